@@ -1,0 +1,274 @@
+#include "model/FileSys.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "model/Encoding.h"
+#include "model/LocaleText.h"
+
+namespace fsys {
+
+namespace {
+
+std::string ToNativeText(std::string_view programPath) {
+  std::string s(programPath);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return enc::ToUtf8(s);
+}
+
+bool Exists(const stdfs::path& p) {
+  std::error_code ec;
+  return stdfs::exists(stdfs::symlink_status(p, ec));
+}
+
+// The entry of folder dir whose name equals name without regard to case.
+bool FindNoCase(const stdfs::path& dir, const std::string& name, stdfs::path& found) {
+  std::error_code ec;
+  stdfs::directory_iterator it(dir.empty() ? stdfs::path(".") : dir, ec), end;
+  if (ec) return false;
+  std::string want = AnsiUpperCase(enc::FromUtf8(name));
+  for (; it != end; it.increment(ec)) {
+    if (ec) return false;
+    std::string have = it->path().filename().string();
+    if (AnsiUpperCase(enc::FromUtf8(have)) == want) {
+      found = dir / have;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string ErrnoText(const std::string& what, const stdfs::path& p) {
+  return what + " \"" + enc::FromUtf8(p.string()) + "\": " + enc::FromUtf8(std::strerror(errno));
+}
+
+}  // namespace
+
+stdfs::path NativePath(std::string_view programPath) {
+  stdfs::path exact(ToNativeText(programPath));
+  if (exact.empty() || Exists(exact)) return exact;
+  // Walk the components, matching each missing one without regard to case.
+  stdfs::path result;
+  bool matching = true;
+  for (const auto& part : exact) {
+    std::string name = part.string();
+    if (result.empty() && (part == exact.root_path() || name == "/")) {
+      result = part;
+      continue;
+    }
+    stdfs::path next = result / part;
+    if (matching && !Exists(next) && name != "." && name != "..") {
+      stdfs::path found;
+      if (FindNoCase(result, name, found))
+        next = found;
+      else
+        matching = false;
+    }
+    result = next;
+  }
+  return result;
+}
+
+std::string ProgramPath(const stdfs::path& native) {
+  std::string s = enc::FromUtf8(native.string());
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
+std::string CurrentDir() {
+  std::error_code ec;
+  return ExcludeTrailingBackslash(ProgramPath(stdfs::current_path(ec)));
+}
+
+std::string Join(std::string_view dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  std::string out = IncludeTrailingBackslash(dir);
+  while (!name.empty() && name.front() == '\\') name.remove_prefix(1);
+  return out + std::string(name);
+}
+
+std::string ExtractFileDir(std::string_view path) {
+  auto p = path.find_last_of("\\:");
+  if (p == std::string_view::npos) return "";
+  if (p > 0 && path[p] == '\\' && path[p - 1] != ':' && p != 0) return std::string(path.substr(0, p));
+  return std::string(path.substr(0, p + 1));
+}
+
+std::string ExtractFileName(std::string_view path) {
+  auto p = path.find_last_of("\\:");
+  return std::string(p == std::string_view::npos ? path : path.substr(p + 1));
+}
+
+std::string ExtractFileExt(std::string_view path) {
+  auto p = path.find_last_of(".\\:");
+  if (p == std::string_view::npos || path[p] != '.') return "";
+  return std::string(path.substr(p));
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view ext) {
+  auto p = path.find_last_of(".\\:");
+  std::string base(p != std::string_view::npos && path[p] == '.' ? path.substr(0, p) : path);
+  return base + std::string(ext);
+}
+
+std::string IncludeTrailingBackslash(std::string_view path) {
+  std::string s(path);
+  if (s.empty() || s.back() != '\\') s += '\\';
+  return s;
+}
+
+std::string ExcludeTrailingBackslash(std::string_view path) {
+  std::string s(path);
+  if (s.size() > 1 && s.back() == '\\') s.pop_back();
+  return s;
+}
+
+bool FileExists(std::string_view path) {
+  std::error_code ec;
+  return stdfs::is_regular_file(NativePath(path), ec);
+}
+
+bool DirectoryExists(std::string_view path) {
+  std::error_code ec;
+  return stdfs::is_directory(NativePath(path), ec);
+}
+
+bool PathExists(std::string_view path) { return Exists(NativePath(path)); }
+
+bool ReadFile(std::string_view path, std::string& out, std::string* error) {
+  stdfs::path p = NativePath(path);
+  std::ifstream in(p, std::ios::binary);
+  if (!in) {
+    if (error) *error = ErrnoText("Cannot open", p);
+    return false;
+  }
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    if (error) *error = ErrnoText("Cannot read", p);
+    return false;
+  }
+  out = std::move(data);
+  return true;
+}
+
+bool WriteFileAtomic(std::string_view path, std::string_view data, std::string* error) {
+  stdfs::path target = NativePath(path);
+  stdfs::path dir = target.parent_path();
+  std::string tmpl = (dir.empty() ? stdfs::path(".") : dir).string() + "/." +
+                     target.filename().string() + ".XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    if (error) *error = ErrnoText("Cannot write", target);
+    return false;
+  }
+  auto fail = [&](const char* what) {
+    if (error) *error = ErrnoText(what, target);
+    ::close(fd);
+    ::unlink(name.data());
+    return false;
+  };
+  const char* p = data.data();
+  std::size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("Cannot write");
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  if (::fsync(fd) != 0) return fail("Cannot write");
+  if (::close(fd) != 0) {
+    if (error) *error = ErrnoText("Cannot write", target);
+    ::unlink(name.data());
+    return false;
+  }
+  if (::rename(name.data(), target.c_str()) != 0) {
+    if (error) *error = ErrnoText("Cannot replace", target);
+    ::unlink(name.data());
+    return false;
+  }
+  return true;
+}
+
+bool CopyFileAtomic(std::string_view from, std::string_view to, std::string* error) {
+  std::string data;
+  if (!ReadFile(from, data, error)) return false;
+  return WriteFileAtomic(to, data, error);
+}
+
+bool DeleteFile(std::string_view path) {
+  std::error_code ec;
+  stdfs::path p = NativePath(path);
+  if (stdfs::is_directory(stdfs::symlink_status(p, ec))) return false;
+  return stdfs::remove(p, ec);
+}
+
+bool CreateDir(std::string_view path) {
+  std::error_code ec;
+  return stdfs::create_directory(NativePath(path), ec);
+}
+
+bool ForceDirectories(std::string_view path) {
+  std::error_code ec;
+  stdfs::path p = NativePath(path);
+  stdfs::create_directories(p, ec);
+  return stdfs::is_directory(p, ec);
+}
+
+bool RemoveTree(std::string_view path) {
+  std::error_code ec;
+  stdfs::path p = NativePath(path);
+  // remove_all does not follow symbolic links: a link is removed, not its target.
+  stdfs::remove_all(p, ec);
+  return !ec && !Exists(p);
+}
+
+std::vector<TDirEntry> ListDir(std::string_view path) {
+  std::vector<TDirEntry> out;
+  std::error_code ec;
+  stdfs::directory_iterator it(NativePath(path), ec), end;
+  if (ec) return out;
+  for (; it != end; it.increment(ec)) {
+    if (ec) break;
+    TDirEntry e;
+    e.Name = enc::FromUtf8(it->path().filename().string());
+    struct stat st {};
+    e.IsLink = it->is_symlink(ec);
+    if (::lstat(it->path().c_str(), &st) == 0) {
+      e.IsDir = S_ISDIR(st.st_mode);
+      e.Size = static_cast<std::uint64_t>(st.st_size);
+      e.ModTime = st.st_mtime;
+    }
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+long long FileSize(std::string_view path) {
+  struct stat st {};
+  if (::stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return st.st_size;
+}
+
+std::time_t FileTime(std::string_view path) {
+  struct stat st {};
+  if (::stat(NativePath(path).c_str(), &st) != 0) return 0;
+  return st.st_mtime;
+}
+
+}  // namespace fsys

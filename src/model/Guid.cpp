@@ -1,0 +1,67 @@
+#include "model/Guid.h"
+
+#include <uuid/uuid.h>
+
+#include <cstdio>
+
+#include "model/Assert.h"
+
+bool TGUID::IsNull() const { return *this == TGUID{}; }
+
+TGUID NewGuid() {
+  uuid_t u;
+  uuid_generate(u);
+  TGUID g;
+  g.D1 = (std::uint32_t(u[0]) << 24) | (std::uint32_t(u[1]) << 16) | (std::uint32_t(u[2]) << 8) | u[3];
+  g.D2 = static_cast<std::uint16_t>((u[4] << 8) | u[5]);
+  g.D3 = static_cast<std::uint16_t>((u[6] << 8) | u[7]);
+  for (int i = 0; i < 8; ++i) g.D4[i] = u[8 + i];
+  return g;
+}
+
+std::string GuidToString(const TGUID& g) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                static_cast<unsigned>(g.D1), g.D2, g.D3, g.D4[0], g.D4[1], g.D4[2], g.D4[3],
+                g.D4[4], g.D4[5], g.D4[6], g.D4[7]);
+  return buf;
+}
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<TGUID> StringToGuid(std::string_view s) {
+  if (s.size() != 38 || s[0] != '{' || s[37] != '}' || s[9] != '-' || s[14] != '-' ||
+      s[19] != '-' || s[24] != '-')
+    return std::nullopt;
+  std::uint8_t bytes[16];
+  int n = 0;
+  for (std::size_t i = 1; i < 37; ++i) {
+    if (i == 9 || i == 14 || i == 19 || i == 24) continue;
+    int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    bytes[n++] = static_cast<std::uint8_t>(hi * 16 + lo);
+    ++i;
+  }
+  TGUID g;
+  g.D1 = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
+         (std::uint32_t(bytes[2]) << 8) | bytes[3];
+  g.D2 = static_cast<std::uint16_t>((bytes[4] << 8) | bytes[5]);
+  g.D3 = static_cast<std::uint16_t>((bytes[6] << 8) | bytes[7]);
+  for (int i = 0; i < 8; ++i) g.D4[i] = bytes[8 + i];
+  return g;
+}
+
+TGUID StringToGuidOrThrow(std::string_view s) {
+  auto g = StringToGuid(s);
+  if (!g) throw EConvertError("'" + std::string(s) + "' is not a valid GUID");
+  return *g;
+}

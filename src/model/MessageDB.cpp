@@ -1,0 +1,158 @@
+#include "model/MessageDB.h"
+
+#include <algorithm>
+
+#include "model/Assert.h"
+#include "model/Encoding.h"
+#include "model/FileSys.h"
+#include "model/LocaleText.h"
+#include "model/MessageSink.h"
+#include "model/Xml.h"
+
+namespace {
+
+struct TShared {
+  std::vector<std::unique_ptr<TMessageElement>> list;
+  int cursor = -2;  // -2: no walk started; -1: before the first element
+  std::string partialFile;  // the file last loaded only in part
+};
+
+TShared& Shared() {
+  static TShared s;
+  return s;
+}
+
+}  // namespace
+
+TMessageElement::TMessageElement() : ID(NewGuid()) {}
+
+std::unique_ptr<TMessageElement> TMessageElement::CreateWith(const std::string& text,
+                                                             const std::string& guidText) {
+  auto e = std::make_unique<TMessageElement>();
+  e->ID = StringToGuidOrThrow(guidText);
+  e->Text = text;
+  return e;
+}
+
+std::unique_ptr<TMessageElement> TMessageElement::CreateFromLine(const std::string& line) {
+  auto e = CreateWith(line.size() > 39 ? line.substr(39) : std::string(), line.substr(0, 38));
+  return e;
+}
+
+std::string TMessageElement::ToText() const { return GuidToString(ID) + " " + Text; }
+
+TMessageDB& TMessageDB::GetDefault() {
+  static TMessageDB db;
+  return db;
+}
+
+void TMessageDB::Add(std::unique_ptr<TMessageElement> element) {
+  if (element) Shared().list.push_back(std::move(element));
+}
+
+std::unique_ptr<TMessageElement> TMessageDB::Remove(TMessageElement* element) {
+  auto& l = Shared().list;
+  auto it = std::find_if(l.begin(), l.end(), [&](const auto& p) { return p.get() == element; });
+  if (it == l.end()) return nullptr;
+  std::unique_ptr<TMessageElement> out = std::move(*it);
+  int pos = static_cast<int>(it - l.begin());
+  l.erase(it);
+  if (Shared().cursor >= pos) --Shared().cursor;
+  return out;
+}
+
+void TMessageDB::Clear() {
+  Shared().list.clear();
+  Shared().cursor = -2;
+}
+
+int TMessageDB::Count() const { return static_cast<int>(Shared().list.size()); }
+
+TMessageElement* TMessageDB::Items(int index) const {
+  auto& l = Shared().list;
+  return index >= 0 && index < static_cast<int>(l.size()) ? l[index].get() : nullptr;
+}
+
+TMessageElement* TMessageDB::FindByGuid(const TGUID& id) const {
+  for (const auto& e : Shared().list)
+    if (e->ID == id) return e.get();
+  return nullptr;
+}
+
+void TMessageDB::First() { Shared().cursor = -1; }
+
+bool TMessageDB::HasNext() {
+  auto& s = Shared();
+  if (s.cursor < -1) return false;
+  if (s.cursor + 1 >= static_cast<int>(s.list.size())) {
+    s.cursor = static_cast<int>(s.list.size());
+    return false;
+  }
+  ++s.cursor;
+  return true;
+}
+
+TMessageElement* TMessageDB::Next() const {
+  auto& s = Shared();
+  return s.cursor >= 0 && s.cursor < static_cast<int>(s.list.size()) ? s.list[s.cursor].get()
+                                                                     : nullptr;
+}
+
+bool TMessageDB::FullyRead() const { return Shared().partialFile.empty(); }
+
+bool TMessageDB::LoadFromFile(const std::string& fileName) {
+  Clear();
+  Shared().partialFile.clear();
+  if (!fsys::FileExists(fileName)) return true;
+  pugi::xml_document doc;
+  bool complete = false;
+  if (xml::LoadFile(fileName, doc)) {
+    pugi::xml_node root = doc.child("MessagesDB");
+    complete = static_cast<bool>(root);
+    for (pugi::xml_node n = root.first_child(); n && complete; n = n.next_sibling()) {
+      if (n.type() != pugi::node_element) continue;
+      auto guid = xml::Attr(n, "GUID");
+      auto text = xml::Attr(n, "Text");
+      auto id = guid ? StringToGuid(*guid) : std::nullopt;
+      if (!id || !text) {
+        complete = false;
+        break;
+      }
+      auto e = std::make_unique<TMessageElement>();
+      e->ID = *id;
+      e->Text = *text;
+      Add(std::move(e));
+    }
+  }
+  if (!complete) Shared().partialFile = fileName;
+  return complete;
+}
+
+bool TMessageDB::SaveToFile(const std::string& fileName) {
+  std::string err;
+  auto& s = Shared();
+  if (!s.partialFile.empty() && AnsiSameText(s.partialFile, fileName) &&
+      fsys::FileExists(fileName)) {
+    std::string backup = fileName + ".bak";
+    if (!fsys::CopyFileAtomic(fileName, backup, &err)) {
+      ShowError("Файл сообщений прочитан не полностью, и его копию сохранить не удалось: "_cp +
+                err);
+      return false;
+    }
+    ShowWarning("Файл сообщений был прочитан не полностью. Его прежнее содержимое сохранено в "_cp +
+                backup);
+  }
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("MessagesDB");
+  for (const auto& e : s.list) {
+    pugi::xml_node m = root.append_child("Message");
+    xml::SetAttr(m, "GUID", GuidToString(e->ID));
+    xml::SetAttr(m, "Text", e->Text);
+  }
+  if (!xml::SaveFile(doc, fileName, xml::TIndent::Tab, &err)) {
+    ShowError(err);
+    return false;
+  }
+  if (AnsiSameText(s.partialFile, fileName)) s.partialFile.clear();
+  return true;
+}

@@ -1,0 +1,30 @@
+// How the model tells the user something or asks a question. The windows
+// install a sink that shows message boxes; tests install a recording one.
+// All texts are code page 1251.
+#pragma once
+
+#include <string>
+
+enum class TMsgKind { Info, Warning, Error, Confirm };
+enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class TMsgResult { Ok, Cancel, Yes, No };
+
+class IMessageSink {
+ public:
+  virtual ~IMessageSink() = default;
+  virtual void Show(TMsgKind kind, const std::string& caption, const std::string& text) = 0;
+  virtual TMsgResult Ask(TMsgKind kind, const std::string& caption, const std::string& text,
+                         TMsgButtons buttons) = 0;
+};
+
+// The program-wide sink. Without one installed, messages go to the standard
+// error stream and questions get their first button's answer.
+IMessageSink& Messages();
+// Installs a sink (nullptr restores the default); returns the previous one.
+IMessageSink* SetMessageSink(IMessageSink* sink);
+
+// Shortcuts with the program's standard captions.
+void ShowError(const std::string& text);    // "Ошибка"
+void ShowWarning(const std::string& text);  // "Предупреждение"
+void ShowInfo(const std::string& text);
+TMsgResult AskConfirm(const std::string& text, TMsgButtons buttons);  // "Подтверждение"

@@ -1,0 +1,54 @@
+// XML documents on pugixml. Files are XML 1.0 in UTF-8, written with the
+// declaration and one TAB or two blanks per level; older files declared as
+// windows-1251 are converted before parsing. Texts handed to and from the
+// model are code page 1251.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace xml {
+
+enum class TIndent { Tab, TwoBlanks };
+
+// Reads and parses a file. False, with *error set, when the file cannot be
+// read or is not well-formed XML.
+bool LoadFile(std::string_view path, pugi::xml_document& doc, std::string* error = nullptr);
+// Parses UTF-8 bytes, or bytes in the encoding their declaration names.
+bool LoadBytes(std::string_view bytes, pugi::xml_document& doc, std::string* error = nullptr);
+// Parses XML held as code page 1251 text in memory (sub-trees kept in the model).
+bool LoadCp1251(std::string_view text, pugi::xml_document& doc, std::string* error = nullptr);
+
+// The document as file bytes: declaration version "1.0" encoding "UTF-8",
+// then the elements indented.
+std::string SaveToBytes(const pugi::xml_document& doc, TIndent indent);
+// Writes the document crash-safely (temporary file renamed over the old one).
+bool SaveFile(const pugi::xml_document& doc, std::string_view path, TIndent indent,
+              std::string* error = nullptr);
+
+// A node and its sub-tree as code page 1251 text without declaration.
+std::string NodeToCp1251(const pugi::xml_node& node, bool indented = false);
+
+// The first element of a document, whatever declaration or comment precedes it.
+pugi::xml_node DocumentElement(const pugi::xml_document& doc);
+// The index-th element child (0-based), or an empty node.
+pugi::xml_node ChildAt(const pugi::xml_node& node, int index);
+int ElementCount(const pugi::xml_node& node);
+
+// An attribute's value as code page 1251 text, or nothing when it is absent.
+std::optional<std::string> Attr(const pugi::xml_node& node, const char* name);
+void SetAttr(pugi::xml_node node, const char* name, std::string_view cp1251);
+void SetAttr(pugi::xml_node node, const char* name, long long value);
+void SetAttr(pugi::xml_node node, const char* name, int value);
+void SetAttr(pugi::xml_node node, const char* name, unsigned value);
+void SetAttrFloat(pugi::xml_node node, const char* name, double value);
+void SetAttrBool(pugi::xml_node node, const char* name, bool value);
+
+// Element names and texts are ASCII in the program's files; these take
+// code page 1251 for the general case.
+pugi::xml_node AddChild(pugi::xml_node parent, std::string_view name);
+
+}  // namespace xml

@@ -1,0 +1,52 @@
+// Helpers shared by every test program: a message sink that records what the
+// model says and answers from a queue, and a temporary folder per test.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/MessageSink.h"
+
+struct TRecordedMessage {
+  TMsgKind Kind;
+  std::string Caption;  // code page 1251
+  std::string Text;     // code page 1251
+};
+
+class TRecordingSink : public IMessageSink {
+ public:
+  TRecordingSink();  // installs itself
+  ~TRecordingSink() override;  // restores the previous sink
+
+  void Show(TMsgKind kind, const std::string& caption, const std::string& text) override;
+  TMsgResult Ask(TMsgKind kind, const std::string& caption, const std::string& text,
+                 TMsgButtons buttons) override;
+
+  std::vector<TRecordedMessage> Messages;
+  std::deque<TMsgResult> Answers;  // answers to Ask, first in first out; Cancel when empty
+  bool Contains(TMsgKind kind) const;
+
+ private:
+  IMessageSink* previous_;
+};
+
+class TTempDir {
+ public:
+  TTempDir();
+  ~TTempDir();
+  const std::filesystem::path& Native() const { return native_; }
+  // The folder in the program's path form ("\" separators, code page 1251).
+  std::string Path() const;
+  // program path of a name inside the folder
+  std::string File(const std::string& name) const;
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+
+ private:
+  std::filesystem::path native_;
+};
+
+// The source tree's root (for fixtures under tests/ and examples/).
+std::filesystem::path SourceDir();

@@ -35,5 +35,5 @@ class TIniFile {
 
  private:
   std::string path_;
-  CSimpleIniCaseA ini_;
+  CSimpleIniA ini_;  // section and key names without regard to case
 };

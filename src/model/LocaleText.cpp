@@ -20,7 +20,11 @@ icu::UnicodeString ToUnicode(std::string_view s) {
 icu::Collator* Collator() {
   thread_local std::unique_ptr<icu::Collator> coll = [] {
     UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getDefault(), err));
+    // The C/POSIX locale maps to ICU's "en_US_POSIX", whose collation orders
+    // ASCII by code point and so does not ignore case: use the root order there.
+    icu::Locale loc = icu::Locale::getDefault();
+    if (std::string_view(loc.getVariant()) == "POSIX") loc = icu::Locale::getRoot();
+    std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(loc, err));
     if (U_FAILURE(err) || !c) {
       err = U_ZERO_ERROR;
       c.reset(icu::Collator::createInstance(icu::Locale::getRoot(), err));

@@ -1,0 +1,101 @@
+// The file-system layer: program path forms, case-insensitive lookup and
+// crash-safe writes.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <filesystem>
+
+#include "model/Encoding.h"
+#include "model/FileSys.h"
+#include "support/TestSupport.h"
+
+TEST(FileSys, PathPartsInProgramForm) {
+  struct {
+    const char* path;
+    const char* dir;
+    const char* name;
+    const char* ext;
+  } cases[] = {
+      {"\\work\\sounds\\a.mp3", "\\work\\sounds", "a.mp3", ".mp3"},
+      {"\\a.mp3", "\\", "a.mp3", ".mp3"},
+      {"D:\\a.mp3", "D:\\", "a.mp3", ".mp3"},
+      {".\\dir.v2\\name", ".\\dir.v2", "name", ""},
+      {"name", "", "name", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fsys::ExtractFileDir(c.path), c.dir) << c.path;
+    EXPECT_EQ(fsys::ExtractFileName(c.path), c.name) << c.path;
+    EXPECT_EQ(fsys::ExtractFileExt(c.path), c.ext) << c.path;
+  }
+  EXPECT_EQ(fsys::ChangeFileExt(".\\dir.v2\\name", ".bus"), ".\\dir.v2\\name.bus");
+  EXPECT_EQ(fsys::ChangeFileExt("a.prj", ".bak"), "a.bak");
+  EXPECT_EQ(fsys::Join("\\work\\", "\\x"), "\\work\\x");
+  EXPECT_EQ(fsys::Join("\\work", "x"), "\\work\\x");
+}
+
+TEST(FileSys, FindsNamesWithoutRegardToCase) {
+  TTempDir dir;
+  std::filesystem::create_directories(dir.Native() / "Sounds" / "Остановки");
+  dir.Write("Sounds\\Остановки\\Ленина.MP3"_cp, "x");
+  std::string wanted = dir.Path() + "\\sounds\\ОСТАНОВКИ\\ленина.mp3"_cp;
+  EXPECT_TRUE(fsys::FileExists(wanted));
+  std::string data;
+  ASSERT_TRUE(fsys::ReadFile(wanted, data));
+  EXPECT_EQ(data, "x");
+  EXPECT_EQ(fsys::NativePath(wanted), dir.Native() / "Sounds" / "Остановки" / "Ленина.MP3");
+  EXPECT_FALSE(fsys::FileExists(dir.Path() + "\\sounds\\missing.mp3"));
+  // A missing last part keeps its own spelling under the found folders.
+  EXPECT_EQ(fsys::NativePath(dir.Path() + "\\SOUNDS\\new.mp3"), dir.Native() / "Sounds" / "new.mp3");
+}
+
+TEST(FileSys, AtomicWriteReplacesWholeOrLeavesTheOldFile) {
+  TTempDir dir;
+  std::string file = dir.File("data.xml");
+  ASSERT_TRUE(fsys::WriteFileAtomic(file, "old"));
+  ASSERT_TRUE(fsys::WriteFileAtomic(file, "new content"));
+  EXPECT_EQ(dir.Read("data.xml"), "new content");
+
+  // A write that fails part-way (here: the file-size limit, as a full disk
+  // would) leaves the old file whole and no temporary file behind.
+  struct rlimit old {};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  std::string error;
+  bool written = fsys::WriteFileAtomic(file, "this does not fit", &error);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(dir.Read("data.xml"), "new content");
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.Native())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+
+TEST(FileSys, FailedWriteIntoMissingFolderReportsAndLeavesNothing) {
+  TTempDir dir;
+  std::string error;
+  EXPECT_FALSE(fsys::WriteFileAtomic(dir.Path() + "\\no\\such\\f.txt", "x", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Native()));
+}
+
+TEST(FileSys, ListAndRemoveTreeFollowNoLink) {
+  TTempDir outside, dir;
+  outside.Write("keep.txt", "keep");
+  std::filesystem::create_directories(dir.Native() / "out" / "sub");
+  dir.Write("out\\sub\\a.bin", "1234");
+  std::filesystem::create_directory_symlink(outside.Native(), dir.Native() / "out" / "link");
+  auto entries = fsys::ListDir(dir.Path() + "\\out");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_TRUE(fsys::RemoveTree(dir.Path() + "\\out"));
+  EXPECT_EQ(outside.Read("keep.txt"), "keep");
+  EXPECT_EQ(fsys::FileSize(dir.Path() + "\\out\\sub\\a.bin"), -1);
+}

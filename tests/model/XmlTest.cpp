@@ -1,0 +1,52 @@
+// XML files: declaration, indentation, older code page 1251 files, sub-trees.
+#include <gtest/gtest.h>
+
+#include "model/Encoding.h"
+#include "model/Xml.h"
+#include "support/TestSupport.h"
+
+TEST(Xml, SavedFilesHaveTheDeclarationAndTheirIndentation) {
+  pugi::xml_document doc;
+  auto root = doc.append_child("Route");
+  xml::SetAttr(root, "Name", "Центр"_cp);
+  root.append_child("Stop");
+  EXPECT_EQ(xml::SaveToBytes(doc, xml::TIndent::Tab),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Route Name=\"Центр\">\n\t<Stop />\n</Route>\n");
+  EXPECT_EQ(xml::SaveToBytes(doc, xml::TIndent::TwoBlanks),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Route Name=\"Центр\">\n  <Stop />\n</Route>\n");
+}
+
+TEST(Xml, ReadsUtf8AndOlderCp1251Files) {
+  pugi::xml_document doc;
+  ASSERT_TRUE(xml::LoadBytes("<?xml version=\"1.0\" encoding=\"windows-1251\"?><a n=\"\xCC\xE8\xF0\"/>", doc));
+  EXPECT_EQ(xml::Attr(doc.document_element(), "n"), "Мир"_cp);
+  ASSERT_TRUE(xml::LoadBytes("\xEF\xBB\xBF<a n=\"Мир\"/>", doc));
+  EXPECT_EQ(xml::Attr(doc.document_element(), "n"), "Мир"_cp);
+  EXPECT_EQ(xml::Attr(doc.document_element(), "missing"), std::nullopt);
+  std::string error;
+  EXPECT_FALSE(xml::LoadBytes("<a><b></a>", doc, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(Xml, SubTreesAsCp1251Text) {
+  pugi::xml_document doc;
+  ASSERT_TRUE(xml::LoadCp1251("<!-- note --><Script t=\"Привет\"><E/></Script>"_cp, doc));
+  pugi::xml_node root = xml::DocumentElement(doc);
+  EXPECT_STREQ(root.name(), "Script");
+  EXPECT_EQ(xml::NodeToCp1251(root), "<Script t=\"Привет\"><E/></Script>"_cp);
+  EXPECT_EQ(xml::ElementCount(root), 1);
+  EXPECT_STREQ(xml::ChildAt(root, 0).name(), "E");
+  EXPECT_FALSE(xml::ChildAt(root, 1));
+  EXPECT_FALSE(xml::ChildAt(root, -1));
+}
+
+TEST(Xml, FileRoundTripThroughTheFileLayer) {
+  TTempDir dir;
+  pugi::xml_document doc;
+  xml::SetAttrFloat(doc.append_child("P"), "Lat", 55.751244);
+  ASSERT_TRUE(xml::SaveFile(doc, dir.File("p.xml"), xml::TIndent::Tab));
+  pugi::xml_document back;
+  ASSERT_TRUE(xml::LoadFile(dir.File("P.XML"), back));
+  EXPECT_EQ(xml::Attr(back.document_element(), "Lat"), "55.751244");
+  EXPECT_FALSE(xml::LoadFile(dir.File("none.xml"), back));
+}

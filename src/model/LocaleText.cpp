@@ -71,6 +71,21 @@ bool AnsiStartsText(std::string_view prefix, std::string_view s) {
   return s.size() >= prefix.size() && AnsiSameText(prefix, s.substr(0, prefix.size()));
 }
 
+std::string AnsiSortKey(std::string_view s) {
+  icu::Collator* c = Collator();
+  if (!c) return UpperCaseAscii(s);
+  icu::UnicodeString u = ToUnicode(s);
+  std::string key(s.size() * 4 + 16, '\0');
+  int32_t n = c->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()),
+                            static_cast<int32_t>(key.size()));
+  if (n > static_cast<int32_t>(key.size())) {
+    key.resize(n);
+    n = c->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), n);
+  }
+  key.resize(n > 0 ? n - 1 : 0);  // without the terminating zero byte
+  return key;
+}
+
 int CompareText(std::string_view a, std::string_view b) {
   std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {

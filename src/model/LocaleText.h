@@ -13,6 +13,10 @@ std::string AnsiUpperCase(std::string_view s);
 std::string AnsiLowerCase(std::string_view s);
 // True when s begins with prefix, ignoring case by the user's locale.
 bool AnsiStartsText(std::string_view prefix, std::string_view s);
+// A byte key of the text such that comparing two keys bytewise gives the same
+// order as AnsiCompareText (equal keys = same text without regard to case).
+// For sorting and searching many texts without comparing each pair anew.
+std::string AnsiSortKey(std::string_view s);
 
 int CompareText(std::string_view a, std::string_view b);
 bool SameText(std::string_view a, std::string_view b);

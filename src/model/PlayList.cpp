@@ -1,0 +1,224 @@
+#include "model/PlayList.h"
+
+#include <stdexcept>
+
+#include "model/BusStopDescription.h"
+#include "model/Encoding.h"
+#include "model/FileRoutines.h"
+#include "model/FileSys.h"
+#include "model/Values.h"
+#include "model/Xml.h"
+
+std::string PlaylistKindName(TPlaylistItemKind kind) {
+  switch (kind) {
+    case TPlaylistItemKind::CurrentStop:
+      return "#Текущая остановка"_cp;
+    case TPlaylistItemKind::NextStop:
+      return "#Следующая остановка"_cp;
+    case TPlaylistItemKind::NumberedFile:
+      return "#Номерной файл"_cp;
+    default:
+      return "";
+  }
+}
+
+TPlaylistItem::TPlaylistItem(const std::string& text) {
+  auto placeholder = [this](int kind, int language) {
+    kind_ = static_cast<TPlaylistItemKind>(kind);
+    language_ = language;
+  };
+  if (!text.empty() && text[0] == '%') {
+    if (text.size() >= 3) {
+      char k = text[1];
+      if (k >= '1' && k <= '3') {
+        placeholder(k - '0', static_cast<unsigned char>(text[2]) - '0');
+      } else if (k == '0') {
+        kind_ = TPlaylistItemKind::File;
+        fileName_ = text.substr(2);
+      }
+    }
+  } else if (!text.empty() && text[0] == ':') {
+    if (text.size() >= 2 && (text[1] == 'C' || text[1] == 'N')) {
+      int language = text.size() >= 3 ? static_cast<unsigned char>(text[2]) - '0' : 1;
+      placeholder(text[1] == 'C' ? 1 : 2, language);
+    }
+  } else if (text.size() >= 2) {
+    kind_ = TPlaylistItemKind::File;
+    fileName_ = text;
+  }
+  SetDisplayText();
+}
+
+void TPlaylistItem::SetDisplayText() {
+  switch (kind_) {
+    case TPlaylistItemKind::File:
+      text_ = fsys::ExtractFileName(fileName_);
+      break;
+    case TPlaylistItemKind::Invalid:
+      text_.clear();
+      break;
+    default:
+      text_ = PlaylistKindName(kind_) + ", язык №"_cp + val::IntToStr(language_);
+  }
+}
+
+TPlaylistItemPtr TPlaylistItem::Create(const std::string& text) {
+  return std::make_shared<const TPlaylistItem>(text);
+}
+
+TPlaylistItemPtr TPlaylistItem::CreateFile(const std::string& fileName) {
+  auto item = std::shared_ptr<TPlaylistItem>(new TPlaylistItem());
+  if (!fileName.empty()) {
+    item->kind_ = TPlaylistItemKind::File;
+    item->fileName_ = fileName;
+  }
+  item->SetDisplayText();
+  return item;
+}
+
+std::string TPlaylistItem::ToText() const {
+  switch (kind_) {
+    case TPlaylistItemKind::File:
+      return "%0" + fileName_;
+    case TPlaylistItemKind::Invalid:
+      return "";
+    default:
+      return "%" + val::IntToStr(static_cast<int>(kind_)) + val::IntToStr(language_);
+  }
+}
+
+std::string TPlaylistItem::ResolveFileName(const TBusStopDescription* current,
+                                           const TBusStopDescription* next) const {
+  switch (kind_) {
+    case TPlaylistItemKind::File:
+      return fileName_;
+    case TPlaylistItemKind::CurrentStop:
+      return current ? current->GetSoundFile(language_ - 1) : std::string();
+    case TPlaylistItemKind::NextStop:
+      return next ? next->GetSoundFile(language_ - 1) : std::string();
+    default:
+      return "";
+  }
+}
+
+TPlaylistItemPtr TPlaylistItem::MakeRelative(const std::string& base) const {
+  if (kind_ != TPlaylistItemKind::File) return std::make_shared<const TPlaylistItem>(*this);
+  return CreateFile(MakeRelativePath(fileName_, base));
+}
+
+// --- TPlayList ---
+
+TPlaylistItemPtr TPlayList::Item(int i) const {
+  return i >= 0 && i < Count() ? items_[i] : nullptr;
+}
+
+std::string TPlayList::Strings(int i) const {
+  return i >= 0 && i < Count() ? items_[i]->GetText() : std::string();
+}
+
+int TPlayList::AddText(const std::string& text) { return AddItem(TPlaylistItem::Create(text)); }
+
+int TPlayList::AddItem(TPlaylistItemPtr item) {
+  if (!item) item = TPlaylistItem::Create("");
+  items_.push_back(std::move(item));
+  return Count() - 1;
+}
+
+int TPlayList::AddFile(const std::string& fileName) {
+  return AddItem(TPlaylistItem::CreateFile(fileName));
+}
+
+void TPlayList::Insert(int index, TPlaylistItemPtr item) {
+  if (!item) item = TPlaylistItem::Create("");
+  if (index < 0) index = 0;
+  if (index > Count()) index = Count();
+  items_.insert(items_.begin() + index, std::move(item));
+}
+
+void TPlayList::Delete(int index) {
+  if (index >= 0 && index < Count()) items_.erase(items_.begin() + index);
+}
+
+void TPlayList::Move(int from, int to) {
+  if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to) return;
+  TPlaylistItemPtr item = items_[from];
+  items_.erase(items_.begin() + from);
+  items_.insert(items_.begin() + to, std::move(item));
+}
+
+void TPlayList::LoadFromXml(const pugi::xml_node& node, int version) {
+  if (version < 0 || version > 2)
+    throw std::runtime_error("TPlayList - версия маршрута не поддерживается"_cp);
+  items_.clear();
+  for (pugi::xml_node c : node.children()) {
+    if (c.type() != pugi::node_element) continue;
+    if (version == 0)
+      AddText(enc::FromUtf8(c.text().get()));
+    else
+      AddText(xml::Attr(c, "value").value_or(""));
+  }
+}
+
+void TPlayList::SaveToXml(pugi::xml_node node) const {
+  for (const auto& item : items_) xml::SetAttr(node.append_child("File"), "value", item->ToText());
+}
+
+TPlayList TPlayList::Resolve(const TBusStopDescription* current, const TBusStopDescription* next,
+                             std::vector<std::string>& missing, const std::string& baseDir) const {
+  TPlayList result;
+  for (const auto& item : items_) {
+    std::string name = item->ResolveFileName(current, next);
+    if (name.empty()) continue;
+    if (fsys::FileExists(ResolveRelativePath(name, baseDir)))
+      result.AddFile(name);
+    else
+      missing.push_back(name);
+  }
+  return result;
+}
+
+bool TPlayList::ConcatFiles(const std::string& outFile, const std::string& baseDir,
+                            std::string* error) const {
+  if (items_.empty()) return true;
+  std::string data;
+  for (const auto& item : items_) {
+    std::string name = item->GetFileName();
+    if (name.empty()) continue;
+    if (!baseDir.empty()) name = ResolveRelativePath(name, baseDir);
+    std::string bytes;
+    if (fsys::FileExists(name) && fsys::ReadFile(name, bytes)) data += bytes;
+  }
+  return fsys::WriteFileAtomic(outFile, data, error);
+}
+
+std::vector<std::string> TPlayList::ToTexts() const {
+  std::vector<std::string> out;
+  out.reserve(items_.size());
+  for (const auto& item : items_) out.push_back(item->ToText());
+  return out;
+}
+
+// --- TEventsList ---
+
+TPlayList* TEventsList::GetPlayList(int i) {
+  return i >= 0 && i < kEventCount ? &lists_[i] : nullptr;
+}
+const TPlayList* TEventsList::GetPlayList(int i) const {
+  return i >= 0 && i < kEventCount ? &lists_[i] : nullptr;
+}
+
+void TEventsList::SetPlayList(int i, const TPlayList& source) {
+  if (i >= 0 && i < kEventCount) lists_[i].Assign(source);
+}
+
+void TEventsList::Assign(const TEventsList* source) {
+  if (!source) {
+    Clear();
+    return;
+  }
+  for (int i = 0; i < kEventCount; ++i) lists_[i].Assign(source->lists_[i]);
+}
+
+void TEventsList::Clear() {
+  for (auto& l : lists_) l.Clear();
+}

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "model/Encoding.h"
@@ -150,7 +151,9 @@ bool ReadFile(std::string_view path, std::string& out, std::string* error) {
     if (error) *error = ErrnoText("Cannot open", p);
     return false;
   }
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ostringstream buffer;
+  if (in.peek() != std::ifstream::traits_type::eof()) buffer << in.rdbuf();
+  std::string data = std::move(buffer).str();
   if (in.bad()) {
     if (error) *error = ErrnoText("Cannot read", p);
     return false;

@@ -37,8 +37,13 @@ std::string FloatToStr(double v) {
   if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
   if (v == 0) return "0";
   char buf[64];
-  // The fewest significant digits (at most 15) that read back as v.
-  int prec = 1;
+  // The fewest significant digits (at most 15) that read back as v. No
+  // fewer than the shortest exact form has can do, so the search starts there.
+  auto shortest = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  int digits = 0;
+  for (const char* c = buf; c < shortest.ptr && *c != 'e'; ++c)
+    if (*c >= '0' && *c <= '9') ++digits;
+  int prec = std::clamp(digits, 1, 15);
   for (; prec < 15; ++prec) {
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, prec - 1);
     double back = 0;

@@ -1,0 +1,91 @@
+// The stop database: the program-wide list of stop descriptions, kept sorted
+// by first-language name (user's locale, case ignored), with the 16-bit
+// device ids it hands out, lookups by name, GUID, id and sound file, merging
+// of other databases and its XML file ("BusStops.db", "Merge.db").
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/BusStopDescription.h"
+
+class TBusStopsDB {
+ public:
+  // An empty database without a file.
+  TBusStopsDB() = default;
+  // Opens the file ("BusStops.db" in the current folder for an empty name).
+  explicit TBusStopsDB(const std::string& fileName);
+
+  // Stores the name; loads the file when it exists, else writes an empty
+  // database under that name.
+  void Open(const std::string& fileName);
+  // Reads FileName. False when the file could not be read at all (unreadable,
+  // not XML, no "BusStopsDB" root, unsupported version): the user was told,
+  // and the database refuses to save over that file.
+  bool Load();
+  // Writes FileName crash-safely. Refused, with a message, over a file that
+  // could not be read; over a file read only in part a copy of it is kept
+  // first as "<name>.bak".
+  bool Save();
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  // Entry i; std::out_of_range outside the range.
+  const TBusStopDescriptionPtr& GetItem(int i) const;
+  const std::vector<TBusStopDescriptionPtr>& Items() const { return items_; }
+
+  // Inserts at the sorted place and yields the index; an entry of an equal
+  // name takes the description in by merging (its index is yielded, the
+  // caller keeps what it passed). An inserted description with id 65535 gets
+  // the next free id. -1 for a null description or when no id is free.
+  int Add(const TBusStopDescriptionPtr& description);
+  // Index of the first entry not less than the description, and the
+  // comparison's result there; index -1 and result 1 when all are less.
+  int FindPosition(const TBusStopDescription& description, int& result) const;
+  bool FindByName(const std::string& name, int& index) const;
+  bool FindByGuid(const std::string& guidText, int& index) const;
+  bool FindByGuid(const TGUID& guid, int& index) const;
+  bool FindByID(std::uint16_t id, int& index) const;
+  bool FindBySoundFile(const std::string& fileName, int& index) const;
+  // Takes entry i out of the list and hands it back (nullptr outside the range).
+  TBusStopDescriptionPtr Delete(int i);
+  void Clear();
+
+  // Adds "*" + the file's base name with this first-language sound file
+  // unless some entry already has it; true when added.
+  bool AddFromPath(const std::string& soundFile);
+  // Imports a stop from a KML folder element: an entry of that name gets the
+  // imported points, else "*" + the name is added. True when something changed.
+  bool AddFromNode(const pugi::xml_node& folder);
+  // Merges every entry of the other database (skipped when its GUID is here,
+  // merged into an entry of the same name, else added with a new id), then
+  // saves. The other database is left empty.
+  void MergeFrom(TBusStopsDB& other);
+  // Merges the database file when it exists.
+  void ImportFile(const std::string& fileName);
+
+  std::int32_t LastID = -1;
+  std::string FileName;
+
+  // True when the file could not be read at all (the database will not save over it).
+  bool LoadFailed() const { return loadFailed_; }
+  // True when some entries of the file were broken and skipped.
+  bool PartlyRead() const { return partlyRead_; }
+
+ private:
+  // The next free id after LastID (never 65535, never one in use), or -1.
+  int NextFreeId() const;
+  int InsertSorted(const TBusStopDescriptionPtr& d, bool& merged);
+  void LoadEntries(const pugi::xml_node& root, int version, bool& broken);
+
+  std::vector<TBusStopDescriptionPtr> items_;
+  bool loadFailed_ = false;
+  bool partlyRead_ = false;
+  bool backupDone_ = false;
+};
+
+// The program's one stop database, opened at start-up.
+extern std::unique_ptr<TBusStopsDB> BusStopsDB;

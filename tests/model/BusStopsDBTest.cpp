@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include "model/BusStopsDB.h"
+#include "model/FileSys.h"
+#include "model/Encoding.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const char* const kGuidA = "{11111111-2222-3333-4444-555555555555}";
+const char* const kGuidB = "{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}";
+
+// Version 2 as the program writes it; "Вокзал" comes before "Аэропорт".
+std::string V2File() {
+  return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<BusStopsDB version="2" LastID="12">
+	<BusStopDesc id="7" guid="{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}">
+		<Name><Lang0 value="Вокзал"/><Lang2 value="Station"/></Name>
+		<SoundFile><Lang0 value=".\snd\vokzal.mp3"/></SoundFile>
+		<AdSoundFile/><AdText/>
+		<Coords>
+			<Coord5 x="37.5" y="55.7" value="Север" size="40" extraSize="120" azimuth="90"/>
+		</Coords>
+	</BusStopDesc>
+	<BusStopDesc id="20" key="True" guid="{11111111-2222-3333-4444-555555555555}">
+		<Name><Lang0 value="Аэропорт"/></Name>
+		<Coords>
+			<Coord0 x="37.1" y="55.1" value="" size="" extraSize="0" azimuth="0"/>
+			<Coord1 x="37.2" y="55.2"/>
+		</Coords>
+	</BusStopDesc>
+	<BusStopDesc guid="{22222222-2222-3333-4444-555555555555}"><Name><Lang0 value="Без номера"/></Name></BusStopDesc>
+</BusStopsDB>
+)");
+}
+
+std::string V1File() {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<BusStopsDB version="1" LastID="3">
+	<Stop ID="3" Name="Рынок" Name2="Market" Filename=".\rynok.mp3" Key="True"
+	      X1="37.5" Y1="55.7" X2="37.6" Text2="" X3="37.7" Y3="55.9" Text3="Угол"/>
+	<Stop Name="Без номера"/>
+	<Stop ID="1" Name="Парк" X4="37.8" Y4="56"/>
+</BusStopsDB>
+)";
+}
+
+std::vector<std::string> Names(const TBusStopsDB& db) {
+  std::vector<std::string> out;
+  for (const auto& d : db.Items()) out.push_back(enc::ToUtf8(d->GetName(0)));
+  return out;
+}
+
+TBusStopDescriptionPtr Stop(const std::string& utf8Name, std::uint16_t id = 65535) {
+  auto d = TBusStopDescription::Create();
+  d->SetName(0, enc::FromUtf8(utf8Name));
+  d->SetID(id);
+  return d;
+}
+
+}  // namespace
+
+TEST(BusStopsDB, ReadsVersion2) {
+  TRecordingSink sink;
+  TTempDir dir;
+  dir.Write("BusStops.db", V2File());
+  TBusStopsDB db(dir.File("BusStops.db"));
+  ASSERT_EQ(Names(db), (std::vector<std::string>{"Аэропорт", "Вокзал"}));
+  EXPECT_EQ(db.LastID, 20);  // at least the largest id in the file
+  EXPECT_TRUE(db.PartlyRead());  // the entry without "id" was skipped
+  EXPECT_EQ(sink.Messages.size(), 1u);
+
+  const auto& air = db.GetItem(0);
+  EXPECT_EQ(air->GuidText(), kGuidA);
+  EXPECT_EQ(air->GetID(), 20);
+  EXPECT_TRUE(air->GetKey());
+  EXPECT_EQ(air->GetSize(0), 0);  // empty "size" reads as 0
+  EXPECT_EQ(air->GetLat(1), 55.2);
+  const auto& st = db.GetItem(1);
+  EXPECT_EQ(st->GetID(), 7);
+  EXPECT_FALSE(st->GetKey());
+  EXPECT_EQ(st->GetName(2), "Station");
+  EXPECT_EQ(st->GetSoundFile(0), ".\\snd\\vokzal.mp3");
+  // Points fill the slots by position, whatever the element names.
+  EXPECT_EQ(st->GetLon(0), 37.5);
+  EXPECT_EQ(st->GetPointComment(0), "Север"_cp);
+  EXPECT_EQ(st->GetExtraSize(0), 120);
+  EXPECT_EQ(st->GetAzimuth(0), 90);
+  EXPECT_EQ(st->GetLon(5), -1000);
+}
+
+TEST(BusStopsDB, ReadsVersion1) {
+  TRecordingSink sink;
+  TTempDir dir;
+  dir.Write("old.db", V1File());
+  TBusStopsDB db(dir.File("old.db"));
+  ASSERT_EQ(Names(db), (std::vector<std::string>{"Парк", "Рынок"}));
+  const auto& r = db.GetItem(1);
+  EXPECT_EQ(r->GetID(), 3);
+  EXPECT_EQ(r->GetName(1), "Market");
+  EXPECT_EQ(r->GetSoundFile(0), ".\\rynok.mp3");
+  EXPECT_TRUE(r->GetKey());
+  EXPECT_EQ(r->GetPointComment(0), "0");  // no text attribute: "0"
+  EXPECT_EQ(r->GetPointComment(1), "2");  // empty text: the point number
+  EXPECT_EQ(r->GetLat(1), 0);             // no latitude: 0
+  EXPECT_EQ(r->GetPointComment(2), "Угол"_cp);
+  EXPECT_EQ(r->GetSize(2), 25);
+  EXPECT_EQ(db.GetItem(0)->GetLon(3), 37.8);
+  EXPECT_FALSE(db.GetItem(0)->GuidText().empty());
+  EXPECT_TRUE(db.PartlyRead());
+}
+
+TEST(BusStopsDB, EqualNamesMergeAndIdsAreHandedOut) {
+  TRecordingSink sink;
+  TBusStopsDB db;
+  db.LastID = 41;
+  EXPECT_EQ(db.Add(Stop("Остановка")), 0);
+  EXPECT_EQ(db.GetItem(0)->GetID(), 42);
+  EXPECT_EQ(db.LastID, 42);
+
+  auto same = Stop("остановка");
+  same->SetName(1, "Stop");
+  same->SetKey(true);
+  EXPECT_EQ(db.Add(same), 0);  // merged, not inserted
+  EXPECT_EQ(db.Count(), 1);
+  EXPECT_EQ(db.LastID, 42);
+  EXPECT_EQ(same->GetID(), 65535);  // no id for what was merged
+  EXPECT_EQ(db.GetItem(0)->GetName(0), "Остановка"_cp);
+  EXPECT_EQ(db.GetItem(0)->GetName(1), "Stop");
+  EXPECT_TRUE(db.GetItem(0)->GetKey());
+
+  EXPECT_EQ(db.Add(Stop("Парк", 43)), 1);  // a read id stays, LastID too
+  EXPECT_EQ(db.LastID, 42);
+  EXPECT_EQ(db.Add(Stop("Аллея")), 0);
+  EXPECT_EQ(db.GetItem(0)->GetID(), 44);  // 43 is in use
+  db.LastID = 65534;
+  EXPECT_EQ(db.Add(Stop("Яр")), 3);
+  EXPECT_EQ(db.GetItem(3)->GetID(), 0);  // never 65535: wraps to the first free id
+  EXPECT_EQ(db.Add(nullptr), -1);
+  EXPECT_TRUE(sink.Messages.empty());
+
+  int index = -1;
+  EXPECT_TRUE(db.FindByName("ПАРК"_cp, index));
+  EXPECT_EQ(index, 2);
+  EXPECT_TRUE(db.FindByID(44, index));
+  EXPECT_EQ(index, 0);
+  EXPECT_FALSE(db.FindByID(7, index));
+  std::string guid = db.GetItem(1)->GuidText();
+  EXPECT_TRUE(db.FindByGuid(guid, index));
+  EXPECT_EQ(index, 1);
+  std::string lower = guid;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_FALSE(db.FindByGuid(lower, index));  // the text must match exactly
+  int result = 0;
+  EXPECT_EQ(db.FindPosition(*Stop("Б"), result), 1);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(db.FindPosition(*Stop("Ящик"), result), -1);
+  EXPECT_EQ(result, 1);
+}
+
+TEST(BusStopsDB, RefusesToAddWhenNoIdIsFree) {
+  TRecordingSink sink;
+  TBusStopsDB db;
+  for (int id = 0; id < 65535; ++id) {
+    auto d = TBusStopDescription::Create();
+    char name[16];
+    std::snprintf(name, sizeof name, "s%05d", id);
+    d->SetName(0, name);
+    d->SetID(static_cast<std::uint16_t>(id));
+    ASSERT_EQ(db.Add(d), id);
+  }
+  EXPECT_EQ(db.Add(Stop("zzz")), -1);
+  EXPECT_EQ(db.Count(), 65535);
+  EXPECT_TRUE(sink.Contains(TMsgKind::Error));
+}
+
+TEST(BusStopsDB, FilesThatFailToLoadAreNeverSavedOver) {
+  struct {
+    const char* what;
+    std::string content;
+  } cases[] = {
+      {"unsupported version", "<BusStopsDB version=\"3\" LastID=\"1\"><BusStopDesc id=\"1\"/></BusStopsDB>"},
+      {"version 258", "<BusStopsDB version=\"258\" LastID=\"1\"/>"},
+      {"no root", "<Other/>"},
+      {"broken XML", "<BusStopsDB version=\"2\"><BusStopDesc"},
+  };
+  for (const auto& c : cases) {
+    TRecordingSink sink;
+    TTempDir dir;
+    dir.Write("BusStops.db", c.content);
+    TBusStopsDB db(dir.File("BusStops.db"));
+    EXPECT_TRUE(db.LoadFailed()) << c.what;
+    EXPECT_EQ(db.Count(), 0) << c.what;
+    EXPECT_EQ(sink.Messages.size(), 1u) << c.what;
+    db.Add(Stop("Новая"));
+    EXPECT_FALSE(db.Save()) << c.what;
+    TBusStopsDB merge;
+    merge.Add(Stop("Из слияния"));
+    db.MergeFrom(merge);  // merging saves, and must not overwrite either
+    EXPECT_EQ(dir.Read("BusStops.db"), c.content) << c.what;
+    EXPECT_TRUE(sink.Contains(TMsgKind::Error)) << c.what;
+  }
+}
+
+TEST(BusStopsDB, PartlyReadFileIsKeptAsBackupBeforeTheFirstSave) {
+  TRecordingSink sink;
+  TTempDir dir;
+  dir.Write("BusStops.db", V2File());
+  TBusStopsDB db(dir.File("BusStops.db"));
+  ASSERT_TRUE(db.PartlyRead());
+  ASSERT_TRUE(db.Save());
+  EXPECT_EQ(dir.Read("BusStops.db.bak"), V2File());
+  ASSERT_TRUE(db.Save());
+  EXPECT_EQ(dir.Read("BusStops.db.bak"), V2File());  // only once
+}
+
+TEST(BusStopsDB, SaveThenLoadGivesTheSameEntries) {
+  TRecordingSink sink;
+  TTempDir dir;
+  TBusStopsDB db(dir.File("sub\\BusStops.db"));  // missing: an empty file is written
+  EXPECT_TRUE(fsys::FileExists(dir.File("sub\\BusStops.db")));
+  auto a = Stop("Вокзал \"Северный\" & <ж/д>");
+  a->SetName(2, "Station");
+  a->SetSoundFile(0, ".\\snd\\a.mp3");
+  a->SetKey(true);
+  a->SetLon(3, 37.123456789012);
+  a->SetLat(3, -55.5);
+  a->SetPointComment(3, "Угол"_cp);
+  a->SetSize(3, 40);
+  a->SetExtraSize(3, 150);
+  a->SetAzimuth(3, 270);
+  db.Add(a);
+  db.Add(Stop("Аэропорт"));
+  ASSERT_TRUE(db.Save());
+  TBusStopsDB back(dir.File("sub\\BusStops.db"));
+  ASSERT_EQ(back.Count(), 2);
+  EXPECT_EQ(back.LastID, db.LastID);
+  EXPECT_FALSE(back.PartlyRead());
+  // Points are written under their slot number but read by position.
+  EXPECT_EQ(back.GetItem(1)->GetLon(0), 37.123456789012);
+  back.GetItem(1)->Points().Assign(&db.GetItem(1)->Points());
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(back.GetItem(i)->SameAs(*db.GetItem(i))) << i;
+  EXPECT_TRUE(sink.Messages.empty());
+}
+
+TEST(BusStopsDB, MergeByGuidByNameAndAsNew) {
+  TRecordingSink sink;
+  TTempDir dir;
+  dir.Write("BusStops.db", V2File());
+  TBusStopsDB db(dir.File("BusStops.db"));
+  std::string merge = R"(<?xml version="1.0" encoding="UTF-8"?>
+<BusStopsDB version="2" LastID="3">
+	<BusStopDesc id="1" guid="{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}"><Name><Lang0 value="Другое имя"/></Name></BusStopDesc>
+	<BusStopDesc id="2" guid="{33333333-2222-3333-4444-555555555555}"><Name><Lang0 value="аэропорт"/><Lang1 value="Airport"/></Name></BusStopDesc>
+	<BusStopDesc id="20" guid="{44444444-2222-3333-4444-555555555555}"><Name><Lang0 value="Новая"/></Name></BusStopDesc>
+</BusStopsDB>
+)";
+  dir.Write("Merge.db", merge);
+  db.ImportFile(dir.File("Merge.db"));
+  ASSERT_EQ(Names(db), (std::vector<std::string>{"Аэропорт", "Вокзал", "Новая"}));
+  EXPECT_EQ(db.GetItem(0)->GetName(1), "Airport");
+  EXPECT_EQ(db.GetItem(0)->GuidText(), kGuidA);
+  EXPECT_EQ(db.GetItem(2)->GetID(), 21);  // a new id, not the one from Merge.db
+  EXPECT_EQ(dir.Read("Merge.db"), merge);  // left in place
+  // Saved at once; merging again adds nothing.
+  TBusStopsDB again(dir.File("BusStops.db"));
+  again.ImportFile(dir.File("Merge.db"));
+  EXPECT_EQ(again.Count(), 3);
+  EXPECT_EQ(again.LastID, 21);
+}
+
+TEST(BusStopsDB, AddFromPathAndKml) {
+  TRecordingSink sink;
+  TBusStopsDB db;
+  EXPECT_TRUE(db.AddFromPath(".\\snd\\Рынок.mp3"_cp));
+  EXPECT_FALSE(db.AddFromPath(".\\SND\\рынок.MP3"_cp));
+  EXPECT_EQ(db.GetItem(0)->GetName(0), "*Рынок"_cp);
+
+  pugi::xml_document kml;
+  ASSERT_TRUE(kml.load_string(
+      "<Folder><name>Парк</name><Folder><name>a</name><Placemark><Point>"
+      "<coordinates>37.5,55.7,0</coordinates></Point></Placemark></Folder></Folder>"));
+  EXPECT_TRUE(db.AddFromNode(kml.document_element()));
+  EXPECT_EQ(db.GetItem(0)->GetName(0), "*Парк"_cp);
+  auto park = Stop("Парк", 5);
+  park->SetName(1, "Park");
+  db.Add(park);
+  EXPECT_TRUE(db.AddFromNode(kml.document_element()));
+  int index;
+  ASSERT_TRUE(db.FindByName("Парк"_cp, index));
+  EXPECT_EQ(db.GetItem(index)->GetLon(0), 37.5);  // points replaced
+  EXPECT_EQ(db.GetItem(index)->GetName(1), "Park");  // the rest stays
+  EXPECT_EQ(db.GetItem(index)->GetID(), 5);
+  pugi::xml_document doc;
+  doc.load_string("<Document/>");
+  EXPECT_FALSE(db.AddFromNode(doc.document_element()));
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -238,6 +239,14 @@ TEST(MediaGraphTest, ProgramWidePlayerIsMadeOnceAndFreed) {
   FreePlayer();
   EXPECT_EQ(Player, nullptr);
   FreePlayer();
+
+  // Without a sink named, the environment chooses one (headless runs).
+  ::setenv("RE_AUDIO_SINK", "fakesink sync=false", 1);
+  CreatePlayer();
+  EXPECT_EQ(Player->Graph().AudioSink(), "fakesink sync=false");
+  EXPECT_TRUE(Player->Graph().Active());
+  FreePlayer();
+  ::unsetenv("RE_AUDIO_SINK");
 }
 
 }  // namespace

@@ -212,8 +212,10 @@ TEST_F(TtsTest, ASecondRequestWaitsForTheFirstWithinTheTimeLimit) {
 
 // The speech program shipped with the sample program folder.
 TEST_F(TtsTest, ShippedSpeechProgramSpeaksRussianIntoAPlayableMp3) {
+  const stdfs::path shipped = SourceDir() / "examples" / "program" / "Tts.exe";
+  EXPECT_NE(stdfs::status(shipped).permissions() & stdfs::perms::owner_exec, stdfs::perms::none);
   std::string script;
-  ASSERT_TRUE(fsys::ReadFile(fsys::ProgramPath(SourceDir() / "examples" / "program" / "Tts.exe"), script));
+  ASSERT_TRUE(fsys::ReadFile(fsys::ProgramPath(shipped), script));
   InstallTts(script);
   out.Write("old.mp3", "old sound");
 

@@ -1,0 +1,329 @@
+#include "model/BusStop.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "model/Assert.h"
+#include "model/BusStopsDB.h"
+#include "model/Encoding.h"
+#include "model/LangStrings.h"
+#include "model/MessageSink.h"
+#include "model/Xml.h"
+
+namespace {
+
+constexpr double kSamePoint = 1e-6;
+
+void Note(TLoadNotes* notes, const std::string& text) {
+  if (notes)
+    notes->push_back(text);
+  else
+    ShowWarning(text);
+}
+
+}  // namespace
+
+std::unique_ptr<TBusStop> TBusStop::Create(const pugi::xml_node& node, int version, TBusStopsDB* db,
+                                           TLoadNotes* notes) {
+  if (version < 0 || version > 2)
+    throw std::runtime_error("TBusStop - route version is not supported");
+  auto stop = std::make_unique<TBusStop>();
+  if (version == 0)
+    stop->ReadV0(node, db);
+  else
+    stop->ReadV12(node, version, db, notes);
+  return stop;
+}
+
+std::unique_ptr<TBusStop> TBusStop::CreateCopy(const TBusStop& source) {
+  auto stop = std::make_unique<TBusStop>();
+  stop->Assign(source);
+  return stop;
+}
+
+void TBusStop::Assign(const TBusStop& source) {
+  if (&source == this) return;
+  events_.Assign(&source.events_);
+  description_ = source.description_;
+  point_ = source.point_;
+  script_ = source.script_;
+  video_.Assign(source.video_);
+  messages_ = source.messages_;
+}
+
+std::string TBusStop::GetName() const {
+  if (!description_) throw EAssertion("BusStop", "TBusStop:  Description = nil");
+  return description_->GetName(0);
+}
+
+void TBusStop::SelectPoint(int i) {
+  point_ = kNoPoint;
+  if (description_ && i >= 0 && i < description_->PointCount() &&
+      !description_->GetPointComment(i).empty())
+    point_ = static_cast<std::uint8_t>(i);
+}
+
+void TBusStop::SetPoint(std::int32_t size, std::int32_t extraSize, std::int32_t azimuth, double lat,
+                        double lon) {
+  point_ = kNoPoint;
+  if (lon == kUnsetCoord || lat == kUnsetCoord || !description_) return;
+  // Coordinates out of range cannot be a point of the description.
+  if (!(std::fabs(lon) < 180) || !(std::fabs(lat) < 90)) return;
+  TCoordList& points = description_->Points();
+  for (int k = 0; k < points.Count(); ++k) {
+    TBusStopCoord& p = *points.GetPoint(k);
+    if (std::fabs(lon - p.GetLon()) < kSamePoint && std::fabs(lat - p.GetLat()) < kSamePoint) {
+      point_ = static_cast<std::uint8_t>(k);
+      return;
+    }
+    if (std::fabs(p.GetLon() - kUnsetCoord) < kSamePoint &&
+        std::fabs(p.GetLat() - kUnsetCoord) < kSamePoint) {
+      if (size == 0) return;
+      p.SetLon(lon);
+      p.SetLat(lat);
+      p.SetComment("Координата"_cp);
+      p.SetSize(size);
+      p.SetExtraSize(extraSize);
+      p.SetAzimuth(azimuth);
+      point_ = static_cast<std::uint8_t>(k);
+      return;
+    }
+  }
+}
+
+const TBusStopCoord* TBusStop::ChosenPoint() const {
+  if (!description_ || point_ == kNoPoint) return nullptr;
+  return description_->Points().GetPoint(point_);
+}
+
+double TBusStop::GetX() const {
+  auto* p = ChosenPoint();
+  return p ? p->GetLon() : kUnsetCoord;
+}
+double TBusStop::GetY() const {
+  auto* p = ChosenPoint();
+  return p ? p->GetLat() : kUnsetCoord;
+}
+std::int32_t TBusStop::GetSize() const {
+  auto* p = ChosenPoint();
+  return p ? p->GetSize() : 0;
+}
+std::int32_t TBusStop::GetExtraSize() const {
+  auto* p = ChosenPoint();
+  return p ? p->GetExtraSize() : 0;
+}
+std::int32_t TBusStop::GetAzimuth() const {
+  auto* p = ChosenPoint();
+  return p ? p->GetAzimuth() : 0;
+}
+
+std::string TBusStop::GetZoneRecord1() const {
+  auto* p = ChosenPoint();
+  return p ? p->GetZoneRecord(p->GetExtraSize()) : MissingZoneRecord();
+}
+
+std::string TBusStop::GetZoneRecord2() const {
+  auto* p = ChosenPoint();
+  return p ? p->GetZoneRecord(p->GetSize()) : MissingZoneRecord();
+}
+
+TGoogleData TBusStop::GetGoogleData() const {
+  TGoogleData g;
+  auto* p = ChosenPoint();
+  if (!p) return g;
+  g.Name = description_->GetName(0);
+  if (p->GetLon() != kUnsetCoord && p->GetLat() != kUnsetCoord)
+    g.Coords = FormatFixed(p->GetLon(), 6) + "," + FormatFixed(p->GetLat(), 6);
+  g.Zone = p->GetZoneKml(p->GetSize());
+  g.ExtraZone = p->GetZoneKml(p->GetExtraSize());
+  g.Direction = p->GetDirectionKml();
+  return g;
+}
+
+std::string TBusStop::GetMessage(int i) const {
+  return i >= 0 && i < kStopMessageCount ? messages_[i] : std::string();
+}
+
+bool TBusStop::SetMessage(int i, const std::string& text) {
+  if (i < 0 || i >= kStopMessageCount || messages_[i] == text) return false;
+  messages_[i] = text;
+  return true;
+}
+
+void TBusStop::ReadV0(const pugi::xml_node& node, TBusStopsDB* db) {
+  std::uint16_t id = VarToWordDef(xml::Attr(node, "ID"), kNoStopId);
+  int index = -1;
+  if (db && id != kNoStopId && db->FindByID(id, index)) {
+    description_ = db->GetItem(index);
+  } else {
+    description_ = TBusStopDescription::Create();
+    description_->SetName(0, VarToStrDef(xml::Attr(node, "Name"), ""));
+  }
+  script_ = VarToStrDef(xml::Attr(node, "Script"), "");
+  SelectPoint(VarToByteDef(xml::Attr(node, "BusStopPoint"), kNoPoint));
+  for (pugi::xml_node ev : node.child("Events").children()) {
+    if (ev.type() != pugi::node_element) continue;
+    int e = -1;
+    switch (OleVarToIntDef(xml::Attr(ev, "i"), -1)) {
+      case 0: e = 0; break;
+      case 2: e = 1; break;
+      case 3: e = 2; break;
+      default: continue;
+    }
+    events_.GetPlayList(e)->LoadFromXml(ev, 0);
+  }
+}
+
+void TBusStop::ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db,
+                       TLoadNotes* notes) {
+  pugi::xml_node coord = node.child("Coord");
+  double x = VarToFloatDef(xml::Attr(coord, "x"), kUnsetCoord);
+  double y = VarToFloatDef(xml::Attr(coord, "y"), kUnsetCoord);
+  std::int32_t size = OleVarToIntDef(xml::Attr(coord, "size"), 0);
+  std::int32_t extraSize = OleVarToIntDef(xml::Attr(coord, "extraSize"), 0);
+  std::int32_t azimuth = version == 2 ? OleVarToIntDef(xml::Attr(coord, "azimuth"), 0) : 0;
+
+  std::string guidText = xml::Attr(node, "guid").value_or("");
+  std::string name = xml::Attr(node, "name").value_or("");
+  int index = -1;
+  if (!guidText.empty() && db) {
+    auto guid = StringToGuid(guidText);
+    if (guid && db->FindByGuid(*guid, index))
+      description_ = db->GetItem(index);
+    else if (db->FindByName(name, index))
+      description_ = db->GetItem(index);
+  }
+  if (!description_) {
+    description_ = TBusStopDescription::Create(guidText);
+    description_->SetName(0, name);
+  }
+  SetPoint(size, extraSize, azimuth, y, x);
+
+  for (pugi::xml_node ev : node.child("Events").children()) {
+    if (ev.type() != pugi::node_element) continue;
+    int e = OleVarToIntDef(xml::Attr(ev, "number"), 0);
+    if (e < 0 || e >= kEventCount) continue;
+    events_.GetPlayList(e)->LoadFromXml(ev, version);
+  }
+
+  script_.clear();
+  if (pugi::xml_node scripts = node.child("Scripts")) {
+    ConvertOldScripts(scripts, version, notes);
+  } else if (version == 2) {
+    pugi::xml_node first = node.child("Script").first_child();
+    if (first.type() == pugi::node_element) script_ = xml::NodeToCp1251(first);
+  } else {
+    script_ = enc::FromUtf8(node.child("Script").text().get());
+  }
+
+  if (version != 2) return;
+  video_.Clear();
+  for (pugi::xml_node item : node.child("VideoPlayList").children()) {
+    if (item.type() != pugi::node_element) continue;
+    if (auto line = xml::Attr(item, "Value")) video_.Add(*line);
+  }
+  for (auto& m : messages_) m.clear();
+  int k = 0;
+  for (pugi::xml_node m : node.child("Messages").children()) {
+    if (m.type() != pugi::node_element) continue;
+    if (k >= kStopMessageCount) break;
+    messages_[k++] = xml::Attr(m, "Value").value_or("");
+  }
+}
+
+void TBusStop::ConvertOldScripts(const pugi::xml_node& scripts, int version, TLoadNotes* notes) {
+  pugi::xml_document out;
+  pugi::xml_node root = out.append_child("TabloScripts");
+  bool haveFirst = false;
+  int number = 0;
+  auto skip = [&](const char* why) {
+    Note(notes, "Остановка \""_cp + description_->GetName(0) + "\": сценарий № "_cp +
+                    std::to_string(number) + " в старом формате пропущен ("_cp + why + ").");
+  };
+  for (pugi::xml_node c : scripts.children()) {
+    if (c.type() != pugi::node_element) continue;
+    ++number;
+    pugi::xml_document holder;
+    pugi::xml_node d;
+    if (version == 1) {
+      std::string text = c.text().get();
+      if (text.empty()) continue;
+      if (!holder.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8)) {
+        skip("не XML");
+        continue;
+      }
+      d = holder.document_element();
+    } else {
+      d = c.first_child();
+    }
+    if (d.type() != pugi::node_element) {
+      skip("пустой");
+      continue;
+    }
+    if (!haveFirst) {
+      pugi::xml_node first = d.first_child();
+      pugi::xml_node second = first ? first.next_sibling() : pugi::xml_node();
+      if (!second) {
+        skip("неполный");
+        continue;
+      }
+      root.append_copy(first);
+      root.append_copy(second);
+      haveFirst = true;
+      continue;
+    }
+    pugi::xml_node second = d.first_child() ? d.first_child().next_sibling() : pugi::xml_node();
+    pugi::xml_node inner = second ? second.first_child() : pugi::xml_node();
+    pugi::xml_node board = inner ? inner.first_child() : pugi::xml_node();
+    pugi::xml_node rootSecond = root.first_child().next_sibling();
+    pugi::xml_node target = rootSecond ? rootSecond.first_child() : pugi::xml_node();
+    if (!board || !target) {
+      skip("неполный");
+      continue;
+    }
+    target.append_copy(board);
+  }
+  if (haveFirst) script_ = xml::NodeToCp1251(root);
+}
+
+void TBusStop::SaveToXml(pugi::xml_node parent) const {
+  if (!description_) throw EAssertion("BusStop", "TBusStop:  Description = nil");
+  pugi::xml_document scriptDoc;
+  pugi::xml_node scriptRoot;
+  if (!script_.empty()) {
+    std::string error;
+    if (xml::LoadCp1251(script_, scriptDoc, &error))
+      scriptRoot = xml::DocumentElement(scriptDoc);
+    if (!scriptRoot)
+      throw std::runtime_error("Сценарий табло остановки \""_cp + description_->GetName(0) +
+                               "\" повреждён и не может быть записан: "_cp +
+                               (error.empty() ? "нет корневого элемента"_cp : error));
+  }
+  pugi::xml_node e = parent.append_child("BusStop");
+  xml::SetAttr(e, "id", static_cast<int>(description_->GetID()));
+  xml::SetAttr(e, "name", description_->GetName(0));
+  xml::SetAttr(e, "guid", description_->GuidText());
+  pugi::xml_node events = e.append_child("Events");
+  for (int i = 0; i < kEventCount; ++i) {
+    const TPlayList& list = *events_.GetPlayList(i);
+    if (list.Empty()) continue;
+    pugi::xml_node ev = events.append_child("Event");
+    xml::SetAttr(ev, "number", i);
+    list.SaveToXml(ev);
+  }
+  pugi::xml_node script = e.append_child("Script");
+  if (scriptRoot) script.append_copy(scriptRoot);
+  if (GetX() != kUnsetCoord) {
+    pugi::xml_node c = e.append_child("Coord");
+    xml::SetAttrFloat(c, "x", GetX());
+    xml::SetAttrFloat(c, "y", GetY());
+    xml::SetAttr(c, "size", GetSize());
+    xml::SetAttr(c, "extraSize", GetExtraSize());
+    xml::SetAttr(c, "azimuth", GetAzimuth());
+  }
+  pugi::xml_node video = e.append_child("VideoPlayList");
+  for (int i = 0; i < video_.Count(); ++i)
+    xml::SetAttr(video.append_child("Item"), "Value", video_.GetItem(i)->GetText());
+  pugi::xml_node messages = e.append_child("Messages");
+  for (const auto& m : messages_) xml::SetAttr(messages.append_child("Message"), "Value", m);
+}

@@ -1,0 +1,108 @@
+// One stop of a passage: a reference to its stop description (normally an
+// entry of the stop database), the chosen point of the description, the
+// three event playlists, the display-board script (XML text with the root
+// "TabloScripts"), a video playlist and three message texts; and its
+// "BusStop" element in the route file, versions 0, 1 and 2.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/BusStopDescription.h"
+#include "model/PlayList.h"
+#include "model/VideoPlayList.h"
+
+class TBusStopsDB;
+
+constexpr std::uint8_t kNoPoint = 255;
+constexpr int kStopMessageCount = 3;
+
+// What the map export shows of a stop.
+struct TGoogleData {
+  std::string Name;
+  std::string Coords;
+  std::string Zone;
+  std::string ExtraZone;
+  std::string Direction;
+};
+
+// Notes gathered while a route is read (scripts that could not be taken
+// over, and the like), shown once by the reader's caller.
+using TLoadNotes = std::vector<std::string>;
+
+class TBusStop {
+ public:
+  // No description, no point, empty lists and messages.
+  TBusStop() = default;
+  // Reads a "BusStop" element of a route file of that version (0, 1 or 2),
+  // looking its description up in the database (may be null). Another
+  // version raises std::runtime_error "TBusStop - route version is not
+  // supported"; a malformed number raises EConvertError.
+  static std::unique_ptr<TBusStop> Create(const pugi::xml_node& node, int version,
+                                          TBusStopsDB* db, TLoadNotes* notes = nullptr);
+  static std::unique_ptr<TBusStop> CreateEmpty() { return std::make_unique<TBusStop>(); }
+  // Shares the description and the playlist items of the source.
+  static std::unique_ptr<TBusStop> CreateCopy(const TBusStop& source);
+  void Assign(const TBusStop& source);
+
+  const TBusStopDescriptionPtr& Description() const { return description_; }
+  void SetDescription(TBusStopDescriptionPtr d) { description_ = std::move(d); }
+  // The description's first-language name; without a description the
+  // assertion "TBusStop:  Description = nil".
+  std::string GetName() const;
+
+  std::uint8_t GetPointIndex() const { return point_; }
+  // Chooses point i when it exists and has a comment; else none.
+  void SelectPoint(int i);
+  // Chooses the description's point at these coordinates, or stores them
+  // in its first free point (comment "Координата") when size is not 0.
+  void SetPoint(std::int32_t size, std::int32_t extraSize, std::int32_t azimuth, double lat,
+                double lon);
+  // Of the chosen point: -1000 / 0 when none is chosen.
+  double GetX() const;
+  double GetY() const;
+  std::int32_t GetSize() const;
+  std::int32_t GetExtraSize() const;
+  std::int32_t GetAzimuth() const;
+  // Approach zone (1) and stop zone (2) records; 17 bytes 0xFF without a point.
+  std::string GetZoneRecord1() const;
+  std::string GetZoneRecord2() const;
+  TGoogleData GetGoogleData() const;
+
+  TEventsList& Events() { return events_; }
+  const TEventsList& Events() const { return events_; }
+  void SetEvents(const TEventsList& events) { events_.Assign(&events); }
+
+  const std::string& GetScript() const { return script_; }
+  void SetScript(const std::string& script) { script_ = script; }
+
+  TVideoPlayList& VideoPlayList() { return video_; }
+  const TVideoPlayList& VideoPlayList() const { return video_; }
+
+  // "" outside 0..2.
+  std::string GetMessage(int i) const;
+  // True when i is in 0..2 and the text differs from the stored one.
+  bool SetMessage(int i, const std::string& text);
+
+  // Appends the "BusStop" element (version 2). A script that is not XML, or
+  // a stop without description, raises std::runtime_error and writes nothing.
+  void SaveToXml(pugi::xml_node parent) const;
+
+ private:
+  const TBusStopCoord* ChosenPoint() const;
+  void ReadV0(const pugi::xml_node& node, TBusStopsDB* db);
+  void ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db, TLoadNotes* notes);
+  void ConvertOldScripts(const pugi::xml_node& scripts, int version, TLoadNotes* notes);
+
+  TBusStopDescriptionPtr description_;
+  std::uint8_t point_ = kNoPoint;
+  TEventsList events_;
+  std::string script_;
+  TVideoPlayList video_;
+  std::array<std::string, kStopMessageCount> messages_;
+};

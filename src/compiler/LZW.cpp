@@ -1,0 +1,167 @@
+#include "compiler/LZW.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+#include "model/FileSys.h"
+
+void TBitProcessor::Flush(std::string& out) {
+  if (bits_ > 0) out += static_cast<char>((acc_ << (8 - bits_)) & 0xFF);
+  acc_ = 0;
+  bits_ = 0;
+}
+
+TLzwEncoderTable::TLzwEncoderTable() : slots_(std::size_t(1) << kBits, 0) {}
+
+int TLzwEncoderTable::Add(std::uint32_t prefix, std::uint8_t b) {
+  int code = ++lastCode_;
+  std::uint32_t key = (prefix << 8 | b) + 1;
+  for (std::uint32_t i = Slot(key);; i = (i + 1) & kMask) {
+    std::uint64_t e = slots_[i];
+    if (e == 0) {
+      slots_[i] = static_cast<std::uint64_t>(key) << 16 | static_cast<std::uint32_t>(code);
+      return code;
+    }
+    if (static_cast<std::uint32_t>(e >> 16) == key) return code;  // the lower code stays
+  }
+}
+
+void TLzwEncoder::Encode(const std::uint8_t* p, std::size_t n, std::string& out) {
+  const std::uint8_t* end = p + n;
+  if (p == end) return;
+  if (current_ < 0) {  // the first byte of the archive
+    current_ = pending_ = *p++;
+    pendingWidth_ = Width(table_.LastCode());
+    ++position_;
+  }
+  std::int32_t current = current_, pending = pending_;
+  int width = pendingWidth_;
+  std::int64_t position = position_;
+  for (; p != end; ++p, ++position) {
+    std::uint8_t c = *p;
+    if (pending >= 0) {
+      int code = table_.Find(static_cast<std::uint32_t>(current), c);
+      if (code >= 0) {
+        current = pending = code;
+        continue;
+      }
+    }
+    if (table_.LastCode() < kLastCode && position < kHistoryLimit) {
+      table_.Add(static_cast<std::uint32_t>(current), c);
+    }
+    if (pending >= 0) bits_.Put(static_cast<std::uint32_t>(pending), width, out);
+    current = pending = c;
+    width = Width(table_.LastCode());
+  }
+  current_ = current;
+  pending_ = pending;
+  pendingWidth_ = width;
+  position_ = position;
+}
+
+void TLzwEncoder::Flush(std::string& out) {
+  if (pending_ >= 0) bits_.Put(static_cast<std::uint32_t>(pending_), pendingWidth_, out);
+  bits_.Flush(out);
+  pending_ = -1;
+  pendingWidth_ = 8;
+}
+
+namespace {
+
+void PutU32(std::string& s, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+TLzwFileEncoder::TLzwFileEncoder(std::string_view path)
+    : path_(path), out_(std::make_unique<medium::TTempFileWriter>(path)) {
+  std::string count;
+  PutU32(count, 0);
+  out_->Write(count);
+}
+
+void TLzwFileEncoder::AddFile(std::string_view filePath, bool compress) {
+  if (!out_) throw EMediumError("Archive \"" + path_ + "\" is finished or abandoned");
+  try {
+    AddEntry(filePath, compress);
+  } catch (...) {
+    out_.reset();  // a half-written entry: the archive is abandoned
+    throw;
+  }
+}
+
+void TLzwFileEncoder::AddEntry(std::string_view filePath, bool compress) {
+  std::string name = fsys::ExtractFileName(filePath);
+  if (name.size() > 255)
+    throw EMediumError("File name \"" + name + "\" is longer than 255 bytes; it cannot go into \"" +
+                       path_ + "\"");
+  if (count_ == std::numeric_limits<std::uint32_t>::max())
+    throw EMediumError("Too many files for the archive \"" + path_ + "\"");
+  int in = ::open(fsys::NativePath(filePath).c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw EMediumError(medium::ErrnoMessage("Cannot read", filePath));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{in};
+
+  std::string head;
+  head += static_cast<char>(name.size());
+  head += name;
+  out_->Write(head);
+  std::uint64_t lengthAt = out_->Offset();
+  std::string placeholder(4, '\0');
+  out_->Write(placeholder);
+
+  std::uint64_t length = 0;
+  auto append = [&](std::string_view bytes) {
+    length += bytes.size();
+    if (length > 0xFFFFFFFFull)
+      throw EMediumError("File \"" + std::string(filePath) +
+                         "\" is too large for an archive entry (over 4 GiB)");
+    out_->Write(bytes);
+  };
+  std::vector<std::uint8_t> buf(1 << 16);
+  std::string coded;
+  for (;;) {
+    ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EMediumError(medium::ErrnoMessage("Cannot read", filePath));
+    }
+    if (n == 0) break;
+    if (compress) {
+      coded.clear();
+      encoder_.Encode(buf.data(), static_cast<std::size_t>(n), coded);
+      append(coded);
+    } else {
+      append(std::string_view(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n)));
+    }
+  }
+  if (compress) {
+    coded.clear();
+    encoder_.Flush(coded);
+    append(coded);
+  }
+  std::string len;
+  PutU32(len, static_cast<std::uint32_t>(length));
+  out_->WriteAt(lengthAt, len.data(), len.size());
+  ++count_;
+  std::string count;
+  PutU32(count, count_);
+  out_->WriteAt(0, count.data(), count.size());
+}
+
+void TLzwFileEncoder::Finish() {
+  if (finished_) return;
+  if (!out_) throw EMediumError("Archive \"" + path_ + "\" was abandoned after an error");
+  std::string trailer;
+  PutU32(trailer, out_->Crc32());
+  out_->Write(trailer);
+  out_->Commit(true);
+  out_.reset();
+  finished_ = true;
+}

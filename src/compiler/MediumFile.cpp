@@ -1,0 +1,261 @@
+#include "compiler/MediumFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "model/Crc.h"
+#include "model/Encoding.h"
+#include "model/FileSys.h"
+
+namespace medium {
+
+namespace {
+
+constexpr std::size_t kBlock = 1 << 18;
+
+std::int64_t TimeNs(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+TFileStat FromStat(const struct stat& st) {
+  TFileStat s;
+  s.Exists = S_ISREG(st.st_mode);
+  s.Size = static_cast<std::uint64_t>(st.st_size);
+  s.MTimeNs = TimeNs(st.st_mtim);
+  return s;
+}
+
+std::uint32_t CrcBlock(std::uint32_t crc, const char* p, std::size_t n) {
+  return TCrc::Crc32Str(std::string_view(p, n), crc);
+}
+
+bool WriteAll(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// A temporary file beside native target, created with the permissions a new
+// file gets.
+int MakeTemp(const fsys::stdfs::path& target, std::string& tempName) {
+  fsys::stdfs::path dir = target.parent_path();
+  std::string tmpl = (dir.empty() ? fsys::stdfs::path(".") : dir).string() + "/." +
+                     target.filename().string() + ".XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) return -1;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  tempName.assign(name.data());
+  return fd;
+}
+
+}  // namespace
+
+std::string ErrnoMessage(const std::string& what, std::string_view path) {
+  int e = errno;
+  return what + " \"" + std::string(path) + "\": " + enc::FromUtf8(std::strerror(e));
+}
+
+TFileStat StatFile(std::string_view path) {
+  struct stat st {};
+  if (::stat(fsys::NativePath(path).c_str(), &st) != 0) return {};
+  return FromStat(st);
+}
+
+TFolderId FolderIdentity(std::string_view dir) {
+  TFolderId id;
+  struct statx sx {};
+  if (::statx(AT_FDCWD, fsys::NativePath(dir).c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    return id;
+  if (!S_ISDIR(sx.stx_mode)) return id;
+  id.Exists = true;
+  id.Dev = (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+  id.Ino = sx.stx_ino;
+  if (sx.stx_mask & STATX_BTIME)
+    id.BirthNs = static_cast<std::int64_t>(sx.stx_btime.tv_sec) * 1000000000LL + sx.stx_btime.tv_nsec;
+  return id;
+}
+
+std::vector<TScannedFile> ScanFiles(std::string_view dir) {
+  std::vector<TScannedFile> out;
+  std::string native = fsys::NativePath(dir).string();
+  DIR* d = ::opendir(native.empty() ? "." : native.c_str());
+  if (!d) return out;
+  int dfd = ::dirfd(d);
+  while (struct dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    struct stat st {};
+    if (::fstatat(dfd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    out.push_back({enc::FromUtf8(e->d_name), FromStat(st)});
+  }
+  ::closedir(d);
+  return out;
+}
+
+std::uint32_t CopyFileWithCrc(std::string_view from, std::string_view to, bool durable) {
+  int in = ::open(fsys::NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw EMediumError(ErrnoMessage("Cannot copy from", from));
+  fsys::stdfs::path target = fsys::NativePath(to);
+  std::string temp;
+  int out = MakeTemp(target, temp);
+  if (out < 0) {
+    std::string msg = ErrnoMessage("Cannot write", to);
+    ::close(in);
+    throw EMediumError(msg);
+  }
+  auto fail = [&](const std::string& msg) {
+    ::close(in);
+    ::close(out);
+    ::unlink(temp.c_str());
+    throw EMediumError(msg);
+  };
+  std::vector<char> buf(kBlock);
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (;;) {
+    ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(ErrnoMessage("Cannot read", from));
+    }
+    if (n == 0) break;
+    crc = CrcBlock(crc, buf.data(), static_cast<std::size_t>(n));
+    if (!WriteAll(out, buf.data(), static_cast<std::size_t>(n))) fail(ErrnoMessage("Cannot write", to));
+  }
+  if (durable && ::fsync(out) != 0) fail(ErrnoMessage("Cannot write", to));
+  ::close(in);
+  if (::close(out) != 0) {
+    std::string msg = ErrnoMessage("Cannot write", to);
+    ::unlink(temp.c_str());
+    throw EMediumError(msg);
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    std::string msg = ErrnoMessage("Cannot replace", to);
+    ::unlink(temp.c_str());
+    throw EMediumError(msg);
+  }
+  return crc;
+}
+
+void SyncFileSystem(std::string_view dir) {
+  int fd = ::open(fsys::NativePath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+}
+
+void SyncFolder(std::string_view dir) {
+  int fd = ::open(fsys::NativePath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+TTempFileWriter::TTempFileWriter(std::string_view target) : target_(target) {
+  fsys::stdfs::path native = fsys::NativePath(target);
+  targetNative_ = native.string();
+  fd_ = MakeTemp(native, tempNative_);
+  if (fd_ < 0) throw EMediumError(ErrnoMessage("Cannot create", target_));
+  buffer_.reserve(kBlock);
+}
+
+TTempFileWriter::~TTempFileWriter() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(tempNative_.c_str());
+  }
+}
+
+void TTempFileWriter::Fail(const char* what) {
+  std::string msg = ErrnoMessage(what, target_);
+  ::close(fd_);
+  ::unlink(tempNative_.c_str());
+  fd_ = -1;
+  throw EMediumError(msg);
+}
+
+void TTempFileWriter::FlushBuffer() {
+  if (fd_ < 0) throw EMediumError("Cannot write \"" + target_ + "\": file closed");
+  if (!buffer_.empty() && !WriteAll(fd_, buffer_.data(), buffer_.size())) Fail("Cannot write");
+  buffer_.clear();
+}
+
+void TTempFileWriter::Write(const void* data, std::size_t n) {
+  const char* p = static_cast<const char*>(data);
+  offset_ += n;
+  if (buffer_.size() + n > kBlock) {
+    FlushBuffer();
+    if (n >= kBlock) {
+      if (!WriteAll(fd_, p, n)) Fail("Cannot write");
+      return;
+    }
+  }
+  buffer_.append(p, n);
+}
+
+void TTempFileWriter::WriteAt(std::uint64_t offset, const void* data, std::size_t n) {
+  FlushBuffer();
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      Fail("Cannot write");
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+    offset += static_cast<std::uint64_t>(w);
+  }
+}
+
+std::uint32_t TTempFileWriter::Crc32() {
+  FlushBuffer();
+  std::vector<char> buf(kBlock);
+  std::uint32_t crc = 0xFFFFFFFFu;
+  std::uint64_t pos = 0;
+  for (;;) {
+    ssize_t n = ::pread(fd_, buf.data(), buf.size(), static_cast<off_t>(pos));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("Cannot read");
+    }
+    if (n == 0) break;
+    crc = CrcBlock(crc, buf.data(), static_cast<std::size_t>(n));
+    pos += static_cast<std::uint64_t>(n);
+  }
+  return crc;
+}
+
+void TTempFileWriter::Commit(bool durable) {
+  FlushBuffer();
+  if (durable && ::fsync(fd_) != 0) Fail("Cannot write");
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    std::string msg = ErrnoMessage("Cannot write", target_);
+    ::unlink(tempNative_.c_str());
+    throw EMediumError(msg);
+  }
+  if (::rename(tempNative_.c_str(), targetNative_.c_str()) != 0) {
+    std::string msg = ErrnoMessage("Cannot replace", target_);
+    ::unlink(tempNative_.c_str());
+    throw EMediumError(msg);
+  }
+}
+
+}  // namespace medium

@@ -1,0 +1,92 @@
+// File access below the incremental writer and the archive writer: file
+// status with nanosecond times, folder identity, one-pass folder scans,
+// streaming copies and temporary files renamed over their target. Paths are
+// program paths (code page 1251, "\" separators); every one goes through
+// fsys::NativePath.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A file of the storage medium, or a file it is made from, that could not be
+// read or written; the message names the file and the reason.
+class EMediumError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+namespace medium {
+
+struct TFileStat {
+  bool Exists = false;  // a regular file (a link to one counts)
+  std::uint64_t Size = 0;
+  std::int64_t MTimeNs = 0;  // modification time, nanoseconds since 1970
+};
+TFileStat StatFile(std::string_view path);
+
+// What tells a folder from another one made later under the same name.
+struct TFolderId {
+  bool Exists = false;
+  std::uint64_t Dev = 0, Ino = 0;
+  std::int64_t BirthNs = 0;  // 0 where the file system keeps no birth time
+  bool operator==(const TFolderId&) const = default;
+};
+TFolderId FolderIdentity(std::string_view dir);
+
+struct TScannedFile {
+  std::string Name;  // code page 1251
+  TFileStat Stat;
+};
+// The regular files of a folder (links to files included), in no order.
+std::vector<TScannedFile> ScanFiles(std::string_view dir);
+
+// Copies a file through a temporary file in the target's folder that is
+// renamed over the target; returns the CRC-32 (start 0xFFFFFFFF) of the bytes
+// copied. With durable the data is flushed to the disk before the rename.
+// Throws EMediumError naming the file; the old target then stays as it was.
+std::uint32_t CopyFileWithCrc(std::string_view from, std::string_view to, bool durable);
+
+// Flushes the file system that holds dir to the disk (syncfs).
+void SyncFileSystem(std::string_view dir);
+// Makes the latest changes of a folder's entries (a deleted file) durable.
+void SyncFolder(std::string_view dir);
+
+// Error text for the last failed system call, naming the file.
+std::string ErrnoMessage(const std::string& what, std::string_view path);
+
+// A new file written through a temporary file in the same folder: nothing
+// replaces the target until Commit, and a writer destroyed without Commit
+// removes its temporary file.
+class TTempFileWriter {
+ public:
+  explicit TTempFileWriter(std::string_view target);
+  ~TTempFileWriter();
+  TTempFileWriter(const TTempFileWriter&) = delete;
+  TTempFileWriter& operator=(const TTempFileWriter&) = delete;
+
+  void Write(const void* data, std::size_t n);
+  void Write(std::string_view s) { Write(s.data(), s.size()); }
+  std::uint64_t Offset() const { return offset_; }
+  // Overwrites bytes already written.
+  void WriteAt(std::uint64_t offset, const void* data, std::size_t n);
+  // CRC-32 (start 0xFFFFFFFF) of everything written so far, read back.
+  std::uint32_t Crc32();
+  // Flushes, optionally to the disk, and renames over the target.
+  void Commit(bool durable);
+  const std::string& Target() const { return target_; }
+
+ private:
+  void FlushBuffer();
+  [[noreturn]] void Fail(const char* what);
+
+  std::string target_;
+  std::string tempNative_, targetNative_;
+  int fd_ = -1;
+  std::string buffer_;
+  std::uint64_t offset_ = 0;
+};
+
+}  // namespace medium

@@ -1,0 +1,330 @@
+#include "compiler/SmartDir.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "compiler/LZW.h"
+#include "model/Crc.h"
+#include "model/Encoding.h"
+#include "model/FileSys.h"
+#include "model/LocaleText.h"
+
+namespace {
+
+constexpr std::size_t kRecordTail = 8 + 4 + 4 + 1;  // mark, size, crc, separator
+
+std::uint32_t Low32(std::uint64_t v) { return static_cast<std::uint32_t>(v & 0xFFFFFFFFu); }
+
+std::uint32_t GetU32(const char* p) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 |
+         std::uint32_t(u[3]) << 24;
+}
+
+void PutU32(std::string& s, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+double GetDouble(const char* p) {
+  std::uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = bits << 8 | static_cast<unsigned char>(p[i]);
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+void PutDouble(std::string& s, double d) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, sizeof d);
+  for (int i = 0; i < 8; ++i) s += static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+
+// A name that can stand in a folder index: not empty, no folder part.
+bool PlainName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string TSmartDir::Key(std::string_view name) {
+  return UpperCaseAscii(fsys::ExtractFileExt(name)) + '\0' + UpperCaseAscii(name);
+}
+
+int TSmartDir::Lookup(std::string_view name, bool& found) const {
+  std::string key = Key(name);
+  auto it = std::lower_bound(records_.begin(), records_.end(), key,
+                             [](const TRecord& r, const std::string& k) { return r.key < k; });
+  found = it != records_.end() && it->key == key;
+  return static_cast<int>(it - records_.begin());
+}
+
+const TFileInfo* TSmartDir::Find(std::string_view name) const {
+  bool found;
+  int i = Lookup(name, found);
+  return found ? &records_[i].info : nullptr;
+}
+
+TSmartDir::TRecord& TSmartDir::FindOrInsert(std::string_view name) {
+  bool found;
+  int i = Lookup(name, found);
+  if (!found) {
+    TRecord r;
+    r.key = Key(name);
+    r.name = std::string(name);
+    records_.insert(records_.begin() + i, std::move(r));
+  }
+  return records_[i];
+}
+
+void TSmartDir::Remove(std::string_view name) {
+  bool found;
+  int i = Lookup(name, found);
+  if (found) records_.erase(records_.begin() + i);
+}
+
+std::string TSmartDir::PathOf(std::string_view name) const { return fsys::Join(folder_, name); }
+
+void TSmartDir::SetFolder(std::string_view dir) {
+  if (loaded_ && dir == folder_ && medium::FolderIdentity(folder_) == folderId_) return;
+  folder_ = std::string(dir);
+  Load();
+}
+
+void TSmartDir::EnterFolderOf(std::string_view path, std::string& name) {
+  name = fsys::ExtractFileName(path);
+  if (!PlainName(name)) throw EMediumError("Not a file name: \"" + std::string(path) + "\"");
+  if (name.size() > 255)
+    throw EMediumError("File name \"" + name + "\" is longer than 255 bytes; \"" + std::string(path) +
+                       "\" is not written");
+  SetFolder(fsys::ExtractFileDir(path));
+}
+
+void TSmartDir::Load() {
+  records_.clear();
+  indexRemoved_ = false;
+  loaded_ = true;
+  folderId_ = medium::FolderIdentity(folder_);
+  std::string indexPath = PathOf(kIndexName);
+  medium::TFileStat indexStat = medium::StatFile(indexPath);
+  std::string data;
+  if (!indexStat.Exists || !fsys::ReadFile(indexPath, data)) return;
+
+  // Parse the whole file first: a truncated or malformed index is not used.
+  std::vector<TRecord> read;
+  std::size_t p = 0;
+  while (p < data.size()) {
+    std::size_t n = static_cast<unsigned char>(data[p]);
+    if (data.size() - p < 1 + n + kRecordTail) return;
+    TRecord r;
+    r.name = data.substr(p + 1, n);
+    const char* tail = data.data() + p + 1 + n;
+    r.info.mark = GetDouble(tail);
+    r.info.size = GetU32(tail + 8);
+    r.info.crc = GetU32(tail + 12);
+    if (tail[16] != '\x0D' || !PlainName(r.name)) return;
+    r.key = Key(r.name);
+    read.push_back(std::move(r));
+    p += 1 + n + kRecordTail;
+  }
+  // Records go to their sorted place whatever order the file had.
+  std::stable_sort(read.begin(), read.end(),
+                   [](const TRecord& a, const TRecord& b) { return a.key < b.key; });
+  for (std::size_t i = 1; i < read.size(); ++i)
+    if (read[i].key == read[i - 1].key) return;  // one file twice: not an index of ours
+
+  // Keep what still describes the folder: the file is there, has the
+  // recorded size and was not changed after the index was written.
+  std::unordered_map<std::string, medium::TFileStat> exact;
+  std::unordered_map<std::string, std::vector<medium::TFileStat>> folded;
+  for (auto& f : medium::ScanFiles(folder_)) {
+    folded[UpperCaseAscii(f.Name)].push_back(f.Stat);
+    exact.emplace(std::move(f.Name), f.Stat);
+  }
+  for (auto& r : read) {
+    const medium::TFileStat* st = nullptr;
+    if (auto it = exact.find(r.name); it != exact.end()) {
+      st = &it->second;
+    } else if (auto f = folded.find(UpperCaseAscii(r.name)); f != folded.end() && f->second.size() == 1) {
+      st = &f->second.front();
+    }
+    if (!st || Low32(st->Size) != r.info.size || st->MTimeNs > indexStat.MTimeNs) continue;
+    if (r.info.mark != 1.0) {
+      r.info.mark = 1.0;
+      r.info.crc = TCrc::FileCrc32(PathOf(r.name));
+    }
+    r.stampNs = st->MTimeNs;
+    records_.push_back(std::move(r));
+  }
+}
+
+bool TSmartDir::Trusted(const TRecord& r, const medium::TFileStat& st) const {
+  return r.info.mark == 1.0 && st.Exists && Low32(st.Size) == r.info.size &&
+         (r.stampNs < 0 || r.stampNs == st.MTimeNs);
+}
+
+void TSmartDir::BeforeChange(std::string_view name) {
+  if (indexRemoved_ || SameText(name, kIndexName)) return;
+  std::string indexPath = PathOf(kIndexName);
+  if (medium::StatFile(indexPath).Exists) {
+    if (!fsys::DeleteFile(indexPath))
+      throw EMediumError(medium::ErrnoMessage("Cannot delete the outdated index", indexPath));
+    medium::SyncFolder(folder_);
+  }
+  indexRemoved_ = true;
+}
+
+void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, std::uint32_t crc) {
+  std::string name;
+  EnterFolderOf(target, name);
+  if (crc == 0) crc = TCrc::FileCrc32(source);
+  {
+    TRecord& r = FindOrInsert(name);
+    if (Trusted(r, medium::StatFile(target)) && r.info.crc == crc) return;
+  }
+  BeforeChange(name);
+  std::uint32_t copied;
+  try {
+    copied = medium::CopyFileWithCrc(source, target, false);
+  } catch (...) {
+    Remove(name);
+    throw;
+  }
+  unsynced_ = true;
+  medium::TFileStat st = medium::StatFile(target);
+  TRecord& r = FindOrInsert(name);
+  // The record describes the bytes now on the medium.
+  r.info = {1.0, Low32(st.Size), copied};
+  r.stampNs = st.MTimeNs;
+  ++written_;
+}
+
+void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool erase) {
+  std::string name;
+  EnterFolderOf(path, name);
+  if (erase) {
+    if (medium::StatFile(path).Exists) {
+      BeforeChange(name);
+      if (!fsys::DeleteFile(path)) {
+        std::string msg = medium::ErrnoMessage("Cannot delete", path);
+        Remove(name);
+        throw EMediumError(msg);
+      }
+      ++deleted_;
+    }
+    Remove(name);
+    return;
+  }
+  std::uint32_t crc = TCrc::Crc32Str(bytes, 0xFFFFFFFFu);
+  {
+    TRecord& r = FindOrInsert(name);
+    if (Trusted(r, medium::StatFile(path)) && r.info.crc == crc) return;
+  }
+  BeforeChange(name);
+  std::string error;
+  if (!fsys::WriteFileAtomic(path, bytes, &error)) {
+    Remove(name);
+    throw EMediumError(error);
+  }
+  medium::TFileStat st = medium::StatFile(path);
+  TRecord& r = FindOrInsert(name);
+  r.info = {1.0, Low32(bytes.size()), crc};
+  r.stampNs = st.MTimeNs;
+  ++written_;
+}
+
+void TSmartDir::WriteTextIfChanged(std::string_view path, std::string_view data) {
+  WriteBytes(path, data, data.empty());
+}
+
+void TSmartDir::WriteWideTextIfChanged(std::string_view path, std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  bytes.reserve(2 + 2 * text.size());
+  for (char16_t ch : text) {
+    bytes += static_cast<char>(ch & 0xFF);
+    bytes += static_cast<char>(ch >> 8);
+  }
+  WriteBytes(path, bytes, text.empty());
+}
+
+void TSmartDir::RecordFile(std::string_view path) {
+  std::string name;
+  EnterFolderOf(path, name);
+  medium::TFileStat st = medium::StatFile(path);
+  if (!st.Exists) {
+    TRecord& r = FindOrInsert(name);
+    r.info.mark = 0;
+    r.stampNs = -1;
+    return;
+  }
+  TFileInfo now{1.0, Low32(st.Size), TCrc::FileCrc32(path)};
+  const TFileInfo* old = Find(name);
+  if (!old || old->mark != 1.0 || old->size != now.size || old->crc != now.crc) BeforeChange(name);
+  TRecord& r = FindOrInsert(name);
+  r.info = now;
+  r.stampNs = st.MTimeNs;
+}
+
+void TSmartDir::SaveDirInfo() {
+  if (!loaded_) return;
+  SetFolder(folder_);  // a folder made again since has lost the records
+  std::string bytes;
+  for (const auto& r : records_) {
+    if (r.name.size() > 255)
+      throw EMediumError("File name \"" + r.name + "\" is longer than 255 bytes; the index of \"" +
+                         folder_ + "\" is not written");
+    // A file changed by other means since it was recorded is saved as
+    // unknown: the next load takes its CRC from the file.
+    bool trusted = Trusted(r, medium::StatFile(PathOf(r.name)));
+    bytes += static_cast<char>(r.name.size());
+    bytes += r.name;
+    PutDouble(bytes, trusted ? 1.0 : 0.0);
+    PutU32(bytes, r.info.size);
+    PutU32(bytes, r.info.crc);
+    bytes += '\x0D';
+  }
+  // Copies are not flushed one by one: the index that vouches for them is
+  // written only once they are on the disk.
+  if (unsynced_) {
+    medium::SyncFileSystem(folder_);
+    unsynced_ = false;
+  }
+  std::string error;
+  if (!fsys::WriteFileAtomic(PathOf(kIndexName), bytes, &error)) throw EMediumError(error);
+  indexRemoved_ = false;
+}
+
+void TSmartDir::Pack(std::string_view archivePath, bool compress) {
+  TLzwFileEncoder archive(archivePath);
+  for (const auto& r : records_) {
+    std::string path = PathOf(r.name);
+    if (medium::StatFile(path).Exists) archive.AddFile(path, compress);
+  }
+  archive.Finish();
+}
+
+void TSmartDir::PackDir(bool compress) {
+  if (!loaded_ || folder_.empty()) throw EMediumError("No folder to pack");
+  SetFolder(folder_);
+  std::string archive = fsys::ExcludeTrailingBackslash(folder_) + (compress ? ".lzw" : ".pak");
+  Pack(archive, compress);
+  RecordFile(archive);
+  SaveDirInfo();
+}
+
+void TSmartDir::PackTo(std::string_view archivePath) {
+  if (!loaded_) throw EMediumError("No folder to pack");
+  SetFolder(folder_);
+  Pack(archivePath, false);
+}
+
+std::uint32_t TSmartDir::FileSize(std::string_view path) {
+  long long n = fsys::FileSize(path);
+  return n < 0 ? 0 : Low32(static_cast<std::uint64_t>(n));
+}
+
+TSmartDir& GlobalSmartDir() {
+  static TSmartDir* writer = new TSmartDir;
+  return *writer;
+}

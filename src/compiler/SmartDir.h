@@ -1,0 +1,116 @@
+// The single incremental writer of the storage medium. For one folder at a
+// time it keeps an index of the files it wrote there (size and CRC-32),
+// stored in the folder as ".nfo", and writes or copies a file only when its
+// content differs from what the index records.
+//
+// ".nfo" index, records to the end of the file, in index order: name length
+// (1 byte), name (code page 1251), mark (8-byte IEEE double, 1.0, or 0.0 for a
+// file recorded as missing), size (u32 LE), CRC-32 (u32 LE), 0x0D.
+//
+// Index order: by extension, then by whole name, both compared ignoring the
+// case of ASCII letters, so names differing only in that case are one record.
+//
+// A record is trusted only while its file is on the medium as the writer
+// left it (present, the recorded size, the same modification time), and an
+// index file never outlives a change it does not describe: the first change
+// in a folder removes its ".nfo" until SaveDirInfo writes it again. A loaded
+// index is checked against the folder: a malformed or truncated file is
+// thrown away whole, and records of files that are missing, of another size
+// or newer than the index are dropped. All this costs rewrites at most.
+//
+// Failures (a file that cannot be written, copied, deleted or read) throw
+// EMediumError naming the file, after the record is dropped: a failed write is
+// never recorded as done.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compiler/MediumFile.h"
+
+struct TFileInfo {
+  double mark = 0;  // 1: size and CRC describe the file on the medium; 0: unknown
+  std::uint32_t size = 0;
+  std::uint32_t crc = 0;
+};
+
+class TSmartDir {
+ public:
+  static constexpr const char* kIndexName = ".nfo";
+
+  TSmartDir() = default;
+  TSmartDir(const TSmartDir&) = delete;
+  TSmartDir& operator=(const TSmartDir&) = delete;
+
+  // Makes dir (no trailing "\") current and loads its index when it differs
+  // from the current folder, or when the current folder has been removed and
+  // made again since its index was loaded; the records held before are
+  // dropped unsaved.
+  void SetFolder(std::string_view dir);
+  const std::string& Folder() const { return folder_; }
+
+  // Copies source onto target unless the target's record shows the same
+  // CRC-32; crc 0 asks the writer to compute the source's CRC.
+  void CopyIfChanged(std::string_view source, std::string_view target, std::uint32_t crc = 0);
+  // Writes data as the whole file unless recorded with the same CRC-32;
+  // empty data deletes the file and its record.
+  void WriteTextIfChanged(std::string_view path, std::string_view data);
+  // The same for a UTF-16LE text file with its mark FF FE; empty text deletes.
+  void WriteWideTextIfChanged(std::string_view path, std::u16string_view text);
+  // Records a file made by other means (an archive, a concatenated sound).
+  void RecordFile(std::string_view path);
+  // Writes the current folder's ".nfo".
+  void SaveDirInfo();
+  // Packs the recorded files of the current folder into the folder's path +
+  // ".lzw" (coded) or ".pak" (stored), records the archive in the parent
+  // folder, which becomes current, and saves the parent's index.
+  void PackDir(bool compress);
+  // Packs the recorded files of the current folder, stored, into archivePath.
+  void PackTo(std::string_view archivePath);
+
+  // Size of a file (low 32 bits), 0 when it does not exist.
+  static std::uint32_t FileSize(std::string_view path);
+
+  // The index of the current folder.
+  int Count() const { return static_cast<int>(records_.size()); }
+  const std::string& Name(int i) const { return records_[i].name; }
+  const TFileInfo& Info(int i) const { return records_[i].info; }
+  const TFileInfo* Find(std::string_view name) const;
+
+  // Files written, copied or deleted on the medium since the writer was made.
+  long long Written() const { return written_; }
+  long long Deleted() const { return deleted_; }
+
+ private:
+  struct TRecord {
+    std::string key;  // upper-case extension, '\0', upper-case name
+    std::string name;
+    TFileInfo info;
+    std::int64_t stampNs = -1;  // modification time the writer last saw; -1 unknown
+  };
+
+  static std::string Key(std::string_view name);
+  int Lookup(std::string_view name, bool& found) const;
+  TRecord& FindOrInsert(std::string_view name);
+  void Remove(std::string_view name);
+  void EnterFolderOf(std::string_view path, std::string& name);
+  void Load();
+  bool Trusted(const TRecord& r, const medium::TFileStat& st) const;
+  void BeforeChange(std::string_view name);
+  void WriteBytes(std::string_view path, std::string_view bytes, bool erase);
+  void Pack(std::string_view archivePath, bool compress);
+  std::string PathOf(std::string_view name) const;
+
+  std::string folder_;
+  bool loaded_ = false;
+  medium::TFolderId folderId_;
+  std::vector<TRecord> records_;
+  bool indexRemoved_ = false;  // the folder's ".nfo" is gone since its last change
+  bool unsynced_ = false;      // copies not yet flushed to the disk
+  long long written_ = 0, deleted_ = 0;
+};
+
+// The one writer the compilers share; made on first use, never freed.
+TSmartDir& GlobalSmartDir();

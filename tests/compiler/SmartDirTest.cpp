@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "compiler/LZW.h"
+#include "compiler/SmartDir.h"
+#include "model/Crc.h"
+#include "model/FileSys.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+std::string Record(const std::string& name, double mark, std::uint32_t size, std::uint32_t crc) {
+  std::string r(1, static_cast<char>(name.size()));
+  r += name;
+  char m[8];
+  std::memcpy(m, &mark, 8);
+  r.append(m, 8);
+  for (int i = 0; i < 4; ++i) r += static_cast<char>((size >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i) r += static_cast<char>((crc >> (8 * i)) & 0xFF);
+  return r + '\x0D';
+}
+
+std::string Record(const std::string& name, const std::string& content) {
+  return Record(name, 1.0, static_cast<std::uint32_t>(content.size()),
+                TCrc::Crc32Str(content, 0xFFFFFFFF));
+}
+
+// A medium folder "m" inside a temporary folder, and a writer that does not
+// share its state with the program-wide one.
+struct TMedium {
+  TTempDir tmp;
+  TSmartDir writer;
+  TMedium() { stdfs::create_directory(tmp.Native() / "m"); }
+  std::string Dir() const { return tmp.File("m"); }
+  std::string File(const std::string& name) const { return fsys::Join(Dir(), name); }
+  void Put(const std::string& name, const std::string& bytes) const { tmp.Write("m/" + name, bytes); }
+  std::string Get(const std::string& name) const { return tmp.Read("m/" + name); }
+  bool Has(const std::string& name) const { return stdfs::exists(tmp.Native() / "m" / name); }
+  // Leaves the folder and comes back, as the next compile does.
+  void Reenter() {
+    writer.SetFolder(tmp.Path());
+    writer.SetFolder(Dir());
+  }
+};
+
+}  // namespace
+
+TEST(SmartDir, WritesOnlyWhatChanged) {
+  TMedium m;
+  auto& w = m.writer;
+  w.WriteTextIfChanged(m.File("1.evt"), "data");
+  w.WriteTextIfChanged(m.File("1.evt"), "data");
+  EXPECT_EQ(w.Written(), 1);
+  w.WriteTextIfChanged(m.File("1.evt"), "dato");
+  EXPECT_EQ(w.Written(), 2);
+  EXPECT_EQ(m.Get("1.evt"), "dato");
+  // A name that differs only in case is the same record and the same file.
+  w.WriteTextIfChanged(m.File("1.EVT"), "dato");
+  EXPECT_EQ(w.Written(), 2);
+  EXPECT_EQ(w.Count(), 1);
+  w.WriteWideTextIfChanged(m.File("0.dnf"), u"\u041C1");
+  EXPECT_EQ(m.Get("0.dnf"), std::string("\xFF\xFE\x1C\x04" "1\0", 6));
+  EXPECT_EQ(w.Find("0.dnf")->crc, TCrc::Crc32WideStr(u"\u041C1", 0xFFFFFFFF));
+  w.WriteWideTextIfChanged(m.File("0.dnf"), u"\u041C1");
+  EXPECT_EQ(w.Written(), 3);
+
+  // Empty content deletes the file and its record.
+  w.WriteTextIfChanged(m.File("1.evt"), "");
+  w.WriteWideTextIfChanged(m.File("0.dnf"), u"");
+  EXPECT_FALSE(m.Has("1.evt"));
+  EXPECT_FALSE(m.Has("0.dnf"));
+  EXPECT_EQ(w.Count(), 0);
+  EXPECT_EQ(w.Deleted(), 2);
+  w.WriteTextIfChanged(m.File("never.evt"), "");
+  EXPECT_EQ(w.Deleted(), 2);
+  w.SaveDirInfo();
+  EXPECT_EQ(m.Get(".nfo"), "");
+}
+
+TEST(SmartDir, IndexFileRoundTrip) {
+  TMedium m;
+  m.writer.WriteTextIfChanged(m.File("b.txt"), "bb");
+  m.writer.WriteTextIfChanged(m.File("a.txt"), "a");
+  m.writer.WriteTextIfChanged(m.File("z.dat"), "zzz");
+  m.writer.SaveDirInfo();
+  // Sorted by extension, then by name.
+  EXPECT_EQ(m.Get(".nfo"), Record("z.dat", "zzz") + Record("a.txt", "a") + Record("b.txt", "bb"));
+
+  TSmartDir next;  // the next compile
+  next.WriteTextIfChanged(m.File("a.txt"), "a");
+  next.WriteTextIfChanged(m.File("Z.DAT"), "zzz");
+  next.WriteTextIfChanged(m.File("b.txt"), "b!");
+  EXPECT_EQ(next.Written(), 1);
+}
+
+TEST(SmartDir, ReadsIndexesDefensively) {
+  struct Case {
+    const char* what;
+    std::string index;
+    int writes;  // of a.txt, b.txt and c.txt with their recorded content
+  };
+  std::string a = Record("a.txt", "A"), b = Record("b.txt", "BB"), c = Record("c.txt", "CCC");
+  Case cases[] = {
+      {"sorted", a + b + c, 0},
+      {"unsorted", c + a + b, 0},
+      {"names in another case", Record("A.TXT", "A") + b + c, 0},
+      {"record of a missing file", a + b + c + Record("gone.txt", "x"), 0},
+      {"wrong size", Record("a.txt", 1.0, 5, TCrc::Crc32Str("A", 0xFFFFFFFF)) + b + c, 1},
+      {"truncated", a + b + c.substr(0, c.size() - 3), 3},
+      {"bad separator", a + b.substr(0, b.size() - 1) + "X" + c, 3},
+      {"empty name", a + Record("", "") + c, 3},
+      {"name with a folder", a + Record("..\\b.txt", "BB") + c, 3},
+      {"one file twice", a + b + c + Record("B.txt", "BB"), 3},
+      {"no index", "", 3},
+  };
+  for (const auto& cs : cases) {
+    TMedium m;
+    m.Put("a.txt", "A");
+    m.Put("b.txt", "BB");
+    m.Put("c.txt", "CCC");
+    if (!cs.index.empty()) m.Put(".nfo", cs.index);
+    m.writer.WriteTextIfChanged(m.File("a.txt"), "A");
+    m.writer.WriteTextIfChanged(m.File("b.txt"), "BB");
+    m.writer.WriteTextIfChanged(m.File("c.txt"), "CCC");
+    EXPECT_EQ(m.writer.Written(), cs.writes) << cs.what;
+    EXPECT_EQ(m.writer.Find("gone.txt"), nullptr) << cs.what;
+  }
+}
+
+TEST(SmartDir, UnknownMarkTakesTheFilesCrc) {
+  TMedium m;
+  m.Put("a.txt", "real");
+  m.Put(".nfo", Record("a.txt", 0.0, 4, 12345));
+  m.writer.SetFolder(m.Dir());
+  ASSERT_EQ(m.writer.Count(), 1);
+  EXPECT_EQ(m.writer.Info(0).mark, 1.0);
+  EXPECT_EQ(m.writer.Info(0).crc, TCrc::Crc32Str("real", 0xFFFFFFFF));
+  m.writer.WriteTextIfChanged(m.File("a.txt"), "real");
+  EXPECT_EQ(m.writer.Written(), 0);
+}
+
+TEST(SmartDir, CopiesAgainWhatTheMediumLost) {
+  TMedium m;
+  m.tmp.Write("src.mp3", "sound");
+  std::string src = m.tmp.File("src.mp3");
+  m.writer.CopyIfChanged(src, m.File("S1.mp3"));
+  m.writer.CopyIfChanged(src, m.File("S1.mp3"));
+  EXPECT_EQ(m.writer.Written(), 1);
+  EXPECT_EQ(m.Get("S1.mp3"), "sound");
+  m.writer.SaveDirInfo();
+
+  // Deleted between two compiles.
+  stdfs::remove(m.tmp.Native() / "m" / "S1.mp3");
+  m.Reenter();
+  m.writer.CopyIfChanged(src, m.File("S1.mp3"), TCrc::FileCrc32(src));
+  EXPECT_EQ(m.writer.Written(), 2);
+
+  // Deleted while the writer is in the folder.
+  stdfs::remove(m.tmp.Native() / "m" / "S1.mp3");
+  m.writer.CopyIfChanged(src, m.File("S1.mp3"));
+  m.writer.WriteTextIfChanged(m.File("x.evt"), "x");
+  stdfs::remove(m.tmp.Native() / "m" / "x.evt");
+  m.writer.WriteTextIfChanged(m.File("x.evt"), "x");
+  EXPECT_EQ(m.writer.Written(), 5);
+  EXPECT_EQ(m.Get("x.evt"), "x");
+}
+
+TEST(SmartDir, FolderMadeAgainIsForgotten) {
+  TMedium m;
+  m.writer.WriteTextIfChanged(m.File("a.dat"), "a");
+  m.writer.WriteTextIfChanged(m.File("b.dat"), "b");
+  m.writer.SaveDirInfo();
+  stdfs::remove_all(m.tmp.Native() / "m");
+  stdfs::create_directory(m.tmp.Native() / "m");
+  m.Put("b.dat", "B");  // same size, other content, made by other means
+  m.writer.WriteTextIfChanged(m.File("a.dat"), "a");
+  EXPECT_EQ(m.writer.Count(), 1);
+  m.writer.WriteTextIfChanged(m.File("b.dat"), "b");
+  EXPECT_EQ(m.Get("b.dat"), "b");
+  EXPECT_EQ(m.writer.Written(), 4);
+}
+
+TEST(SmartDir, ChangedBehindTheWritersBack) {
+  TMedium m;
+  m.writer.WriteTextIfChanged(m.File("a.dat"), "one");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  m.Put("a.dat", "two");  // same size, written by other means
+  m.writer.WriteTextIfChanged(m.File("a.dat"), "one");
+  EXPECT_EQ(m.Get("a.dat"), "one");
+  m.writer.SaveDirInfo();
+
+  // After the index was saved: the next compile does not trust the record.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  m.Put("a.dat", "two");
+  TSmartDir next;
+  next.WriteTextIfChanged(m.File("a.dat"), "one");
+  EXPECT_EQ(m.Get("a.dat"), "one");
+  EXPECT_EQ(next.Written(), 1);
+}
+
+// A compile that changes a folder and stops before saving its index must not
+// leave the old index behind to vouch for files it no longer describes.
+TEST(SmartDir, IndexNeverOutlivesAChange) {
+  TMedium m;
+  m.writer.WriteTextIfChanged(m.File("a.dat"), "old");
+  m.writer.SaveDirInfo();
+  ASSERT_TRUE(m.Has(".nfo"));
+
+  TSmartDir aborted;
+  aborted.WriteTextIfChanged(m.File("a.dat"), "new");
+  EXPECT_FALSE(m.Has(".nfo"));
+  aborted.SetFolder(m.tmp.Path());  // leaves without saving
+
+  TSmartDir next;
+  next.WriteTextIfChanged(m.File("a.dat"), "old");
+  EXPECT_EQ(next.Written(), 1);
+  EXPECT_EQ(m.Get("a.dat"), "old");
+
+  // Unchanged files leave the index in place.
+  next.SaveDirInfo();
+  TSmartDir quiet;
+  quiet.WriteTextIfChanged(m.File("a.dat"), "old");
+  quiet.RecordFile(m.File("a.dat"));
+  EXPECT_TRUE(m.Has(".nfo"));
+}
+
+TEST(SmartDir, FailuresAreNotRecorded) {
+  TMedium m;
+  TTempDir other;
+  // A copy whose source is gone.
+  EXPECT_THROW(m.writer.CopyIfChanged(other.File("gone.mp3"), m.File("S.mp3"), 77), EMediumError);
+  EXPECT_EQ(m.writer.Find("S.mp3"), nullptr);
+  EXPECT_FALSE(m.Has("S.mp3"));
+  // A write whose target cannot be replaced (a folder stands there).
+  stdfs::create_directory(m.tmp.Native() / "m" / "busy.dat");
+  try {
+    m.writer.WriteTextIfChanged(m.File("busy.dat"), "x");
+    ADD_FAILURE() << "no error";
+  } catch (const EMediumError& e) {
+    EXPECT_NE(std::string(e.what()).find("busy.dat"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(m.writer.Find("busy.dat"), nullptr);
+  // A recorded file whose rewrite fails loses its record.
+  other.Write("s.mp3", "v1");
+  m.writer.CopyIfChanged(other.File("s.mp3"), m.File("T.mp3"));
+  ASSERT_NE(m.writer.Find("T.mp3"), nullptr);
+  stdfs::remove(other.Native() / "s.mp3");
+  EXPECT_THROW(m.writer.CopyIfChanged(other.File("s.mp3"), m.File("T.mp3"), 5), EMediumError);
+  EXPECT_EQ(m.writer.Find("T.mp3"), nullptr);
+  EXPECT_EQ(m.Get("T.mp3"), "v1");  // the old file is untouched
+  m.writer.SaveDirInfo();
+  EXPECT_EQ(m.Get(".nfo"), "");
+  // Names that do not fit the index are refused, never cut.
+  std::string longName(256, 'n');
+  EXPECT_THROW(m.writer.WriteTextIfChanged(m.File(longName), "x"), EMediumError);
+  EXPECT_THROW(m.writer.WriteTextIfChanged(m.Dir() + "\\", "x"), EMediumError);
+}
+
+TEST(SmartDir, RecordFile) {
+  TMedium m;
+  m.Put("made.mp3", "concatenated");
+  m.writer.RecordFile(m.File("made.mp3"));
+  ASSERT_NE(m.writer.Find("made.mp3"), nullptr);
+  EXPECT_EQ(m.writer.Find("made.mp3")->crc, TCrc::Crc32Str("concatenated", 0xFFFFFFFF));
+  EXPECT_EQ(m.writer.Find("made.mp3")->size, 12u);
+  m.writer.RecordFile(m.File("missing.mp3"));
+  EXPECT_EQ(m.writer.Find("missing.mp3")->mark, 0.0);
+  m.writer.SaveDirInfo();
+  EXPECT_EQ(m.Get(".nfo"), Record("made.mp3", "concatenated") + Record("missing.mp3", 0.0, 0, 0));
+  EXPECT_EQ(TSmartDir::FileSize(m.File("made.mp3")), 12u);
+  EXPECT_EQ(TSmartDir::FileSize(m.File("missing.mp3")), 0u);
+}
+
+TEST(SmartDir, PackDir) {
+  TMedium m;
+  stdfs::create_directory(m.tmp.Native() / "m" / "KAVROSYS");
+  std::string sys = m.File("KAVROSYS");
+  m.writer.WriteTextIfChanged(fsys::Join(sys, "Groups.inf"), "groups");
+  m.writer.WriteTextIfChanged(fsys::Join(sys, "Brigh.dat"), "bright");
+  m.tmp.Write("m/KAVROSYS/stray.txt", "not recorded");
+  m.writer.SaveDirInfo();
+  m.writer.PackDir(true);
+  EXPECT_EQ(m.writer.Folder(), m.Dir());
+  ASSERT_TRUE(m.Has("KAVROSYS.lzw"));
+  std::string archive = m.Get("KAVROSYS.lzw");
+  EXPECT_EQ(archive.substr(0, 4), std::string("\x02\0\0\0", 4));
+  EXPECT_NE(archive.find("Brigh.dat"), std::string::npos);
+  EXPECT_NE(archive.find("Groups.inf"), std::string::npos);
+  EXPECT_EQ(archive.find("stray.txt"), std::string::npos);
+  EXPECT_EQ(m.Get(".nfo"), Record("KAVROSYS.lzw", archive));
+
+  m.writer.SetFolder(sys);
+  m.writer.PackTo(m.File("Images.itr"));
+  std::string stored = m.Get("Images.itr");
+  EXPECT_NE(stored.find("bright"), std::string::npos);
+  EXPECT_EQ(m.writer.Folder(), sys);
+}

@@ -1,0 +1,45 @@
+// The cache files of the compilers' sound and video file lists ("Sounds.inf",
+// "Video.nfo"): records to the end of the file, each the name length (1
+// byte), the name (code page 1251), the device name length (1 byte), the
+// device name, the modification date (8-byte IEEE double), the CRC-32 (u32
+// LE) and 0x0D. Shared by both lists, with the date and naming helpers they
+// share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TCachedFile {
+  std::string name;      // relative to the list's folder, "." form
+  std::string device;    // the device id or device file name
+  double date = 0;       // modification time as a date-time value, 0 when missing
+  std::uint32_t crc = 0; // CRC-32 of the file, start 0xFFFFFFFF
+};
+
+// Reads a cache file. A missing, unreadable, truncated or malformed file (a
+// bad separator, an empty name or device name, a device name that is not a
+// plain safe file name (with one dot before an extension only when
+// devicesHaveExt), a name twice) gives no records at all. The records
+// come back sorted by name (case-sensitive), whatever order the file had.
+std::vector<TCachedFile> ReadFileListCache(std::string_view path, bool devicesHaveExt);
+// The cache file's bytes; records whose name or device name is longer than
+// 255 bytes are left out and their names added to skipped.
+std::string FileListCacheBytes(const std::vector<const TCachedFile*>& records,
+                               std::vector<std::string>& skipped);
+
+// A device file name that stays in its folder on the medium: not empty, no
+// folder part, every character one that SafeFileName keeps (and one dot
+// before an extension when allowDot).
+bool IsSafeDeviceName(std::string_view name, bool allowDot);
+
+// The file's modification time as a date-time value (days since 30 December
+// 1899, local time, to the sub-second); 0 when the file does not exist.
+double FileDate(std::string_view path);
+
+// Case-insensitive (ASCII) ordering for the sets of device names: the
+// medium's file system ignores case.
+struct TDeviceNameLess {
+  bool operator()(const std::string& a, const std::string& b) const;
+};

@@ -134,6 +134,10 @@ std::string TCompilerVideoList::GetDeviceName(const std::string& fullPath) {
   return entries_[i].device;
 }
 
+std::string TCompilerVideoList::DeviceName(const std::string& fileName) const {
+  return const_cast<TCompilerVideoList*>(this)->GetDeviceName(fileName);
+}
+
 void TCompilerVideoList::CopyTo(const std::string& targetFolder) {
   std::string target = fsys::ExcludeTrailingBackslash(targetFolder);
   int n = Count();

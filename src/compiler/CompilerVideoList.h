@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "compiler/FileListCache.h"
+#include "model/VideoDeviceNames.h"
 
 class TSmartDir;
 
 struct TVideoFileInfo : TCachedFile {};  // name, device name, date, crc
 
-class TCompilerVideoList {
+class TCompilerVideoList : public IVideoDeviceNames {
  public:
   static constexpr const char* kCacheName = "Video.nfo";
 
@@ -38,6 +39,10 @@ class TCompilerVideoList {
   // The device file name of an existing file (added when new); "" when it is
   // missing.
   std::string GetDeviceName(const std::string& fullPath);
+  // The same for the video playlists as they print themselves for the
+  // medium. The list is a cache that fills as it is asked, so the answer may
+  // add an entry.
+  std::string DeviceName(const std::string& fileName) const override;
   // Copies every entry to targetFolder\device name through the writer.
   void CopyTo(const std::string& targetFolder);
 

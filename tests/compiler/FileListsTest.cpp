@@ -11,6 +11,7 @@
 #include "model/Crc.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"
+#include "model/VideoPlayList.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -239,4 +240,16 @@ TEST(VideoList, CopyAndCache) {
   list.CopyTo(medium.File("Video"));
   EXPECT_EQ(writer.Written(), 3);
   EXPECT_EQ(medium.Read("Video/" + list.GetDeviceName(video.File("b.mp4"))), "changed");
+}
+
+TEST(VideoList, NamesThePlaylistsFiles) {
+  TTempDir video;
+  video.Write("Центр.avi"_cp, "v1");
+  TCompilerVideoList list(video.Path(), true);
+  list.Rescan();
+  TVideoPlayList playlist;
+  playlist.Add("Центр.avi!01011231(00002400:1)"_cp);
+  playlist.Add("missing.avi");
+  EXPECT_EQ(playlist.GetText(video.Path() + "\\", &list),
+            "CENTR_E9D0.avi!01011231(00002400:1)\r\n\r\n");
 }

@@ -94,19 +94,22 @@ bool TCalendar::LoadFromFile(const std::string& fileName, const std::string& wor
   if (!fsys::FileExists(fileName)) return true;
   pugi::xml_document doc;
   std::string err;
-  bool complete = xml::LoadFile(fileName, doc, &err);
-  if (complete) {
-    pugi::xml_node root = doc.child("Calendar");
-    if (!root) return true;
-    try {
+  pugi::xml_node root;
+  if (xml::LoadFile(fileName, doc, &err)) {
+    root = doc.child("Calendar");
+    if (!root) err = "No element \"Calendar\"";
+  }
+  bool complete = static_cast<bool>(root);
+  try {
+    if (root) {
       Event = VarToIntDef(xml::Attr(root, "Event"), 2);
       for (pugi::xml_node month : root.children()) {
         if (month.type() != pugi::node_element) continue;
-        int m = RequiredInt(month, "Number");
+        const int m = RequiredInt(month, "Number");
         if (m < 1 || m > kMonths) continue;
         for (pugi::xml_node day : month.children()) {
           if (day.type() != pugi::node_element) continue;
-          int d = RequiredInt(day, "Number");
+          const int d = RequiredInt(day, "Number");
           if (d < 1 || d > kDays) continue;
           TPlayList* list = GetDay(m, d);
           for (pugi::xml_node file : day.children()) {
@@ -117,10 +120,10 @@ bool TCalendar::LoadFromFile(const std::string& fileName, const std::string& wor
           }
         }
       }
-    } catch (const std::exception& e) {
-      complete = false;
-      err = e.what();
     }
+  } catch (const std::exception& e) {
+    complete = false;
+    err = e.what();
   }
   if (complete) return true;
   partialFile_ = fileName;

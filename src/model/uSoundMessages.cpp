@@ -65,12 +65,14 @@ bool TSoundMessages::LoadFromFile(std::string* error) {
   if (!fsys::FileExists(FileName)) return true;
   std::string err;
   pugi::xml_document doc;
-  if (!xml::LoadFile(FileName, doc, &err)) {
-    fullyRead_ = false;
-  } else {
-    pugi::xml_node root = doc.child("SoundMessages");
-    if (!root) return true;
-    try {
+  pugi::xml_node root;
+  if (xml::LoadFile(FileName, doc, &err)) {
+    root = doc.child("SoundMessages");
+    if (!root) err = "No element \"SoundMessages\"";
+  }
+  fullyRead_ = static_cast<bool>(root);
+  try {
+    if (root) {
       if (auto skip = root.child("Skip")) Skip = VarToIntDef(xml::Attr(skip, "value"), Skip);
       if (auto event = root.child("Event")) Event = VarToIntDef(xml::Attr(event, "value"), Event);
       for (pugi::xml_node n : root.child("List").children()) {
@@ -79,10 +81,10 @@ bool TSoundMessages::LoadFromFile(std::string* error) {
         m->LoadFromXML(n);
         list_.push_back(std::move(m));
       }
-    } catch (const std::exception& e) {
-      fullyRead_ = false;
-      err = e.what();
     }
+  } catch (const std::exception& e) {
+    fullyRead_ = false;
+    err = e.what();
   }
   if (!fullyRead_ && error)
     *error = "Файл звуковых сообщений прочитан не полностью: "_cp + FileName + ": " + err;

@@ -120,7 +120,6 @@ TEST(Calendar, ReadingOddFiles) {
       {"<Calendar Event=\"0\"><M Number=\"1\"><D Number=\"32\"><F path=\"a\"/></D>"
        "<D Number=\"31\"><F path=\"a.mp3\"/><F path=\"b.mp3\"/></D></M></Calendar>",
        1, 0},
-      {"<Other><Month Number=\"1\"><Day Number=\"1\"><File path=\"a.mp3\"/></Day></Month></Other>", 0, 0},
   };
   for (const auto& c : cases) {
     dir.Write("c.xml", c.xml);
@@ -149,6 +148,7 @@ TEST(Calendar, BrokenFileIsKeptBeforeItIsReplaced) {
       {"<Calendar><Month Number=\"x\"/></Calendar>", 0},
       {"<Calendar><Month Number=\"1\"><Day Number=\"2\"><File/></Day></Month></Calendar>", 0},
       {"<Calendar><Month", 0},
+      {"<Other><Month Number=\"1\"><Day Number=\"1\"><File path=\"a.mp3\"/></Day></Month></Other>", 0},
   };
   for (const auto& c : cases) {
     dir.Write("c.xml", c.xml);

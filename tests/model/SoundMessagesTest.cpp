@@ -94,7 +94,6 @@ TEST(SoundMessages, ReadingOddFiles) {
        0, 0},
       {"<SoundMessages><Skip/><Event/></SoundMessages>", 0, 1, 0, 0},
       {"<SoundMessages><Event value=\"2\"/><Skip value=\"3\"/></SoundMessages>", 0, 3, 2, 0},
-      {"<Other><List><Message/></List></Other>", 0, 1, 0, 0},
       {"<SoundMessages><List><Message Date=\"50398223\"/></List></SoundMessages>", 1, 1, 0, 50398223u},
   };
   for (const auto& c : cases) {
@@ -130,10 +129,14 @@ TEST(SoundMessages, BrokenFileIsKeptBeforeItIsReplaced) {
   EXPECT_TRUE(sink.Contains(TMsgKind::Warning));
   EXPECT_TRUE(list.FullyRead());
 
-  dir.Write("t.cfg", "<SoundMessages><List>");
-  TSoundMessages notXml(dir.File("t.cfg"));
-  EXPECT_FALSE(notXml.FullyRead());
-  EXPECT_EQ(notXml.Count(), 0);
+  for (const char* other : {"<SoundMessages><List>", "<Other><List><Message/></List></Other>"}) {
+    dir.Write("t.cfg", other);
+    TSoundMessages notOurs(dir.File("t.cfg"));
+    EXPECT_FALSE(notOurs.FullyRead()) << other;
+    EXPECT_EQ(notOurs.Count(), 0) << other;
+    ASSERT_TRUE(notOurs.SaveToFile());
+    EXPECT_EQ(dir.Read("t.cfg.bak"), other);
+  }
 }
 
 TEST(SoundMessages, ListBoxCopies) {

@@ -9,6 +9,7 @@
 #include "model/LocaleText.h"
 #include "model/MessageSink.h"
 #include "model/Xml.h"
+#include "model/uSetup.h"
 
 std::unique_ptr<TSoundMessages> SoundMessages;
 
@@ -62,6 +63,7 @@ bool TSoundMessages::LoadFromFile(std::string* error) {
   Event = 0;
   Skip = 1;
   fullyRead_ = true;
+  loadError_.clear();
   if (!fsys::FileExists(FileName)) return true;
   std::string err;
   pugi::xml_document doc;
@@ -86,8 +88,8 @@ bool TSoundMessages::LoadFromFile(std::string* error) {
     fullyRead_ = false;
     err = e.what();
   }
-  if (!fullyRead_ && error)
-    *error = "Файл звуковых сообщений прочитан не полностью: "_cp + FileName + ": " + err;
+  if (!fullyRead_) loadError_ = "Файл звуковых сообщений прочитан не полностью: "_cp + FileName + ": " + err;
+  if (error) *error = loadError_;
   return fullyRead_;
 }
 
@@ -129,4 +131,9 @@ void TSoundMessages::FillListBox(TSoundMessageLines& lines) const {
 void TSoundMessages::AssignFromListBox(const TSoundMessageLines& lines) {
   list_.clear();
   for (const auto& line : lines) list_.push_back(TSoundMessage::CreateCopy(line.Message.get()));
+}
+
+void InitSoundMessages() {
+  SoundMessages = std::make_unique<TSoundMessages>(Setup->GetFullPath(".\\SoundMessages.cfg"));
+  if (!SoundMessages->FullyRead()) ShowError(SoundMessages->LoadError());
 }

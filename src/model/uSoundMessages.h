@@ -62,6 +62,8 @@ class TSoundMessages {
   // through the message sink) when it cannot be written.
   bool SaveToFile();
   bool FullyRead() const { return fullyRead_; }
+  // What went wrong in the last LoadFromFile, "" when it was read in full.
+  const std::string& LoadError() const { return loadError_; }
 
   int Count() const { return static_cast<int>(list_.size()); }
   // Message i; std::out_of_range outside the list.
@@ -79,7 +81,11 @@ class TSoundMessages {
  private:
   std::vector<std::unique_ptr<TSoundMessage>> list_;
   bool fullyRead_ = true;
+  std::string loadError_;
 };
 
 // The program-wide list, made at start-up after the settings exist.
 extern std::unique_ptr<TSoundMessages> SoundMessages;
+// Start-up: reads ".\SoundMessages.cfg" of the working folder of Setup into
+// SoundMessages; a file not read in full is told through the message sink.
+void InitSoundMessages();

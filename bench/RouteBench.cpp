@@ -1,0 +1,123 @@
+// Loading and saving a route of 2 x 255 stops with full event playlists,
+// board scripts, video playlists and messages, next to pugixml's own parse of
+// the same file.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "model/BusStopsDB.h"
+#include "model/Encoding.h"
+#include "model/FileSys.h"
+#include "model/MessageSink.h"
+#include "model/Route.h"
+
+namespace {
+
+constexpr int kStopsPerPassage = 255;
+
+class TQuietSink : public IMessageSink {
+ public:
+  void Show(TMsgKind, const std::string&, const std::string&) override {}
+  TMsgResult Ask(TMsgKind, const std::string&, const std::string&, TMsgButtons) override {
+    return TMsgResult::Ok;
+  }
+};
+
+// A board script of eight boards for the three events.
+std::string Script(int n) {
+  std::string s = "<TabloScripts><Fonts/><Events>";
+  for (int e = 0; e < 3; ++e) {
+    s += "<Event n=\"" + std::to_string(e) + "\">";
+    for (int b = 0; b < 8; ++b)
+      s += "<Board n=\"" + std::to_string(b) + "\"><Block effect=\"5\" time=\"768\"><Text>" +
+           "Остановка № "_cp + std::to_string(n) + " /C0700 •А</Text></Block></Board>";
+    s += "</Event>";
+  }
+  return s + "</Events></TabloScripts>";
+}
+
+struct TFixture {
+  std::string file;
+  std::string bytes;
+  TBusStopsDB db;
+
+  TFixture() {
+    static TQuietSink quiet;
+    SetMessageSink(&quiet);
+    auto dir = std::filesystem::temp_directory_path() / "re_bench_route";
+    std::filesystem::create_directories(dir);
+    file = fsys::Join(fsys::ProgramPath(dir), "route.bus");
+    // A stop database of 2,000 stops, the route's among them.
+    for (int i = 0; i < 2000; ++i) {
+      auto d = TBusStopDescription::Create();
+      d->SetName(0, "Остановка "_cp + std::to_string(i));
+      d->SetSoundFile(0, ".\\snd\\stop" + std::to_string(i) + ".mp3");
+      d->SetLon(0, 37 + i / 10000.0);
+      d->SetLat(0, 55 + i / 10000.0);
+      d->SetPointComment(0, "Точка"_cp);
+      d->SetSize(0, 40);
+      db.Add(d);
+    }
+    TRoute route;
+    route.SetNumber("123");
+    route.SetName("Вокзал - Аэропорт"_cp);
+    for (int p = 0; p < 2; ++p) {
+      for (int i = 0; i < kStopsPerPassage; ++i) {
+        auto stop = TBusStop::CreateEmpty();
+        stop->SetDescription(db.GetItem((p * kStopsPerPassage + i) * 3 % 2000));
+        stop->SelectPoint(0);
+        for (int e = 0; e < 3; ++e) {
+          TPlayList* list = stop->Events().GetPlayList(e);
+          list->AddText("%0.\\snd\\gong.mp3");
+          list->AddText("%11");
+          list->AddText("%0.\\snd\\next.mp3");
+          list->AddText("%21");
+          list->AddText("%22");
+        }
+        stop->SetScript(Script(i));
+        stop->VideoPlayList().Add("clip.avi!01011231(08001000:2;12001300)");
+        for (int m = 0; m < 3; ++m) stop->SetMessage(m, "{11111111-2222-3333-4444-555555555555} x");
+        route.InsertBusStop(p, i, std::move(stop));
+      }
+    }
+    route.SaveToFile(file);
+    fsys::ReadFile(file, bytes);
+  }
+};
+
+TFixture& Fixture() {
+  static TFixture f;
+  return f;
+}
+
+void BM_PugiParseRoute(benchmark::State& state) {
+  auto& f = Fixture();
+  for (auto _ : state) {
+    pugi::xml_document doc;
+    benchmark::DoNotOptimize(doc.load_buffer(f.bytes.data(), f.bytes.size()));
+  }
+  state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
+void BM_RouteLoad(benchmark::State& state) {
+  auto& f = Fixture();
+  for (auto _ : state) {
+    auto r = TRoute::CreateFromFile(f.file, &f.db);
+    if (!r || r->GetTotalBusStopCount() != 2 * kStopsPerPassage) state.SkipWithError("load failed");
+  }
+}
+
+void BM_RouteSave(benchmark::State& state) {
+  auto& f = Fixture();
+  auto r = TRoute::CreateFromFile(f.file, &f.db);
+  std::string out = fsys::ChangeFileExt(f.file, ".out");
+  for (auto _ : state)
+    if (!r->SaveToFile(out)) state.SkipWithError("save failed");
+}
+
+}  // namespace
+
+BENCHMARK(BM_PugiParseRoute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteSave)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

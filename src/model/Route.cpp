@@ -1,0 +1,363 @@
+#include "model/Route.h"
+
+#include <stdexcept>
+
+#include "model/Assert.h"
+#include "model/Encoding.h"
+#include "model/FileSys.h"
+#include "model/MessageSink.h"
+#include "model/SoundTemplate.h"
+#include "model/Values.h"
+#include "model/Xml.h"
+
+namespace {
+
+const char* const kUnit = "Route";
+const char* const kWrongPassage = "TRoute - Wrong passage index";
+constexpr std::size_t kNotesShown = 10;
+
+void ShowFileMessage(const std::string& caption, const std::string& text) {
+  Messages().Show(TMsgKind::Warning, caption, text);
+}
+
+// A required "Value" attribute of a message or video line.
+std::string RequiredValue(const pugi::xml_node& n) {
+  auto v = xml::Attr(n, "Value");
+  if (!v)
+    throw EConvertError("Could not convert variant of type (Null) into type (String): element \"" +
+                        enc::FromUtf8(n.name()) + "\" has no \"Value\"");
+  return *v;
+}
+
+}  // namespace
+
+TRoute::TRoute() {
+  for (auto& p : passages_) p = std::make_unique<TPassage>();
+}
+
+TPassage& TRoute::Passage(int P) const {
+  Assert(ValidP(P), kUnit, kWrongPassage);
+  return *passages_[P];
+}
+
+const TPassage& TRoute::GetPassage(int P) const { return Passage(P); }
+
+std::unique_ptr<TRoute> TRoute::CreateFromFile(const std::string& fileName, TBusStopsDB* db) {
+  auto route = std::make_unique<TRoute>();
+  if (!route->LoadFromFile(fileName, db)) return nullptr;
+  route->Modified = false;
+  return route;
+}
+
+void TRoute::TakeContentFrom(TRoute& other) {
+  number_.swap(other.number_);
+  name_.swap(other.name_);
+  passages_.swap(other.passages_);
+  colors_ = other.colors_;
+  messages_.swap(other.messages_);
+  video_.Assign(other.video_);
+  Delay = other.Delay;
+  SpCity.swap(other.SpCity);
+}
+
+bool TRoute::LoadFromFile(const std::string& fileName, TBusStopsDB* db) {
+  pugi::xml_document doc;
+  std::string error;
+  if (!xml::LoadFile(fileName, doc, &error)) {
+    ShowError("Не удалось прочитать файл маршрута \""_cp + fileName + "\": " + error);
+    return false;
+  }
+  pugi::xml_node root = doc.child("Route");
+  if (!root) root = doc.child("Bus");
+  if (!root) {
+    ShowFileMessage("Error", "Route file incorrect or damaged");
+    return false;
+  }
+  TRoute loaded;
+  TLoadNotes notes;
+  try {
+    // The whole number counts: "258" is no version 2.
+    int version = VarToIntDef(xml::Attr(root, "version"), 0);
+    if (version < 0 || version > 2) {
+      ShowFileMessage("Ошибка"_cp, "Версия файла не поддерживается в данной программе! \r\n"
+                                   "Обновите версию программы."_cp);
+      return false;
+    }
+    loaded.Delay = 10;
+    if (version == 0)
+      loaded.ReadV0(root, db);
+    else
+      loaded.ReadV12(root, version, db, &notes);
+  } catch (const std::exception& e) {
+    ShowError("Файл маршрута \""_cp + fileName + "\" повреждён и не прочитан: "_cp + e.what());
+    return false;
+  }
+  TakeContentFrom(loaded);
+  Modified = false;
+  if (!notes.empty()) {
+    std::string text = "Файл маршрута \""_cp + fileName + "\":"_cp;
+    for (std::size_t i = 0; i < notes.size() && i < kNotesShown; ++i) text += "\n" + notes[i];
+    if (notes.size() > kNotesShown)
+      text += "\n... (ещё "_cp + val::IntToStr(static_cast<long long>(notes.size() - kNotesShown)) + ")";
+    ShowWarning(text);
+  }
+  return true;
+}
+
+void TRoute::ReadV0(const pugi::xml_node& root, TBusStopsDB* db) {
+  Clear();
+  SetName(VarToStrDef(xml::Attr(root, "BusName"), ""));
+  SetNumber(VarToStrDef(xml::Attr(root, "BusNum"), ""));
+  for (int L = 0; L < kLangCount; ++L) {
+    for (int which = 0; which < 2; ++which) {
+      std::string attr = "BSFL" + val::IntToStr(2 * L + which);
+      SetEndStopName(0, which, L, VarToStrDef(xml::Attr(root, attr.c_str()), ""));
+    }
+  }
+  SetColor(0, VarToByteDef(xml::Attr(root, "Color0"), 0));
+  SetColor(1, VarToByteDef(xml::Attr(root, "Color1"), 0));
+  for (pugi::xml_node s : root.child("BusStops").children()) {
+    if (s.type() != pugi::node_element) continue;
+    int i = OleVarToIntDef(xml::Attr(s, "i"), 0);
+    int j = OleVarToIntDef(xml::Attr(s, "j"), 0);
+    if (i == 0 || j == 0) continue;
+    InsertBusStop(i - 1, j - 1, TBusStop::Create(s, 0, db));
+  }
+}
+
+void TRoute::ReadV12(const pugi::xml_node& root, int version, TBusStopsDB* db,
+                     TLoadNotes* notes) {
+  Clear();
+  SetName(VarToStrDef(xml::Attr(root, "name"), ""));
+  SetNumber(VarToStrDef(xml::Attr(root, "number"), ""));
+  SetColor(0, VarToByteDef(xml::Attr(root, "Color0"), 0));
+  SetColor(1, VarToByteDef(xml::Attr(root, "Color1"), 0));
+  if (version == 2) {
+    Delay = static_cast<std::uint8_t>(OleVarToIntDef(xml::Attr(root, "Delay"), Delay) & 0xFF);
+    SpCity = VarToStrDef(xml::Attr(root, "SpCity"), "");
+  }
+  int k = 0;
+  for (pugi::xml_node p : root.child("Passages").children()) {
+    if (p.type() != pugi::node_element) continue;
+    auto passage = TPassage::CreateFromXML(p, version, db, notes);
+    // In version 2 a passage without stops is not taken over.
+    if (k < PassageCount() && (version == 1 || passage->Count() > 0)) {
+      passages_[k] = std::move(passage);  // what SetPassage would copy
+      Modified = true;
+    }
+    ++k;
+  }
+  if (version != 2) return;
+  std::vector<std::string> lines;
+  for (pugi::xml_node m : root.child("Messages").children())
+    if (m.type() == pugi::node_element) lines.push_back(RequiredValue(m));
+  SetMessages(lines);
+  video_.Clear();
+  for (pugi::xml_node v : root.child("VideoPlayList").children())
+    if (v.type() == pugi::node_element) video_.Add(RequiredValue(v));
+}
+
+std::string TRoute::SaveToBytes() const {
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("Route");
+  xml::SetAttr(root, "number", number_);
+  xml::SetAttr(root, "name", name_);
+  xml::SetAttr(root, "version", 2);
+  xml::SetAttr(root, "Color0", static_cast<int>(colors_[0]));
+  xml::SetAttr(root, "Color1", static_cast<int>(colors_[1]));
+  xml::SetAttr(root, "Delay", static_cast<int>(Delay));
+  xml::SetAttr(root, "SpCity", SpCity);
+  pugi::xml_node passages = root.append_child("Passages");
+  for (const auto& p : passages_) p->SaveToXML(passages);
+  pugi::xml_node messages = root.append_child("Messages");
+  for (const auto& m : messages_) xml::SetAttr(messages.append_child("Message"), "Value", m);
+  pugi::xml_node video = root.append_child("VideoPlayList");
+  for (int i = 0; i < video_.Count(); ++i)
+    xml::SetAttr(video.append_child("Item"), "Value", video_.GetItem(i)->GetText());
+  root.append_child("Colors");
+  return xml::SaveToBytes(doc, xml::TIndent::Tab);
+}
+
+bool TRoute::SaveToFile(const std::string& fileName) {
+  std::string bytes;
+  try {
+    bytes = SaveToBytes();
+  } catch (const std::exception& e) {
+    ShowError("Маршрут не сохранён: "_cp + e.what());
+    return false;
+  }
+  std::string error;
+  if (!fsys::WriteFileAtomic(fileName, bytes, &error)) {
+    ShowError("Маршрут не сохранён: "_cp + error);
+    return false;
+  }
+  Modified = false;
+  return true;
+}
+
+void TRoute::SetNumber(const std::string& text) {
+  std::string cut = text.substr(0, kRouteNumberLength);
+  if (cut == number_) return;
+  number_ = cut;
+  Modified = true;
+}
+
+void TRoute::SetName(const std::string& text) {
+  std::string cut = text.substr(0, kRouteNameLength);
+  if (cut == name_) return;
+  name_ = cut;
+  Modified = true;
+}
+
+std::uint8_t TRoute::GetColor(int i) const { return i >= 0 && i <= 1 ? colors_[i] : 0; }
+
+void TRoute::SetColor(int i, std::uint8_t value) {
+  if (i >= 0 && i <= 1) colors_[i] = value;
+}
+
+void TRoute::SetMessages(const std::vector<std::string>& lines) {
+  messages_ = lines;
+  Modified = true;
+}
+
+void TRoute::Clear() {
+  number_.clear();
+  name_.clear();
+  for (auto& p : passages_) p->ClearStops();
+  Modified = true;
+}
+
+void TRoute::SwapPassages() { passages_[0].swap(passages_[1]); }
+
+int TRoute::GetBusStopCount(int P) const { return Passage(P).Count(); }
+
+int TRoute::GetTotalBusStopCount() const {
+  int n = 0;
+  for (const auto& p : passages_) n += p->Count();
+  return n;
+}
+
+int TRoute::InsertBusStop(int P, int I, std::unique_ptr<TBusStop>&& stop) {
+  int r = Passage(P).Insert(std::move(stop), I);
+  Modified = true;
+  return r;
+}
+
+void TRoute::DeleteBusStop(int P, int I) {
+  Passage(P).Delete(I);
+  Modified = true;
+}
+
+int TRoute::ReplaceBusStop(int P, int I, std::unique_ptr<TBusStop>&& stop) {
+  int r = Passage(P).Replace(std::move(stop), I);
+  Modified = true;
+  return r;
+}
+
+int TRoute::MoveBusStop(int P, int from, int to) {
+  TPassage& p = Passage(P);
+  if (from == to) return from;
+  int r = p.Move(from, to);
+  Modified = true;
+  return r;
+}
+
+void TRoute::ReversePassage(int P) {
+  Passage(P).Reverse();
+  Modified = true;
+}
+
+void TRoute::ClearPassage(int P) {
+  Passage(P).ClearStops();
+  Modified = true;
+}
+
+void TRoute::CopyPassage(int src, int dst) {
+  if (!ValidP(src) || !ValidP(dst)) return;
+  passages_[dst]->Assign(*passages_[src]);
+  Modified = true;
+}
+
+void TRoute::SetPassage(int P, const TPassage& passage) {
+  if (ValidP(P)) passages_[P]->Assign(passage);
+  Modified = true;
+}
+
+std::string TRoute::GetEndStopName(int P, int which, int L) const {
+  return Passage(P).GetEndStopName(which, L);
+}
+
+void TRoute::SetEndStopName(int P, int which, int L, const std::string& text) {
+  Passage(P).SetEndStopName(which, L, text);
+  Modified = true;
+}
+
+TPlayList& TRoute::GetExtSounds(int P) {
+  TPlayList& list = Passage(P).GetExtSounds();
+  Modified = true;
+  return list;
+}
+
+void TRoute::ApplySoundTemplates(int P, const TSoundTemplatesForEvents& templates,
+                                 const std::string& soundDir, std::vector<std::string>& missing) {
+  if (!ValidP(P)) return;
+  passages_[P]->ApplySoundTemplates(templates, soundDir, missing);
+  Modified = true;
+}
+
+void TRoute::ApplySoundTemplatesAt(int P, int I, const TSoundTemplatesForEvents& templates,
+                                   const std::string& soundDir, std::vector<std::string>& missing) {
+  if (!ValidP(P)) return;
+  passages_[P]->ApplySoundTemplatesAt(I, templates, soundDir, missing);
+  Modified = true;
+}
+
+void TRoute::AssignBusStopEvent(int P, int I, const TPlayList& playlist, int E) {
+  if (ValidP(P)) passages_[P]->AssignBusStopEvent(I, E, playlist);
+  Modified = true;
+}
+
+TBusStop* TRoute::GetBusStop(int P, int I) const {
+  return ValidP(P) ? passages_[P]->GetBusStop(I) : nullptr;
+}
+
+TBusStopDescription* TRoute::GetBusStopDescription(int P, int I) const {
+  return ValidP(P) ? passages_[P]->GetBusStopDescription(I) : nullptr;
+}
+
+std::uint8_t TRoute::GetBusStopPoint(int P, int I) const {
+  return ValidP(P) ? passages_[P]->GetBusStopPoint(I) : kNoPoint;
+}
+
+TPlayList* TRoute::GetBusStopEvent(int P, int I, int E) const {
+  return ValidP(P) ? passages_[P]->GetBusStopEvent(I, E) : nullptr;
+}
+
+std::string TRoute::GetBusStopName(int P, int I) const {
+  return ValidP(P) ? passages_[P]->GetBusStopName(I) : std::string();
+}
+
+std::string TRoute::GetBusStopScript(int P, int I) const {
+  return ValidP(P) ? passages_[P]->GetBusStopScript(I) : std::string();
+}
+
+void TRoute::SetBusStopScript(int P, int I, const std::string& text) {
+  TBusStop* s = GetBusStop(P, I);
+  if (!s || s->GetScript() == text) return;
+  s->SetScript(text);
+  Modified = true;
+}
+
+void TRoute::SelectBusStopPoint(int P, int I, int point) {
+  if (!GetBusStop(P, I) || point == GetBusStopPoint(P, I)) return;
+  passages_[P]->SelectBusStopPoint(I, point);
+  Modified = true;
+}
+
+std::string TRoute::GetBusStopMessage(int P, int I, int L) const {
+  return Passage(P).GetBusStopMessage(I, L);
+}
+
+void TRoute::SetBusStopMessage(int P, int I, int L, const std::string& text) {
+  if (Passage(P).SetBusStopMessage(I, L, text)) Modified = true;
+}

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "model/Assert.h"
+#include "model/BusStopsDB.h"
+#include "model/Encoding.h"
+#include "model/Route.h"
+#include "model/SoundTemplate.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const char* const kGuidA = "{11111111-2222-3333-4444-555555555555}";
+
+struct TRouteFixture {
+  TRecordingSink sink;
+  TTempDir dir;
+  TBusStopsDB db;
+  TBusStopDescriptionPtr station;
+  TRouteFixture() {
+    station = TBusStopDescription::Create(kGuidA);
+    station->SetName(0, "Вокзал"_cp);
+    station->SetLon(0, 37.5);
+    station->SetLat(0, 55.7);
+    station->SetPointComment(0, "Север"_cp);
+    station->SetSize(0, 30);
+    db.Add(station);  // id 0
+  }
+  // The text is UTF-8; a file declared as windows-1251 is written in that code page.
+  std::unique_ptr<TRoute> Load(const std::string& utf8) {
+    dir.Write("r.bus", utf8.find("windows-1251") != std::string::npos ? enc::FromUtf8(utf8) : utf8);
+    return TRoute::CreateFromFile(dir.File("r.bus"), &db);
+  }
+};
+
+std::unique_ptr<TBusStop> NamedStop(const std::string& name) {
+  auto s = TBusStop::CreateEmpty();
+  auto d = TBusStopDescription::Create();
+  d->SetName(0, name);
+  s->SetDescription(d);
+  return s;
+}
+
+}  // namespace
+
+TEST(RouteFile, Version0) {
+  TRouteFixture f;
+  auto r = f.Load(R"(<?xml version="1.0" encoding="windows-1251"?>
+<Bus BusName="Вокзал - Парк" BusNum="12А" BSFL0="Вокзал" BSFL1="Парк" BSFL2="Station" Color0="3" Color1="7">
+  <BusStops>
+    <S i="1" j="1" ID="0" Name="Вокзал" BusStopPoint="0"><Events><E i="3"><F>%0a.mp3</F></E></Events></S>
+    <S i="2" j="1" Name="Парк"/>
+    <S i="1" j="0" Name="Пропуск"/>
+    <S i="1" j="9" Name="Конец"/>
+  </BusStops>
+</Bus>)");
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->Modified);
+  EXPECT_EQ(r->GetName(), "Вокзал - Парк"_cp);
+  EXPECT_EQ(r->GetNumber(), "12А"_cp);
+  EXPECT_EQ(r->GetEndStopName(0, 0, 0), "Вокзал"_cp);
+  EXPECT_EQ(r->GetEndStopName(0, 1, 0), "Парк"_cp);
+  EXPECT_EQ(r->GetEndStopName(0, 0, 1), "Station");
+  EXPECT_EQ(r->GetEndStopName(1, 0, 0), "");
+  EXPECT_EQ(r->GetColor(0), 3);
+  EXPECT_EQ(r->GetColor(1), 7);
+  ASSERT_EQ(r->GetBusStopCount(0), 2);
+  EXPECT_EQ(r->GetBusStopDescription(0, 0), f.station.get());
+  EXPECT_EQ(r->GetBusStopPoint(0, 0), 0);
+  EXPECT_EQ(r->GetBusStopEvent(0, 0, 2)->ToTexts(), std::vector<std::string>{"%0a.mp3"});
+  EXPECT_EQ(r->GetBusStopName(0, 1), "Конец"_cp);
+  EXPECT_EQ(r->GetBusStopName(1, 0), "Парк"_cp);
+  EXPECT_EQ(r->Delay, 10);
+
+  // A stop in passage 3 ends the load with a message: no route comes back.
+  EXPECT_FALSE(f.Load("<Bus><BusStops><S i=\"3\" j=\"1\"/></BusStops></Bus>"));
+  EXPECT_TRUE(f.sink.Contains(TMsgKind::Error));
+}
+
+TEST(RouteFile, Version1) {
+  TRouteFixture f;
+  auto r = f.Load(std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Route number="7" name="Кольцевой" version="1" Color0="1" Color1="2" Delay="50" SpCity="x">
+  <Passages>
+    <Passage>
+      <BusStopNames><First><Lang0 value="Вокзал"/></First><Last><Lang1 value="Park"/></Last></BusStopNames>
+      <BusStops>
+        <BusStop id="5" name="Вокзал" guid=")") + kGuidA + R"(">
+          <Events><Event number="1"><File value="%11"/></Event></Events>
+          <Script>&lt;TabloScripts/&gt;</Script>
+          <Coord x="37.5" y="55.7" size="10" azimuth="90"/>
+        </BusStop>
+      </BusStops>
+      <ExtSounds><File value="%0ext.mp3"/></ExtSounds>
+    </Passage>
+    <Passage><BusStopNames><First><Lang0 value="Обратно"/></First></BusStopNames><BusStops/></Passage>
+  </Passages>
+  <Messages><Message Value="m"/></Messages>
+</Route>)");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->GetNumber(), "7");
+  EXPECT_EQ(r->GetColor(1), 2);
+  EXPECT_EQ(r->Delay, 10);  // not read in version 1
+  EXPECT_EQ(r->SpCity, "");
+  EXPECT_TRUE(r->GetMessages().empty());
+  EXPECT_EQ(r->GetBusStopDescription(0, 0), f.station.get());
+  EXPECT_EQ(r->GetBusStopPoint(0, 0), 0);
+  EXPECT_EQ(r->GetBusStop(0, 0)->GetAzimuth(), 0);
+  EXPECT_EQ(r->GetBusStopScript(0, 0), "<TabloScripts/>");
+  EXPECT_EQ(r->GetBusStopEvent(0, 0, 1)->ToTexts(), std::vector<std::string>{"%11"});
+  EXPECT_EQ(r->GetEndStopName(0, 1, 1), "Park");
+  EXPECT_EQ(r->GetExtSounds(0).Count(), 0);  // no extra sounds in version 1
+  // An empty passage keeps its end-stop names in version 1.
+  EXPECT_EQ(r->GetEndStopName(1, 0, 0), "Обратно"_cp);
+}
+
+TEST(RouteFile, Version2) {
+  TRouteFixture f;
+  auto r = f.Load(std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Route number="12345" name="Очень длинное название маршрута" version="2" Color0="4" Color1="5" Delay="300" SpCity="Город">
+	<Passages>
+		<Passage>
+			<BusStopNames><First><Lang0 value="Вокзал"/></First><Last/></BusStopNames>
+			<BusStops>
+				<BusStop id="0" name="Вокзал" guid=")") + kGuidA + R"~(">
+					<Events><Event number="0"><File value="%0a.mp3"/></Event><Event number="5"><File value="%0x.mp3"/></Event></Events>
+					<Script><TabloScripts><Event/></TabloScripts></Script>
+					<Coord x="37.5" y="55.7" size="30" extraSize="0" azimuth="0"/>
+					<VideoPlayList><Item Value="v.avi!01011231(00002400:1)"/></VideoPlayList>
+					<Messages><Message Value="a"/><Message Value=""/><Message Value="c"/><Message Value="d"/></Messages>
+				</BusStop>
+			</BusStops>
+			<ExtSounds><File value="%0ext.mp3"/></ExtSounds>
+		</Passage>
+		<Passage><BusStopNames><First><Lang0 value="Обратно"/></First></BusStopNames><BusStops/><ExtSounds><File value="%0e.mp3"/></ExtSounds></Passage>
+	</Passages>
+	<Messages><Message Value="{11111111-2222-3333-4444-555555555555} текст"/></Messages>
+	<VideoPlayList><Item Value="route.avi"/></VideoPlayList>
+	<Colors/>
+</Route>)~");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->GetNumber(), "1234");
+  EXPECT_EQ(r->GetName(), "Очень длинное название"_cp);
+  EXPECT_EQ(r->Delay, 44);  // 300 mod 256
+  EXPECT_EQ(r->SpCity, "Город"_cp);
+  EXPECT_EQ(r->GetMessages(), std::vector<std::string>{"{11111111-2222-3333-4444-555555555555} текст"_cp});
+  EXPECT_EQ(r->VideoPlayList().Lines(), std::vector<std::string>{"route.avi"});
+  EXPECT_EQ(r->GetBusStopScript(0, 0), "<TabloScripts><Event/></TabloScripts>");
+  EXPECT_EQ(r->GetBusStopMessage(0, 0, 2), "c");
+  EXPECT_EQ(r->GetBusStop(0, 0)->VideoPlayList().Lines(),
+            std::vector<std::string>{"v.avi!01011231(00002400:1)"});
+  EXPECT_EQ(r->GetExtSounds(0).ToTexts(), std::vector<std::string>{"%0ext.mp3"});
+  // A passage without stops is not taken over: no names, no extra sounds.
+  EXPECT_EQ(r->GetEndStopName(1, 0, 0), "");
+  EXPECT_EQ(r->GetExtSounds(1).Count(), 0);
+
+  auto empty = f.Load("<Route version=\"2\" Delay=\"\"/>");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->Delay, 10);
+  EXPECT_FALSE(f.Load("<Route version=\"2\"><Messages><Message/></Messages></Route>"));
+}
+
+TEST(RouteFile, UnreadableFilesAreReportedAsFailures) {
+  struct {
+    const char* what;
+    std::string content;
+    const char* caption;
+  } cases[] = {
+      {"version 3", "<Route version=\"3\" name=\"x\"><Passages/></Route>", "Ошибка"},
+      {"version 258", "<Route version=\"258\"/>", "Ошибка"},
+      {"no root", "<Other/>", "Error"},
+      {"broken XML", "<Route version=\"2\"><Passages>", "Ошибка"},
+      {"not a number", "<Route version=\"2\" Color0=\"red\"/>", "Ошибка"},
+  };
+  for (const auto& c : cases) {
+    TRouteFixture f;
+    TRoute route;
+    route.SetName("keep");
+    route.InsertBusStop(0, 0, NamedStop("A"));
+    route.Modified = false;
+    f.dir.Write("r.bus", c.content);
+    EXPECT_FALSE(route.LoadFromFile(f.dir.File("r.bus"), &f.db)) << c.what;
+    EXPECT_EQ(route.GetName(), "keep") << c.what;  // nothing of the file was taken
+    EXPECT_EQ(route.GetBusStopCount(0), 1) << c.what;
+    ASSERT_EQ(f.sink.Messages.size(), 1u) << c.what;
+    EXPECT_EQ(f.sink.Messages[0].Caption, enc::FromUtf8(c.caption)) << c.what;
+    EXPECT_FALSE(TRoute::CreateFromFile(f.dir.File("r.bus"), &f.db)) << c.what;
+  }
+  TRouteFixture f;
+  EXPECT_FALSE(TRoute::CreateFromFile(f.dir.File("missing.bus"), &f.db));
+  // "Bus" without a version is version 0.
+  auto r = f.Load("<Bus BusName=\"Старый\"/>");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->GetName(), "Старый"_cp);
+}
+
+TEST(RouteFile, SaveThenLoadIsTheSameRoute) {
+  TRouteFixture f;
+  TRoute r;
+  r.SetNumber("12А"_cp);
+  r.SetName("Вокзал - Парк"_cp);
+  r.SetColor(0, 9);
+  r.Delay = 200;
+  r.SpCity = "Город"_cp;
+  r.SetMessages({"{11111111-2222-3333-4444-555555555555} текст"_cp, ""});
+  r.VideoPlayList().Add("r.avi!06010831(08001000:2)");
+  auto stop = TBusStop::CreateEmpty();
+  stop->SetDescription(f.station);
+  stop->SelectPoint(0);
+  stop->SetScript("<TabloScripts><Event n=\"0\">Текст •</Event></TabloScripts>"_cp);
+  stop->Events().GetPlayList(2)->AddText("%0.\\snd\\a.mp3");
+  stop->Events().GetPlayList(0)->AddText("%12");
+  stop->VideoPlayList().Add("s.avi");
+  stop->SetMessage(1, "сообщение"_cp);
+  r.InsertBusStop(0, 0, std::move(stop));
+  r.InsertBusStop(0, 1, NamedStop("Парк"_cp));
+  r.InsertBusStop(1, 0, NamedStop("Парк"_cp));
+  r.SetEndStopName(0, 0, 2, "Station");
+  r.GetExtSounds(0).AddText("%0ext.mp3");
+  ASSERT_TRUE(r.SaveToFile(f.dir.File("r.bus")));
+  EXPECT_FALSE(r.Modified);
+  EXPECT_NE(f.dir.Read("r.bus").find("\n\t<Passages>"), std::string::npos);  // TAB indentation
+
+  auto back = TRoute::CreateFromFile(f.dir.File("r.bus"), &f.db);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->SaveToBytes(), r.SaveToBytes());
+  EXPECT_EQ(back->GetBusStopDescription(0, 0), f.station.get());
+  EXPECT_EQ(back->GetBusStopPoint(0, 0), 0);
+  EXPECT_EQ(back->Delay, 200);
+  EXPECT_TRUE(f.sink.Messages.empty());
+}
+
+TEST(RouteFile, BrokenScriptFailsTheSave) {
+  TRouteFixture f;
+  TRoute r;
+  r.InsertBusStop(0, 0, NamedStop("A"));
+  r.SetBusStopScript(0, 0, "<TabloScripts><Event>");
+  ASSERT_TRUE(r.Modified);
+  f.dir.Write("r.bus", "old");
+  EXPECT_FALSE(r.SaveToFile(f.dir.File("r.bus")));
+  EXPECT_TRUE(r.Modified);
+  EXPECT_EQ(f.dir.Read("r.bus"), "old");
+  EXPECT_TRUE(f.sink.Contains(TMsgKind::Error));
+}
+
+TEST(Route, ModifiedRules) {
+  TSoundTemplatesForEvents templates;
+  std::vector<std::string> missing;
+  TPlayList playlist;
+  struct {
+    const char* what;
+    std::function<void(TRoute&)> op;
+    bool modified;
+  } cases[] = {
+      {"same number", [](TRoute& r) { r.SetNumber("12"); }, false},
+      {"number cut to the same", [](TRoute& r) { r.SetNumber("12"); r.Modified = false; r.SetNumber("12"); }, false},
+      {"new number", [](TRoute& r) { r.SetNumber("13"); }, true},
+      {"colour", [](TRoute& r) { r.SetColor(1, 5); }, false},
+      {"swap passages", [](TRoute& r) { r.SwapPassages(); }, false},
+      {"move to the same place", [](TRoute& r) { EXPECT_EQ(r.MoveBusStop(0, 2, 2), 2); }, false},
+      {"move", [](TRoute& r) { r.MoveBusStop(0, 0, 2); }, true},
+      {"replace past the end", [](TRoute& r) { EXPECT_EQ(r.ReplaceBusStop(0, 9, NamedStop("X")), -1); }, true},
+      {"delete past the end", [](TRoute& r) { r.DeleteBusStop(0, 9); }, true},
+      {"copy passage to a bad index", [](TRoute& r) { r.CopyPassage(0, 2); }, false},
+      {"copy passage", [](TRoute& r) { r.CopyPassage(0, 1); }, true},
+      {"set passage at a bad index", [](TRoute& r) { r.SetPassage(5, TPassage()); }, true},
+      {"same script", [](TRoute& r) { r.SetBusStopScript(0, 0, ""); }, false},
+      {"script of a missing stop", [](TRoute& r) { r.SetBusStopScript(0, 9, "x"); }, false},
+      {"new script", [](TRoute& r) { r.SetBusStopScript(0, 0, "<S/>"); }, true},
+      {"same point", [](TRoute& r) { r.SelectBusStopPoint(0, 0, 255); }, false},
+      {"same message", [](TRoute& r) { r.SetBusStopMessage(0, 0, 0, ""); }, false},
+      {"new message", [](TRoute& r) { r.SetBusStopMessage(0, 0, 0, "m"); }, true},
+      {"extra sounds asked for", [](TRoute& r) { r.GetExtSounds(1); }, true},
+      {"templates on a bad passage", [&](TRoute& r) { r.ApplySoundTemplates(2, templates, "", missing); }, false},
+      {"templates", [&](TRoute& r) { r.ApplySoundTemplates(1, templates, "", missing); }, true},
+      {"event of a bad passage", [&](TRoute& r) { r.AssignBusStopEvent(7, 0, playlist, 0); }, true},
+      {"end-stop name", [](TRoute& r) { r.SetEndStopName(1, 0, 0, "x"); }, true},
+      {"messages", [](TRoute& r) { r.SetMessages({}); }, true},
+      {"clear", [](TRoute& r) { r.Clear(); }, true},
+  };
+  for (const auto& c : cases) {
+    TRoute r;
+    r.SetNumber("12");
+    for (const char* n : {"A", "B", "C"}) r.InsertBusStop(0, 9, NamedStop(n));
+    r.Modified = false;
+    c.op(r);
+    EXPECT_EQ(r.Modified, c.modified) << c.what;
+  }
+  TRoute r;
+  EXPECT_EQ(r.GetBusStopPoint(2, 0), 255);
+  EXPECT_EQ(r.GetBusStop(-1, 0), nullptr);
+  EXPECT_EQ(r.GetBusStopName(2, 0), "");
+  EXPECT_THROW(r.GetBusStopCount(2), EAssertion);
+  EXPECT_THROW(r.InsertBusStop(2, 0, NamedStop("X")), EAssertion);
+  EXPECT_THROW(r.GetBusStopMessage(-1, 0, 0), EAssertion);
+  EXPECT_EQ(r.GetBusStopMessage(0, 5, 0), "");
+  r.SetName(std::string(30, 'x'));
+  EXPECT_EQ(r.GetName(), std::string(22, 'x'));
+  EXPECT_EQ(r.GetColor(2), 0);
+  r.InsertBusStop(1, 0, NamedStop("Z"));
+  r.InsertBusStop(0, 0, NamedStop("Y"));
+  r.InsertBusStop(0, 0, NamedStop("X"));
+  EXPECT_EQ(r.GetTotalBusStopCount(), 3);
+  r.SwapPassages();
+  EXPECT_EQ(r.GetBusStopName(0, 0), "Z");
+  r.Clear();
+  EXPECT_EQ(r.GetTotalBusStopCount(), 0);
+}

@@ -1,0 +1,185 @@
+#include "model/Project.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "model/Encoding.h"
+#include "model/FileRoutines.h"
+#include "model/FileSys.h"
+#include "model/MessageSink.h"
+#include "model/Route.h"
+
+namespace {
+
+// Line breaks inside a text that must stay one line of the file.
+std::string OneLine(const std::string& s) {
+  std::string out = s;
+  std::replace(out.begin(), out.end(), '\r', ' ');
+  std::replace(out.begin(), out.end(), '\n', ' ');
+  return out;
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The lines of a text: CR LF, CR and LF all end a line; a last line
+// without an end counts, an end at the very end adds no empty line.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+[[noreturn]] void WrongIndex() { throw std::out_of_range("Wrong Index"); }
+
+}  // namespace
+
+TProjectItem::TProjectItem(const std::string& fileName, const std::string& number, const std::string& name)
+    : FileName(fileName), Key(KeyOf(number)), Caption(CaptionOf(number, name)) {}
+
+TProjectItem::TProjectItem(const std::string& fileName) : FileName(fileName) {
+  std::string number, name;
+  // The route reader tells the user when the file cannot be read.
+  if (auto route = TRoute::CreateFromFile(fileName, nullptr)) {
+    number = route->GetNumber();
+    name = route->GetName();
+  }
+  Key = KeyOf(number);
+  Caption = CaptionOf(number, name);
+}
+
+std::string TProjectItem::CaptionOf(const std::string& number, const std::string& name) {
+  const std::size_t pad = number.size() < 4 ? 4 - number.size() : 0;
+  return std::string(pad, ' ') + number + "-" + name;
+}
+
+std::string TProjectItem::KeyOf(const std::string& number) {
+  std::size_t digits = 0;
+  while (digits < number.size() && number[digits] >= '0' && number[digits] <= '9') ++digits;
+  return std::string(digits < 5 ? 5 - digits : 0, '0') + number;
+}
+
+TProjectGroup::TProjectGroup(const std::string& name) : name_(CleanName(name)) {}
+
+std::string TProjectGroup::CleanName(const std::string& name) {
+  std::string out = OneLine(name);
+  while (StartsWith(out, "- ") || StartsWith(out, "> ")) out.erase(1, 1);
+  return out;
+}
+
+void TProjectGroup::SetName(const std::string& name) {
+  name_ = CleanName(name);
+  Changed();
+}
+
+TProjectItem* TProjectGroup::GetItem(int i) const {
+  if (i < 0 || i >= ItemCount()) WrongIndex();
+  return items_[static_cast<std::size_t>(i)].get();
+}
+
+bool TProjectGroup::ContainsFile(const std::string& fileName) const {
+  return std::any_of(items_.begin(), items_.end(), [&](const auto& it) { return it->FileName == fileName; });
+}
+
+int TProjectGroup::AddItem(std::unique_ptr<TProjectItem>&& item) {
+  if (!item || ContainsFile(item->FileName)) return -1;
+  auto pos = std::find_if(items_.begin(), items_.end(), [&](const auto& it) {
+    return it->Key > item->Key || (it->Key == item->Key && it->Caption > item->Caption);
+  });
+  const int index = static_cast<int>(pos - items_.begin());
+  items_.insert(pos, std::move(item));
+  Changed();
+  return index;
+}
+
+void TProjectGroup::DeleteItem(int i) {
+  if (i < 0 || i >= ItemCount()) WrongIndex();
+  items_.erase(items_.begin() + i);
+  Changed();
+}
+
+void TProjectGroup::Changed() {
+  if (onChange_) onChange_(this);
+}
+
+std::unique_ptr<TProject> TProject::CreateFromFile(const std::string& fileName, const std::string& baseDir,
+                                                   std::string* error) {
+  std::string text;
+  if (!fsys::ReadFile(fileName, text, error)) return nullptr;
+  auto project = std::make_unique<TProject>();
+  TProjectGroup* group = nullptr;
+  for (const std::string& line : SplitLines(text)) {
+    if (StartsWith(line, "> ")) {
+      project->lines_.push_back(line.substr(2));
+    } else if (StartsWith(line, "- ")) {
+      if (!group) group = project->AddGroup("Группа 1"_cp);
+      const std::string path = ResolveRelativePath(line.substr(2), baseDir);
+      if (fsys::FileExists(path)) {
+        group->AddItem(std::make_unique<TProjectItem>(path));
+      } else if (Messages().Ask(TMsgKind::Warning, "Error", "Not found: " + path, TMsgButtons::OkCancel) ==
+                 TMsgResult::Cancel) {
+        break;
+      }
+    } else {
+      group = project->AddGroup(line);
+    }
+  }
+  project->Modified = false;
+  return project;
+}
+
+bool TProject::SaveToFile(const std::string& fileName, const std::string& baseDir) {
+  std::string text;
+  for (const auto& g : groups_) {
+    text += g->Name() + "\r\n";
+    for (int i = 0; i < g->ItemCount(); ++i) text += "- " + MakeRelativePath(g->GetItem(i)->FileName, baseDir) + "\r\n";
+  }
+  for (const auto& l : lines_) text += "> " + l + "\r\n";
+  std::string err;
+  if (!fsys::WriteFileAtomic(fileName, text, &err)) {
+    ShowError(err);
+    return false;
+  }
+  Modified = false;
+  return true;
+}
+
+TProjectGroup* TProject::AddGroup(const std::string& name) {
+  Modified = true;
+  groups_.push_back(std::make_unique<TProjectGroup>(name));
+  groups_.back()->SetOnChange([this](TProjectGroup*) { SetModified(); });
+  return groups_.back().get();
+}
+
+void TProject::DeleteGroup(int i) {
+  if (i < 0 || i >= GroupCount()) throw std::out_of_range("List index out of bounds (" + std::to_string(i) + ")");
+  Modified = true;
+  groups_.erase(groups_.begin() + i);
+}
+
+TProjectGroup* TProject::GetGroup(int i) const {
+  if (i < 0 || i >= GroupCount()) throw std::out_of_range("List index out of bounds (" + std::to_string(i) + ")");
+  return groups_[static_cast<std::size_t>(i)].get();
+}
+
+void TProject::Clear() {
+  groups_.clear();
+  Modified = false;
+}
+
+void TProject::SetLines(const std::vector<std::string>& lines) {
+  lines_.clear();
+  for (const auto& l : lines) lines_.push_back(OneLine(l));
+  Modified = true;
+}

@@ -293,11 +293,12 @@ void TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& bro
   // n log n rather than n * n.
   std::vector<int> order(loaded.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return loaded[a]->NameKey() < loaded[b]->NameKey(); });
+  std::vector<const std::string*> keys(loaded.size());
+  for (std::size_t i = 0; i < loaded.size(); ++i) keys[i] = &loaded[i]->NameKey();
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return *keys[a] < *keys[b]; });
   std::vector<int> leader(loaded.size());
   for (std::size_t k = 0; k < order.size(); ++k) {
-    bool first = k == 0 || loaded[order[k]]->NameKey() != loaded[order[k - 1]]->NameKey();
+    bool first = k == 0 || *keys[order[k]] != *keys[order[k - 1]];
     leader[order[k]] = first ? order[k] : leader[order[k - 1]];
   }
   std::vector<bool> used(65536, false);

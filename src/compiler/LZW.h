@@ -63,7 +63,7 @@ class TLzwEncoderTable {
   int LastCode() const { return lastCode_; }
 
  private:
-  static constexpr int kBits = 17;
+  static constexpr int kBits = 18;
   static constexpr std::uint32_t kMask = (1u << kBits) - 1;
   static std::uint32_t Slot(std::uint32_t key) { return (key * 2654435761u) >> (32 - kBits); }
 

@@ -72,9 +72,11 @@ std::string ErrnoMessage(const std::string& what, std::string_view path) {
   return what + " \"" + std::string(path) + "\": " + enc::FromUtf8(std::strerror(e));
 }
 
-TFileStat StatFile(std::string_view path) {
+TFileStat StatFile(std::string_view path) { return StatNative(fsys::NativePath(path)); }
+
+TFileStat StatNative(const std::filesystem::path& path) {
   struct stat st {};
-  if (::stat(fsys::NativePath(path).c_str(), &st) != 0) return {};
+  if (::stat(path.c_str(), &st) != 0) return {};
   return FromStat(st);
 }
 
@@ -92,26 +94,32 @@ TFolderId FolderIdentity(std::string_view dir) {
   return id;
 }
 
-std::vector<TScannedFile> ScanFiles(std::string_view dir) {
+std::vector<TScannedFile> ScanFolder(std::string_view dir, std::filesystem::path* nativeDir) {
   std::vector<TScannedFile> out;
   std::string native = fsys::NativePath(dir).string();
+  if (nativeDir) *nativeDir = native;
   DIR* d = ::opendir(native.empty() ? "." : native.c_str());
   if (!d) return out;
   int dfd = ::dirfd(d);
   while (struct dirent* e = ::readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     struct stat st {};
-    if (::fstatat(dfd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    out.push_back({enc::FromUtf8(e->d_name), FromStat(st)});
+    TScannedFile f{enc::FromUtf8(e->d_name), e->d_name, {}};
+    if (::fstatat(dfd, e->d_name, &st, 0) == 0) f.Stat = FromStat(st);
+    out.push_back(std::move(f));
   }
   ::closedir(d);
   return out;
 }
 
 std::uint32_t CopyFileWithCrc(std::string_view from, std::string_view to, bool durable) {
+  return CopyFileWithCrc(from, fsys::NativePath(to), to, durable);
+}
+
+std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path& target,
+                              std::string_view to, bool durable) {
   int in = ::open(fsys::NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) throw EMediumError(ErrnoMessage("Cannot copy from", from));
-  fsys::stdfs::path target = fsys::NativePath(to);
   std::string temp;
   int out = MakeTemp(target, temp);
   if (out < 0) {
@@ -166,8 +174,17 @@ void SyncFolder(std::string_view dir) {
   ::close(fd);
 }
 
-TTempFileWriter::TTempFileWriter(std::string_view target) : target_(target) {
-  fsys::stdfs::path native = fsys::NativePath(target);
+void WriteFileDurable(const std::filesystem::path& to, std::string_view toName, std::string_view data) {
+  TTempFileWriter out(to, toName);
+  out.Write(data);
+  out.Commit(true);
+}
+
+TTempFileWriter::TTempFileWriter(std::string_view target)
+    : TTempFileWriter(fsys::NativePath(target), target) {}
+
+TTempFileWriter::TTempFileWriter(const std::filesystem::path& native, std::string_view target)
+    : target_(target) {
   targetNative_ = native.string();
   fd_ = MakeTemp(native, tempNative_);
   if (fd_ < 0) throw EMediumError(ErrnoMessage("Cannot create", target_));

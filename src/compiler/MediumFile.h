@@ -1,8 +1,10 @@
 // File access below the incremental writer and the archive writer: file
 // status with nanosecond times, folder identity, one-pass folder scans,
 // streaming copies and temporary files renamed over their target. Paths are
-// program paths (code page 1251, "\" separators); every one goes through
-// fsys::NativePath.
+// program paths (code page 1251, "\" separators) that go through
+// fsys::NativePath, except where a native path is taken: the writer finds a
+// folder's names once and keeps them, instead of having every access to a
+// new file search the folder for the name in another case.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <filesystem>
 
 // A file of the storage medium, or a file it is made from, that could not be
 // read or written; the message names the file and the reason.
@@ -26,6 +29,7 @@ struct TFileStat {
   std::int64_t MTimeNs = 0;  // modification time, nanoseconds since 1970
 };
 TFileStat StatFile(std::string_view path);
+TFileStat StatNative(const std::filesystem::path& path);
 
 // What tells a folder from another one made later under the same name.
 struct TFolderId {
@@ -37,17 +41,24 @@ struct TFolderId {
 TFolderId FolderIdentity(std::string_view dir);
 
 struct TScannedFile {
-  std::string Name;  // code page 1251
-  TFileStat Stat;
+  std::string Name;    // code page 1251
+  std::string Native;  // the name on the disk
+  TFileStat Stat;      // Stat.Exists: a regular file (or a link to one)
 };
-// The regular files of a folder (links to files included), in no order.
-std::vector<TScannedFile> ScanFiles(std::string_view dir);
+// Every entry of a folder, in no order; the native folder is returned too.
+std::vector<TScannedFile> ScanFolder(std::string_view dir, std::filesystem::path* nativeDir = nullptr);
 
 // Copies a file through a temporary file in the target's folder that is
 // renamed over the target; returns the CRC-32 (start 0xFFFFFFFF) of the bytes
 // copied. With durable the data is flushed to the disk before the rename.
 // Throws EMediumError naming the file; the old target then stays as it was.
 std::uint32_t CopyFileWithCrc(std::string_view from, std::string_view to, bool durable);
+// The same onto a native target path; toName names it in messages.
+std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path& to,
+                              std::string_view toName, bool durable);
+// Writes data as a whole new file through a temporary file, flushed to the
+// disk and renamed over the target. Throws EMediumError naming toName.
+void WriteFileDurable(const std::filesystem::path& to, std::string_view toName, std::string_view data);
 
 // Flushes the file system that holds dir to the disk (syncfs).
 void SyncFileSystem(std::string_view dir);
@@ -63,6 +74,7 @@ std::string ErrnoMessage(const std::string& what, std::string_view path);
 class TTempFileWriter {
  public:
   explicit TTempFileWriter(std::string_view target);
+  TTempFileWriter(const std::filesystem::path& targetNative, std::string_view targetName);
   ~TTempFileWriter();
   TTempFileWriter(const TTempFileWriter&) = delete;
   TTempFileWriter& operator=(const TTempFileWriter&) = delete;

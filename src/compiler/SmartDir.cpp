@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include <unistd.h>
+
 #include "compiler/LZW.h"
 #include "model/Crc.h"
 #include "model/Encoding.h"
@@ -86,6 +88,27 @@ void TSmartDir::Remove(std::string_view name) {
 
 std::string TSmartDir::PathOf(std::string_view name) const { return fsys::Join(folder_, name); }
 
+std::filesystem::path TSmartDir::NativeOf(std::string_view name) const {
+  std::string native = enc::ToUtf8(name);
+  if (!onDisk_.count(native)) {
+    auto it = folded_.find(AnsiUpperCase(name));
+    if (it != folded_.end()) return nativeDir_ / it->second;
+  }
+  return nativeDir_ / native;
+}
+
+void TSmartDir::NoteOnDisk(const std::filesystem::path& native) {
+  std::string name = native.filename().string();
+  if (onDisk_.insert(name).second) folded_.emplace(AnsiUpperCase(enc::FromUtf8(name)), name);
+}
+
+void TSmartDir::NoteGone(const std::filesystem::path& native) {
+  std::string name = native.filename().string();
+  onDisk_.erase(name);
+  auto it = folded_.find(AnsiUpperCase(enc::FromUtf8(name)));
+  if (it != folded_.end() && it->second == name) folded_.erase(it);
+}
+
 void TSmartDir::SetFolder(std::string_view dir) {
   if (loaded_ && dir == folder_ && medium::FolderIdentity(folder_) == folderId_) return;
   folder_ = std::string(dir);
@@ -103,13 +126,16 @@ void TSmartDir::EnterFolderOf(std::string_view path, std::string& name) {
 
 void TSmartDir::Load() {
   records_.clear();
+  onDisk_.clear();
+  folded_.clear();
   indexRemoved_ = false;
   loaded_ = true;
   folderId_ = medium::FolderIdentity(folder_);
-  std::string indexPath = PathOf(kIndexName);
-  medium::TFileStat indexStat = medium::StatFile(indexPath);
+  std::vector<medium::TScannedFile> scan = medium::ScanFolder(folder_, &nativeDir_);
+  for (const auto& f : scan) NoteOnDisk(nativeDir_ / f.Native);
+  medium::TFileStat indexStat = medium::StatNative(NativeOf(kIndexName));
   std::string data;
-  if (!indexStat.Exists || !fsys::ReadFile(indexPath, data)) return;
+  if (!indexStat.Exists || !fsys::ReadFile(PathOf(kIndexName), data)) return;
 
   // Parse the whole file first: a truncated or malformed index is not used.
   std::vector<TRecord> read;
@@ -138,7 +164,8 @@ void TSmartDir::Load() {
   // recorded size and was not changed after the index was written.
   std::unordered_map<std::string, medium::TFileStat> exact;
   std::unordered_map<std::string, std::vector<medium::TFileStat>> folded;
-  for (auto& f : medium::ScanFiles(folder_)) {
+  for (auto& f : scan) {
+    if (!f.Stat.Exists) continue;
     folded[UpperCaseAscii(f.Name)].push_back(f.Stat);
     exact.emplace(std::move(f.Name), f.Stat);
   }
@@ -152,7 +179,7 @@ void TSmartDir::Load() {
     if (!st || Low32(st->Size) != r.info.size || st->MTimeNs > indexStat.MTimeNs) continue;
     if (r.info.mark != 1.0) {
       r.info.mark = 1.0;
-      r.info.crc = TCrc::FileCrc32(PathOf(r.name));
+      r.info.crc = TCrc::FileCrc32(fsys::ProgramPath(NativeOf(r.name)));
     }
     r.stampNs = st->MTimeNs;
     records_.push_back(std::move(r));
@@ -166,10 +193,11 @@ bool TSmartDir::Trusted(const TRecord& r, const medium::TFileStat& st) const {
 
 void TSmartDir::BeforeChange(std::string_view name) {
   if (indexRemoved_ || SameText(name, kIndexName)) return;
-  std::string indexPath = PathOf(kIndexName);
-  if (medium::StatFile(indexPath).Exists) {
-    if (!fsys::DeleteFile(indexPath))
-      throw EMediumError(medium::ErrnoMessage("Cannot delete the outdated index", indexPath));
+  std::filesystem::path index = NativeOf(kIndexName);
+  if (medium::StatNative(index).Exists) {
+    if (::unlink(index.c_str()) != 0)
+      throw EMediumError(medium::ErrnoMessage("Cannot delete the outdated index", PathOf(kIndexName)));
+    NoteGone(index);
     medium::SyncFolder(folder_);
   }
   indexRemoved_ = true;
@@ -179,20 +207,22 @@ void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, 
   std::string name;
   EnterFolderOf(target, name);
   if (crc == 0) crc = TCrc::FileCrc32(source);
+  std::filesystem::path native = NativeOf(name);
   {
     TRecord& r = FindOrInsert(name);
-    if (Trusted(r, medium::StatFile(target)) && r.info.crc == crc) return;
+    if (Trusted(r, medium::StatNative(native)) && r.info.crc == crc) return;
   }
   BeforeChange(name);
   std::uint32_t copied;
   try {
-    copied = medium::CopyFileWithCrc(source, target, false);
+    copied = medium::CopyFileWithCrc(source, native, target, false);
   } catch (...) {
     Remove(name);
     throw;
   }
   unsynced_ = true;
-  medium::TFileStat st = medium::StatFile(target);
+  NoteOnDisk(native);
+  medium::TFileStat st = medium::StatNative(native);
   TRecord& r = FindOrInsert(name);
   // The record describes the bytes now on the medium.
   r.info = {1.0, Low32(st.Size), copied};
@@ -203,14 +233,16 @@ void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, 
 void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool erase) {
   std::string name;
   EnterFolderOf(path, name);
+  std::filesystem::path native = NativeOf(name);
   if (erase) {
-    if (medium::StatFile(path).Exists) {
+    if (medium::StatNative(native).Exists) {
       BeforeChange(name);
-      if (!fsys::DeleteFile(path)) {
+      if (::unlink(native.c_str()) != 0) {
         std::string msg = medium::ErrnoMessage("Cannot delete", path);
         Remove(name);
         throw EMediumError(msg);
       }
+      NoteGone(native);
       ++deleted_;
     }
     Remove(name);
@@ -219,15 +251,17 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
   std::uint32_t crc = TCrc::Crc32Str(bytes, 0xFFFFFFFFu);
   {
     TRecord& r = FindOrInsert(name);
-    if (Trusted(r, medium::StatFile(path)) && r.info.crc == crc) return;
+    if (Trusted(r, medium::StatNative(native)) && r.info.crc == crc) return;
   }
   BeforeChange(name);
-  std::string error;
-  if (!fsys::WriteFileAtomic(path, bytes, &error)) {
+  try {
+    medium::WriteFileDurable(native, path, bytes);
+  } catch (...) {
     Remove(name);
-    throw EMediumError(error);
+    throw;
   }
-  medium::TFileStat st = medium::StatFile(path);
+  NoteOnDisk(native);
+  medium::TFileStat st = medium::StatNative(native);
   TRecord& r = FindOrInsert(name);
   r.info = {1.0, Low32(bytes.size()), crc};
   r.stampNs = st.MTimeNs;
@@ -251,13 +285,16 @@ void TSmartDir::WriteWideTextIfChanged(std::string_view path, std::u16string_vie
 void TSmartDir::RecordFile(std::string_view path) {
   std::string name;
   EnterFolderOf(path, name);
-  medium::TFileStat st = medium::StatFile(path);
+  // Made by other means: looked for on the disk, not among the kept names.
+  std::filesystem::path native = fsys::NativePath(path);
+  medium::TFileStat st = medium::StatNative(native);
   if (!st.Exists) {
     TRecord& r = FindOrInsert(name);
     r.info.mark = 0;
     r.stampNs = -1;
     return;
   }
+  NoteOnDisk(native);
   TFileInfo now{1.0, Low32(st.Size), TCrc::FileCrc32(path)};
   const TFileInfo* old = Find(name);
   if (!old || old->mark != 1.0 || old->size != now.size || old->crc != now.crc) BeforeChange(name);
@@ -276,7 +313,7 @@ void TSmartDir::SaveDirInfo() {
                          folder_ + "\" is not written");
     // A file changed by other means since it was recorded is saved as
     // unknown: the next load takes its CRC from the file.
-    bool trusted = Trusted(r, medium::StatFile(PathOf(r.name)));
+    bool trusted = Trusted(r, medium::StatNative(NativeOf(r.name)));
     bytes += static_cast<char>(r.name.size());
     bytes += r.name;
     PutDouble(bytes, trusted ? 1.0 : 0.0);
@@ -290,16 +327,17 @@ void TSmartDir::SaveDirInfo() {
     medium::SyncFileSystem(folder_);
     unsynced_ = false;
   }
-  std::string error;
-  if (!fsys::WriteFileAtomic(PathOf(kIndexName), bytes, &error)) throw EMediumError(error);
+  std::filesystem::path index = NativeOf(kIndexName);
+  medium::WriteFileDurable(index, PathOf(kIndexName), bytes);
+  NoteOnDisk(index);
   indexRemoved_ = false;
 }
 
 void TSmartDir::Pack(std::string_view archivePath, bool compress) {
   TLzwFileEncoder archive(archivePath);
   for (const auto& r : records_) {
-    std::string path = PathOf(r.name);
-    if (medium::StatFile(path).Exists) archive.AddFile(path, compress);
+    std::filesystem::path native = NativeOf(r.name);
+    if (medium::StatNative(native).Exists) archive.AddFile(PathOf(r.name), compress);
   }
   archive.Finish();
 }

@@ -24,8 +24,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "compiler/MediumFile.h"
@@ -102,11 +105,19 @@ class TSmartDir {
   void WriteBytes(std::string_view path, std::string_view bytes, bool erase);
   void Pack(std::string_view archivePath, bool compress);
   std::string PathOf(std::string_view name) const;
+  // The file of a name in the current folder as it stands on the disk (in
+  // another case when so found), from the names the writer keeps.
+  std::filesystem::path NativeOf(std::string_view name) const;
+  void NoteOnDisk(const std::filesystem::path& native);
+  void NoteGone(const std::filesystem::path& native);
 
   std::string folder_;
   bool loaded_ = false;
   medium::TFolderId folderId_;
   std::vector<TRecord> records_;
+  std::filesystem::path nativeDir_;
+  std::unordered_set<std::string> onDisk_;                  // native names
+  std::unordered_map<std::string, std::string> folded_;   // upper-case name -> native name
   bool indexRemoved_ = false;  // the folder's ".nfo" is gone since its last change
   bool unsynced_ = false;      // copies not yet flushed to the disk
   long long written_ = 0, deleted_ = 0;

@@ -3,6 +3,7 @@
 #include "model/Encoding.h"
 #include "model/FileSys.h"
 #include "model/IniFile.h"
+#include "model/MessageDB.h"
 #include "model/uSetup.h"
 #include "model/uSoundMessages.h"
 #include "support/TestSupport.h"
@@ -357,7 +358,13 @@ TEST_F(TSetupFixture, StartUp) {
   app.Write("Peltrano.ini", "[Version]\r\nVersion=2\r\n[Dirs]\r\nWorkDir=" + work + "\r\n");
   app.Write("Work/Setup.cfg", "<Setup/>");
   app.Write("Work/SoundMessages.cfg", "<SoundMessages><Skip value=\"3\"/></SoundMessages>");
+  app.Write("Work/messages.db",
+            "<MessagesDB><Message GUID=\"{11111111-2222-3333-4444-555555555555}\" Text=\"m\"/></MessagesDB>");
+  TMessageDB::GetDefault().Clear();
   InitSetup(app.Path());
+  // The working folder's message database is the program's one.
+  EXPECT_EQ(TMessageDB::GetDefault().Count(), 1);
+  TMessageDB::GetDefault().Clear();
   // The options are read first, so board 5 is read as an inner board.
   EXPECT_TRUE(TabloIsInner[5]);
   EXPECT_EQ(::Setup->Templates[5].Str[0][0][0], (TTemplateStr{DefaultTemplateLine(0, 0, 0), 20}));

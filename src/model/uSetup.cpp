@@ -109,7 +109,9 @@ void TSetup::SetWorkDir(const std::string& folder) {
   WorkDir = folder;
   FlipScriptFile = WorkDir + "\\flip.prg";
   StopScriptFile = WorkDir + "\\stop.prg";
-  TMessageDB::GetDefault().LoadFromFile(WorkDir + "\\messages.db");
+  const std::string messages = WorkDir + "\\messages.db";
+  if (!TMessageDB::GetDefault().LoadFromFile(messages))
+    ShowError("Файл сообщений "_cp + messages + " прочитан не полностью."_cp);
 }
 
 bool TSetup::SetOutDir(const std::string& folder) {

@@ -77,7 +77,8 @@ class TSetup {
   bool SaveCfg();
 
   // Sets the working folder and the script files in it, and reloads the
-  // program-wide message database from folder + "\messages.db".
+  // program-wide message database from folder + "\messages.db" (one not
+  // read in full is told through the message sink).
   void SetWorkDir(const std::string& folder);
   // Sets the output folder and saves everything.
   bool SetOutDir(const std::string& folder);

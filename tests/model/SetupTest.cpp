@@ -365,6 +365,7 @@ TEST_F(TSetupFixture, StartUp) {
   // The working folder's message database is the program's one.
   EXPECT_EQ(TMessageDB::GetDefault().Count(), 1);
   TMessageDB::GetDefault().Clear();
+  EXPECT_TRUE(sink.Messages.empty());
   // The options are read first, so board 5 is read as an inner board.
   EXPECT_TRUE(TabloIsInner[5]);
   EXPECT_EQ(::Setup->Templates[5].Str[0][0][0], (TTemplateStr{DefaultTemplateLine(0, 0, 0), 20}));
@@ -378,5 +379,13 @@ TEST_F(TSetupFixture, StartUp) {
   ASSERT_EQ(sink.Messages.size(), 1u);
   EXPECT_NE(sink.Messages[0].Text.find("many"), std::string::npos);
   SoundMessages.reset();
+
+  // A message database that cannot be read in full is told about.
+  sink.Messages.clear();
+  app.Write("Work/messages.db", "<MessagesDB><Message GUID=\"bad\"/></MessagesDB>");
+  InitSetup(app.Path());
+  ASSERT_EQ(sink.Messages.size(), 1u);
+  EXPECT_NE(sink.Messages[0].Text.find("messages.db"), std::string::npos);
+  TMessageDB::GetDefault().Clear();
   ::Setup.reset();
 }

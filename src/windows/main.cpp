@@ -1,20 +1,27 @@
 // Entry of the route editor. The windows are not built yet: for now the
-// program reads the installation's options and the working folder it would
-// open, and says what it found.
+// program runs the core's start-up (options, settings, sound messages, stop
+// database) on the current folder and says what it found.
 #include <iostream>
 
+#include "model/BusStopsDB.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"
-#include "model/IniFile.h"
 #include "model/TabloOptions.h"
+#include "model/uSetup.h"
+#include "model/uSoundMessages.h"
 
 int main() {
   const std::string programDir = fsys::CurrentDir();
-  InitOptions(programDir);
-  TIniFile peltrano(programDir + "\\Peltrano.ini");
+  InitSetup(programDir);
+  InitSoundMessages();
+  const std::string workDir = Setup->WorkDir;
+  BusStopsDB = std::make_unique<TBusStopsDB>();
+  BusStopsDB->Open(workDir + "\\BusStops.db");
+  BusStopsDB->ImportFile(workDir + "\\Merge.db");
+
   std::cout << "Route editor: program folder " << enc::ToUtf8(programDir) << "\n"
-            << "Device format " << int(Device) << ", working folder "
-            << enc::ToUtf8(peltrano.ReadString("Settings", "WorkDir", "(not set)")) << "\n";
+            << "Working folder " << enc::ToUtf8(workDir) << ", device format " << int(Device)
+            << ", " << BusStopsDB->Count() << " stops in the stop database\n";
   for (int i = 0; i < kBoardCount; ++i)
     if (TabloLength[i] > 0)
       std::cout << "  board " << i << ": " << enc::ToUtf8(TabloName[i]) << ", "

@@ -50,7 +50,7 @@ void TCompilerSoundList::Load() {
   for (auto& r : ReadFileListCache(fsys::Join(folder_, kCacheName), false)) {
     if (!fsys::FileExists(ResolveRelativePath(r.name, folder_))) continue;
     // Ids that the medium would take for one file are made anew.
-    if (!ids_.insert(r.device).second) continue;
+    if (!ids_.insert(r.id).second) continue;
     TSoundFileInfo e;
     static_cast<TCachedFile&>(e) = std::move(r);
     entries_.push_back(std::move(e));  // already in name order
@@ -136,7 +136,7 @@ int TCompilerSoundList::AddOrRefresh(const std::string& fullPath) {
   } else {
     TSoundFileInfo e;
     e.name = name;
-    e.device = NewId(name);
+    e.id = NewId(name);
     entries_.insert(entries_.begin() + i, std::move(e));
   }
   Refresh(entries_[i]);
@@ -149,7 +149,7 @@ std::string TCompilerSoundList::DeviceName(const std::string& fullPath) {
   bool found;
   int i = Find(MakeRelativePath(path, folder_), found);
   if (!found) i = AddOrRefresh(path);
-  return entries_[i].device + "." + ext_;
+  return entries_[i].id + "." + ext_;
 }
 
 void TCompilerSoundList::CopyTo(const std::string& targetFolder, const std::string& ext) {
@@ -158,7 +158,7 @@ void TCompilerSoundList::CopyTo(const std::string& targetFolder, const std::stri
   int n = Count();
   for (int k = 0; k < n; ++k) {
     const auto& s = entries_[k];
-    Writer->CopyIfChanged(ResolveRelativePath(s.name, folder_), fsys::Join(target, s.device + "." + e),
+    Writer->CopyIfChanged(ResolveRelativePath(s.name, folder_), fsys::Join(target, s.id + "." + e),
                           s.crc);
     Progress(static_cast<int>(static_cast<long long>(k + 1) * 10000 / n));
   }

@@ -42,7 +42,7 @@ void TCompilerVideoList::Load() {
   deviceNames_.clear();
   for (auto& r : ReadFileListCache(fsys::Join(folder_, kCacheName), true)) {
     if (!fsys::FileExists(ResolveRelativePath(r.name, folder_))) continue;
-    if (!deviceNames_.insert(r.device).second) continue;  // made anew when scanned
+    if (!deviceNames_.insert(r.id).second) continue;  // made anew when scanned
     TVideoFileInfo e;
     static_cast<TCachedFile&>(e) = std::move(r);
     entries_.push_back(std::move(e));
@@ -115,7 +115,7 @@ int TCompilerVideoList::AddOrRefresh(const std::string& fullPath) {
   } else {
     TVideoFileInfo e;
     e.name = name;
-    e.device = NewDeviceName(name);
+    e.id = NewDeviceName(name);
     entries_.insert(entries_.begin() + i, std::move(e));
   }
   std::string path = ResolveRelativePath(name, folder_);
@@ -131,7 +131,7 @@ std::string TCompilerVideoList::GetDeviceName(const std::string& fullPath) {
   bool found;
   int i = Find(MakeRelativePath(path, folder_), found);
   if (!found) i = AddOrRefresh(path);
-  return entries_[i].device;
+  return entries_[i].id;
 }
 
 std::string TCompilerVideoList::DeviceName(const std::string& fileName) const {
@@ -143,7 +143,7 @@ void TCompilerVideoList::CopyTo(const std::string& targetFolder) {
   int n = Count();
   for (int k = 0; k < n; ++k) {
     const auto& v = entries_[k];
-    Writer->CopyIfChanged(ResolveRelativePath(v.name, folder_), fsys::Join(target, v.device), v.crc);
+    Writer->CopyIfChanged(ResolveRelativePath(v.name, folder_), fsys::Join(target, v.id), v.crc);
     Progress(static_cast<int>(static_cast<long long>(k + 1) * 10000 / n));
   }
   Writer->SetFolder(target);

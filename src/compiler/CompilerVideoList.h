@@ -19,7 +19,7 @@
 
 class TSmartDir;
 
-struct TVideoFileInfo : TCachedFile {};  // name, device name, date, crc
+struct TVideoFileInfo : TCachedFile {};  // name, id (the device file name), date, crc
 
 class TCompilerVideoList : public IVideoDeviceNames {
  public:

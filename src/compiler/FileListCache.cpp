@@ -48,13 +48,13 @@ std::vector<TCachedFile> ReadFileListCache(std::string_view path, bool devicesHa
     TCachedFile r;
     std::string tail;
     if (!take(static_cast<unsigned char>(data[p++]), r.name) || p >= data.size() ||
-        !take(static_cast<unsigned char>(data[p++]), r.device) || !take(13, tail))
+        !take(static_cast<unsigned char>(data[p++]), r.id) || !take(13, tail))
       return {};
     std::uint64_t bits = 0;
     for (int i = 7; i >= 0; --i) bits = bits << 8 | static_cast<unsigned char>(tail[i]);
     std::memcpy(&r.date, &bits, sizeof r.date);
     r.crc = GetU32(tail.data() + 8);
-    if (tail[12] != '\x0D' || r.name.empty() || !IsSafeDeviceName(r.device, devicesHaveExt)) return {};
+    if (tail[12] != '\x0D' || r.name.empty() || !IsSafeDeviceName(r.id, devicesHaveExt)) return {};
     out.push_back(std::move(r));
   }
   std::stable_sort(out.begin(), out.end(),
@@ -68,14 +68,14 @@ std::string FileListCacheBytes(const std::vector<const TCachedFile*>& records,
                                std::vector<std::string>& skipped) {
   std::string bytes;
   for (const TCachedFile* r : records) {
-    if (r->name.size() > 255 || r->device.size() > 255) {
+    if (r->name.size() > 255 || r->id.size() > 255) {
       skipped.push_back(r->name);
       continue;
     }
     bytes += static_cast<char>(r->name.size());
     bytes += r->name;
-    bytes += static_cast<char>(r->device.size());
-    bytes += r->device;
+    bytes += static_cast<char>(r->id.size());
+    bytes += r->id;
     std::uint64_t bits;
     std::memcpy(&bits, &r->date, sizeof bits);
     for (int i = 0; i < 8; ++i) bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);

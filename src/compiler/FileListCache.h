@@ -13,7 +13,7 @@
 
 struct TCachedFile {
   std::string name;      // relative to the list's folder, "." form
-  std::string device;    // the device id or device file name
+  std::string id;        // the device id (sounds) or device file name (videos)
   double date = 0;       // modification time as a date-time value, 0 when missing
   std::uint32_t crc = 0; // CRC-32 of the file, start 0xFFFFFFFF
 };

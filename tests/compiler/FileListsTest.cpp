@@ -46,7 +46,7 @@ struct TSounds {
   std::string File(const std::string& name) const { return work.File(name); }
   std::map<std::string, std::string> Ids(const TCompilerSoundList& list) const {
     std::map<std::string, std::string> ids;
-    for (int i = 0; i < list.Count(); ++i) ids[list.Item(i).name] = list.Item(i).device;
+    for (int i = 0; i < list.Count(); ++i) ids[list.Item(i).name] = list.Item(i).id;
     return ids;
   }
 };
@@ -115,7 +115,7 @@ TEST(SoundList, CacheRoundTripAndStaleEntries) {
   next.Rescan();
   EXPECT_EQ(next.FilesRead(), 1);
   EXPECT_EQ(next.Item(next.IndexOf(".\\a.mp3")).crc, TCrc::Crc32Str("AAA", 0xFFFFFFFF));
-  EXPECT_EQ(next.Item(next.IndexOf(".\\a.mp3")).device, "a___TQ01");  // ids stay
+  EXPECT_EQ(next.Item(next.IndexOf(".\\a.mp3")).id, "a___TQ01");  // ids stay
 }
 
 TEST(SoundList, BrokenCacheIsThrownAway) {
@@ -184,7 +184,7 @@ TEST(VideoList, DeviceNames) {
   TCompilerVideoList list(video.Path(), true);
   list.Rescan();
   std::map<std::string, std::string> names;
-  for (int i = 0; i < list.Count(); ++i) names[list.Item(i).name] = list.Item(i).device;
+  for (int i = 0; i < list.Count(); ++i) names[list.Item(i).name] = list.Item(i).id;
   EXPECT_EQ(names.size(), 3u);
   EXPECT_EQ(names[".\\Центр.avi"_cp], "CENTR_E9D0.avi");
   EXPECT_EQ(names[".\\clip.a;b"], "clip_V880.a_b");  // the extension is made safe too

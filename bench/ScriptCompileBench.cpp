@@ -1,0 +1,106 @@
+// Compiling the board scripts of one stop (three events on four boards, as
+// the stop script generator makes them) with a full set of twelve fonts; the
+// device compiler does this for every stop of every route. Next to it the
+// fonts block, which a compile of a project builds once.
+#include <benchmark/benchmark.h>
+
+#include "boards/ScriptService.h"
+#include "model/Encoding.h"
+#include "model/MessageSink.h"
+#include "model/TabloOptions.h"
+
+namespace {
+
+class TQuietSink : public IMessageSink {
+ public:
+  void Show(TMsgKind, const std::string&, const std::string&) override {}
+  TMsgResult Ask(TMsgKind, const std::string&, const std::string&, TMsgButtons) override {
+    return TMsgResult::Ok;
+  }
+};
+
+// A font of that size with a glyph for every printable byte.
+std::unique_ptr<TMyFont> FullFont(const std::string& name, int width, int height) {
+  auto f = std::make_unique<TMyFont>(static_cast<std::uint8_t>(width),
+                                     static_cast<std::uint8_t>(height));
+  f->SetName(name);
+  for (int c = 32; c < 256 && f->Count() < 200; ++c)
+    if (c < 127 || c >= 192) f->AddChar(static_cast<std::uint8_t>(c), 0);
+  return f;
+}
+
+struct TFixture {
+  TScriptService svc;
+  std::string script;
+
+  TFixture() {
+    static TQuietSink quiet;
+    SetMessageSink(&quiet);
+    ResetOptions();
+    TabloLength[0] = 16;
+    TabloLength[1] = 12;
+    TabloLength[2] = 4;
+    TabloLength[3] = 20;
+    TabloSofitWidth[0] = 2;
+    const int sizes[][2] = {{8, 8},  {8, 16},  {6, 8},   {12, 16}, {8, 16},  {12, 32},
+                            {2, 8},  {16, 32}, {32, 64}, {20, 40}, {12, 24}, {16, 24}};
+    for (int i = 0; i < 12; ++i)
+      svc.FontsLib.Fonts().Add(FullFont(std::string("F") += std::to_string(i), sizes[i][0], sizes[i][1]));
+
+    svc.CreateDefaultScript();
+    const std::string name = "Центральный рынок"_cp;
+    const std::string next = "ул. Ленина"_cp;
+    for (int e = 0; e < 3; ++e) {
+      TStrNode* ev = svc.Root().GetChild(e);
+      for (int i = 0; i < ev->Count(); ++i) {
+        TStrNode* board = ev->GetChild(i);
+        svc.AddTextItem(board, "/C0300/F00312", 0x12, 40, 0, "0300", 0);
+        TStrNode* block = board->AddChild(BlockCaption(), "");
+        block->Pause = 256;
+        block->Value = 16;
+        block->Speed = 2;
+        block->Strs = 18;
+        std::string shown = std::string("/C0700/F001") += TScriptService::EditorTextToScript(name);
+        svc.AddTextItem(block, shown, 0x12, 4, 0x0300, "0700", 1);
+        std::string running = ((std::string("/C0700/F000") += next) += "/C1500/T00:/T01");
+        svc.AddTextItem(block, running, 0x11, 5, 0, "0700", 0);
+        std::string both = (((std::string("/C2100/F002") += name) += " - ") += next);
+        svc.AddTextItem(block, both, 0x21, 6, 0x0150, "2100", 2);
+        svc.AddTextItem(board, "", 0x12, 39, 0, "0700", 0);
+      }
+    }
+    svc.SaveScripts("", script);
+  }
+};
+
+TFixture& Fixture() {
+  static TFixture f;
+  return f;
+}
+
+void BM_CompileStopScripts(benchmark::State& state) {
+  TFixture& f = Fixture();
+  TBoardPrograms programs;
+  for (auto _ : state) {
+    f.svc.CompileScripts(f.script, false, programs);
+    benchmark::DoNotOptimize(programs);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CompileStopScripts);
+
+void BM_BuildFontsBlock(benchmark::State& state) {
+  TFixture& f = Fixture();
+  std::string block;
+  for (auto _ : state) {
+    f.svc.BuildFontsData(false, false, block);
+    benchmark::DoNotOptimize(block);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(block.size()));
+}
+BENCHMARK(BM_BuildFontsBlock);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,421 @@
+// The board program compiler: script tree -> one byte program per event and
+// board, with the width rules and the repair pass.
+#include <functional>
+#include <limits>
+
+#include "boards/Colors.h"
+#include "boards/Constants.h"
+#include "boards/ScriptService.h"
+#include "model/Encoding.h"
+#include "model/MessageSink.h"
+
+namespace {
+
+bool ValidBoard(std::int32_t b) { return b >= 0 && b < kBoardCount; }
+
+bool IsItem(const TStrNode& n) { return n.Type == 1; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number in count digits at text[pos], or -1 when they are not all there.
+int Digits(std::string_view text, std::size_t pos, int count) {
+  if (pos + count > text.size()) return -1;
+  int v = 0;
+  for (int k = 0; k < count; ++k) {
+    char c = text[pos + k];
+    if (!IsDigit(c)) return -1;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The board a node belongs to: the nearest ancestor that is a board, or the
+// topmost ancestor (which is no board).
+const TStrNode* BoardOf(const TStrNode& node) {
+  const TStrNode* n = node.Parent();
+  const TStrNode* top = &node;
+  for (; n; n = n->Parent()) {
+    if (n->Command() == BoardCaption()) return n;
+    top = n;
+  }
+  return top;
+}
+
+// The board index of a board node, or -1 for anything that is not a board
+// of the eight.
+int BoardIndex(const TStrNode* board) {
+  if (!board || board->Command() != BoardCaption() || !ValidBoard(board->Value)) return -1;
+  return board->Value;
+}
+
+// Walks the subtree in tree order; the visitor returns false to stop.
+bool Walk(TStrNode& node, const std::function<bool(TStrNode&)>& visit) {
+  for (int i = 0; i < node.Count(); ++i) {
+    TStrNode& c = *node.GetChild(i);
+    if (!visit(c)) return false;
+    if (!Walk(c, visit)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 2> TScriptService::ColorBytes(std::uint8_t fore, std::uint8_t back) {
+  const IPalette& p = GetPalette();
+  return {p.PositionOfColor(fore), p.PositionOfColor(back)};
+}
+
+void TScriptService::SetBoardGeometry(int board) {
+  if (!ValidBoard(board)) return;
+  int cols = TabloLength[board] * 8 - 2 * TabloSofitWidth[board];
+  AvailCols = static_cast<std::uint16_t>(cols < 0 ? 0 : cols);
+  BoardRows = TabloHeight[board];
+}
+
+void TScriptService::CompileScripts(const std::string& xmlText, bool /*extra*/,
+                                    TBoardPrograms& programs) {
+  for (auto& ev : programs)
+    for (auto& p : ev) p.clear();
+  if (!LoadScripts("", xmlText, true)) {
+    ShowError("Ошибка открытия сценария"_cp);
+    return;
+  }
+  RepairAllScripts();
+  // What building the fonts block does to the font map; the block itself is
+  // built once per compile of a project by the device compiler.
+  SetIdentityFontMap();
+  for (int e = 0; e < kScriptEvents; ++e) {
+    TStrNode* ev = root_->GetChild(e);
+    if (!ev) break;
+    for (int i = 0; i < ev->Count(); ++i) {
+      TStrNode& board = *ev->GetChild(i);
+      int b = BoardIndex(&board);
+      if (b < 0 || TabloLength[b] == 0 || board.Count() == 0) continue;
+      std::string record(1, static_cast<char>(TabloLength[b]));
+      CompileNode(board, true, record);
+      record += kRecordTrailer;
+      programs[e][b] = std::move(record);
+    }
+  }
+}
+
+void TScriptService::CompileNode(TStrNode& node, bool top, std::string& bytes) {
+  auto put = [&bytes](int b) { bytes += static_cast<char>(static_cast<std::uint8_t>(b)); };
+  if (top) {
+    put(prg::Open);
+    put(0xFF);
+  }
+  if (node.Type == 0) {
+    bool isBoard = node.Command() == BoardCaption();
+    if (isBoard) SetBoardGeometry(node.Value);
+    put(prg::Open);
+    put(top || isBoard ? 0 : (node.Pause >> 8));
+    for (int i = 0; i < node.Count(); ++i) CompileNode(*node.GetChild(i), false, bytes);
+    put(prg::Close);
+  } else if (IsItem(node)) {
+    int b = BoardIndex(BoardOf(node));
+    bool bgFlag = b >= 0 && TabloBgColor[b];
+    if (node.Strs != 0) {
+      put(prg::Rows);
+      put(node.Strs);
+    }
+    std::int32_t effect = node.Value;
+    if (effect == kEffectUnfix) {
+      put(0x00);
+      put(kEffectUnfix);
+    } else {
+      std::uint8_t color = 0;
+      std::int32_t width = 0;
+      std::string text;
+      std::uint8_t x = 0;
+      if (effect == kEffectRunning || effect == kEffectRunningStop) {
+        CompileText(node.Text(), std::numeric_limits<std::int32_t>::max(), bgFlag, color, width,
+                    text);
+      } else {
+        std::int32_t a = AvailableWidth(node);
+        CompileText(node.Text(), a, bgFlag, color, width, text);
+        if (width < a) {
+          if (node.Align == 1)
+            x = static_cast<std::uint8_t>((a - width) / 2);
+          else if (node.Align == 2)
+            x = static_cast<std::uint8_t>(a - width);
+        }
+      }
+      std::array<std::uint8_t, 2> colours = ColorBytes(color, bgFlag ? node.BackColor : 0);
+      put(0x00);
+      put(effect);
+      put(node.Speed);
+      put(colours[0]);
+      put(colours[1]);
+      put(x);
+      bytes += text;
+      put(prg::TextEnd);
+      if (effect != kEffectRunning && effect != kEffectFix && node.Pause > 0) {
+        put(0x00);
+        put(prg::DisplayTime);
+        put(node.Pause >> 8);
+        put(node.Pause & 0xFF);
+      }
+    }
+  }
+  if (top) {
+    put(prg::Close);
+    put(prg::ProgramEnd);
+  }
+}
+
+void TScriptService::CompileText(std::string_view text, std::int32_t budget, bool bgFlag,
+                                 std::uint8_t& color, std::int32_t& width, std::string& bytes) {
+  color = 0;
+  width = 0;
+  std::uint8_t f = 0;  // the current font code
+  std::string pending;
+  auto glyphNumber = [this, &f](char c, std::uint8_t flag) {
+    return static_cast<char>(FontsLib.GetFont(f).IndexOf(static_cast<std::uint8_t>(c), flag) + 1);
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (budget <= 0) break;
+    const std::int32_t glyphWidth = FontsLib.GetFont(f).GetWidth();
+    char c = text[i];
+    if (c != '/') {
+      budget -= glyphWidth;
+      width += glyphWidth;
+      bytes += pending;
+      pending.clear();
+      bytes += glyphNumber(c, 0);
+      ++i;
+      if (budget < 0) break;
+      continue;
+    }
+    if (i + 1 >= text.size()) break;  // a lone "/" at the end
+    char code = text[i + 1];
+    char upper = UpperAscii(code);
+    if (upper == 'F') {
+      int n = Digits(text, i + 2, 3);
+      if (n < 0) {
+        i += 2;
+        continue;
+      }
+      f = static_cast<std::uint8_t>(n);
+      int k = f & 63;
+      FontMarks[k] = true;
+      if (!FontUsed[k]) {
+        FontUsed[k] = true;
+        FontSlot[k] = static_cast<std::uint8_t>(UsedFonts.size());
+        UsedFonts.push_back(static_cast<std::uint8_t>(k));
+      }
+      pending += static_cast<char>(prg::Font);
+      pending += static_cast<char>(FontSlot[k] | (f & 0xC0));
+      i += 5;
+    } else if (upper == 'C') {
+      int fg = Digits(text, i + 2, 2), bg = Digits(text, i + 4, 2);
+      if (fg < 0 || bg < 0) {
+        i += 2;
+        continue;
+      }
+      if (!bgFlag) bg = 0;
+      color = static_cast<std::uint8_t>(fg);
+      std::array<std::uint8_t, 2> cb =
+          ColorBytes(static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg));
+      pending += static_cast<char>(prg::Colour);
+      pending += static_cast<char>(cb[0]);
+      pending += static_cast<char>(cb[1]);
+      i += 6;
+    } else if (upper == 'T') {
+      int k = Digits(text, i + 2, 2);
+      if (k < 0) {
+        i += 2;
+        continue;
+      }
+      std::int32_t w =
+          static_cast<std::int32_t>(GetScriptDataText(static_cast<std::uint8_t>(k)).size()) *
+          glyphWidth;
+      budget -= w;
+      width += w;
+      bytes += pending;
+      pending.clear();
+      bytes += static_cast<char>(prg::Field);
+      bytes += static_cast<char>(k);
+      bytes += glyphNumber('+', 0);
+      bytes += glyphNumber('-', 0);
+      bytes += glyphNumber('0', 0);
+      i += 4;
+    } else if (code == '#') {
+      int n = Digits(text, i + 2, 3);
+      if (n < 0) {
+        i += 2;
+        continue;
+      }
+      budget -= glyphWidth;
+      width += glyphWidth;
+      if (budget < 0) break;
+      bytes += pending;
+      pending.clear();
+      bytes += static_cast<char>(n);
+      i += 5;
+    } else if (upper == 'E') {
+      if (i + 2 >= text.size()) break;  // "/E" with no character after it
+      budget -= glyphWidth;
+      width += glyphWidth;
+      if (budget < 0) break;
+      bytes += pending;
+      pending.clear();
+      bytes += glyphNumber(UpperAscii(text[i + 2]), 1);
+      i += 3;
+    } else if (code == '/') {
+      budget -= glyphWidth;
+      width += glyphWidth;
+      if (budget < 0) break;
+      bytes += pending;
+      pending.clear();
+      bytes += glyphNumber('/', 0);
+      i += 2;
+    } else {
+      i += 2;  // an unknown code: "/" and its letter are skipped
+    }
+  }
+  // Codes pending after the last glyph are not written.
+}
+
+std::int32_t TScriptService::TextWidth(std::string_view text) const {
+  std::int32_t width = 0;
+  std::uint8_t f = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::int32_t glyphWidth = FontsLib.GetFont(f).GetWidth();
+    if (text[i] != '/') {
+      width += glyphWidth;
+      ++i;
+      continue;
+    }
+    if (i + 1 >= text.size()) break;
+    char code = text[i + 1];
+    char upper = UpperAscii(code);
+    if (upper == 'F') {
+      int n = Digits(text, i + 2, 3);
+      if (n < 0) {
+        i += 2;
+        continue;
+      }
+      f = static_cast<std::uint8_t>(n);
+      i += 5;
+    } else if (upper == 'C') {
+      i += Digits(text, i + 2, 4) < 0 ? 2 : 6;
+    } else if (upper == 'T') {
+      int k = Digits(text, i + 2, 2);
+      if (k < 0) {
+        i += 2;
+        continue;
+      }
+      width += static_cast<std::int32_t>(GetScriptDataText(static_cast<std::uint8_t>(k)).size()) *
+               glyphWidth;
+      i += 4;
+    } else if (code == '#') {
+      if (Digits(text, i + 2, 3) < 0) {
+        i += 2;
+        continue;
+      }
+      width += glyphWidth;
+      i += 5;
+    } else if (upper == 'E') {
+      if (i + 2 >= text.size()) break;
+      width += glyphWidth;
+      i += 3;
+    } else if (code == '/') {
+      width += glyphWidth;
+      i += 2;
+    } else {
+      i += 2;
+    }
+  }
+  return width;
+}
+
+std::int32_t TScriptService::AvailableWidth(TStrNode& node) {
+  std::int32_t a = AvailCols;
+  if (node.Value != kEffectUnfix && node.Value != kEffectFix) a -= FixedTextWidth(node);
+  node.SetData(static_cast<std::uint32_t>(a));
+  return a;
+}
+
+std::int32_t TScriptService::FixedTextWidth(const TStrNode& node) const {
+  if (IsItem(node) && node.Value == kEffectFix) return TextWidth(node.Text());
+  if (IsItem(node) && node.Value == kEffectUnfix) return 0;
+  if (!node.Parent() || node.Command() == BoardCaption()) return 0;
+  TStrNode& board = const_cast<TStrNode&>(*BoardOf(node));
+  std::int32_t width = 0;
+  Walk(board, [&](TStrNode& n) {
+    if (&n == &node) return false;
+    if (IsItem(n) && n.Value == kEffectFix) width = TextWidth(n.Text());
+    if (IsItem(n) && n.Value == kEffectUnfix) width = 0;
+    return true;
+  });
+  return width;
+}
+
+int TScriptService::CheckBoardItems(TStrNode& node, TStrNode*& lastItem) const {
+  int flags = 0;
+  lastItem = nullptr;
+  TStrNode* firstItem = nullptr;
+  Walk(node, [&](TStrNode& n) {
+    if (!IsItem(n)) return true;
+    if (!firstItem) firstItem = &n;
+    flags |= 1;
+    bool fixOrRelease = n.Value == kEffectFix || n.Value == kEffectUnfix;
+    if (!fixOrRelease) {
+      flags |= 2;
+      lastItem = &n;
+    }
+    if (n.Value == kEffectRunning || n.Value == kEffectRunningStop ||
+        (n.Value != kEffectFix && n.Pause >= 1))
+      flags |= 4;
+    return true;
+  });
+  if (!lastItem) lastItem = firstItem;
+  return flags;
+}
+
+bool TScriptService::RepairBoardScript(TStrNode& board) {
+  if (board.Type != 0 || board.Count() == 0) return false;
+  TStrNode* last = nullptr;
+  int flags = CheckBoardItems(board, last);
+  if (flags == 7) return false;
+  const std::string instantCaption = EffectName(FindEffect(kEffectInstant)) + ":";
+  if (!(flags & 1)) {
+    // The new item is not announced: the current node stays what it was.
+    TStrNode::TNotify notify = std::move(board.OnChange);
+    board.OnChange = nullptr;
+    TStrNode* item = board.AddChild(instantCaption, "");
+    board.OnChange = notify;
+    item->OnChange = notify;
+    item->Type = 1;
+    item->Value = kEffectInstant;
+    item->Speed = 2;
+    item->Align = 1;
+    item->Pause = 65280;
+    item->Strs = 17;
+    item->BackColor = 0;
+  } else if (!(flags & 2)) {
+    last->Value = kEffectInstant;
+    last->SetCaption(instantCaption);
+    last->Pause = 65280;
+  } else {
+    last->Pause = 65280;
+  }
+  return true;
+}
+
+bool TScriptService::RepairAllScripts() {
+  bool changed = false;
+  for (int e = 0; e < root_->Count(); ++e) {
+    TStrNode& ev = *root_->GetChild(e);
+    for (int i = 0; i < ev.Count(); ++i) {
+      TStrNode& b = *ev.GetChild(i);
+      if (b.Command() == BoardCaption() && RepairBoardScript(b)) changed = true;
+    }
+  }
+  return changed;
+}

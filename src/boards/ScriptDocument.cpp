@@ -1,0 +1,312 @@
+// Reading and writing script documents.
+#include <pugixml.hpp>
+
+#include <optional>
+
+#include "boards/Constants.h"
+#include "boards/ScriptService.h"
+#include "model/Encoding.h"
+#include "model/FileSys.h"
+#include "model/LocaleText.h"
+#include "model/MessageSink.h"
+#include "model/Values.h"
+#include "model/Xml.h"
+
+namespace {
+
+std::string WrongFormat() { return "Неверный формат файла"_cp; }
+
+std::optional<long long> IntAttr(const pugi::xml_node& e, const char* name) {
+  std::optional<std::string> v = xml::Attr(e, name);
+  if (!v) return std::nullopt;
+  return val::ParseInt(*v);
+}
+
+bool AttrIsInt(const pugi::xml_node& e, const char* name) { return IntAttr(e, name).has_value(); }
+// Absent, or present as a number.
+bool AttrOptionalInt(const pugi::xml_node& e, const char* name) {
+  return !e.attribute(name) || AttrIsInt(e, name);
+}
+
+long long IntOr(const pugi::xml_node& e, const char* name, long long def) {
+  return IntAttr(e, name).value_or(def);
+}
+
+std::string TextAttr(const pugi::xml_node& e, const char* name) {
+  return xml::Attr(e, name).value_or(std::string());
+}
+
+bool IsBlockType(const pugi::xml_node& e) { return SameText(TextAttr(e, "Type"), "Block"); }
+
+bool HasElementChild(const pugi::xml_node& e) {
+  for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element) return true;
+  return false;
+}
+
+// Every number the reader needs is there and readable: a document that fails
+// here is refused as a whole before the tree is touched.
+bool ElementIsComplete(const pugi::xml_node& e) {
+  if (!AttrIsInt(e, "Strs")) return false;
+  if (!IsBlockType(e)) {
+    // An effect node is written with its first four attributes only.
+    bool effectNode = SameText(TextAttr(e, "Type"), "Effect");
+    if (!effectNode && !(AttrIsInt(e, "Speed") && AttrIsInt(e, "Pause"))) return false;
+    if (effectNode && !(AttrOptionalInt(e, "Speed") && AttrOptionalInt(e, "Pause"))) return false;
+    return AttrOptionalInt(e, "BackColor") && AttrOptionalInt(e, "Align");
+  }
+  std::string cmd = TextAttr(e, "Command");
+  if (cmd == BoardCaption()) {
+    if (!AttrIsInt(e, "Width") || !AttrIsInt(e, "Height") || !AttrOptionalInt(e, "Tablo"))
+      return false;
+  } else if (cmd == EventCaption()) {
+    if (!AttrOptionalInt(e, "Event")) return false;
+  } else if (!AttrOptionalInt(e, "Reapeats")) {
+    return false;
+  }
+  for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && !ElementIsComplete(c)) return false;
+  return true;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
+    if (n == 9 || n >= s.size() - i) return false;  // a bad lead byte, or cut short
+    for (std::size_t k = 1; k <= n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+// A script file is UTF-8 XML (declared or not); a file without declaration
+// whose bytes are not UTF-8 is taken as code page 1251.
+bool LoadScriptFile(const std::string& fileName, pugi::xml_document& doc) {
+  std::string bytes;
+  if (!fsys::ReadFile(fileName, bytes)) return false;
+  if (bytes.rfind("<?xml", 0) != 0 && !IsValidUtf8(bytes)) return xml::LoadCp1251(bytes, doc);
+  return xml::LoadBytes(bytes, doc);
+}
+
+std::string ThreeDigits(int n) {
+  std::string s = val::IntToStr(n);
+  while (s.size() < 3) s.insert(s.begin(), '0');
+  return s;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string TScriptService::RemapFontCodes(std::string_view text) const {
+  std::string s(text);
+  std::size_t i = 0;
+  while (i + 1 < s.size()) {
+    if (s[i] != '/') {
+      ++i;
+      continue;
+    }
+    char code = s[i + 1];
+    if (code == 'C' || code == 'c') {
+      i += 6;
+    } else if (code == '#') {
+      i += 5;
+    } else if (code == 'F' || code == 'f') {
+      if (i + 4 < s.size() && IsDigit(s[i + 2]) && IsDigit(s[i + 3]) && IsDigit(s[i + 4])) {
+        int f = (s[i + 2] - '0') * 100 + (s[i + 3] - '0') * 10 + (s[i + 4] - '0');
+        std::string n = ThreeDigits(FontSlot[f & 63] | (f & 192));
+        s.replace(i + 2, 3, n);
+        i += 5;
+      } else {
+        i += 2;
+      }
+    } else {
+      i += 2;  // "//", "/E", "/T" and unknown codes: the code letter is passed over
+    }
+  }
+  return s;
+}
+
+bool TScriptService::LoadScripts(const std::string& fileName, const std::string& xmlText,
+                                 bool clear) {
+  if (fileName.empty() && xmlText.empty()) {
+    CreateDefaultScript();
+    return true;
+  }
+  pugi::xml_document doc;
+  if (!fileName.empty()) {
+    if (!fsys::FileExists(fileName)) return false;
+    if (!LoadScriptFile(fileName, doc)) {
+      ShowError(WrongFormat());
+      return false;
+    }
+  } else if (!xml::LoadCp1251(xmlText, doc)) {
+    ShowError(WrongFormat());
+    return false;
+  }
+
+  pugi::xml_node top = xml::DocumentElement(doc);
+  std::string topName = top ? top.name() : "";
+  if (!SameText(topName, "Busstop") && !SameText(topName, "TabloScripts")) {
+    ShowError(WrongFormat());
+    return false;
+  }
+  pugi::xml_node fonts = top.child("FontsList");
+  if (!HasElementChild(fonts)) {
+    ShowError(WrongFormat());
+    return false;
+  }
+  // Font numbers the list does not name stand for themselves, whatever an
+  // earlier document mapped them to.
+  for (int n = 0; n < kMaxFonts; ++n) FontSlot[n] = static_cast<std::uint8_t>(n);
+  UsedFonts.clear();
+  for (pugi::xml_node f = fonts.child("Font"); f; f = f.next_sibling("Font")) {
+    std::string name = TextAttr(f, "Name");
+    int found = -1;
+    for (int i = 0; i < FontsLib.Count(); ++i)
+      if (FontsLib.Fonts().GetItem(i).Name() == name) {
+        found = i;
+        break;
+      }
+    if (found < 0) {
+      std::string msg = "Шрифт %s не подключен"_cp;
+      msg.replace(msg.find("%s"), 2, name);
+      ShowWarning(msg);
+      found = 0;
+    }
+    std::optional<long long> number = IntAttr(f, "Number");
+    if (!number || *number < 0 || *number >= kMaxFonts) continue;  // no such font number
+    FontSlot[*number] = static_cast<std::uint8_t>(found);
+    UsedFonts.push_back(static_cast<std::uint8_t>(found));
+  }
+  pugi::xml_node script = top.child("Script");
+  pugi::xml_node first = xml::ChildAt(script, 0);
+  if (!first || !HasElementChild(first) || !ElementIsComplete(first)) {
+    ShowError(WrongFormat());
+    return false;
+  }
+
+  if (clear) root_->Delete();
+  if (root_->Expanded) root_->ToggleExpanded();
+  boardCounter_ = 0;
+  LoadScriptElement(*root_, first, true);
+  if (clear) Modified = false;
+  return true;
+}
+
+void TScriptService::LoadScriptElement(TStrNode& parent, const pugi::xml_node& element,
+                                       bool isRoot) {
+  std::string cmd = TextAttr(element, "Command");
+  std::string text = TextAttr(element, "Text");
+  if (!IsBlockType(element)) {
+    TStrNode* item = parent.AddChild(cmd, RemapFontCodes(text));
+    if (!item) return;
+    item->Type = 1;
+    item->Speed = static_cast<std::int32_t>(IntOr(element, "Speed", 0));
+    item->Pause = static_cast<std::int32_t>(IntOr(element, "Pause", 0));
+    item->Strs = static_cast<std::uint8_t>(IntOr(element, "Strs", 0));
+    item->BackColor = static_cast<std::uint8_t>(IntOr(element, "BackColor", 0));
+    item->Align = static_cast<std::uint8_t>(IntOr(element, "Align", 0));
+    // The effect comes from the caption, not from the "Effect" attribute.
+    item->Value = kEffectRunning;
+    std::string name = cmd.empty() ? cmd : cmd.substr(0, cmd.size() - 1);
+    for (int i = 0; i < kEffectCount; ++i)
+      if (EffectName(i) == name) {
+        item->Value = EffectCodes[i];
+        break;
+      }
+    return;
+  }
+
+  TStrNode* node = &parent;
+  if (isRoot)
+    parent.SetText(text);
+  else
+    node = parent.AddChild(cmd, RemapFontCodes(text));
+  if (!node) return;
+  node->Type = 0;
+  node->BackColor = 0;
+  if (cmd == BoardCaption()) {
+    node->Speed = static_cast<std::int32_t>(IntOr(element, "Height", 0));
+    if (std::optional<long long> tablo = IntAttr(element, "Tablo")) {
+      node->Value = static_cast<std::int32_t>(*tablo);
+    } else {
+      int b = boardCounter_ < 0 ? 0 : boardCounter_;
+      while (b < kBoardCount && TabloLength[b] == 0) ++b;
+      node->Value = b < kBoardCount ? b : kBoardCount;  // kBoardCount: no board left
+    }
+    boardCounter_ = node->Value + 1;
+    node->Pause = 65280;
+  } else if (cmd == EventCaption()) {
+    node->Pause = static_cast<std::int32_t>(IntOr(element, "Event", 0));
+    boardCounter_ = 0;
+  } else {
+    node->Pause = static_cast<std::int32_t>(IntOr(element, "Reapeats", 0));
+    node->Value = 16;
+    node->Speed = 2;
+  }
+  node->Strs = static_cast<std::uint8_t>(IntOr(element, "Strs", 0));
+  for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element) LoadScriptElement(*node, c, false);
+}
+
+bool TScriptService::SaveScripts(const std::string& fileName, std::string& xmlText) {
+  pugi::xml_document doc;
+  pugi::xml_node top = doc.append_child("TabloScripts");
+  pugi::xml_node fonts = top.append_child("FontsList");
+
+  // The font map becomes the identity; fonts the root's text names beyond
+  // the library join the used-font list.
+  SetIdentityFontMap();
+  std::uint8_t color = 0;
+  std::int32_t width = 0;
+  std::string bytes;
+  CompileText(root_->Text(), 1024, false, color, width, bytes);
+
+  for (std::uint8_t k : UsedFonts) {
+    pugi::xml_node f = fonts.append_child("Font");
+    xml::SetAttr(f, "Name", FontsLib.Fonts().GetItem(k).Name());
+    xml::SetAttr(f, "Number", static_cast<int>(k));
+  }
+  pugi::xml_node script = top.append_child("Script");
+  SaveScriptElement(*root_, script);
+
+  xmlText = xml::NodeToCp1251(top);
+  if (!fileName.empty()) {
+    std::string error;
+    if (!fsys::WriteFileAtomic(fileName, enc::ToUtf8(xmlText), &error)) {
+      ShowError(error);
+      return false;
+    }
+  }
+  return true;
+}
+
+void TScriptService::SaveScriptElement(const TStrNode& node, pugi::xml_node& parentElement) const {
+  pugi::xml_node e = parentElement.append_child("Element");
+  xml::SetAttr(e, "Type", node.Type == 0 ? "Block" : node.Type == 2 ? "Effect" : "Text");
+  xml::SetAttr(e, "Command", node.Command());
+  xml::SetAttr(e, "Text", node.Text());
+  xml::SetAttr(e, "Strs", static_cast<int>(node.Strs));
+  if (node.Type == 0) {
+    if (node.Command() == BoardCaption()) {
+      xml::SetAttr(e, "Width", node.Value);
+      xml::SetAttr(e, "Height", node.Speed);
+      xml::SetAttr(e, "Tablo", node.Value);
+    } else if (node.Command() == EventCaption()) {
+      xml::SetAttr(e, "Event", node.Pause);
+    } else {
+      xml::SetAttr(e, "Reapeats", node.Pause);
+    }
+    for (int i = 0; i < node.Count(); ++i) SaveScriptElement(*node.GetChild(i), e);
+  } else if (node.Type != 2) {
+    xml::SetAttr(e, "Effect", node.Value);
+    xml::SetAttr(e, "Speed", node.Speed);
+    xml::SetAttr(e, "Pause", node.Pause);
+    xml::SetAttr(e, "BackColor", static_cast<int>(node.BackColor));
+    xml::SetAttr(e, "Align", static_cast<int>(node.Align));
+  }
+}

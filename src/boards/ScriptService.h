@@ -1,0 +1,186 @@
+// The program-wide script and fonts service: the one font set of the program,
+// the script tree that the script editor shows, reading and writing script
+// documents, the default script, clearing one board's part of a script,
+// measuring texts in board columns, the font map and used-font list shared by
+// documents, the fonts block and the board program compiler, and compiling a
+// script document into the board programs of three events by eight boards.
+//
+// There is one service in the program (ScriptService()); the script editor
+// window wraps it and fills in the modal step of EditScript. Messages go
+// through the model's message sink. Texts are code page 1251.
+//
+// Script document (text in memory: code page 1251 XML without declaration):
+//   <TabloScripts>
+//     <FontsList><Font Name="8x8" Number="0"/>...</FontsList>
+//     <Script><Element Type="Block" Command="Название остановки" .../></Script>
+//   </TabloScripts>
+// "Busstop" is read as a root name too. The "Number" of a font is the font
+// number used in the "/F" codes of the document's texts; on reading, every
+// "/F" code is rewritten to the number the font of that name has now.
+//
+// Board record (one event on one board): the byte TabloLength[b], the board
+// program, then the eleven characters "FC32256.V3K".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "boards/MyFont.h"
+#include "boards/StrNode.h"
+#include "model/TabloOptions.h"
+
+namespace pugi {
+class xml_node;
+}
+
+constexpr int kScriptEvents = 3;  // departure, approach, at the stop
+constexpr int kFixedFontCount = 12;
+
+// Programs[e][b]: empty, or the board record of event e on board b.
+using TBoardPrograms = std::array<std::array<std::string, kBoardCount>, kScriptEvents>;
+
+// Board program bytes.
+namespace prg {
+constexpr std::uint8_t Open = 0x42;       // 0x42 n: block of n repeats (0xFF: whole program)
+constexpr std::uint8_t Close = 0x43;      // end of a block
+constexpr std::uint8_t ProgramEnd = 0xFA;  // after the last 0x43
+constexpr std::uint8_t Rows = 0xFD;       // 0xFD rows-byte
+constexpr std::uint8_t Font = 0xFB;       // 0xFB font
+constexpr std::uint8_t Colour = 0xFC;     // 0xFC fg bg
+constexpr std::uint8_t Field = 0xFE;      // 0xFE k plus minus zero
+constexpr std::uint8_t TextEnd = 0xFF;
+constexpr std::uint8_t DisplayTime = 0x03;  // 0x00 0x03 seconds hundredths
+}  // namespace prg
+inline constexpr std::string_view kRecordTrailer = "FC32256.V3K";
+
+class TScriptService {
+ public:
+  TScriptService();
+  ~TScriptService();
+  TScriptService(const TScriptService&) = delete;
+  TScriptService& operator=(const TScriptService&) = delete;
+
+  // ---- state ----
+  TFontsLib FontsLib;  // the program's font set
+  bool AdditionalMode = false;  // editing a route's one-event additional script
+  // Library numbers of the fixed fonts by role (set by LoadFonts).
+  std::array<std::int32_t, kFixedFontCount> FontOrder{};
+  std::string NewItemText;  // text of a new text item, "/F006 " after LoadFonts
+  // The font map: FontSlot[n] is the library font that font number n of a
+  // document stands for while it is read, and the block position of a font
+  // while texts are compiled. FontUsed[n]: n is in the used-font list.
+  std::array<bool, kMaxFonts> FontUsed{};
+  std::array<std::uint8_t, kMaxFonts> FontSlot{};
+  std::vector<std::uint8_t> UsedFonts;  // the used-font list: library font numbers
+  std::uint8_t UsedFontCount() const { return static_cast<std::uint8_t>(UsedFonts.size()); }
+  // Fonts selected by compiled texts since ResetUsedFonts.
+  std::array<bool, kMaxFonts> FontMarks{};
+  bool Modified = false;
+  // Geometry of the board being compiled or edited.
+  std::uint16_t AvailCols = 128;  // usable columns
+  std::uint8_t BoardRows = 1;     // rows of 8 dots
+  // Rows of the editor's preview board; new items and blocks take 16 + this.
+  std::uint8_t PreviewRows = 2;
+  std::uint32_t LastPause = 50;  // display time of new items, 0.50 s
+  // The program folder: "fonts.txt", "unusedFonts.txt", the "Fonts" folder.
+  std::string StartDir;
+  // The modal step of EditScript: shows the editor on the tree, true = OK.
+  // Without one, EditScript gives its input back.
+  std::function<bool()> RunEditor;
+
+  // The script tree (its root is the script's "Название остановки" node).
+  TStrNode& Root() { return *root_; }
+  const TStrNode& Root() const { return *root_; }
+
+  // ---- fonts ----
+  // The 12 fixed fonts, then every "Fonts\*.fnt" of StartDir; rewrites
+  // "fonts.txt". Font names of the fixed fonts are taken against StartDir.
+  void LoadFonts();
+  // The fonts block of the font set; sets the font map to the identity and
+  // the used-font list to every library font (both flags are unused).
+  void BuildFontsData(bool usedOnly, bool skipTall, std::string& block);
+  // Only the font map and used-font list part of BuildFontsData: what the
+  // document writer and the compiler need, without making the block.
+  void SetIdentityFontMap();
+  // FontMarks: the first seven fonts set, every other clear.
+  void ResetUsedFonts();
+  // StartDir + "\unusedFonts.txt": one line per library font not marked.
+  bool WriteUnusedFonts();
+
+  // ---- script documents ----
+  // Reads a document from a file, or from xmlText when fileName is empty,
+  // into the tree (appending its events when clear is false). Both empty:
+  // the default script. False, with a message, when it cannot be read.
+  bool LoadScripts(const std::string& fileName, const std::string& xmlText, bool clear);
+  // Writes the tree as a document: into xmlText always, and to the file when
+  // fileName is not empty. False when the file could not be written.
+  bool SaveScripts(const std::string& fileName, std::string& xmlText);
+  // Rewrites the "/F" codes of a text through the font map.
+  std::string RemapFontCodes(std::string_view text) const;
+
+  // ---- service operations ----
+  // Reads xmlText, runs the editor (RunEditor) and gives back the edited
+  // script on OK, else xmlText unchanged (also when it cannot be read).
+  void EditScript(const std::string& xmlText, bool mode, std::string& result);
+  // result := xmlText with the children of the board with index board under
+  // the event at position event removed; xmlText when there is none.
+  void ClearBoardScript(const std::string& xmlText, int event, std::string& result, int board);
+  void CreateDefaultScript();
+  void AddEventNode(const std::string& name, int eventNumber);
+  static std::string EditorTextToScript(std::string_view text);
+  static int CountGlyphs(std::string_view text);
+  void SetModified(bool value) { Modified = value; }
+
+  // ---- text items and glyph widths ----
+  // Adds a text item as the last child of parent (after parent when it is an
+  // item) and returns it; nullptr when parent is null. Throws EConvertError
+  // when characters 3 and 4 of colorStr are not a number (the node stays,
+  // without text and caption).
+  TStrNode* AddTextItem(TStrNode* parent, const std::string& text, std::uint8_t rows,
+                        std::int32_t effect, std::uint16_t pause, const std::string& colorStr,
+                        std::uint8_t align);
+  static std::uint8_t EffectIndex(std::uint8_t code);
+  std::int32_t CharColumns(std::uint8_t glyphNumber, std::uint16_t fontCode) const;
+  std::int32_t TextColumns(std::string_view text, std::uint16_t fontCode) const;
+  // Draws one glyph of an 8-dot font, one pixel a dot: byte k is column x + k,
+  // bit r the pixel (x + k, y + r), fore when set, back when clear.
+  using TSetPixel = std::function<void(int x, int y, std::uint32_t colour)>;
+  void DrawFontChar(const TSetPixel& setPixel, int x, int y, std::uint16_t fontCode,
+                    std::uint8_t code, std::uint8_t flag, std::uint32_t fore,
+                    std::uint32_t back) const;
+
+  // ---- board program compiler ----
+  // Reads the document and compiles events 0..2 on every board into
+  // programs; every entry empty when the document cannot be read.
+  void CompileScripts(const std::string& xmlText, bool extra, TBoardPrograms& programs);
+  void CompileNode(TStrNode& node, bool top, std::string& bytes);
+  // Encodes a stored text within budget columns; width receives the columns
+  // encoded, color the text colour of the last "/C" encoded (0 when none).
+  void CompileText(std::string_view text, std::int32_t budget, bool bgFlag, std::uint8_t& color,
+                   std::int32_t& width, std::string& bytes);
+  std::int32_t TextWidth(std::string_view text) const;
+  std::int32_t AvailableWidth(TStrNode& node);
+  std::int32_t FixedTextWidth(const TStrNode& node) const;
+  static std::array<std::uint8_t, 2> ColorBytes(std::uint8_t fore, std::uint8_t back);
+  bool RepairAllScripts();
+  bool RepairBoardScript(TStrNode& board);
+  // Flags: 1 a text item, 2 a text item that neither fixes nor releases,
+  // 4 something that takes time. lastItem: see the board repair.
+  int CheckBoardItems(TStrNode& node, TStrNode*& lastItem) const;
+
+ private:
+  void LoadScriptElement(TStrNode& parent, const pugi::xml_node& element, bool isRoot);
+  void SaveScriptElement(const TStrNode& node, pugi::xml_node& parentElement) const;
+  void SetBoardGeometry(int board);
+
+  std::unique_ptr<TStrNode> root_;
+  int boardCounter_ = 0;  // next board index for a board element without "Tablo"
+};
+
+// The program's one service, made on first use.
+TScriptService& ScriptService();

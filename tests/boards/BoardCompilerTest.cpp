@@ -1,0 +1,268 @@
+#include "boards/ScriptFixture.h"
+
+namespace {
+
+const std::string kTrailer = "FC32256.V3K";
+
+class BoardCompilerTest : public ScriptFixture {
+ protected:
+  // A default script with only board 0 of the given length and sofit.
+  TStrNode* OneBoard(int length, int sofit = 0) {
+    Boards({{0, length}});
+    TabloSofitWidth[0] = static_cast<std::uint8_t>(sofit);
+    svc->CreateDefaultScript();
+    return Board(0, 0);
+  }
+  // Compiles the service's tree through its document text.
+  TBoardPrograms Compile() {
+    TBoardPrograms p;
+    svc->CompileScripts(SavedText(), false, p);
+    return p;
+  }
+  // The record of a board program body (between 0x42 0xFF 0x42 0x00 and 0x43 0x43 0xFA).
+  static std::string Record(int length, const std::string& body) {
+    return Bytes({length, 0x42, 0xFF, 0x42, 0x00}) + body + Bytes({0x43, 0x43, 0xFA}) + kTrailer;
+  }
+};
+
+TEST_F(BoardCompilerTest, EmptyBlockIsRepairedWithAnInstantItem) {
+  TStrNode* b = OneBoard(8);  // 64 columns
+  AddBlock(b, 1);
+  TBoardPrograms p = Compile();
+  EXPECT_EQ(p[0][0], Record(8, Bytes({0x42, 0x01, 0x43, 0xFD, 0x11, 0x00, 0x04, 0x02, 0x00, 0x00,
+                                      32, 0xFF, 0x00, 0x03, 0xFF, 0x00})));
+  // The boards of the other events have no children: no programs.
+  for (int e = 0; e < kScriptEvents; ++e)
+    for (int k = 0; k < kBoardCount; ++k) EXPECT_EQ(p[e][k].empty(), e != 0 || k != 0);
+}
+
+TEST_F(BoardCompilerTest, AlignmentsPlaceTheTextInTheUsableColumns) {
+  struct Case {
+    int align, x;
+  } cases[] = {{0, 0}, {1, 17}, {2, 34}};
+  for (const Case& c : cases) {
+    TStrNode* b = OneBoard(8);
+    // five glyphs of font 1: 30 columns of 64
+    svc->AddTextItem(b, "/F001ABCAB", 0x11, 4, 0x0200, "0700", static_cast<std::uint8_t>(c.align));
+    TBoardPrograms p = Compile();
+    EXPECT_EQ(p[0][0], Record(8, Bytes({0xFD, 0x11, 0x00, 0x04, 0x02, 0x00, 0x00, c.x, 0xFB, 0x01,
+                                        1, 2, 3, 1, 2, 0xFF, 0x00, 0x03, 0x02, 0x00})))
+        << "align " << c.align;
+  }
+}
+
+TEST_F(BoardCompilerTest, SofitsNarrowTheBoardAndTheBudgetCutsTheText) {
+  // 2 * 8 - 2 * 3 = 10 columns; the second letter crosses the budget and is
+  // still written, the third is not; the width 16 leaves no room to centre.
+  TStrNode* b = OneBoard(2, 3);
+  svc->AddTextItem(b, "ABC", 0, 4, 0x0100, "0700", 1);
+  TBoardPrograms p = Compile();
+  EXPECT_EQ(p[0][0], Record(2, Bytes({0x00, 0x04, 0x02, 0x00, 0x00, 0x00, 1, 2, 0xFF, 0x00, 0x03,
+                                      0x01, 0x00})));
+  EXPECT_EQ(svc->AvailCols, 10);
+}
+
+TEST_F(BoardCompilerTest, TrailingColourIsDroppedButGivesTheHeaderColour) {
+  TStrNode* b = OneBoard(8);
+  svc->AddTextItem(b, "AB/C0300", 0, 4, 0x0100, "0700", 0);
+  TBoardPrograms p = Compile();
+  EXPECT_EQ(p[0][0], Record(8, Bytes({0x00, 0x04, 0x02, 41, 0x00, 0x00, 1, 2, 0xFF, 0x00, 0x03,
+                                      0x01, 0x00})));
+}
+
+TEST_F(BoardCompilerTest, ColourBytesAreGridPositions) {
+  for (bool bg : {false, true}) {
+    TStrNode* b = OneBoard(8);
+    TabloBgColor[0] = bg;
+    svc->AddTextItem(b, "/C0721A", 0, 4, 0x0100, "0702", 0);
+    TBoardPrograms p = Compile();
+    EXPECT_EQ(p[0][0], Record(8, Bytes({0x00, 0x04, 0x02, 14, bg ? 15 : 0, 0x00, 0xFC, 14,
+                                        bg ? 26 : 0, 1, 0xFF, 0x00, 0x03, 0x01, 0x00})))
+        << "background colours " << bg;
+  }
+}
+
+TEST_F(BoardCompilerTest, RepeatCountOpensTheBlock) {
+  TStrNode* b = OneBoard(8);
+  TStrNode* block = AddBlock(b, 3);
+  svc->AddTextItem(block, "A", 0, 4, 0x0100, "0700", 0);
+  TBoardPrograms p = Compile();
+  EXPECT_EQ(p[0][0], Record(8, Bytes({0x42, 0x03, 0x00, 0x04, 0x02, 0x00, 0x00, 0x00, 1, 0xFF,
+                                      0x00, 0x03, 0x01, 0x00, 0x43})));
+}
+
+TEST_F(BoardCompilerTest, FixedTextNarrowsTheFollowingItemsUntilReleased) {
+  TStrNode* b = OneBoard(12);  // 96 columns
+  TStrNode* fix = svc->AddTextItem(b, "ABC", 0x11, 40, 0x0100, "0700", 0);
+  TStrNode* after = svc->AddTextItem(b, "A", 0x11, 4, 0x0100, "0700", 2);
+  svc->AddTextItem(b, "", 0x11, 39, 0, "0700", 0);
+  TStrNode* released = svc->AddTextItem(b, "A", 0x11, 4, 0x0100, "0700", 2);
+  EXPECT_EQ(svc->FixedTextWidth(*fix), 24);
+  EXPECT_EQ(svc->FixedTextWidth(*after), 24);
+  EXPECT_EQ(svc->FixedTextWidth(*released), 0);
+  TBoardPrograms p = Compile();
+  EXPECT_EQ(p[0][0],
+            Record(12, Bytes({0xFD, 0x11, 0x00, 40, 0x02, 0x00, 0x00, 0x00, 1, 2, 3, 0xFF,  //
+                              0xFD, 0x11, 0x00, 0x04, 0x02, 0x00, 0x00, 64, 1, 0xFF,        //
+                              0x00, 0x03, 0x01, 0x00,                                        //
+                              0xFD, 0x11, 0x00, 39,                                          //
+                              0xFD, 0x11, 0x00, 0x04, 0x02, 0x00, 0x00, 88, 1, 0xFF,        //
+                              0x00, 0x03, 0x01, 0x00})));
+}
+
+TEST_F(BoardCompilerTest, AvailableWidthIsStoredInTheItem) {
+  TStrNode* b = OneBoard(12);
+  svc->AddTextItem(b, "ABC", 0, 40, 0, "0700", 0);
+  TStrNode* item = svc->AddTextItem(b, "A", 0, 4, 0x0100, "0700", 0);
+  svc->AvailCols = 96;
+  EXPECT_EQ(svc->AvailableWidth(*item), 72);
+  EXPECT_EQ(item->Data(), 72u);
+}
+
+TEST_F(BoardCompilerTest, RunningTextHasNoStartColumnAndNoDisplayTime) {
+  TStrNode* b = OneBoard(8);
+  svc->AddTextItem(b, "AB", 0, 5, 0x0300, "0700", 1);
+  svc->AddTextItem(b, "AB", 0, 51, 0x0300, "0700", 1);
+  TBoardPrograms p = Compile();
+  EXPECT_EQ(p[0][0], Record(8, Bytes({0x00, 5, 0x02, 0x00, 0x00, 0x00, 1, 2, 0xFF,  //
+                                      0x00, 51, 0x02, 0x00, 0x00, 0x00, 1, 2, 0xFF,  //
+                                      0x00, 0x03, 0x03, 0x00})));
+}
+
+TEST_F(BoardCompilerTest, BoardsWithoutLengthOrChildrenAndUnknownBoardsAreSkipped) {
+  Boards({{0, 8}, {1, 8}, {2, 8}, {3, 8}, {4, 8}});
+  svc->CreateDefaultScript();
+  for (int b = 0; b < 4; ++b) svc->AddTextItem(Board(0, b), "A", 0, 4, 0x0100, "0700", 0);
+  // A board node that stands for none of the eight boards.
+  TStrNode* none = svc->Root().GetChild(0)->AddChild(BoardCaption(), "");
+  none->Value = 8;
+  none->Pause = 65280;
+  svc->AddTextItem(none, "A", 0, 4, 0x0100, "0700", 0);
+  std::string text = SavedText();
+  EXPECT_NE(text.find("Tablo=\"8\""), std::string::npos);  // kept as it is
+  TabloLength[2] = 0;  // the option changed after the script was made
+  TBoardPrograms p;
+  svc->CompileScripts(text, false, p);
+  for (int b = 0; b < kBoardCount; ++b)
+    EXPECT_EQ(p[0][b].empty(), b == 2 || b >= 4) << "board " << b;  // board 4 has no items
+  EXPECT_EQ(p[0][3][0], 8);
+}
+
+TEST_F(BoardCompilerTest, UnreadableDocumentGivesNoProgramsAndAMessage) {
+  TBoardPrograms p;
+  p[0][0] = "old";
+  svc->CompileScripts("<Foo/>", false, p);
+  for (auto& ev : p)
+    for (auto& prog : ev) EXPECT_TRUE(prog.empty());
+  ASSERT_FALSE(sink.Messages.empty());
+  EXPECT_EQ(sink.Messages.back().Text, "Ошибка открытия сценария"_cp);
+  EXPECT_EQ(sink.Messages.back().Caption, "Ошибка"_cp);
+}
+
+// ---- the text encoder on its own
+
+struct TextCase {
+  const char* text;
+  std::int32_t budget;
+  std::string bytes;
+  std::int32_t width;
+};
+
+TEST_F(BoardCompilerTest, TextEncoderCodes) {
+  TextCase cases[] = {
+      {"ABC", 10, Bytes({1, 2}), 16},                         // the glyph that crosses is written
+      {"ABC", 8, Bytes({1}), 8},                              // budget used up exactly
+      {"A/#005B", 100, Bytes({1, 5, 2}), 24},                 // glyph by number
+      {"A/#005", 10, Bytes({1}), 16},                         // by number: not written past budget
+      {"/EA/Ea", 100, Bytes({8, 8}), 16},                     // alternate glyph, a..z as A..Z
+      {"A//B", 100, Bytes({1, 7, 2}), 24},                    // the slash itself
+      {"/T00A", 100, Bytes({0xFE, 0, 4, 5, 6, 1}), 24},       // live field: "+", "-", "0"
+      {"/F001A/F000A", 100, Bytes({0xFB, 1, 1, 0xFB, 0, 1}), 14},
+      {"/f065A", 100, Bytes({0xFB, 0x41, 1}), 6},             // bit 6 kept, font 1 measured
+      {"A/QB", 100, Bytes({1, 2}), 16},                       // unknown code skipped
+      {"/C03", 100, Bytes({6, 1}), 16},                       // a cut code is no colour: text
+      {"Z", 100, Bytes({1}), 8},                              // no glyph: the first one
+      {"A/", 100, Bytes({1}), 8},                             // lone slash at the end
+      {"", 100, "", 0},
+  };
+  for (const TextCase& c : cases) {
+    svc->SetIdentityFontMap();
+    std::uint8_t color = 99;
+    std::int32_t width = -1;
+    std::string bytes;
+    svc->CompileText(c.text, c.budget, false, color, width, bytes);
+    EXPECT_EQ(bytes, c.bytes) << c.text;
+    EXPECT_EQ(width, c.width) << c.text;
+    EXPECT_EQ(color, 0) << c.text;
+  }
+}
+
+TEST_F(BoardCompilerTest, FontsBeyondTheLibraryJoinTheUsedList) {
+  svc->SetIdentityFontMap();
+  svc->ResetUsedFonts();
+  std::uint8_t color = 0;
+  std::int32_t width = 0;
+  std::string bytes;
+  svc->CompileText("/F020A/F033A/F020A", 100, false, color, width, bytes);
+  // Fonts 20 and 33 get the next positions after the two library fonts and
+  // are measured in font 0.
+  EXPECT_EQ(bytes, Bytes({0xFB, 2, 1, 0xFB, 3, 1, 0xFB, 2, 1}));
+  EXPECT_EQ(width, 24);
+  EXPECT_EQ(svc->UsedFonts, (std::vector<std::uint8_t>{0, 1, 20, 33}));
+  EXPECT_TRUE(svc->FontMarks[20]);
+  EXPECT_TRUE(svc->FontMarks[33]);
+  EXPECT_FALSE(svc->FontMarks[21]);
+}
+
+TEST_F(BoardCompilerTest, TextWidthWalksTheCodes) {
+  EXPECT_EQ(svc->TextWidth("AB"), 16);
+  EXPECT_EQ(svc->TextWidth("/F001AB/C0300"), 12);
+  EXPECT_EQ(svc->TextWidth("//A/EB/#003"), 32);
+  EXPECT_EQ(svc->TextWidth("/T08"), 24);  // "ДДД"
+  EXPECT_EQ(svc->TextWidth("/T10"), 0);
+}
+
+TEST_F(BoardCompilerTest, RepairMakesEveryBoardTakeTime) {
+  Boards({{0, 8}, {1, 8}, {2, 8}, {3, 8}});
+  svc->CreateDefaultScript();
+  // board 0: fine as it is
+  svc->AddTextItem(Board(0, 0), "A", 0, 4, 0x0100, "0700", 0);
+  // board 1: only fix and release items: the first becomes an instant item
+  TStrNode* fix = svc->AddTextItem(Board(0, 1), "A", 0, 40, 0, "0700", 0);
+  svc->AddTextItem(Board(0, 1), "", 0, 39, 0, "0700", 0);
+  // board 2: nothing takes time: the last ordinary item waits 255 s
+  svc->AddTextItem(Board(0, 2), "A", 0, 4, 0, "0700", 0);
+  TStrNode* last = svc->AddTextItem(Board(0, 2), "B", 0, 6, 0, "0700", 0);
+  svc->AddTextItem(Board(0, 2), "", 0, 39, 0, "0700", 0);
+  // board 3: an empty block gets an item after it
+  AddBlock(Board(0, 3), 1);
+
+  EXPECT_TRUE(svc->RepairAllScripts());
+  EXPECT_EQ(Board(0, 0)->GetChild(0)->Pause, 0x0100);
+  EXPECT_EQ(fix->Value, 4);
+  EXPECT_EQ(fix->Command(), "Мгновенно:"_cp);
+  EXPECT_EQ(fix->Pause, 65280);
+  EXPECT_EQ(last->Pause, 65280);
+  ASSERT_EQ(Board(0, 3)->Count(), 2);
+  TStrNode* added = Board(0, 3)->GetChild(1);
+  EXPECT_EQ(added->Type, 1);
+  EXPECT_EQ(added->Value, 4);
+  EXPECT_EQ(added->Align, 1);
+  EXPECT_EQ(added->Strs, 17);
+  EXPECT_EQ(added->Pause, 65280);
+  EXPECT_EQ(added->Command(), "Мгновенно:"_cp);
+  EXPECT_FALSE(svc->RepairAllScripts());  // nothing left to do
+}
+
+TEST_F(BoardCompilerTest, ItemOutsideAnyBoardCompilesWithoutBoardOptions) {
+  Boards({{0, 8}});
+  TabloBgColor.fill(true);
+  svc->CreateDefaultScript();
+  TStrNode* item = svc->AddTextItem(svc->Root().GetChild(0), "A", 0, 4, 0x0100, "0702", 0);
+  std::string bytes;
+  svc->CompileNode(*item, true, bytes);
+  EXPECT_EQ(bytes, Bytes({0x42, 0xFF, 0x00, 0x04, 0x02, 0x00, 0x00, 0x00, 1, 0xFF, 0x00, 0x03,
+                          0x01, 0x00, 0x43, 0xFA}));
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+#include "boards/ScriptFixture.h"
+
+#include "model/FileSys.h"
+
+namespace {
+
+class ScriptDocumentTest : public ScriptFixture {
+ protected:
+  // A document in the program's notation: UTF-8 source text turned into code page 1251.
+  static std::string Doc(const std::string& fonts, const std::string& script,
+                         const std::string& root = "TabloScripts") {
+    return enc::FromUtf8("<" + root + "><FontsList>" + fonts + "</FontsList><Script>" + script +
+                         "</Script></" + root + ">");
+  }
+  static std::string RootElement(const std::string& children) {
+    return "<Element Type=\"Block\" Command=\"Название остановки\" Text=\"/f000/c6300\" "
+           "Strs=\"18\" Reapeats=\"256\">" +
+           children + "</Element>";
+  }
+  static std::string Event(int number, const std::string& children) {
+    return "<Element Type=\"Block\" Command=\"Событие:\" Text=\"e\" Strs=\"17\" Event=\"" +
+           std::to_string(number) + "\">" + children + "</Element>";
+  }
+  static std::string BoardEl(const std::string& tabloAttr, const std::string& children = "") {
+    return "<Element Type=\"Block\" Command=\"Табло:\" Text=\"b\" Strs=\"18\" Width=\"0\" "
+           "Height=\"2\"" +
+           tabloAttr + ">" + children + "</Element>";
+  }
+  static std::string Item(const std::string& text, const std::string& command = "Мгновенно:",
+                          const std::string& type = "Text") {
+    return "<Element Type=\"" + type + "\" Command=\"" + command + "\" Text=\"" + text +
+           "\" Strs=\"17\" Effect=\"4\" Speed=\"2\" Pause=\"256\" BackColor=\"3\" Align=\"1\"/>";
+  }
+  static const std::string kFonts;
+
+  std::vector<int> BoardIndexes(int e) {
+    std::vector<int> v;
+    TStrNode* ev = svc->Root().GetChild(e);
+    for (int i = 0; ev && i < ev->Count(); ++i) v.push_back(ev->GetChild(i)->Value);
+    return v;
+  }
+};
+
+const std::string ScriptDocumentTest::kFonts =
+    "<Font Name=\"A8\" Number=\"0\"/><Font Name=\"B6\" Number=\"1\"/>";
+
+TEST_F(ScriptDocumentTest, FontCodesAreRemappedByName) {
+  // Written when B6 was font 0 and A8 font 1; the library now has them the other way.
+  std::string fonts = "<Font Name=\"B6\" Number=\"0\"/><Font Name=\"A8\" Number=\"1\"/>";
+  std::string text = "/F000x/f001y/F065z/C0001//F001/#001";
+  ASSERT_TRUE(svc->LoadScripts(
+      "", Doc(fonts, RootElement(Event(0, BoardEl(" Tablo=\"0\"", Item(text))))), true));
+  const TStrNode* item = svc->Root().GetChild(0)->GetChild(0)->GetChild(0);
+  // 000 <-> 001, bit 6 kept; the colour, the escaped slash and "/#" are left alone.
+  EXPECT_EQ(item->Text(), "/F001x/f000y/F064z/C0001//F001/#001");
+  EXPECT_TRUE(sink.Messages.empty());
+  // The root's text is not rewritten.
+  EXPECT_EQ(svc->Root().Text(), "/f000/c6300");
+}
+
+TEST_F(ScriptDocumentTest, UnknownFontsAndNumbersPastTheSet) {
+  std::string fonts =
+      "<Font Name=\"Gone\" Number=\"1\"/><Font Name=\"B6\" Number=\"70\"/>"
+      "<Font Name=\"B6\" Number=\"x\"/>";
+  ASSERT_TRUE(svc->LoadScripts(
+      "", Doc(fonts, RootElement(Event(0, BoardEl(" Tablo=\"0\"", Item("/F001a/F002b"))))), true));
+  const TStrNode* item = svc->Root().GetChild(0)->GetChild(0)->GetChild(0);
+  // "Gone" is drawn in font 0; font 2 is not in the list and stays itself.
+  EXPECT_EQ(item->Text(), "/F000a/F002b");
+  ASSERT_EQ(sink.Messages.size(), 1u);
+  EXPECT_EQ(sink.Messages[0].Text, "Шрифт Gone не подключен"_cp);
+}
+
+TEST_F(ScriptDocumentTest, EarlierDocumentsDoNotLeakIntoTheFontMap) {
+  std::string swapped = "<Font Name=\"B6\" Number=\"0\"/><Font Name=\"A8\" Number=\"1\"/>";
+  ASSERT_TRUE(svc->LoadScripts("", Doc(swapped, RootElement(Event(0, ""))), true));
+  std::string onlyA = "<Font Name=\"A8\" Number=\"0\"/>";
+  ASSERT_TRUE(svc->LoadScripts(
+      "", Doc(onlyA, RootElement(Event(0, BoardEl(" Tablo=\"0\"", Item("/F001"))))), true));
+  EXPECT_EQ(svc->Root().GetChild(0)->GetChild(0)->GetChild(0)->Text(), "/F001");
+}
+
+TEST_F(ScriptDocumentTest, BoardsWithoutTabloCountUpFromThePreviousBoard) {
+  Boards({{0, 8}, {2, 8}, {5, 8}});
+  std::string script = RootElement(
+      Event(0, BoardEl("") + BoardEl("") + BoardEl("") + BoardEl("")) +
+      Event(1, BoardEl(" Tablo=\"2\"") + BoardEl("") + BoardEl(" Tablo=\"12\"") + BoardEl("")) +
+      Event(2, BoardEl("")));
+  ASSERT_TRUE(svc->LoadScripts("", Doc(kFonts, script), true));
+  EXPECT_EQ(BoardIndexes(0), (std::vector<int>{0, 2, 5, 8}));
+  EXPECT_EQ(BoardIndexes(1), (std::vector<int>{2, 5, 12, 8}));
+  EXPECT_EQ(BoardIndexes(2), (std::vector<int>{0}));
+  // Out-of-range indexes are written back as they are.
+  std::string saved = SavedText();
+  EXPECT_NE(saved.find("Tablo=\"12\""), std::string::npos);
+  EXPECT_NE(saved.find("Tablo=\"8\""), std::string::npos);
+}
+
+TEST_F(ScriptDocumentTest, RootNamesAndWhatMayPrecedeThem) {
+  const std::string script = RootElement(Event(0, ""));
+  struct Case {
+    std::string text;
+    bool ok;
+  } cases[] = {
+      {Doc(kFonts, script, "Busstop"), true},
+      {Doc(kFonts, script, "busstop"), true},
+      {Doc(kFonts, script, "TABLOSCRIPTS"), true},
+      {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<!-- note -->" + Doc(kFonts, script),
+       true},
+      {Doc(kFonts, script, "Route"), false},
+      {Doc("", script), false},                   // empty font list
+      {Doc(kFonts, ""), false},                   // empty script
+      {Doc(kFonts, RootElement("")), false},      // root without events
+      {"<TabloScripts><FontsList>", false},       // not XML
+  };
+  for (const Case& c : cases) {
+    svc->CreateDefaultScript();
+    svc->AddEventNode("marker", 7);
+    sink.Messages.clear();
+    EXPECT_EQ(svc->LoadScripts("", c.text, true), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(svc->Root().Count(), 1) << c.text;
+      EXPECT_TRUE(sink.Messages.empty()) << c.text;
+    } else {
+      EXPECT_EQ(svc->Root().Count(), 4) << c.text;  // the tree is untouched
+      ASSERT_EQ(sink.Messages.size(), 1u) << c.text;
+      EXPECT_EQ(sink.Messages[0].Text, "Неверный формат файла"_cp);
+    }
+  }
+}
+
+TEST_F(ScriptDocumentTest, MissingNumbersRefuseTheDocumentBeforeTheTreeChanges) {
+  const char* broken[] = {
+      "<Element Type=\"Text\" Command=\"x:\" Text=\"\" Speed=\"2\" Pause=\"1\"/>",      // Strs
+      "<Element Type=\"Text\" Command=\"x:\" Text=\"\" Strs=\"1\" Pause=\"1\"/>",       // Speed
+      "<Element Type=\"Text\" Command=\"x:\" Text=\"\" Strs=\"1\" Speed=\"q\" Pause=\"1\"/>",
+  };
+  for (const char* item : broken) {
+    svc->CreateDefaultScript();
+    sink.Messages.clear();
+    std::string doc = Doc(kFonts, RootElement(Event(0, BoardEl(" Tablo=\"0\"", item))));
+    EXPECT_FALSE(svc->LoadScripts("", doc, true)) << item;
+    EXPECT_EQ(svc->Root().Count(), 3) << item;
+    EXPECT_FALSE(sink.Messages.empty());
+  }
+  // A board without "Height".
+  std::string board = "<Element Type=\"Block\" Command=\"Табло:\" Text=\"\" Strs=\"1\" Width=\"0\"/>";
+  EXPECT_FALSE(svc->LoadScripts("", Doc(kFonts, RootElement(Event(0, board))), true));
+}
+
+TEST_F(ScriptDocumentTest, ItemsTakeTheirEffectFromTheCaption) {
+  std::string script = RootElement(Event(
+      0, BoardEl(" Tablo=\"0\"", Item("a", "Выезд слева:") + Item("b", "Нечто:") +
+                                   Item("c", "Мгновенно:", "Effect") +
+                                   "<Element Type=\"Effect\" Command=\"Скроллинг:\" Text=\"\" "
+                                   "Strs=\"0\"/>")));
+  ASSERT_TRUE(svc->LoadScripts("", Doc(kFonts, script), true));
+  const TStrNode* b = svc->Root().GetChild(0)->GetChild(0);
+  ASSERT_EQ(b->Count(), 4);
+  EXPECT_EQ(b->GetChild(0)->Value, 7);  // not the "Effect" attribute's 4
+  EXPECT_EQ(b->GetChild(1)->Value, 5);  // unknown caption: running text
+  EXPECT_EQ(b->GetChild(2)->Type, 1);   // an effect node comes back as a text item
+  EXPECT_EQ(b->GetChild(2)->Value, 4);
+  EXPECT_EQ(b->GetChild(3)->Value, 41);  // written with four attributes only
+  EXPECT_EQ(b->GetChild(0)->BackColor, 3);
+  EXPECT_EQ(b->GetChild(0)->Align, 1);
+  EXPECT_EQ(b->GetChild(0)->Pause, 256);
+  EXPECT_EQ(b->GetChild(0)->Strs, 17);
+}
+
+TEST_F(ScriptDocumentTest, SaveAndLoadRoundTrip) {
+  Boards({{0, 8}, {3, 4}});
+  svc->CreateDefaultScript();
+  TStrNode* block = AddBlock(Board(0, 3), 3);
+  svc->AddTextItem(block, "/F001/C0305AB//C/EA", 0x21, 6, 0x0132, "0305", 2);
+  svc->AddTextItem(Board(1, 0), "\"<&>\"", 0x11, 5, 0, "0700", 0);
+  std::string first = SavedText();
+  EXPECT_EQ(first.find("<?xml"), std::string::npos);
+  EXPECT_EQ(first.rfind("<TabloScripts><FontsList><Font Name=\"A8\" Number=\"0\"/>", 0), 0u);
+
+  svc->CreateDefaultScript();
+  ASSERT_TRUE(svc->LoadScripts("", first, true));
+  EXPECT_FALSE(svc->Modified);
+  EXPECT_EQ(SavedText(), first);
+  const TStrNode* item = Board(0, 3)->GetChild(0)->GetChild(0);
+  EXPECT_EQ(item->Text(), "/F001/C0305AB//C/EA");
+  EXPECT_EQ(item->Value, 6);
+  EXPECT_EQ(item->Pause, 0x0132);
+  EXPECT_EQ(item->Strs, 0x21);
+  EXPECT_EQ(item->BackColor, 5);
+  EXPECT_EQ(item->Align, 2);
+  EXPECT_EQ(Board(0, 3)->GetChild(0)->Pause, 3 << 8);
+
+  // The same through a file, which is UTF-8 without declaration.
+  std::string file = dir.File("stop.prg");
+  std::string again;
+  ASSERT_TRUE(svc->SaveScripts(file, again));
+  EXPECT_EQ(dir.Read("stop.prg"), enc::ToUtf8(first));
+  svc->CreateDefaultScript();
+  ASSERT_TRUE(svc->LoadScripts(file, "", true));
+  EXPECT_EQ(SavedText(), first);
+}
+
+TEST_F(ScriptDocumentTest, FilesInCodePage1251AndMissingFiles) {
+  Boards({{0, 8}});
+  svc->CreateDefaultScript();
+  std::string text = SavedText();
+  dir.Write("old.prg", text);  // code page 1251 bytes, no declaration
+  svc->CreateDefaultScript();
+  svc->AddEventNode("marker", 9);
+  ASSERT_TRUE(svc->LoadScripts(dir.File("old.prg"), "", true));
+  EXPECT_EQ(SavedText(), text);
+
+  sink.Messages.clear();
+  EXPECT_FALSE(svc->LoadScripts(dir.File("none.prg"), "", true));
+  EXPECT_TRUE(sink.Messages.empty());
+}
+
+TEST_F(ScriptDocumentTest, LoadingWithoutClearAppendsTheEvents) {
+  Boards({{0, 8}});
+  svc->CreateDefaultScript();
+  std::string flip =
+      Doc(kFonts, "<Element Type=\"Block\" Command=\"Название остановки\" Text=\"/f001\" "
+                  "Strs=\"18\" Reapeats=\"256\">" +
+                      Event(0, BoardEl(" Tablo=\"0\"", Item("x"))) + "</Element>");
+  svc->Modified = true;
+  ASSERT_TRUE(svc->LoadScripts("", flip, false));
+  EXPECT_EQ(svc->Root().Count(), 4);
+  EXPECT_EQ(svc->Root().Text(), "/f001");
+  EXPECT_TRUE(svc->Modified);
+}
+
+TEST_F(ScriptDocumentTest, EmptyInputGivesTheDefaultScript) {
+  Boards({{0, 8}});
+  svc->AddEventNode("marker", 9);
+  ASSERT_TRUE(svc->LoadScripts("", "", true));
+  EXPECT_EQ(svc->Root().Count(), 3);
+  EXPECT_EQ(svc->Root().Text(), "/f000/c6300");
+}
+
+TEST_F(ScriptDocumentTest, FontsNamedByTheRootTextJoinTheFontList) {
+  Boards({{0, 8}});
+  svc->CreateDefaultScript();
+  svc->Root().SetText("/f000/F005");
+  std::string text = SavedText();
+  // Font 5 is past the library's two fonts: listed under font 0's name.
+  EXPECT_NE(text.find("<Font Name=\"A8\" Number=\"5\"/>"), std::string::npos);
+}
+
+}  // namespace

@@ -83,6 +83,12 @@ void TScriptService::CompileScripts(const std::string& xmlText, bool /*extra*/,
     return;
   }
   RepairAllScripts();
+  glyphCacheOn_ = true;
+  glyphTableBuilt_.fill(false);
+  struct TCacheOff {
+    bool& on;
+    ~TCacheOff() { on = false; }
+  } cacheOff{glyphCacheOn_};
   // What building the fonts block does to the font map; the block itself is
   // built once per compile of a project by the device compiler.
   SetIdentityFontMap();
@@ -166,6 +172,27 @@ void TScriptService::CompileNode(TStrNode& node, bool top, std::string& bytes) {
   }
 }
 
+std::uint8_t TScriptService::GlyphNumber(std::uint8_t fontCode, std::uint8_t code,
+                                         std::uint8_t flag) {
+  const TMyFont& font = FontsLib.GetFont(fontCode);
+  if (!glyphCacheOn_) return static_cast<std::uint8_t>(font.IndexOf(code, flag) + 1);
+  int k = fontCode & 63;
+  if (glyphTables_.empty()) glyphTables_.resize(kMaxFonts);
+  std::array<std::uint8_t, 512>& table = glyphTables_[k];
+  if (!glyphTableBuilt_[k]) {
+    // The first glyph of each code and flag; a character without one takes glyph 1.
+    table.fill(0);
+    for (int i = font.Count() - 1; i >= 0; --i) {
+      const TMyChar* g = font.Glyph(i);
+      if (g->Flag < 2) table[g->Flag * 256 + g->Code] = static_cast<std::uint8_t>(i + 1);
+    }
+    for (std::uint8_t& n : table)
+      if (n == 0) n = 1;
+    glyphTableBuilt_[k] = true;
+  }
+  return flag < 2 ? table[flag * 256 + code] : static_cast<std::uint8_t>(font.IndexOf(code, flag) + 1);
+}
+
 void TScriptService::CompileText(std::string_view text, std::int32_t budget, bool bgFlag,
                                  std::uint8_t& color, std::int32_t& width, std::string& bytes) {
   color = 0;
@@ -173,7 +200,7 @@ void TScriptService::CompileText(std::string_view text, std::int32_t budget, boo
   std::uint8_t f = 0;  // the current font code
   std::string pending;
   auto glyphNumber = [this, &f](char c, std::uint8_t flag) {
-    return static_cast<char>(FontsLib.GetFont(f).IndexOf(static_cast<std::uint8_t>(c), flag) + 1);
+    return static_cast<char>(GlyphNumber(f, static_cast<std::uint8_t>(c), flag));
   };
   std::size_t i = 0;
   while (i < text.size()) {

@@ -17,26 +17,14 @@ namespace {
 std::string WrongFormat() { return "Неверный формат файла"_cp; }
 
 std::optional<long long> IntAttr(const pugi::xml_node& e, const char* name) {
-  std::optional<std::string> v = xml::Attr(e, name);
-  if (!v) return std::nullopt;
-  return val::ParseInt(*v);
-}
-
-bool AttrIsInt(const pugi::xml_node& e, const char* name) { return IntAttr(e, name).has_value(); }
-// Absent, or present as a number.
-bool AttrOptionalInt(const pugi::xml_node& e, const char* name) {
-  return !e.attribute(name) || AttrIsInt(e, name);
-}
-
-long long IntOr(const pugi::xml_node& e, const char* name, long long def) {
-  return IntAttr(e, name).value_or(def);
+  pugi::xml_attribute a = e.attribute(name);
+  if (!a) return std::nullopt;
+  return val::ParseInt(a.value());
 }
 
 std::string TextAttr(const pugi::xml_node& e, const char* name) {
   return xml::Attr(e, name).value_or(std::string());
 }
-
-bool IsBlockType(const pugi::xml_node& e) { return SameText(TextAttr(e, "Type"), "Block"); }
 
 bool HasElementChild(const pugi::xml_node& e) {
   for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
@@ -44,30 +32,78 @@ bool HasElementChild(const pugi::xml_node& e) {
   return false;
 }
 
-// Every number the reader needs is there and readable: a document that fails
-// here is refused as a whole before the tree is touched.
-bool ElementIsComplete(const pugi::xml_node& e) {
-  if (!AttrIsInt(e, "Strs")) return false;
-  if (!IsBlockType(e)) {
-    // An effect node is written with its first four attributes only.
-    bool effectNode = SameText(TextAttr(e, "Type"), "Effect");
-    if (!effectNode && !(AttrIsInt(e, "Speed") && AttrIsInt(e, "Pause"))) return false;
-    if (effectNode && !(AttrOptionalInt(e, "Speed") && AttrOptionalInt(e, "Pause"))) return false;
-    return AttrOptionalInt(e, "BackColor") && AttrOptionalInt(e, "Align");
+// A numeric attribute: absent, a number, or present but not a number.
+struct TNumAttr {
+  bool Present = false;
+  std::optional<long long> Value;
+  bool Readable() const { return Present && Value; }
+  bool AbsentOrReadable() const { return !Present || Value; }
+  long long Or(long long def) const { return Value.value_or(def); }
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+// One "Element" with its attributes read once and its element children.
+struct TScriptService::TScriptElement {
+  std::string Type, Command, Text;
+  TNumAttr Strs, Speed, Pause, BackColor, Align, Width, Height, Tablo, Event, Reapeats;
+  std::vector<TScriptElement> Children;
+
+  bool IsBlock() const { return SameText(Type, "Block"); }
+  bool IsEffect() const { return SameText(Type, "Effect"); }
+
+  void Read(const pugi::xml_node& e) {
+    for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
+      std::string_view name = a.name();
+      TNumAttr* num = nullptr;
+      if (name == "Type") Type = a.value();
+      else if (name == "Command") Command = enc::FromUtf8(a.value());
+      else if (name == "Text") Text = enc::FromUtf8(a.value());
+      else if (name == "Strs") num = &Strs;
+      else if (name == "Speed") num = &Speed;
+      else if (name == "Pause") num = &Pause;
+      else if (name == "BackColor") num = &BackColor;
+      else if (name == "Align") num = &Align;
+      else if (name == "Width") num = &Width;
+      else if (name == "Height") num = &Height;
+      else if (name == "Tablo") num = &Tablo;
+      else if (name == "Event") num = &Event;
+      else if (name == "Reapeats") num = &Reapeats;
+      if (num && !num->Present) {  // the first of equal names counts
+        num->Present = true;
+        num->Value = val::ParseInt(a.value());
+      }
+    }
+    for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
+      if (c.type() == pugi::node_element) Children.emplace_back().Read(c);
   }
-  std::string cmd = TextAttr(e, "Command");
-  if (cmd == BoardCaption()) {
-    if (!AttrIsInt(e, "Width") || !AttrIsInt(e, "Height") || !AttrOptionalInt(e, "Tablo"))
+
+  // Every number the reader needs is there and readable: a document that
+  // fails here is refused as a whole before the tree is touched.
+  bool Complete() const {
+    if (!Strs.Readable()) return false;
+    if (!IsBlock()) {
+      // An effect node is written with its first four attributes only.
+      bool timing = IsEffect() ? Speed.AbsentOrReadable() && Pause.AbsentOrReadable()
+                               : Speed.Readable() && Pause.Readable();
+      return timing && BackColor.AbsentOrReadable() && Align.AbsentOrReadable();
+    }
+    if (Command == BoardCaption()) {
+      if (!Width.Readable() || !Height.Readable() || !Tablo.AbsentOrReadable()) return false;
+    } else if (Command == EventCaption()) {
+      if (!Event.AbsentOrReadable()) return false;
+    } else if (!Reapeats.AbsentOrReadable()) {
       return false;
-  } else if (cmd == EventCaption()) {
-    if (!AttrOptionalInt(e, "Event")) return false;
-  } else if (!AttrOptionalInt(e, "Reapeats")) {
-    return false;
+    }
+    for (const TScriptElement& c : Children)
+      if (!c.Complete()) return false;
+    return true;
   }
-  for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element && !ElementIsComplete(c)) return false;
-  return true;
-}
+};
+
+namespace {
 
 bool IsValidUtf8(std::string_view s) {
   std::size_t i = 0;
@@ -96,8 +132,6 @@ std::string ThreeDigits(int n) {
   while (s.size() < 3) s.insert(s.begin(), '0');
   return s;
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -184,7 +218,9 @@ bool TScriptService::LoadScripts(const std::string& fileName, const std::string&
   }
   pugi::xml_node script = top.child("Script");
   pugi::xml_node first = xml::ChildAt(script, 0);
-  if (!first || !HasElementChild(first) || !ElementIsComplete(first)) {
+  TScriptElement element;
+  if (first) element.Read(first);
+  if (!first || element.Children.empty() || !element.Complete()) {
     ShowError(WrongFormat());
     return false;
   }
@@ -192,27 +228,27 @@ bool TScriptService::LoadScripts(const std::string& fileName, const std::string&
   if (clear) root_->Delete();
   if (root_->Expanded) root_->ToggleExpanded();
   boardCounter_ = 0;
-  LoadScriptElement(*root_, first, true);
+  LoadScriptElement(*root_, element, true);
   if (clear) Modified = false;
   return true;
 }
 
-void TScriptService::LoadScriptElement(TStrNode& parent, const pugi::xml_node& element,
+void TScriptService::LoadScriptElement(TStrNode& parent, const TScriptElement& element,
                                        bool isRoot) {
-  std::string cmd = TextAttr(element, "Command");
-  std::string text = TextAttr(element, "Text");
-  if (!IsBlockType(element)) {
-    TStrNode* item = parent.AddChild(cmd, RemapFontCodes(text));
+  const std::string& cmd = element.Command;
+  if (!element.IsBlock()) {
+    TStrNode* item = parent.AddChild(cmd, RemapFontCodes(element.Text));
     if (!item) return;
     item->Type = 1;
-    item->Speed = static_cast<std::int32_t>(IntOr(element, "Speed", 0));
-    item->Pause = static_cast<std::int32_t>(IntOr(element, "Pause", 0));
-    item->Strs = static_cast<std::uint8_t>(IntOr(element, "Strs", 0));
-    item->BackColor = static_cast<std::uint8_t>(IntOr(element, "BackColor", 0));
-    item->Align = static_cast<std::uint8_t>(IntOr(element, "Align", 0));
+    item->Speed = static_cast<std::int32_t>(element.Speed.Or(0));
+    item->Pause = static_cast<std::int32_t>(element.Pause.Or(0));
+    item->Strs = static_cast<std::uint8_t>(element.Strs.Or(0));
+    item->BackColor = static_cast<std::uint8_t>(element.BackColor.Or(0));
+    item->Align = static_cast<std::uint8_t>(element.Align.Or(0));
     // The effect comes from the caption, not from the "Effect" attribute.
     item->Value = kEffectRunning;
-    std::string name = cmd.empty() ? cmd : cmd.substr(0, cmd.size() - 1);
+    std::string_view name(cmd);
+    if (!name.empty()) name.remove_suffix(1);
     for (int i = 0; i < kEffectCount; ++i)
       if (EffectName(i) == name) {
         item->Value = EffectCodes[i];
@@ -223,16 +259,16 @@ void TScriptService::LoadScriptElement(TStrNode& parent, const pugi::xml_node& e
 
   TStrNode* node = &parent;
   if (isRoot)
-    parent.SetText(text);
+    parent.SetText(element.Text);
   else
-    node = parent.AddChild(cmd, RemapFontCodes(text));
+    node = parent.AddChild(cmd, RemapFontCodes(element.Text));
   if (!node) return;
   node->Type = 0;
   node->BackColor = 0;
   if (cmd == BoardCaption()) {
-    node->Speed = static_cast<std::int32_t>(IntOr(element, "Height", 0));
-    if (std::optional<long long> tablo = IntAttr(element, "Tablo")) {
-      node->Value = static_cast<std::int32_t>(*tablo);
+    node->Speed = static_cast<std::int32_t>(element.Height.Or(0));
+    if (element.Tablo.Present) {
+      node->Value = static_cast<std::int32_t>(element.Tablo.Or(0));
     } else {
       int b = boardCounter_ < 0 ? 0 : boardCounter_;
       while (b < kBoardCount && TabloLength[b] == 0) ++b;
@@ -241,16 +277,15 @@ void TScriptService::LoadScriptElement(TStrNode& parent, const pugi::xml_node& e
     boardCounter_ = node->Value + 1;
     node->Pause = 65280;
   } else if (cmd == EventCaption()) {
-    node->Pause = static_cast<std::int32_t>(IntOr(element, "Event", 0));
+    node->Pause = static_cast<std::int32_t>(element.Event.Or(0));
     boardCounter_ = 0;
   } else {
-    node->Pause = static_cast<std::int32_t>(IntOr(element, "Reapeats", 0));
+    node->Pause = static_cast<std::int32_t>(element.Reapeats.Or(0));
     node->Value = 16;
     node->Speed = 2;
   }
-  node->Strs = static_cast<std::uint8_t>(IntOr(element, "Strs", 0));
-  for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element) LoadScriptElement(*node, c, false);
+  node->Strs = static_cast<std::uint8_t>(element.Strs.Or(0));
+  for (const TScriptElement& c : element.Children) LoadScriptElement(*node, c, false);
 }
 
 bool TScriptService::SaveScripts(const std::string& fileName, std::string& xmlText) {

@@ -174,9 +174,17 @@ class TScriptService {
   int CheckBoardItems(TStrNode& node, TStrNode*& lastItem) const;
 
  private:
-  void LoadScriptElement(TStrNode& parent, const pugi::xml_node& element, bool isRoot);
+  struct TScriptElement;  // one "Element" as read from a document
+  void LoadScriptElement(TStrNode& parent, const TScriptElement& element, bool isRoot);
   void SaveScriptElement(const TStrNode& node, pugi::xml_node& parentElement) const;
   void SetBoardGeometry(int board);
+
+  // Glyph number of a character (flag * 256 + code) per font, kept only
+  // while CompileScripts runs (the fonts cannot change meanwhile).
+  std::uint8_t GlyphNumber(std::uint8_t fontCode, std::uint8_t code, std::uint8_t flag);
+  bool glyphCacheOn_ = false;
+  std::array<bool, kMaxFonts> glyphTableBuilt_{};
+  std::vector<std::array<std::uint8_t, 512>> glyphTables_;
 
   std::unique_ptr<TStrNode> root_;
   int boardCounter_ = 0;  // next board index for a board element without "Tablo"

@@ -7,7 +7,8 @@
 // (PositionOfColor / ColorAtPosition).
 //
 // Screen colours are the window toolkit's 32-bit values $00BBGGRR (red in the
-// low byte).
+// low byte). The picker controls and dialogs are the windows' own; they build
+// on TPickerLayout and the size rules below.
 #pragma once
 
 #include <array>

@@ -18,7 +18,9 @@
 // end, "/Cxx") is dropped with the operand characters it has. Before the
 // first code the colour word is 0700 and the font 000.
 //
-// Texts are code page 1251.
+// Texts are code page 1251. The editor control adds what is only about the
+// view (scrolling, the visible width, the fixed view, drawing, the clipboard
+// and the menus) and calls this model for everything else.
 #pragma once
 
 #include <cstdint>

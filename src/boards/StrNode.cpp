@@ -282,6 +282,8 @@ bool TStrNode::PasteParsed(const TParsed& p, bool topLevel, TStrNode*& anchor) {
     if (p.Command == EventCaption()) return false;
     if (p.Command == BlockCaption() && intoEventOrRoot) return false;
     if (boardOrRoot && intoEventOrRoot) return false;
+    // A whole script's events would land below a board or a block.
+    if (p.Command == RootCaption()) return false;
   }
   TStrNode* receiver = this;
   if (topLevel && boardOrRoot) {

@@ -127,9 +127,11 @@ class TStrNode {
   // The text form of this node and its subtree.
   std::string ToText() const;
   // Pastes a text form into this node; with notify this node is notified
-  // afterwards. False when the text is refused (an item, program block,
-  // board or root pasted into an event or the root; any event) or broken;
-  // a broken text is reported ("Something wrong") and changes nothing.
+  // afterwards. False when the text is refused (an item, program block or
+  // board pasted into an event or the root; any event; a whole script) or
+  // broken; a broken text is reported ("Something wrong") and changes
+  // nothing. A board pasted into a board, block or item is merged: its
+  // content is pasted into the target, which keeps its own fields.
   bool Paste(std::string_view data, bool notify);
 
   // Measures for the tree control.

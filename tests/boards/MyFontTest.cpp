@@ -2,6 +2,7 @@
 
 #include "boards/MyFont.h"
 #include "model/Encoding.h"
+#include "model/FileSys.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -312,4 +313,26 @@ TEST(FontsLib, AtMost64Fonts) {
   EXPECT_EQ(lib.FontsList().size(), 64u);
   EXPECT_EQ(sink.Messages.size(), 1u);
   EXPECT_EQ(lib.GetFont(63).Name(), "F63");
+}
+
+TEST(FontsLib, SampleFontsLoadAndWriteBackUnchanged) {
+  const auto dir = SourceDir() / "examples" / "program" / "Fonts";
+  TFontsLib lib;
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().extension() != ".fnt") continue;
+    ++files;
+    std::string path = fsys::ProgramPath(e.path());
+    lib.AddFont(path);
+    TMyFont font;
+    std::string err;
+    ASSERT_TRUE(font.LoadFromFile(path, &err)) << err;
+    std::string bytes, cod;
+    ASSERT_TRUE(fsys::ReadFile(path, bytes));
+    ASSERT_TRUE(fsys::ReadFile(path + ".cod", cod));
+    EXPECT_EQ(font.FontFileBytes(), bytes) << path;
+    EXPECT_EQ(font.CodeTableBytes(), cod) << path;
+  }
+  EXPECT_EQ(files, 12);
+  EXPECT_EQ(lib.Count(), 12);
 }

@@ -205,7 +205,7 @@ TEST(StrNode, PasteRefusalsAndBrokenTextsChangeNothing) {
   } refusals[] = {
       {"E0", "I1", false}, {"root", "I1", false}, {"B0", "E1", false}, {"root", "E1", false},
       {"E0", "P1", false}, {"root", "P1", false}, {"E0", "B2", false}, {"root", "B2", false},
-      {"E0", "root", false},
+      {"E0", "root", false}, {"B0", "root", false}, {"I1", "root", false},
   };
   for (const auto& c : refusals) {
     Tree t;

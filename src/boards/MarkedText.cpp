@@ -388,7 +388,7 @@ void TMarkedText::InsertText(std::string_view s, bool isPlain, bool fromClipboar
   caret_ = a + CountItems(markup);
   Store(std::move(text));
   ClearSelection();
-  Changed();
+  UpdateMenu();
 }
 
 void TMarkedText::DeleteItems() {
@@ -413,7 +413,7 @@ void TMarkedText::DeleteItems() {
   caret_ = a;
   Store(std::move(text));
   ClearSelection();
-  Changed();
+  UpdateMenu();
 }
 
 void TMarkedText::DeleteBack() {

@@ -143,12 +143,13 @@ class TMarkedText {
   // Inserts markup, or plain text (typed or pasted: "/" becomes "//", every
   // character below 32 a space). Replaces the selection, or with InsertMode
   // off and not from the clipboard the item at the caret. The new items take
-  // CurFont and CurColors; the items after them keep theirs.
+  // CurFont and CurColors; the items after them keep theirs. The caret goes
+  // behind the new items; then UpdateMenu (which fires OnChange).
   void InsertText(std::string_view s, bool isPlain, bool fromClipboard);
   // The alternate glyph of c, as typed with Ctrl.
   void InsertAlternate(char c) { InsertText(std::string("/E") + c, false, false); }
   // Removes the selected items or the item at the caret; the items after
-  // them keep their colours and font.
+  // them keep their colours and font. Then UpdateMenu.
   void DeleteItems();
   // Backspace: the selection, or the item before the caret.
   void DeleteBack();

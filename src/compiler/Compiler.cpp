@@ -1,0 +1,663 @@
+#include "compiler/Compiler.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+#include "compiler/CodeTable.h"
+#include "compiler/CompilerKavro03.h"
+#include "compiler/CompilerSoundList.h"
+#include "compiler/CompilerVideoList.h"
+#include "compiler/MediumFile.h"
+#include "compiler/SmartDir.h"
+#include "model/BoardText.h"
+#include "model/BusStopsDB.h"
+#include "model/Calendar.h"
+#include "model/Crc.h"
+#include "model/Encoding.h"
+#include "model/FileRoutines.h"
+#include "model/FileSys.h"
+#include "model/Guid.h"
+#include "model/LocaleText.h"
+#include "model/MessageDB.h"
+#include "model/MessageSink.h"
+#include "model/Project.h"
+#include "model/Route.h"
+#include "model/TabloOptions.h"
+#include "model/uSetup.h"
+
+namespace {
+
+ICompilerScripts* gScripts = nullptr;
+
+const TSetup& Settings() {
+  if (!Setup) throw ECompileError("The settings are not loaded");
+  return *Setup;
+}
+
+// The side-board colour codes of the route record.
+constexpr std::uint8_t kSofitColours[8] = {0x00, 0x08, 0x02, 0x01, 0x10, 0x04, 0x8B, 0xC0};
+
+// Native, absolute, normalised form of a program path for comparing folders.
+std::filesystem::path Canonical(const std::string& programPath) {
+  std::error_code ec;
+  auto native = fsys::NativePath(programPath);
+  auto abs = std::filesystem::absolute(native, ec);
+  if (ec) abs = native;
+  auto c = std::filesystem::weakly_canonical(abs, ec);
+  return (ec ? abs : c).lexically_normal();
+}
+
+// True when inner is outer or lies inside it.
+bool Within(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+  auto i = inner.begin(), o = outer.begin();
+  for (; o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+std::string Num(long long v) { return std::to_string(v); }
+
+}  // namespace
+
+ICompilerScripts* SetCompilerScripts(ICompilerScripts* service) {
+  ICompilerScripts* old = gScripts;
+  gScripts = service;
+  return old;
+}
+
+ICompilerScripts* CompilerScripts() { return gScripts; }
+
+bool TMissingLess::operator()(const std::string& a, const std::string& b) const {
+  int c = AnsiCompareText(a, b);
+  return c != 0 ? c < 0 : false;
+}
+
+std::string PadZeros(std::string s, std::size_t size) {
+  if (s.size() < size) s.append(size - s.size(), '\0');
+  return s;
+}
+
+std::string RouteColourBytes(const TRoute& route) {
+  std::string out;
+  if (UseSofits == 2) {
+    for (int i : {1, 0}) {
+      std::uint8_t c = route.GetColor(i);
+      if (c >= 8)
+        throw ECompileError("Маршрут "_cp + route.GetNumber() + ": цвет "_cp + Num(c) +
+                            " вне диапазона 0..7"_cp);
+      out += static_cast<char>(kSofitColours[c]);
+    }
+  } else {
+    out += static_cast<char>(route.GetColor(0));
+    out += static_cast<char>(route.GetColor(1));
+  }
+  return out;
+}
+
+std::string PassageDestination(const TRoute& route, int p) {
+  std::string d = route.GetEndStopName(p, 1, 0);
+  if (d.empty()) {
+    int n = route.GetBusStopCount(p);
+    if (n > 0 && route.GetBusStopDescription(p, n - 1)) d = route.GetBusStopName(p, n - 1);
+  }
+  return d;
+}
+
+std::string StopTextBlock(const std::string& name) {
+  std::string l1, l2;
+  SplitTwoLines(name, l1, l2);
+  return "D10" + FitString(l1, 20, true, ' ') + "\r" + "D20" + FitString(l2, 20, true, ' ') + "\r";
+}
+
+TCompiler::TCompiler(std::string soundFolder, TProject* project, std::string outputFolder)
+    : Writer(&GlobalSmartDir()),
+      output_(fsys::ExcludeTrailingBackslash(outputFolder)),
+      project_(project),
+      soundFolder_(fsys::ExcludeTrailingBackslash(soundFolder)) {
+  lastScript_.fill(-1);
+}
+
+TCompiler::~TCompiler() = default;
+
+ICompilerScripts& TCompiler::ScriptService() const {
+  ICompilerScripts* s = Scripts ? Scripts : CompilerScripts();
+  if (!s) throw ECompileError("No script service");
+  return *s;
+}
+
+bool TCompiler::CacheMode() const { return UseDisplay || Server; }
+
+void TCompiler::SetPosition(int value) {
+  position_ = value & 0xFFFF;
+  if (OnProgress) OnProgress(*this);
+}
+
+void TCompiler::Step(int position, int maximum, const std::string& caption) {
+  maximum_ = maximum;
+  caption_ = caption;
+  SetPosition(position);
+}
+
+void TCompiler::NextRoute() {
+  ++routesDone_;
+  Step(0, 100, "Открытие"_cp);
+}
+
+void TCompiler::Relay(int total, int done, int position, int maximum, const std::string& caption) {
+  totalRoutes_ = total;
+  routesDone_ = done;
+  maximum_ = maximum;
+  caption_ = caption;
+  SetPosition(position);
+}
+
+void TCompiler::WriteDeviceFile(const std::string& path, const std::string& data) {
+  Writer->WriteTextIfChanged(path, data);
+}
+
+void TCompiler::WriteTextFile(const std::string& path, const std::string& cp1251Text) {
+  Writer->WriteWideTextIfChanged(path, StrToWide(cp1251Text));
+}
+
+void TCompiler::AddFolderFiles(const std::string& folder) {
+  std::string dir = fsys::ExcludeTrailingBackslash(folder);
+  // Only the folder's regular files: never its index or a link to elsewhere.
+  std::vector<std::string> names;
+  for (const auto& e : fsys::ListDir(dir))
+    if (!e.IsDir && !e.IsLink && e.Name != TSmartDir::kIndexName) names.push_back(e.Name);
+  std::sort(names.begin(), names.end());
+  Step(0, static_cast<int>(names.size()), "Сканирование видео-файлов"_cp);
+  Writer->SetFolder(dir);
+  int k = 0;
+  for (const auto& n : names) {
+    SetPosition(++k);
+    Writer->RecordFile(fsys::Join(dir, n));
+  }
+}
+
+std::string TCompiler::SoundDeviceName(const std::string& fileName) {
+  std::string full = Settings().GetFullPath(fileName);
+  std::string name = sounds_ ? sounds_->DeviceName(full) : std::string();
+  if (name.empty()) missing_.insert(full);
+  return name;
+}
+
+std::string TCompiler::AddSoundLines(const TPlayList& playlist) {
+  std::string lines;
+  for (const auto& item : playlist.Items()) {
+    if (!item || item->Kind() != TPlaylistItemKind::File) continue;
+    std::string name = SoundDeviceName(item->GetFileName());
+    if (!name.empty()) lines += "P" + name + "\r";
+  }
+  return lines;
+}
+
+std::unique_ptr<TRoute> TCompiler::LoadRoute(const std::string& fileName) {
+  TBusStopsDB* db = StopsDB ? StopsDB : BusStopsDB.get();
+  auto route = TRoute::CreateFromFile(fileName, db);
+  if (!route) throw ECompileError("Маршрут не прочитан: "_cp + fileName);
+  return route;
+}
+
+std::string TCompiler::FontsFile() {
+  return FrameWithCrc16(CodeTableEncode(ScriptService().BuildFontsData()), 3);
+}
+
+void TCompiler::MakeSoundList(bool cache) {
+  Step(0, 10000, "Анализ звуковых файлов"_cp);
+  sounds_ = std::make_unique<TCompilerSoundList>(soundFolder_, cache, "mp3");
+  sounds_->Writer = Writer;
+  sounds_->OnProgress = [this](int pos) { SetPosition(pos); };
+  if (cache) sounds_->Rescan();
+}
+
+void TCompiler::CopyCloseSound(const std::string& soundsFolder) {
+  std::string src = fsys::Join(ProgramDir, "close_d.mp3");
+  if (!fsys::FileExists(src)) return;
+  std::string dst = fsys::Join(soundsFolder, "close_d.mp3");
+  std::string error;
+  if (!fsys::CopyFileAtomic(src, dst, &error)) throw EMediumError(error);
+}
+
+void TCompiler::WriteDataNfo(int groups, bool calendar) {
+  std::string data;
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  for (int v : {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_wday, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                tm.tm_sec, static_cast<int>(ms)})
+    WriteIntBytes(data, static_cast<std::uint32_t>(v), 2, true);
+  data += static_cast<char>(groups & 0xFF);
+  data += static_cast<char>(calendar ? 1 : 0);
+  std::string error;
+  if (!fsys::WriteFileAtomic(fsys::Join(output_, "data.nfo"), data, &error)) throw EMediumError(error);
+}
+
+void TCompiler::CheckOutputFolder() const {
+  const TSetup& s = Settings();
+  if (output_.empty()) throw ECompileError("Не задана папка записи"_cp);
+  auto out = Canonical(output_);
+  struct TNamed {
+    std::string path;
+    const char* what;
+  };
+  const TNamed folders[] = {
+      {s.WorkDir, "рабочей папкой"},   {soundFolder_, "папкой звуков"},
+      {s.VideoDir, "папкой видео"},    {s.ImagesDir, "папкой слайдов"},
+      {ProgramDir, "папкой программы"},
+  };
+  for (const auto& f : folders) {
+    if (fsys::ExcludeTrailingBackslash(f.path).empty()) continue;
+    if (Within(Canonical(f.path), out))
+      throw ECompileError("Папка записи "_cp + output_ + " совпадает с "_cp + enc::FromUtf8(f.what) +
+                          " "_cp + f.path + " или содержит её"_cp);
+  }
+  if (!soundFolder_.empty() && Within(out, Canonical(soundFolder_)))
+    throw ECompileError("Папка записи "_cp + output_ + " лежит внутри папки звуков "_cp +
+                        soundFolder_ + ": её копии звуков попали бы в список звуков"_cp);
+}
+
+std::string TCompiler::MissingFilesText(const std::vector<std::string>& paths) {
+  if (paths.empty()) return {};
+  std::string text = "Не найдены файлы:"_cp + "\r\n";
+  for (std::size_t i = 0; i < paths.size() && i < kShownMissing; ++i) text += paths[i] + "\r\n";
+  if (paths.size() > kShownMissing) text += "...";
+  return text;
+}
+
+void TCompiler::WriteMissingFiles() {
+  std::string data;
+  for (const auto& m : missing_) data += m + "\r\n";
+  std::string error;
+  if (!fsys::WriteFileAtomic(fsys::Join(ProgramDir, kMissingFilesName), data, &error))
+    ShowError(error);
+  if (!missing_.empty())
+    Messages().Ask(TMsgKind::Error, "Ошибка"_cp, MissingFilesText(MissingFiles()),
+                   TMsgButtons::OkCancel);
+}
+
+void TCompiler::Compile(int code) {
+  if (ProgramDir.empty()) ProgramDir = fsys::CurrentDir();
+  missing_.clear();
+  messages_.clear();
+  totalRoutes_ = routesDone_ = 0;
+  const bool known = code == kDeviceColour || code == kDevice03 || code == kDevice03Texts ||
+                     code == kDevice03StopLists;
+  if (known) CheckOutputFolder();
+  ScriptService().ResetUsedFonts();
+  if (code == kDeviceColour) {
+    CompileColour();
+  } else if (known) {
+    TCompilerKavro03 k(*this, code == kDevice03 ? 0 : code == kDevice03Texts ? 1 : 2);
+    k.Compile();
+  } else {
+    ShowError("Неизвестный код формата устройства: "_cp + Num(code) + ". Ничего не записано."_cp);
+  }
+  WriteMissingFiles();
+  ScriptService().WriteUnusedFonts();
+}
+
+std::string TCompiler::MessageText(const std::string& line) const {
+  if (line.size() >= 38) {
+    std::string guidText = line.substr(0, 38);
+    if (auto g = StringToGuid(guidText)) {
+      if (auto* e = TMessageDB::GetDefault().FindByGuid(*g)) return e->Text;
+      return line.size() > 39 ? line.substr(39) : std::string();
+    }
+  }
+  return line;
+}
+
+void TCompiler::AddMessage(const std::string& text) { messages_.push_back(text); }
+
+void TCompiler::CompileColour() {
+  const TSetup& s = Settings();
+  const bool cache = CacheMode();
+  MakeSoundList(cache);
+  if (UseVideo) {
+    Step(0, 10000, "Анализ видео файлов"_cp);
+    videos_ = std::make_unique<TCompilerVideoList>(fsys::ExcludeTrailingBackslash(s.VideoDir), true);
+    videos_->Writer = Writer;
+    videos_->OnProgress = [this](int pos) { SetPosition(pos); };
+    videos_->Rescan();
+  }
+  totalRoutes_ = 0;
+  for (int i = 0; i < project_->GroupCount(); ++i) totalRoutes_ += project_->GetGroup(i)->ItemCount();
+  routesDone_ = 0;
+  if (UseDisplay)
+    for (const auto& line : project_->GetLines()) AddMessage(MessageText(line));
+  calendarCounter_ = 100;
+
+  std::string groupData;
+  for (int i = 0; i < project_->GroupCount(); ++i) groupData += CompileGroup(i);
+  WriteSystemFolder(groupData);
+
+  std::string soundsDir = fsys::Join(output_, "Sounds");
+  fsys::CreateDir(soundsDir);
+  Step(0, 10000, "Копирование звуковых файлов"_cp);
+  sounds_->CopyTo(soundsDir);
+  CopyCloseSound(soundsDir);
+
+  if (cache) {
+    WriteDataNfo(project_->GroupCount(), Calendar != nullptr);
+    Writer->SaveDirInfo();
+  }
+
+  if (UseVideo) {
+    std::string videoDir = fsys::Join(output_, "Video");
+    fsys::CreateDir(videoDir);
+    Step(0, 10000, "Копирование видеофайлов"_cp);
+    videos_->CopyTo(videoDir);
+    std::string images = fsys::ExcludeTrailingBackslash(s.ImagesDir);
+    if (!images.empty() && fsys::DirectoryExists(images)) {
+      AddFolderFiles(images);
+      Writer->SaveDirInfo();
+      Step(position_, maximum_, "Упаковка слайдов"_cp);
+      Writer->PackTo(fsys::Join(output_, "Images.itr"));
+    }
+  }
+  CopyCloseSound(soundsDir);
+  WriteCalendar();
+}
+
+void TCompiler::WriteSystemFolder(const std::string& groupData) {
+  const TSetup& s = Settings();
+  std::string sys = fsys::Join(output_, "KAVROSYS");
+  fsys::CreateDir(sys);
+  WriteDeviceFile(fsys::Join(sys, "Groups.inf"), groupData);
+  WriteDeviceFile(fsys::Join(sys, "Fonts.dat"), FontsFile());
+  auto bright = s.BrightnessTab.GetBytes();
+  WriteDeviceFile(fsys::Join(sys, "Brigh.dat"),
+                  FrameWithCrc16(std::string(bright.begin(), bright.end()), 2));
+  for (const char* isp : {"Info.isp", "Imon.isp"}) {
+    std::string src = fsys::Join(ProgramDir, LowerCaseAscii(isp));
+    std::string dst = fsys::Join(sys, isp);
+    if (fsys::FileExists(src))
+      Writer->CopyIfChanged(src, dst, 0);
+    else
+      WriteDeviceFile(dst, "");  // no source: an old copy must not stay
+  }
+  TBoardPrograms programs;
+  if (UseStopScript && fsys::FileExists(s.StopScriptFile)) {
+    std::string xml;
+    if (fsys::ReadFile(s.StopScriptFile, xml)) ScriptService().CompileScripts(xml, programs);
+  }
+  for (int b = 0; b < kBoardCount; ++b) {
+    const std::string& prog = programs[0][b];
+    WriteDeviceFile(fsys::Join(sys, Num(b) + ".dat"), prog.empty() ? std::string() : FrameWithCrc16(prog, 2));
+  }
+  if (CacheMode()) {
+    Writer->SetFolder(sys);
+    Writer->PackDir(!Server);
+    Writer->SaveDirInfo();
+  }
+}
+
+void TCompiler::WriteCalendar() {
+  std::string dir = fsys::Join(output_, "Calendar");
+  std::set<std::string> produced;
+  if (Calendar && Calendar->CountUsedDays() > 0) {
+    fsys::CreateDir(dir);
+    Step(0, 10000, "Копирование файлов расписания"_cp);
+    int n = Calendar->CountUsedDays(), k = 0;
+    Calendar->Reset();
+    const std::string& work = Settings().WorkDir;
+    while (Calendar->Next()) {
+      const TPlayList* day = Calendar->GetDay(Calendar->CursorMonth(), Calendar->CursorDay());
+      for (const auto& item : day->Items()) {
+        if (!item || item->Kind() != TPlaylistItemKind::File) continue;
+        std::string full = ResolveRelativePath(item->GetFileName(), work);
+        if (!fsys::FileExists(full)) missing_.insert(full);
+      }
+      std::string name = IntToStrZero(Calendar->CursorDay(), 2) + IntToStrZero(Calendar->CursorMonth(), 2);
+      std::string path = fsys::Join(dir, name);
+      std::string error;
+      if (!Calendar->SaveCurrentDay(path, work, &error)) throw EMediumError(error);
+      Writer->RecordFile(path);
+      produced.insert(UpperCaseAscii(name));
+      SetPosition(static_cast<int>(static_cast<long long>(++k) * 10000 / n));
+    }
+  }
+  if (fsys::DirectoryExists(dir)) DeleteUnproduced(dir, produced);
+  if (CacheMode() && fsys::DirectoryExists(dir)) {
+    Writer->SetFolder(dir);
+    Writer->SaveDirInfo();
+  }
+}
+
+void TCompiler::DeleteUnproduced(const std::string& folder, const std::set<std::string>& produced) {
+  for (const auto& e : fsys::ListDir(folder)) {
+    if (e.IsDir || e.Name == TSmartDir::kIndexName) continue;
+    if (produced.count(UpperCaseAscii(e.Name))) continue;
+    Writer->WriteTextIfChanged(fsys::Join(folder, e.Name), "");
+  }
+}
+
+std::string TCompiler::CompileGroup(int i) {
+  TProjectGroup* g = project_->GetGroup(i);
+  std::string name = IntToStrZero(i + 1, 3);
+  std::string folder = fsys::Join(output_, name);
+  fsys::CreateDir(folder);
+  std::string record = PadZeros(name + FitString(g->Name(), 16, false, ' ') + "\r", 32);
+  std::string routes;
+  for (int j = 0; j < g->ItemCount(); ++j) {
+    NextRoute();
+    routes += CompileRoute(folder, j, g->GetItem(j)->FileName);
+  }
+  WriteDeviceFile(fsys::Join(folder, "Routes.inf"), routes);
+  if (CacheMode()) {
+    Writer->SetFolder(folder);
+    Writer->SaveDirInfo();
+  }
+  return record;
+}
+
+std::string TCompiler::CompileRoute(const std::string& groupFolder, int j, const std::string& fileName) {
+  std::string name = IntToStrZero(j, 3);
+  std::string folder = fsys::Join(groupFolder, name);
+  fsys::CreateDir(folder);
+  auto route = LoadRoute(fileName);
+  Step(0, route->GetTotalBusStopCount(), "Компиляция маршрута"_cp);
+  std::set<std::string> produced;
+  std::string dirInf;
+  for (int p = 0; p < route->PassageCount(); ++p) dirInf += CompilePassage(*route, p, folder, produced);
+  std::string record = PadZeros(
+      name + FitString(route->GetNumber() + "-" + route->GetName(), 20, false, ' ') + " \r" +
+          RouteColourBytes(*route),
+      32);
+  auto write = [&](const std::string& file, const std::string& data, bool wide) {
+    std::string path = fsys::Join(folder, file);
+    if (wide)
+      WriteTextFile(path, data);
+    else
+      WriteDeviceFile(path, data);
+    if (!data.empty()) produced.insert(UpperCaseAscii(file));
+  };
+  if (UseDisplay) {
+    for (const auto& line : route->GetMessages()) AddMessage(MessageText(line));
+    std::vector<std::string> distinct;
+    for (const auto& m : messages_)
+      if (std::find(distinct.begin(), distinct.end(), m) == distinct.end()) distinct.push_back(m);
+    std::string text;
+    for (std::size_t k = 0; k < distinct.size(); ++k) text += (k ? "\r\n" : "") + distinct[k];
+    write("Messages.txt", text, true);
+    if (UseVideo)
+      write("Global.pls",
+            route->VideoPlayList().GetText(fsys::IncludeTrailingBackslash(Settings().VideoDir), videos_.get()),
+            true);
+  }
+  write("Dir.inf", dirInf, false);
+  DeleteUnproduced(folder, produced);
+  if (CacheMode()) {
+    Writer->SetFolder(folder);
+    Writer->SaveDirInfo();
+    Writer->PackDir(!Server);
+  }
+  return record;
+}
+
+std::string TCompiler::CompilePassage(TRoute& route, int p, const std::string& routeFolder,
+                                      std::set<std::string>& produced) {
+  const int count = route.GetBusStopCount(p);
+  if (count == 0) return {};
+  const TSetup& s = Settings();
+  for (auto& l : scripts_) l.clear();
+  lastScript_.fill(-1);
+  int event = p * 1000;
+  const int firstEvent = event;
+  calendarCounter_ = 100;
+  std::string zone(17, '\xFF'), zoneA = "----", zoneB = "----";
+  bool pending = false;
+  std::string pendingText, pendingName;
+  bool first = true;
+  std::string dirData, dnf = route.GetNumber() + "\r\n",
+                       di3 = route.GetNumber() + "\r\n";
+  const std::string destination = PassageDestination(route, p);
+  const std::string header = "D00" + FitString(route.GetNumber() + " " + destination, 20, false, ' ') + "\r";
+  const std::string number = route.GetNumber();
+
+  auto write = [&](const std::string& file, const std::string& data, bool wide) {
+    std::string path = fsys::Join(routeFolder, file);
+    if (wide)
+      WriteTextFile(path, data);
+    else
+      WriteDeviceFile(path, data);
+    if (!data.empty()) produced.insert(UpperCaseAscii(file));
+  };
+  auto programName = [&](int b, int n) { return Num(p) + Num(b) + IntToStrZero(n, 3); };
+  auto writeProgram = [&](int b, int n, const std::string& prog) {
+    write(programName(b, n), FrameWithCrc16(prog, 2), false);
+  };
+  auto zoneRecord = [](const std::string& z, const std::string& a, const std::string& b) {
+    return PadZeros(z + std::string(1, '\0') + a + std::string(1, '\0') + b, 32);
+  };
+  auto stopAt = [&](int i) {
+    TBusStop* stop = route.GetBusStop(p, i);
+    if (!stop || !stop->Description()) throw ECompileError("Остановка не найдена в БД"_cp);
+    return stop;
+  };
+
+  TBoardPrograms programs;
+  ScriptService().CompileScripts(stopAt(0)->GetScript(), programs);
+  for (int b = 0; b < kBoardCount; ++b) {
+    const std::string& prog = programs[0][b].empty() ? programs[2][b] : programs[0][b];
+    if (prog.empty()) continue;
+    scripts_[b].push_back(prog);
+    lastScript_[b] = 0;
+    writeProgram(b, 0, prog);
+  }
+  std::string refs;
+  for (int i = 0; i < count; ++i) {
+    SetPosition(position_ + 1);
+    TBusStop* stop = stopAt(i);
+    const TBusStopDescription& d = *stop->Description();
+    dnf += d.GetName(0) + std::string(1, '\0');
+    for (int l = 0; l < 3; ++l) di3 += d.GetName(l) + "\t";
+    if (UseVideo)
+      write(Num(p) + IntToStrZero(i + 1, 3) + ".pls",
+            stop->VideoPlayList().GetText(fsys::IncludeTrailingBackslash(s.VideoDir), videos_.get()), true);
+    ScriptService().CompileScripts(stop->GetScript(), programs);
+    const std::string block = StopTextBlock(d.GetName(0));
+    for (int e = 0; e < 3; ++e) {
+      std::string sounds = AddSoundLines(*stop->Events().GetPlayList(e));
+      if (Calendar && Calendar->Event == e) {
+        if (++calendarCounter_ > s.CalendarSkip) {
+          calendarCounter_ = 0;
+          sounds += "S\r";
+        }
+      }
+      bool changed = refs.empty();
+      for (int b = 0; b < kBoardCount; ++b) {
+        const std::string& prog = programs[e][b];
+        if (prog.empty()) continue;
+        if (scripts_[b].empty())
+          throw ECompileError("Маршрут "_cp + number +
+                              " содержит ошибки, перегенерируйте сценарии табло.\n\rRoute "_cp + number +
+                              " has errors, regenerate scripts");
+        if (prog != scripts_[b].back()) {
+          changed = true;
+          scripts_[b].push_back(prog);
+          lastScript_[b] = static_cast<int>(scripts_[b].size()) - 1;
+          writeProgram(b, lastScript_[b], prog);
+        }
+      }
+      if (changed) {
+        refs.clear();
+        for (int b = 0; b < kBoardCount; ++b) {
+          if (lastScript_[b] < 0) continue;
+          std::string frame = FrameWithCrc16(scripts_[b][lastScript_[b]], 2);
+          refs += "T" + programName(b, lastScript_[b]) + frame.substr(frame.size() - 2) + "\r";
+        }
+        changed = !refs.empty();
+      }
+      if (i == 0 && e < 2) sounds.clear();
+      if (sounds.empty() && e != 2 && !changed) continue;
+      // Emit the event.
+      if (pending) {
+        std::string text = block + header + DefaultEventTexts[e];
+        pendingText = first ? text + pendingText : pendingText + text;
+        first = false;
+        write(pendingName, pendingText + "W\r", false);
+      }
+      pending = true;
+      pendingText = refs + sounds;
+      pendingName = IntToStrZero(event, 4) + ".evt";
+      const std::string n = IntToStrZero(event, 4);
+      di3 += n + ";";
+      if (e == 2) {
+        dnf += ".\r\n";
+        di3 += "\r\n";
+      } else {
+        dnf += "-";
+      }
+      if (e == 0) {
+        dirData += zoneRecord(zone, zoneA, n);
+        zone.assign(17, '\xFF');
+        zoneA = zoneB = "----";
+      } else if (e == 1) {
+        if (zoneA != "----") dirData += zoneRecord(zone, zoneA, zoneB);
+        dirData += zoneRecord(stop->GetZoneRecord1(), n, "----");
+        zone.assign(17, '\xFF');
+        zoneA = zoneB = "----";
+      } else {
+        if (zoneA != "----") dirData += zoneRecord(zone, zoneA, zoneB);
+        zone = stop->GetZoneRecord2();
+        zoneA = n;
+        zoneB = "----";
+      }
+      ++event;
+    }
+  }
+  if (zoneA != "----") dirData += zoneRecord(zone, zoneA, zoneB);
+  if (pending) write(pendingName, pendingText + DefaultEventTexts[3] + "W\r", false);
+
+  write(Num(p) + ".dir", dirData, false);
+  write(Num(p) + ".dnf", dnf, true);
+  write(Num(p) + ".di3", FrameWithCrc16(di3, 2), false);
+  int next = p + 1;
+  if (next >= route.PassageCount() || route.GetBusStopCount(next) == 0) next = 0;
+  std::string record = PadZeros(Num(p) + std::string(2, '\0') + FitString(destination, 20, false, ' ') +
+                                    " \r" + IntToStrZero(event - firstEvent - 1, 3) + Num(next),
+                                32);
+  if (UseExtSound && !route.GetExtSounds(p).Empty()) {
+    const TPlayList& ext = route.GetExtSounds(p);
+    for (const auto& item : ext.Items()) {
+      if (!item || item->Kind() != TPlaylistItemKind::File) continue;
+      std::string full = ResolveRelativePath(item->GetFileName(), s.WorkDir);
+      if (!fsys::FileExists(full)) missing_.insert(full);
+    }
+    std::string path = fsys::Join(routeFolder, Num(p) + ".mp3");
+    std::string error;
+    if (!ext.ConcatFiles(path, s.WorkDir, &error)) throw EMediumError(error);
+    Writer->RecordFile(path);
+    if (fsys::FileExists(path)) produced.insert(UpperCaseAscii(Num(p) + ".mp3"));
+  }
+  if (UseSpCity) write(Num(p) + ".cit", FrameWithCrc16(route.SpCity + Num(p), 2), false);
+  return record;
+}

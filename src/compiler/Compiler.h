@@ -1,0 +1,181 @@
+// The compile of a project onto the storage medium. TCompiler is made with
+// the sound folder (the working folder), the project and the output folder;
+// Compile takes the device format code: 2 is the colour format, written here
+// (the system folder "KAVROSYS", one folder per group, one folder per route,
+// "Sounds", "Video", "Images.itr", "Calendar", "data.nfo"); 3, 31 and 32 are
+// format 03 in its modes 0, 1 and 2 (CompilerKavro03.h). Every file goes
+// through the incremental writer except "close_d.mp3" and "data.nfo".
+//
+// Records of the colour format (all unframed unless said):
+//   "Groups.inf"  per group 32 bytes: "001" + name fitted to 16 + CR, zeros
+//   "Routes.inf"  per route 32 bytes: "000" + (number-name) fitted to 20 +
+//                 " " CR + two colour bytes, zeros
+//   "Dir.inf"     per non-empty passage 32 bytes: passage digit, two zeros,
+//                 destination fitted to 20, " " CR, last event index (3
+//                 digits), next passage digit, zeros
+//   "p.dir"       zone table: 17-byte zone, 0, first event (4 digits or
+//                 "----"), 0, second event, zeros to 32
+//   "NNNN.evt"    one emitted event: "T" board program references, "P" sound
+//                 lines, "S" (calendar), the text block of the next event, "W"
+//   "pbNNN"       a board program in the device frame (2-byte length)
+//   "Fonts.dat"   the fonts block through kCodeTable, framed (3-byte length)
+//   "Brigh.dat"   the 48-byte brightness block, framed
+//   "data.nfo"    (cache mode) local time as 8 little-endian 16-bit numbers,
+//                 group count, calendar flag
+//
+// Before anything is written the output folder is checked: it must not be,
+// nor hold, the working, sound, video, images or program folder, nor lie in
+// the sound folder (whose tree is scanned for sounds). Files that a compile
+// no longer produces are deleted: a route folder's old files, board files
+// without a program, "Info.isp"/"Imon.isp" without a source, day files of days
+// no longer scheduled.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "compiler/CompilerScripts.h"
+
+class TBusStopsDB;
+class TCalendar;
+class TCompilerSoundList;
+class TCompilerVideoList;
+class TPlayList;
+class TProject;
+class TRoute;
+class TSmartDir;
+
+// A compile that cannot go on: the message (code page 1251) says why and
+// names the route or folder. Files written before stay.
+class ECompileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The device format codes.
+constexpr int kDeviceColour = 2;
+constexpr int kDevice03 = 3, kDevice03Texts = 31, kDevice03StopLists = 32;
+
+// Sorted without regard to case, each path once.
+struct TMissingLess {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
+using TMissingFiles = std::set<std::string, TMissingLess>;
+
+class TCompiler {
+ public:
+  static constexpr const char* kMissingFilesName = "missingFiles.txt";
+  static constexpr int kShownMissing = 15;
+
+  TCompiler(std::string soundFolder, TProject* project, std::string outputFolder);
+  ~TCompiler();
+  TCompiler(const TCompiler&) = delete;
+  TCompiler& operator=(const TCompiler&) = delete;
+
+  // The whole compile for a device format code. Raises ECompileError when
+  // the output folder is refused, a route cannot be read, a stop has no
+  // description or a board's scripts are stale; EMediumError when a file
+  // cannot be written.
+  void Compile(int code);
+
+  // Progress: called with this compiler after each step and each route.
+  std::function<void(TCompiler&)> OnProgress;
+  TCalendar* Calendar = nullptr;       // attached by the caller when the calendar option is on
+  ICompilerScripts* Scripts = nullptr; // CompilerScripts() unless set
+  TBusStopsDB* StopsDB = nullptr;      // the program's stop database unless set
+  std::string ProgramDir;              // the current folder unless set
+  TSmartDir* Writer;                   // the program-wide writer unless set
+
+  int TotalRoutes() const { return totalRoutes_; }
+  int RoutesDone() const { return routesDone_; }
+  int Position() const { return position_; }
+  int Maximum() const { return maximum_; }
+  const std::string& Caption() const { return caption_; }
+  // Stores the position (16 bits) and calls the callback.
+  void SetPosition(int value);
+  // Sets position, maximum and caption and calls the callback.
+  void Step(int position, int maximum, const std::string& caption);
+  void NextRoute();  // routes done + 1, position 0, maximum 100, "Открытие"
+  // The relay of another compiler's progress.
+  void Relay(int total, int done, int position, int maximum, const std::string& caption);
+
+  // The missing sound files of the last compile.
+  std::vector<std::string> MissingFiles() const { return {missing_.begin(), missing_.end()}; }
+  // The text of the missing-files message, "" for an empty list.
+  static std::string MissingFilesText(const std::vector<std::string>& paths);
+
+  void WriteDeviceFile(const std::string& path, const std::string& data);
+  void WriteTextFile(const std::string& path, const std::string& cp1251Text);
+  // Records every file of a folder (not its subfolders) in the writer.
+  void AddFolderFiles(const std::string& folder);
+  // "P" + device name + CR per existing sound file of the playlist's file
+  // items; the others' full paths go to the missing list.
+  std::string AddSoundLines(const TPlayList& playlist);
+  // The device name of a sound file (a playlist's path), "" (and the path
+  // listed missing) when it does not exist.
+  std::string SoundDeviceName(const std::string& fileName);
+
+  // Throws ECompileError when the output folder may not be written (see above).
+  void CheckOutputFolder() const;
+
+  // Shared with the format 03 compiler.
+  const std::string& OutputFolder() const { return output_; }
+  const std::string& SoundFolder() const { return soundFolder_; }
+  TProject* Project() const { return project_; }
+  TCompilerSoundList* SoundList() const { return sounds_.get(); }
+  TMissingFiles& Missing() { return missing_; }
+  ICompilerScripts& ScriptService() const;
+  std::unique_ptr<TRoute> LoadRoute(const std::string& fileName);
+  // "Fonts.dat": the fonts block through the code table, 3-byte frame.
+  std::string FontsFile();
+  bool CacheMode() const;
+  // Sound list for the sound folder, rescanned in cache mode.
+  void MakeSoundList(bool cache);
+  // Copies "close_d.mp3" of the program folder into the folder, directly.
+  void CopyCloseSound(const std::string& soundsFolder);
+  // "data.nfo" of the output folder, directly: local time, groups, calendar flag.
+  void WriteDataNfo(int groups, bool calendar);
+
+ private:
+  void CompileColour();
+  std::string CompileGroup(int i);
+  std::string CompileRoute(const std::string& groupFolder, int j, const std::string& fileName);
+  std::string CompilePassage(TRoute& route, int p, const std::string& routeFolder,
+                             std::set<std::string>& produced);
+  void WriteSystemFolder(const std::string& groupData);
+  void WriteCalendar();
+  void WriteMissingFiles();
+  void DeleteUnproduced(const std::string& folder, const std::set<std::string>& produced);
+  std::string MessageText(const std::string& line) const;
+  void AddMessage(const std::string& text);
+
+  std::string output_;
+  TProject* project_;
+  std::string soundFolder_;
+  std::unique_ptr<TCompilerSoundList> sounds_;
+  std::unique_ptr<TCompilerVideoList> videos_;
+  std::array<std::vector<std::string>, kBoardCount> scripts_;
+  std::array<int, kBoardCount> lastScript_{};
+  int totalRoutes_ = 0, routesDone_ = 0, position_ = 0, maximum_ = 0;
+  std::string caption_;
+  TMissingFiles missing_;
+  std::vector<std::string> messages_;
+  int calendarCounter_ = 0;
+};
+
+// The 32-byte record helpers shared by both formats.
+std::string PadZeros(std::string s, std::size_t size);
+// The colour bytes of a route record: colours 0 and 1, or with UseSofits = 2
+// the side-board codes of colour 1 then colour 0. Raises ECompileError
+// naming the route for a colour of 8 or more there.
+std::string RouteColourBytes(const TRoute& route);
+// The destination of a passage: its last-stop name in language 0, else the
+// name of its last stop.
+std::string PassageDestination(const TRoute& route, int p);
+// "D10" line 1, "D20" line 2: the stop name wrapped to 20, centred.
+std::string StopTextBlock(const std::string& name);

@@ -1,0 +1,32 @@
+// What the device compilers need from the script and fonts service: the
+// board programs of a stop's script document, the fonts block, and the font
+// usage marks behind "unusedFonts.txt". The compilers see the service only
+// through this interface; the program installs its service once.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "model/TabloOptions.h"
+
+// Board records by event (0 departure, 1 approach, 2 at the stop) and board
+// 0..7; an empty string where the board has no program for that event.
+using TBoardPrograms = std::array<std::array<std::string, kBoardCount>, 3>;
+
+class ICompilerScripts {
+ public:
+  virtual ~ICompilerScripts() = default;
+  // Clears the font usage marks before a compile.
+  virtual void ResetUsedFonts() = 0;
+  // The programs of a script document (all empty when it cannot be read).
+  virtual void CompileScripts(const std::string& xmlText, TBoardPrograms& programs) = 0;
+  // The fonts block of every font of the font set.
+  virtual std::string BuildFontsData() = 0;
+  // Lists the fonts that no compiled script selected.
+  virtual void WriteUnusedFonts() = 0;
+};
+
+// The program-wide service the compilers use when none is given to them;
+// nullptr until one is installed. Returns the previous one.
+ICompilerScripts* SetCompilerScripts(ICompilerScripts* service);
+ICompilerScripts* CompilerScripts();

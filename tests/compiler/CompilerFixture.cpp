@@ -1,0 +1,131 @@
+#include "CompilerFixture.h"
+
+#include <algorithm>
+#include <pugixml.hpp>
+
+#include "compiler/SmartDir.h"
+#include "model/Encoding.h"
+#include "model/FileSys.h"
+#include "model/TabloOptions.h"
+#include "model/uSetup.h"
+#include "model/uSoundMessages.h"
+
+void TFakeScripts::CompileScripts(const std::string& xmlText, TBoardPrograms& programs) {
+  ++compiles;
+  for (auto& e : programs)
+    for (auto& b : e) b.clear();
+  pugi::xml_document doc;
+  if (!doc.load_string(xmlText.c_str())) return;
+  for (auto p : doc.document_element().children("P"))
+    programs[p.attribute("e").as_int()][p.attribute("b").as_int()] = p.text().get();
+}
+
+std::string Script(const std::vector<std::tuple<int, int, std::string>>& programs) {
+  std::string s = "<TabloScripts>";
+  for (const auto& [e, b, text] : programs)
+    s += "<P e=\"" + std::to_string(e) + "\" b=\"" + std::to_string(b) + "\">" + text + "</P>";
+  return s + "</TabloScripts>";
+}
+
+void CompilerTest::SetUp() {
+  ResetOptions();
+  prog = tmp.File("prog");
+  work = tmp.File("work");
+  out = tmp.File("out");
+  for (const auto& d : {prog, work, out}) fsys::ForceDirectories(d);
+  ::Setup = std::make_unique<TSetup>(prog);
+  ::Setup->SetWorkDir(work);
+  ::Setup->VideoDir = tmp.File("video");
+  ::Setup->ImagesDir = tmp.File("images");
+  SoundMessages.reset();
+  previousScripts = SetCompilerScripts(&scripts);
+}
+
+void CompilerTest::TearDown() {
+  SetCompilerScripts(previousScripts);
+  ::Setup.reset();
+  SoundMessages.reset();
+  ResetOptions();
+}
+
+TBusStopDescriptionPtr CompilerTest::AddStop(const std::string& name, double lat, double lon, bool key) {
+  auto d = TBusStopDescription::Create();
+  d->SetName(0, name);
+  d->SetName(1, name + "-2");
+  d->SetName(2, name + "-3");
+  d->SetKey(key);
+  d->SetPointComment(0, "p");
+  d->SetLat(0, lat);
+  d->SetLon(0, lon);
+  d->SetSize(0, 40);
+  d->SetExtraSize(0, 150);
+  int i = db.Add(d);
+  return db.GetItem(i);
+}
+
+std::string CompilerTest::Sound(const std::string& name, const std::string& bytes) {
+  tmp.Write("work/" + name, bytes);
+  return ".\\" + name;
+}
+
+std::string CompilerTest::MakeRoute(const std::string& file, const std::string& number,
+                                    const std::string& name, const std::vector<TStopSpec>& forward,
+                                    const std::vector<TStopSpec>& backward, std::uint8_t colour0,
+                                    std::uint8_t colour1) {
+  TRoute r;
+  r.SetNumber(number);
+  r.SetName(name);
+  r.SetColor(0, colour0);
+  r.SetColor(1, colour1);
+  const std::vector<TStopSpec>* passages[2] = {&forward, &backward};
+  for (int p = 0; p < 2; ++p) {
+    for (const auto& s : *passages[p]) {
+      int index;
+      if (!db.FindByName(s.name, index)) AddStop(s.name, 55.75 + 0.01 * db.Count(), 37.6);
+      db.FindByName(s.name, index);
+      auto stop = TBusStop::CreateEmpty();
+      stop->SetDescription(db.GetItem(index));
+      stop->SelectPoint(0);
+      for (int e = 0; e < 3; ++e)
+        for (const auto& f : s.sounds[e]) stop->Events().GetPlayList(e)->AddFile(f);
+      stop->SetScript(s.script.empty() ? Script({}) : s.script);
+      r.InsertBusStop(p, r.GetBusStopCount(p), std::move(stop));
+    }
+  }
+  std::string path = fsys::Join(work, file);
+  EXPECT_TRUE(r.SaveToFile(path));
+  return path;
+}
+
+void CompilerTest::AddRouteToGroup(int group, const std::string& path) {
+  while (project.GroupCount() <= group) project.AddGroup("Группа "_cp + std::to_string(project.GroupCount() + 1));
+  auto route = TRoute::CreateFromFile(path, &db);
+  ASSERT_TRUE(route);
+  project.GetGroup(group)->AddItem(
+      std::make_unique<TProjectItem>(path, route->GetNumber(), route->GetName()));
+}
+
+std::unique_ptr<TCompiler> CompilerTest::NewCompiler(const std::string& o) {
+  auto c = std::make_unique<TCompiler>(work, &project, o.empty() ? out : o);
+  c->StopsDB = &db;
+  c->ProgramDir = prog;
+  return c;
+}
+
+std::string CompilerTest::Out(const std::string& rel) const { return fsys::Join(out, rel); }
+
+std::string CompilerTest::ReadOut(const std::string& rel) const {
+  std::string data;
+  fsys::ReadFile(Out(rel), data);
+  return data;
+}
+
+bool CompilerTest::OutExists(const std::string& rel) const { return fsys::FileExists(Out(rel)); }
+
+std::vector<std::string> CompilerTest::ListOut(const std::string& rel) const {
+  std::vector<std::string> names;
+  for (const auto& e : fsys::ListDir(Out(rel)))
+    if (!e.IsDir) names.push_back(e.Name);
+  std::sort(names.begin(), names.end());
+  return names;
+}

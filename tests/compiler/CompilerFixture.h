@@ -1,0 +1,69 @@
+// A small world for the compiler tests: a program folder, a working folder
+// with sounds, a stop database, route files, a project, the options and the
+// settings, and a script service whose "compiled programs" are read straight
+// from a tiny script document: <TabloScripts><P e="0" b="1">bytes</P>...
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+#include "compiler/Compiler.h"
+#include "compiler/CompilerScripts.h"
+#include "model/BusStopsDB.h"
+#include "model/Project.h"
+#include "model/Route.h"
+
+class TFakeScripts : public ICompilerScripts {
+ public:
+  void ResetUsedFonts() override { ++resets; }
+  void CompileScripts(const std::string& xmlText, TBoardPrograms& programs) override;
+  std::string BuildFontsData() override { return fontsBlock; }
+  void WriteUnusedFonts() override { ++unusedWritten; }
+
+  std::string fontsBlock = std::string("\x03\x00\x00\x01\x02\x03", 6);
+  int resets = 0, unusedWritten = 0, compiles = 0;
+};
+
+// A script document giving board b the program text for event e.
+std::string Script(const std::vector<std::tuple<int, int, std::string>>& programs);
+
+struct TStopSpec {
+  std::string name;        // code page 1251
+  std::array<std::vector<std::string>, 3> sounds;  // plain file items per event
+  std::string script;      // Script(...) or ""
+};
+
+class CompilerTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A stop of the database with one point (so it has zone records).
+  TBusStopDescriptionPtr AddStop(const std::string& name, double lat, double lon, bool key = false);
+  // Writes a route file into the working folder; returns its path.
+  std::string MakeRoute(const std::string& file, const std::string& number, const std::string& name,
+                        const std::vector<TStopSpec>& forward, const std::vector<TStopSpec>& backward,
+                        std::uint8_t colour0 = 1, std::uint8_t colour1 = 2);
+  void AddRouteToGroup(int group, const std::string& path);
+  // A sound file in the working folder.
+  std::string Sound(const std::string& name, const std::string& bytes = "ID3 sound");
+
+  std::unique_ptr<TCompiler> NewCompiler(const std::string& out = "");
+  std::string Out(const std::string& rel) const;  // program path in the output folder
+  std::string ReadOut(const std::string& rel) const;
+  bool OutExists(const std::string& rel) const;
+  std::vector<std::string> ListOut(const std::string& rel) const;  // sorted file names
+
+  TTempDir tmp;
+  std::string prog, work, out;
+  TFakeScripts scripts;
+  TBusStopsDB db;
+  TProject project;
+  TRecordingSink sink;
+  ICompilerScripts* previousScripts = nullptr;
+};

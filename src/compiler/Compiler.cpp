@@ -69,7 +69,11 @@ ICompilerScripts* SetCompilerScripts(ICompilerScripts* service) {
   return old;
 }
 
-ICompilerScripts* CompilerScripts() { return gScripts; }
+ICompilerScripts* CompilerScripts() {
+  if (gScripts) return gScripts;
+  static TScriptServiceScripts program(ScriptService());
+  return &program;
+}
 
 bool TMissingLess::operator()(const std::string& a, const std::string& b) const {
   int c = AnsiCompareText(a, b);

@@ -7,11 +7,11 @@
 #include <array>
 #include <string>
 
-#include "model/TabloOptions.h"
+#include "boards/ScriptService.h"
 
-// Board records by event (0 departure, 1 approach, 2 at the stop) and board
-// 0..7; an empty string where the board has no program for that event.
-using TBoardPrograms = std::array<std::array<std::string, kBoardCount>, 3>;
+// TBoardPrograms (boards/ScriptService.h): board records by event (0
+// departure, 1 approach, 2 at the stop) and board 0..7; an empty string
+// where the board has no program for that event.
 
 class ICompilerScripts {
  public:
@@ -26,7 +26,27 @@ class ICompilerScripts {
   virtual void WriteUnusedFonts() = 0;
 };
 
-// The program-wide service the compilers use when none is given to them;
-// nullptr until one is installed. Returns the previous one.
+// The program's script service (ScriptService()) seen through the interface.
+class TScriptServiceScripts : public ICompilerScripts {
+ public:
+  explicit TScriptServiceScripts(TScriptService& service) : service_(service) {}
+  void ResetUsedFonts() override { service_.ResetUsedFonts(); }
+  void CompileScripts(const std::string& xmlText, TBoardPrograms& programs) override {
+    service_.CompileScripts(xmlText, false, programs);
+  }
+  std::string BuildFontsData() override {
+    std::string block;
+    service_.BuildFontsData(false, false, block);
+    return block;
+  }
+  void WriteUnusedFonts() override { service_.WriteUnusedFonts(); }
+
+ private:
+  TScriptService& service_;
+};
+
+// The service the compilers use when none is given to them: one installed
+// with SetCompilerScripts, else the program's script service. Returns the
+// previously installed one.
 ICompilerScripts* SetCompilerScripts(ICompilerScripts* service);
 ICompilerScripts* CompilerScripts();

@@ -7,5 +7,7 @@ cd "$root"
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRE_BUILD_TESTS=OFF >/dev/null
 cmake --build build -j "$(nproc)"
+# The sample's short sounds are spoken at set-up time, not kept in the repository.
+bash tools/make-sample-sounds.sh "$root/examples/program/WorkDir"
 cd "$root/examples/program"
 exec "$root/build/src/windows/route_editor"

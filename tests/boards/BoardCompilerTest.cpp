@@ -60,6 +60,14 @@ TEST_F(BoardCompilerTest, SofitsNarrowTheBoardAndTheBudgetCutsTheText) {
   EXPECT_EQ(p[0][0], Record(2, Bytes({0x00, 0x04, 0x02, 0x00, 0x00, 0x00, 1, 2, 0xFF, 0x00, 0x03,
                                       0x01, 0x00})));
   EXPECT_EQ(svc->AvailCols, 10);
+
+  // Sofits wider than the board leave no columns at all.
+  b = OneBoard(1, 9);
+  svc->AddTextItem(b, "ABC", 0, 4, 0x0100, "0700", 2);
+  p = Compile();
+  EXPECT_EQ(p[0][0], Record(1, Bytes({0x00, 0x04, 0x02, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x03, 0x01,
+                                      0x00})));
+  EXPECT_EQ(svc->AvailCols, 0);
 }
 
 TEST_F(BoardCompilerTest, TrailingColourIsDroppedButGivesTheHeaderColour) {

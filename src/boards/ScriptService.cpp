@@ -46,6 +46,13 @@ TScriptService& ScriptService() {
   return service;
 }
 
+void TScriptService::Start() {
+  LoadFonts();
+  Modified = false;
+  LastPause = 50;
+  CreateDefaultScript();  // its events mark the tree modified again
+}
+
 // ---------------------------------------------------------------- fonts
 
 void TScriptService::LoadFonts() {

@@ -97,6 +97,11 @@ class TScriptService {
   TStrNode& Root() { return *root_; }
   const TStrNode& Root() const { return *root_; }
 
+  // What the service does when the program starts (the editor window adds
+  // its own controls): the fonts are loaded, the last display time of new
+  // items is 0.50 s and the tree holds the default script.
+  void Start();
+
   // ---- fonts ----
   // The 12 fixed fonts, then every "Fonts\*.fnt" of StartDir; rewrites
   // "fonts.txt". Font names of the fixed fonts are taken against StartDir.

@@ -231,9 +231,11 @@ TEST_F(ScriptServiceTest, FixedFontsComeFirstInTheirOrder) {
     f.SetName(name);
     ASSERT_TRUE(f.SaveToFile(dir.File(std::string("Fonts\\") + name + ".fnt")));
   }
+  Boards({{0, 8}});
   TScriptService s;
   s.StartDir = dir.Path();
-  s.LoadFonts();
+  s.Start();
+  EXPECT_EQ(s.Root().Count(), 3);
   // 8x8, 6x8 and Space are fixed fonts (the missing ones are skipped); Zed follows.
   ASSERT_EQ(s.FontsLib.Count(), 4);
   EXPECT_EQ(s.FontsLib.Fonts().GetItem(0).Name(), "8x8");

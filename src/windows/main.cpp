@@ -1,8 +1,9 @@
 // Entry of the route editor. The windows are not built yet: for now the
 // program runs the core's start-up (options, settings, sound messages, stop
-// database) on the current folder and says what it found.
+// database, board fonts) on the current folder and says what it found.
 #include <iostream>
 
+#include "boards/ScriptService.h"
 #include "model/BusStopsDB.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"
@@ -18,10 +19,12 @@ int main() {
   BusStopsDB = std::make_unique<TBusStopsDB>();
   BusStopsDB->Open(workDir + "\\BusStops.db");
   BusStopsDB->ImportFile(workDir + "\\Merge.db");
+  ScriptService().Start();
 
   std::cout << "Route editor: program folder " << enc::ToUtf8(programDir) << "\n"
             << "Working folder " << enc::ToUtf8(workDir) << ", device format " << int(Device)
-            << ", " << BusStopsDB->Count() << " stops in the stop database\n";
+            << ", " << BusStopsDB->Count() << " stops in the stop database, "
+            << ScriptService().FontsLib.Count() << " board fonts\n";
   for (int i = 0; i < kBoardCount; ++i)
     if (TabloLength[i] > 0)
       std::cout << "  board " << i << ": " << enc::ToUtf8(TabloName[i]) << ", "

@@ -1,0 +1,118 @@
+// Generating the board scripts of a whole route: two passages of 60 stops,
+// eight boards (route number, start and end stops, end stop, stop lists in
+// both forms, an inner board with template lines), with a full set of twelve
+// fonts. The route editor does this in one go when the user asks for it.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "boards/ScriptService.h"
+#include "boards/StopScripts.h"
+#include "model/BusStop.h"
+#include "model/Encoding.h"
+#include "model/MessageSink.h"
+#include "model/TabloOptions.h"
+
+namespace {
+
+class TQuietSink : public IMessageSink {
+ public:
+  void Show(TMsgKind, const std::string&, const std::string&) override {}
+  TMsgResult Ask(TMsgKind, const std::string&, const std::string&, TMsgButtons) override {
+    return TMsgResult::Ok;
+  }
+};
+
+std::unique_ptr<TMyFont> FullFont(const std::string& name, int width, int height) {
+  auto f = std::make_unique<TMyFont>(static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height));
+  f->SetName(name);
+  for (int c = 32; c < 256 && f->Count() < 200; ++c)
+    if (c < 127 || c >= 192) f->AddChar(static_cast<std::uint8_t>(c), 0);
+  return f;
+}
+
+struct TFixture {
+  TScriptService svc;
+  TStopScriptOptions opt;
+  std::array<TScriptTemplate, kBoardCount> templates{};
+  std::vector<std::unique_ptr<TBusStop>> owned;
+  std::array<std::vector<const TBusStop*>, 2> passages;
+
+  TFixture() {
+    static TQuietSink quiet;
+    SetMessageSink(&quiet);
+    ResetOptions();
+    const int sizes[][2] = {{8, 8}, {8, 16}, {6, 8}, {12, 16}, {8, 16}, {12, 32},
+                            {2, 8}, {16, 32}, {32, 64}, {20, 40}, {12, 24}, {16, 24}};
+    for (int i = 0; i < 12; ++i) svc.FontsLib.Fonts().Add(FullFont("F" + std::to_string(i), sizes[i][0], sizes[i][1]));
+
+    struct Board {
+      int length, height, type, options;
+      bool inner;
+    } boards[kBoardCount] = {
+        {16, 2, 1, 16, false}, {12, 2, 2, 16, false}, {4, 1, 3, 0, false},  {20, 1, 0, 0, true},
+        {24, 8, 4, 1 | 8, false}, {16, 5, 4, 2 | 4 | 8, false}, {12, 4, 9, 16, false}, {16, 2, 2, 0, false},
+    };
+    for (int b = 0; b < kBoardCount; ++b) {
+      opt.Length[b] = static_cast<std::uint8_t>(boards[b].length);
+      opt.Height[b] = static_cast<std::uint8_t>(boards[b].height);
+      opt.IsInner[b] = boards[b].inner;
+      opt.NumberColor[b] = "0300";
+      opt.StopColor[b] = "1100";
+      opt.ListColor[b] = "1200";
+      templates[b].Type = static_cast<std::uint8_t>(boards[b].inner ? 1 : boards[b].type);
+      templates[b].Options = static_cast<std::uint8_t>(boards[b].options);
+    }
+    opt.SofitWidth[0] = 2;
+    opt.NumberSofit[0] = true;
+    opt.Color[3] = true;
+    opt.MaxLangs = 2;
+    opt.LangPause = 3;
+    for (int te = 0; te < 4; ++te) {
+      templates[3].Str[te][0][0] = {"%num% %stop%", 50};
+      templates[3].Str[te][0][1] = {"%1-%%r%Следующая: %next_stop%"_cp, 30};
+      templates[3].Str[te][0][2] = {"%time% %date% %t_out%", 20};
+      templates[3].Str[te][1][0] = {"%stop%", 40};
+    }
+    TabloLength = opt.Length;
+    TabloHeight = opt.Height;
+    TabloIsInner = opt.IsInner;
+
+    for (int p = 0; p < 2; ++p)
+      for (int i = 0; i < 60; ++i) {
+        auto stop = std::make_unique<TBusStop>();
+        stop->SetDescription(TBusStopDescription::Create());
+        stop->Description()->SetName(0, "Остановка номер "_cp + std::to_string(i) + (i % 3 ? " улица"_cp : ""));
+        stop->Description()->SetName(1, "Stop " + std::to_string(i));
+        stop->Description()->SetKey(i % 7 == 0);
+        passages[p].push_back(stop.get());
+        owned.push_back(std::move(stop));
+      }
+  }
+};
+
+void BM_GenerateRouteScripts(benchmark::State& state) {
+  TFixture f;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    for (const auto& stops : f.passages) {
+      std::array<std::string, 3> start = {stops.front()->Description()->GetName(0),
+                                          stops.front()->Description()->GetName(1), ""};
+      std::array<std::string, 3> end = {stops.back()->Description()->GetName(0),
+                                        stops.back()->Description()->GetName(1), ""};
+      for (int i = 0; i < static_cast<int>(stops.size()); ++i) {
+        std::string result;
+        GenerateStopScripts(f.svc, f.opt, stops, i, "12А"_cp, f.templates, start, end, result);
+        bytes += result.size();
+      }
+    }
+  }
+  state.counters["stops/s"] = benchmark::Counter(120.0 * state.iterations(), benchmark::Counter::kIsRate);
+  benchmark::DoNotOptimize(bytes);
+}
+BENCHMARK(BM_GenerateRouteScripts)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -584,4 +584,39 @@ TEST_F(StopScriptsTest, NothingToDoAndBadColours) {
   EXPECT_EQ(BoardNode(*svc, 2, 2)->Count(), 0);
 }
 
+TEST(StopScriptOptions, TakenFromTheOptionsAndTheSettings) {
+  TRecordingSink sink;
+  TTempDir app;
+  ResetOptions();
+  TabloLength[2] = 5;
+  TabloHeight[2] = 4;
+  TabloSofitWidth[2] = 3;
+  TabloColor[2] = true;
+  UseFlipScript = true;
+  PreferedFont[1] = 7;
+  TSetup setup(app.Path());
+  setup.MaxLangs = 2;
+  setup.LangPause = 4;
+  setup.Templates[2].StopColor = "0102";
+  setup.Templates[2].ListColor = "0304";
+  setup.Templates[2].NumberColor = "0506";
+  TStopScriptOptions o = TStopScriptOptions::Current(setup);
+  EXPECT_EQ(o.Length[2], 5);
+  EXPECT_EQ(o.Height[2], 4);
+  EXPECT_EQ(o.SofitWidth[2], 3);
+  EXPECT_TRUE(o.Color[2]);
+  EXPECT_TRUE(o.IsInner[3]);
+  EXPECT_TRUE(o.NumberSofit[0]);
+  EXPECT_TRUE(o.UseFlipScript);
+  EXPECT_EQ(o.PreferedFont[1], 7);
+  EXPECT_EQ(o.PreferedFont[0], -1);
+  EXPECT_EQ(o.MaxLangs, 2);
+  EXPECT_EQ(o.LangPause, 4);
+  EXPECT_EQ(o.FlipScriptFile, setup.FlipScriptFile);
+  EXPECT_EQ(o.StopColor[2], "0102");
+  EXPECT_EQ(o.ListColor[2], "0304");
+  EXPECT_EQ(o.NumberColor[2], "0506");
+  ResetOptions();
+}
+
 }  // namespace

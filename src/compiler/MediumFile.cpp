@@ -174,10 +174,11 @@ void SyncFolder(std::string_view dir) {
   ::close(fd);
 }
 
-void WriteFileDurable(const std::filesystem::path& to, std::string_view toName, std::string_view data) {
+void WriteWholeFile(const std::filesystem::path& to, std::string_view toName, std::string_view data,
+                    bool durable) {
   TTempFileWriter out(to, toName);
   out.Write(data);
-  out.Commit(true);
+  out.Commit(durable);
 }
 
 TTempFileWriter::TTempFileWriter(std::string_view target)

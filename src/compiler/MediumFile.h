@@ -56,9 +56,11 @@ std::uint32_t CopyFileWithCrc(std::string_view from, std::string_view to, bool d
 // The same onto a native target path; toName names it in messages.
 std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path& to,
                               std::string_view toName, bool durable);
-// Writes data as a whole new file through a temporary file, flushed to the
-// disk and renamed over the target. Throws EMediumError naming toName.
-void WriteFileDurable(const std::filesystem::path& to, std::string_view toName, std::string_view data);
+// Writes data as a whole new file through a temporary file renamed over the
+// target; with durable the data is flushed to the disk before the rename.
+// Throws EMediumError naming toName.
+void WriteWholeFile(const std::filesystem::path& to, std::string_view toName, std::string_view data,
+                    bool durable);
 
 // Flushes the file system that holds dir to the disk (syncfs).
 void SyncFileSystem(std::string_view dir);

@@ -255,7 +255,9 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
   }
   BeforeChange(name);
   try {
-    medium::WriteFileDurable(native, path, bytes);
+    // Like copies, written files are not flushed one by one: the folder's
+    // index that vouches for them is saved only after one sync of the disk.
+    medium::WriteWholeFile(native, path, bytes, false);
   } catch (...) {
     Remove(name);
     throw;
@@ -265,6 +267,7 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
   TRecord& r = FindOrInsert(name);
   r.info = {1.0, Low32(bytes.size()), crc};
   r.stampNs = st.MTimeNs;
+  unsynced_ = true;
   ++written_;
 }
 
@@ -321,14 +324,14 @@ void TSmartDir::SaveDirInfo() {
     PutU32(bytes, r.info.crc);
     bytes += '\x0D';
   }
-  // Copies are not flushed one by one: the index that vouches for them is
-  // written only once they are on the disk.
+  // Copies and written files are not flushed one by one: the index that
+  // vouches for them is written only once they are on the disk.
   if (unsynced_) {
     medium::SyncFileSystem(folder_);
     unsynced_ = false;
   }
   std::filesystem::path index = NativeOf(kIndexName);
-  medium::WriteFileDurable(index, PathOf(kIndexName), bytes);
+  medium::WriteWholeFile(index, PathOf(kIndexName), bytes, true);
   NoteOnDisk(index);
   indexRemoved_ = false;
 }

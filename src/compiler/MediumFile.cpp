@@ -48,21 +48,35 @@ bool WriteAll(int fd, const char* p, std::size_t n) {
   return true;
 }
 
-// A temporary file beside native target, created with the permissions a new
-// file gets.
+// The file to write the new content into. When the target does not exist yet,
+// the target itself (nothing old needs protecting, and a file left half
+// written by a crash has no record in the folder's index, so it is written
+// again); otherwise a temporary file beside it, renamed over it on commit.
+// Either way the file gets the permissions a new file gets.
 int MakeTemp(const fsys::stdfs::path& target, std::string& tempName) {
+  int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    tempName = target.string();
+    return fd;
+  }
   fsys::stdfs::path dir = target.parent_path();
   std::string tmpl = (dir.empty() ? fsys::stdfs::path(".") : dir).string() + "/." +
                      target.filename().string() + ".XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
-  int fd = ::mkstemp(name.data());
+  fd = ::mkstemp(name.data());
   if (fd < 0) return -1;
   mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
   tempName.assign(name.data());
   return fd;
+}
+
+// Puts the written file in place of the target (nothing to do when it was
+// written in place).
+int PutInPlace(const std::string& temp, const fsys::stdfs::path& target) {
+  return temp == target.string() ? 0 : ::rename(temp.c_str(), target.c_str());
 }
 
 }  // namespace
@@ -152,7 +166,7 @@ std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path
     ::unlink(temp.c_str());
     throw EMediumError(msg);
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
+  if (PutInPlace(temp, target) != 0) {
     std::string msg = ErrnoMessage("Cannot replace", to);
     ::unlink(temp.c_str());
     throw EMediumError(msg);
@@ -269,7 +283,7 @@ void TTempFileWriter::Commit(bool durable) {
     ::unlink(tempNative_.c_str());
     throw EMediumError(msg);
   }
-  if (::rename(tempNative_.c_str(), targetNative_.c_str()) != 0) {
+  if (PutInPlace(tempNative_, targetNative_) != 0) {
     std::string msg = ErrnoMessage("Cannot replace", target_);
     ::unlink(tempNative_.c_str());
     throw EMediumError(msg);

@@ -45,7 +45,11 @@ for line in open(pairs):
     table = times(program)
     if table is None:
         continue
-    a, b = find(table, ours), find(table, ref)
+    a = find(table, ours)
+    if ref == "-" and a is not None:
+        print(f"{program + ':' + ours:<40} {a:>10.3f} {'':>10} {'':>7}  {what.strip()}")
+        continue
+    b = find(table, ref)
     if a is None or b is None:
         print(f"{program + ':' + ours:<40} {'?':>10} {'?':>10} {'':>7}  {what.strip()}")
         continue

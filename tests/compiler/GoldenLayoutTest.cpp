@@ -1,0 +1,1073 @@
+// An independent reading of the kept output trees of the sample project
+// (tests/compiler/golden/): every file of every tree is decoded with small
+// decoders of this file only (device frames and their CRC-16, folder indexes,
+// archives with their CRC-32 and an LZW decoder of their own, group and route
+// records, zone tables, event files, board programs, the fonts block, the
+// format 03 route files and the UTF-16 texts) and checked against what the
+// sample project holds: its groups, routes, stops with their points, boards
+// and fonts. GoldenTest proves the compiler still makes these trees; this one
+// proves that the trees are what the device expects.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "compiler/CodeTable.h"
+#include "model/Encoding.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------- basics
+
+struct EBad : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+void Need(bool ok, const std::string& what) {
+  if (!ok) throw EBad(what);
+}
+
+std::string ReadNative(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string Cp(const char* utf8) { return enc::FromUtf8(utf8); }
+
+unsigned char B(const std::string& s, std::size_t i) {
+  Need(i < s.size(), "read past the end");
+  return static_cast<unsigned char>(s[i]);
+}
+
+std::uint32_t Le(const std::string& s, std::size_t at, int n) {
+  Need(at + n <= s.size(), "read past the end");
+  std::uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
+  return v;
+}
+
+// A cursor over a byte string that refuses to read past its end.
+class TReader {
+ public:
+  explicit TReader(const std::string& s, std::size_t pos = 0) : s_(s), pos_(pos) {}
+  std::uint32_t U(int n) {
+    std::uint32_t v = Le(s_, pos_, n);
+    pos_ += n;
+    return v;
+  }
+  std::string Take(std::size_t n) {
+    Need(pos_ + n <= s_.size(), "field past the end");
+    std::string r = s_.substr(pos_, n);
+    pos_ += n;
+    return r;
+  }
+  std::size_t Pos() const { return pos_; }
+  bool AtEnd() const { return pos_ == s_.size(); }
+
+ private:
+  const std::string& s_;
+  std::size_t pos_;
+};
+
+// The two checksums, bit by bit (most significant bit first, no reflection,
+// no final xor): CRC-16 with polynomial 0x8005, CRC-32 with 0x04C11DB7.
+std::uint16_t Crc16(std::string_view s, std::uint16_t crc) {
+  for (unsigned char c : s) {
+    crc ^= static_cast<std::uint16_t>(c << 8);
+    for (int k = 0; k < 8; ++k) crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x8005 : crc << 1);
+  }
+  return crc;
+}
+
+std::uint32_t Crc32(std::string_view s, std::uint32_t crc = 0xFFFFFFFFu) {
+  for (unsigned char c : s) {
+    crc ^= static_cast<std::uint32_t>(c) << 24;
+    for (int k = 0; k < 8; ++k) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  return crc;
+}
+
+// The device frame: `width` length bytes (low first), the data, then the
+// CRC-16 from 0 over length and data, low byte first.
+std::string Unframe(const std::string& f, int width) {
+  Need(f.size() >= static_cast<std::size_t>(width) + 2, "frame shorter than its length and CRC");
+  std::size_t n = Le(f, 0, width);
+  Need(f.size() == width + n + 2, "frame length " + std::to_string(n) + " does not match the file size " +
+                                      std::to_string(f.size()));
+  Need(Crc16(std::string_view(f).substr(0, width + n), 0) == Le(f, width + n, 2), "frame CRC-16 wrong");
+  return f.substr(width, n);
+}
+
+std::string Fit(const std::string& s, std::size_t w, bool centre) {
+  std::string t = s.substr(0, std::min(s.size(), w));
+  if (centre) t = std::string((w - t.size() + 1) / 2, ' ') + t;
+  return t + std::string(w - t.size(), ' ');
+}
+
+std::string Zero(int n, int digits) {
+  std::string s = std::to_string(n);
+  return std::string(s.size() < static_cast<std::size_t>(digits) ? digits - s.size() : 0, '0') + s;
+}
+
+// UTF-16LE with its FF FE mark -> code page 1251.
+std::string Utf16File(const std::string& bytes) {
+  Need(bytes.size() >= 2 && B(bytes, 0) == 0xFF && B(bytes, 1) == 0xFE, "no FF FE mark");
+  Need(bytes.size() % 2 == 0, "odd length of a UTF-16 file");
+  std::u16string u;
+  for (std::size_t i = 2; i < bytes.size(); i += 2) u.push_back(static_cast<char16_t>(Le(bytes, i, 2)));
+  std::string cp = enc::FromUtf16(u);
+  Need(enc::ToUtf16(cp) == u, "UTF-16 text with characters outside code page 1251");
+  return cp;
+}
+
+std::string ExtOf(const std::string& name) {
+  auto dot = name.rfind('.');
+  return dot == std::string::npos ? "" : name.substr(dot);
+}
+
+int CompareAsciiNoCase(const std::string& a, const std::string& b) {
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    int x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return x - y;
+  }
+  return static_cast<int>(a.size()) - static_cast<int>(b.size());
+}
+
+// The order of a folder index: by extension, then by the whole name.
+bool IndexLess(const std::string& a, const std::string& b) {
+  int c = CompareAsciiNoCase(ExtOf(a), ExtOf(b));
+  return c != 0 ? c < 0 : CompareAsciiNoCase(a, b) < 0;
+}
+
+// ---------------------------------------------------------------- the sample project
+
+struct TStopFact {
+  const char* name;
+  double lon, lat;
+  bool key;
+};
+// Every stop of the sample's stop database: point 0 with a stop zone of 40 m,
+// an approach zone of 200 m and the azimuth 45.
+const TStopFact kStops[] = {
+    {"Вокзал", 40.1, 56.1, true},           {"Центральная площадь", 40.108, 56.104, true},
+    {"Улица Лесная", 40.115, 56.1085, false}, {"Больница", 40.123, 56.112, false},
+    {"Парк Победы", 40.131, 56.1165, true},   {"Школа", 40.095, 56.096, false},
+    {"Рынок", 40.088, 56.0925, false},
+};
+constexpr int kStopZone = 40, kApproachZone = 200, kAzimuth = 45;
+
+const TStopFact& Stop(const std::string& cpName) {
+  for (const auto& s : kStops)
+    if (Cp(s.name) == cpName) return s;
+  throw EBad("not a stop of the sample: " + enc::ToUtf8(cpName));
+}
+
+struct TRouteFact {
+  int group, index;  // group from 0, route in the group from 0
+  const char* number;
+  const char* name;
+  std::vector<std::vector<const char*>> passages;  // empty passages left out
+};
+const char* const kGroups[] = {"Городские", "Пригородные"};
+const std::vector<TRouteFact> kRoutes = {
+    {0, 0, "1", "Вокзал - Парк Победы",
+     {{"Вокзал", "Центральная площадь", "Больница", "Парк Победы"},
+      {"Парк Победы", "Больница", "Центральная площадь", "Вокзал"}}},
+    {0, 1, "12", "Рынок - Больница", {{"Рынок", "Вокзал", "Больница"}, {"Больница", "Вокзал", "Рынок"}}},
+    {1, 0, "3К", "Кольцевой", {{"Парк Победы", "Улица Лесная", "Школа"}}},
+};
+const unsigned char kColours[2] = {1, 3};  // every route: colours 1 and 3, no side-board table
+// Board lengths in units of 8 columns ("Tablo.ini"); boards 4..7 absent.
+const int kBoardLength[8] = {16, 12, 4, 12, 0, 0, 0, 0};
+const char* const kSounds[] = {"next",    "doors",   "stop",    "welcome", "vokzal", "ploshad",
+                               "lesnaya", "bolnica", "park",    "shkola",  "rynok"};
+
+std::string GroupFolder(int g) { return Zero(g + 1, 3); }
+
+// ---------------------------------------------------------------- zones
+
+double MetersPerDegLon(double lat) {
+  const double r = lat * M_PI / 180;
+  return std::cos(r) * M_PI / 180 * (6378000 - 21000 * std::fabs(r) / 180);
+}
+
+std::string ZoneRecord(const TStopFact& s, int radius, bool course) {
+  const double dLat = radius / 111194.928, dLon = radius / MetersPerDegLon(s.lat);
+  auto wrap = [](double v) { return v > 180 ? v - 360 : v < -180 ? v + 360 : v; };
+  const double edges[4] = {s.lat - dLat, s.lat + dLat, wrap(s.lon - dLon), wrap(s.lon + dLon)};
+  std::uint8_t flag = edges[2] * edges[3] < 0 ? 1 : 0;
+  if (course && kAzimuth > 0) flag |= static_cast<std::uint8_t>((kAzimuth / 3 + 1) * 2);
+  std::string r(1, static_cast<char>(flag));
+  for (double e : edges) {
+    auto v = static_cast<std::int32_t>(std::nearbyint(e * 60 * 65536));  // ties to even
+    for (int k = 0; k < 4; ++k) r.push_back(static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * k)));
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------- fonts block
+
+struct TFontInfo {
+  int width, height, glyphSize, glyphCount;
+};
+
+// The fonts block as stored in "Fonts.dat": framed with a 3-byte length after
+// every byte went through the fixed substitution table.
+std::vector<TFontInfo> DecodeFonts(const std::string& file) {
+  std::string coded = Unframe(file, 3);
+  std::uint8_t inverse[256];
+  std::set<int> seen;
+  for (int i = 0; i < 256; ++i) {
+    inverse[kCodeTable[i]] = static_cast<std::uint8_t>(i);
+    seen.insert(kCodeTable[i]);
+  }
+  Need(seen.size() == 256, "the substitution is not a permutation");
+  std::string block;
+  for (unsigned char c : coded) block.push_back(static_cast<char>(inverse[c]));
+  Need(Le(block, 0, 3) == block.size() - 3, "fonts block length");
+  const std::string body = block.substr(3);
+  const std::size_t first = Le(body, 4, 3);
+  Need(first % 7 == 0 && first > 0, "first font offset is not a whole header table");
+  const std::size_t count = first / 7;
+  std::vector<TFontInfo> fonts;
+  for (std::size_t f = 0; f < count; ++f) {
+    TFontInfo fi{B(body, 7 * f), B(body, 7 * f + 1), static_cast<int>(Le(body, 7 * f + 2, 2)), 0};
+    Need(fi.glyphSize == fi.width * ((fi.height + 7) / 8), "glyph size is not width x bands");
+    std::size_t off = Le(body, 7 * f + 4, 3);
+    std::size_t next = f + 1 < count ? Le(body, 7 * (f + 1) + 4, 3) : body.size();
+    Need(off <= next && next <= body.size() && fi.glyphSize > 0 && (next - off) % fi.glyphSize == 0,
+         "font " + std::to_string(f) + " glyph data does not hold whole glyphs");
+    if (f == 0) Need(off == first, "first glyphs do not follow the headers");
+    fi.glyphCount = static_cast<int>((next - off) / fi.glyphSize);
+    Need(fi.glyphCount > 0, "font without glyphs");
+    fonts.push_back(fi);
+  }
+  return fonts;
+}
+
+// ---------------------------------------------------------------- board programs
+
+struct TProgramInfo {
+  int items = 0;
+  std::set<int> fonts;
+};
+
+// One board record: the board length byte, the program, "FC32256.V3K".
+TProgramInfo DecodeBoardRecord(const std::string& rec, int board, const std::vector<TFontInfo>& fonts) {
+  static const std::string kTrailer = "FC32256.V3K";
+  Need(board >= 0 && board < 8 && kBoardLength[board] > 0, "program for an absent board");
+  Need(rec.size() > 1 + kTrailer.size(), "board record too short");
+  Need(B(rec, 0) == kBoardLength[board], "board length byte");
+  Need(rec.compare(rec.size() - kTrailer.size(), kTrailer.size(), kTrailer) == 0, "no FC32256.V3K trailer");
+  const std::string p = rec.substr(1, rec.size() - 1 - kTrailer.size());
+  const int columns = kBoardLength[board] * 8;
+  TProgramInfo info;
+  std::size_t i = 0;
+  auto at = [&](std::size_t k) { return B(p, k); };
+  Need(at(0) == 0x42 && at(1) == 0xFF, "program does not open with 42 FF");
+  Need(at(2) == 0x42 && at(3) == 0x00, "board block does not open with 42 00");
+  i = 4;
+  int depth = 1;
+  while (depth > 0) {
+    unsigned char c = at(i);
+    if (c == 0x43) {
+      --depth;
+      ++i;
+    } else if (c == 0x42) {  // nested program block with its repeat count
+      Need(at(i + 1) != 0xFF, "nested program opener");
+      i += 2;
+      ++depth;
+    } else if (c == 0xFD) {  // rows switch: first row in the high nibble, row count in the low one
+      unsigned char rows = at(i + 1);
+      Need((rows & 0x0F) > 0 && (rows >> 4) >= 1, "rows switch");
+      i += 2;
+    } else if (c == 0x00) {
+      unsigned char effect = at(i + 1);
+      if (effect == 39) {  // release fixation
+        i += 2;
+        ++info.items;
+        continue;
+      }
+      Need(at(i + 3) <= 64 && at(i + 4) <= 64, "colour outside the picker grid");
+      unsigned char x = at(i + 5);
+      if (effect == 5 || effect == 51)
+        Need(x == 0, "running text with a start column");
+      else
+        Need(x < columns, "start column outside the board");
+      i += 6;
+      int font = 0;
+      for (;;) {
+        unsigned char t = at(i);
+        if (t == 0xFF) {
+          ++i;
+          break;
+        }
+        if (t == 0xFB) {
+          font = at(i + 1) & 63;
+          Need(font < static_cast<int>(fonts.size()), "font switch to an unknown font");
+          info.fonts.insert(font);
+          i += 2;
+        } else if (t == 0xFC) {
+          Need(at(i + 1) <= 64 && at(i + 2) <= 64, "colour switch outside the picker grid");
+          i += 3;
+        } else if (t == 0xFE) {
+          for (int k = 2; k <= 4; ++k) Need(at(i + k) >= 1 && at(i + k) <= fonts[font].glyphCount, "live field glyph");
+          i += 5;
+        } else {
+          Need(t >= 1 && t <= fonts[font].glyphCount,
+               "glyph " + std::to_string(t) + " outside font " + std::to_string(font));
+          ++i;
+        }
+      }
+      ++info.items;
+      // The display time after an item that is not running text, release or fix text.
+      if (effect != 5 && effect != 40 && at(i) == 0x00 && at(i + 1) == 0x03) i += 4;
+    } else {
+      throw EBad("unexpected program byte " + std::to_string(c) + " at " + std::to_string(i));
+    }
+  }
+  Need(at(i) == 0x43 && at(i + 1) == 0xFA && i + 2 == p.size(), "program does not end with 43 FA");
+  Need(info.items > 0, "board program without items");
+  return info;
+}
+
+// ---------------------------------------------------------------- folder indexes and archives
+
+struct TNfoRecord {
+  std::string name;
+  std::uint32_t size, crc;
+};
+
+std::vector<TNfoRecord> DecodeNfo(const std::string& bytes) {
+  std::vector<TNfoRecord> recs;
+  TReader r(bytes);
+  while (!r.AtEnd()) {
+    std::string name = r.Take(r.U(1));
+    std::string mark = r.Take(8);
+    Need(mark == std::string("\0\0\0\0\0\0\xF0\x3F", 8), "mark of " + name + " is not 1.0");
+    TNfoRecord rec{name, r.U(4), r.U(4)};
+    Need(r.U(1) == 0x0D, "record separator");
+    if (!recs.empty()) Need(IndexLess(recs.back().name, name), "index out of order at " + name);
+    recs.push_back(rec);
+  }
+  return recs;
+}
+
+// An LZW decoder of the archives' code: codes of the width of the last code
+// assigned, most significant bit first; the dictionary runs on over all
+// files of an archive and each file's code starts on a byte boundary.
+class TLzwDecoder {
+ public:
+  TLzwDecoder() {
+    for (int i = 0; i < 256; ++i) dict_.emplace_back(1, static_cast<char>(i));
+  }
+  std::string Decode(const std::string& data) {
+    std::string out;
+    std::size_t bit = 0;
+    const std::size_t total = data.size() * 8;
+    for (;;) {
+      const bool adds = havePrev_ && !Frozen();
+      const std::size_t last = dict_.size() - 1 + (adds ? 1 : 0);
+      int width = 0;
+      while ((std::size_t{1} << width) <= last) ++width;
+      if (total - bit < static_cast<std::size_t>(width)) break;
+      std::size_t code = 0;
+      for (int k = 0; k < width; ++k, ++bit) code = code << 1 | ((B(data, bit / 8) >> (7 - bit % 8)) & 1);
+      std::string entry;
+      if (code < dict_.size())
+        entry = dict_[code];
+      else if (adds && code == dict_.size())
+        entry = prev_ + prev_[0];
+      else
+        throw EBad("LZW code " + std::to_string(code) + " not in the dictionary");
+      if (adds) dict_.push_back(prev_ + entry[0]);
+      out += entry;
+      pos_ += entry.size();
+      prev_ = entry;
+      havePrev_ = true;
+    }
+    Need(total - bit < 8, "LZW data ends with a whole unused byte");
+    for (; bit < total; ++bit) Need(((B(data, bit / 8) >> (7 - bit % 8)) & 1) == 0, "LZW padding not zero");
+    return out;
+  }
+
+ private:
+  bool Frozen() const { return dict_.size() - 1 >= 65535 || pos_ + 1 > 1000000; }
+  std::vector<std::string> dict_;
+  std::string prev_;
+  bool havePrev_ = false;
+  std::size_t pos_ = 0;
+};
+
+struct TArchiveEntry {
+  std::string name, data;
+};
+
+std::vector<TArchiveEntry> DecodeArchive(const std::string& bytes, bool coded) {
+  Need(bytes.size() >= 8, "archive shorter than count and CRC");
+  Need(Crc32(std::string_view(bytes).substr(0, bytes.size() - 4)) == Le(bytes, bytes.size() - 4, 4),
+       "archive CRC-32 wrong");
+  const std::string body = bytes.substr(0, bytes.size() - 4);
+  TReader r(body);
+  const std::uint32_t count = r.U(4);
+  std::vector<TArchiveEntry> entries;
+  TLzwDecoder lzw;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    TArchiveEntry e;
+    e.name = r.Take(r.U(1));
+    e.data = r.Take(r.U(4));
+    if (coded) e.data = lzw.Decode(e.data);
+    entries.push_back(e);
+  }
+  Need(r.AtEnd(), "bytes after the last archive entry");
+  return entries;
+}
+
+// ---------------------------------------------------------------- event texts
+
+const std::string kKindText[4] = {Cp("D30  Отправка к ост. "), Cp("D30Приближение к ост."),
+                                  Cp("D30     Остановка    "), Cp("D30     Конечная     ")};
+
+struct TEventText {
+  std::vector<std::string> refs;    // "T" lines without the "T"
+  std::vector<std::string> sounds;  // "P" lines without the "P"
+  int flags = 0;                    // "S" or "M" lines
+  bool blockFirst = false;          // the text block stands before the references
+  std::string d10, d20, d00;        // empty for the final text
+  int nextKind = -1;                // kind of the default text, 3 = final
+};
+
+// The lines of one event: references, sounds, "S"/"M", the text block of the
+// following event (or the final text), and "W" in the colour format. `refLen`
+// is the length of a reference after its "T" (binary CRC bytes included).
+TEventText DecodeEventText(const std::string& s, std::size_t refLen, bool closed, char flagLetter) {
+  TEventText ev;
+  std::vector<std::string> lines;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] == 'T') {
+      Need(i + 1 + refLen < s.size() && s[i + 1 + refLen] == '\r', "reference line");
+      ev.refs.push_back(s.substr(i + 1, refLen));
+      lines.push_back("T");
+      i += refLen + 2;
+      continue;
+    }
+    std::size_t cr = s.find('\r', i);
+    Need(cr != std::string::npos, "last line without CR");
+    lines.push_back(s.substr(i, cr - i));
+    i = cr + 1;
+  }
+  std::size_t k = 0;
+  auto block = [&]() {
+    if (k < lines.size() && lines[k].rfind("D10", 0) == 0) {
+      Need(k + 3 < lines.size(), "incomplete text block");
+      ev.d10 = lines[k].substr(3), ev.d20 = lines[k + 1].substr(3), ev.d00 = lines[k + 2].substr(3);
+      Need(lines[k + 1].rfind("D20", 0) == 0 && lines[k + 2].rfind("D00", 0) == 0, "text block lines");
+      Need(ev.d10.size() == 20 && ev.d20.size() == 20, "text lines of 20 characters");
+      k += 3;
+    }
+    Need(k < lines.size(), "no default text");
+    for (int kind = 0; kind < 4; ++kind)
+      if (lines[k] == kKindText[kind]) ev.nextKind = kind;
+    Need(ev.nextKind >= 0, "unknown default text");
+    Need((ev.nextKind == 3) == ev.d10.empty(), "a text block goes with every default text but the final one");
+    ++k;
+  };
+  if (!lines.empty() && lines[0].rfind("D10", 0) == 0) {
+    ev.blockFirst = true;
+    block();
+  }
+  for (; k < lines.size() && lines[k] == "T"; ++k) {
+  }
+  for (; k < lines.size() && lines[k].size() > 1 && lines[k][0] == 'P'; ++k) ev.sounds.push_back(lines[k].substr(1));
+  for (; k < lines.size() && lines[k] == std::string(1, flagLetter); ++k) ++ev.flags;
+  if (!ev.blockFirst) block();
+  if (closed) Need(k < lines.size() && lines[k++] == "W", "no closing W");
+  Need(k == lines.size(), "unexpected line " + (k < lines.size() ? enc::ToUtf8(lines[k]) : ""));
+  return ev;
+}
+
+struct TEmitted {
+  int stop, kind;
+};
+
+struct TZoneEntry {
+  std::string zone;
+  int first, second;  // event indices in the passage, -1 for none
+  bool operator==(const TZoneEntry& o) const {
+    return zone == o.zone && first == o.first && second == o.second;
+  }
+};
+
+// What the events of a passage say about themselves: each text names the stop
+// and kind of the event after it; the first event is the departure from the
+// first stop (every passage of the sample has start programs).
+std::vector<TEmitted> EmittedEvents(const std::vector<TEventText>& evs, const std::vector<std::string>& stops) {
+  std::vector<TEmitted> out{{0, 0}};
+  for (std::size_t k = 0; k < evs.size(); ++k) {
+    const TEmitted cur = out.back();
+    const TEventText& ev = evs[k];
+    Need(ev.blockFirst == (k == 0), "the text block stands first in the first event only");
+    if (k + 1 == evs.size()) {
+      Need(ev.nextKind == 3 && cur.kind == 2 && cur.stop + 1 == static_cast<int>(stops.size()),
+           "the last event is the last stop's and carries the final text");
+      break;
+    }
+    Need(ev.nextKind < 3, "final text before the last event");
+    TEmitted next{cur.kind == 2 ? cur.stop + 1 : cur.stop, ev.nextKind};
+    Need(next.stop < static_cast<int>(stops.size()), "more events than stops");
+    if (next.stop == cur.stop) Need(next.kind > cur.kind, "event kinds of a stop out of order");
+    std::string l1 = Fit(stops[next.stop], 20, true);
+    Need(ev.d10 == l1 && ev.d20 == std::string(20, ' '), "text block of event " + std::to_string(k + 1) +
+                                                              " does not name " + enc::ToUtf8(stops[next.stop]));
+    out.push_back(next);
+  }
+  return out;
+}
+
+// The zone table that these events make: the departure closes the open stop
+// zone, the approach opens its approach zone, the stop event opens the stop zone.
+std::vector<TZoneEntry> ExpectedZones(const std::vector<TEmitted>& ev, const std::vector<std::string>& stops,
+                                      bool course) {
+  const std::string none(17, '\xFF');
+  std::vector<TZoneEntry> z;
+  TZoneEntry st{none, -1, -1};
+  for (std::size_t n = 0; n < ev.size(); ++n) {
+    const TStopFact& s = Stop(stops[ev[n].stop]);
+    const int N = static_cast<int>(n);
+    if (ev[n].kind == 0) {
+      z.push_back({st.zone, st.first, N});
+      st = {none, -1, -1};
+    } else if (ev[n].kind == 1) {
+      if (st.first != -1) z.push_back(st);
+      z.push_back({ZoneRecord(s, kApproachZone, course), N, -1});
+      st = {none, -1, -1};
+    } else {
+      if (st.first != -1) z.push_back(st);
+      st = {ZoneRecord(s, kStopZone, course), N, -1};
+    }
+  }
+  if (st.first != -1) z.push_back(st);
+  return z;
+}
+
+std::string ExpectedDnf(const std::string& number, const std::vector<TEmitted>& ev,
+                        const std::vector<std::string>& stops) {
+  std::string t = number + "\r\n";
+  int stop = -1;
+  for (const auto& e : ev) {
+    if (e.stop != stop) t += stops[stop = e.stop] + std::string(1, '\0');
+    t += e.kind == 2 ? ".\r\n" : "-";
+  }
+  return t;
+}
+
+// ---------------------------------------------------------------- the tree walk
+
+struct TTree {
+  fs::path root;
+  std::set<std::string> unchecked;  // relative paths not yet checked
+  std::string Read(const std::string& rel) {
+    unchecked.erase(rel);
+    Need(fs::is_regular_file(root / rel), "missing file " + rel);
+    return ReadNative(root / rel);
+  }
+  bool Has(const std::string& rel) const { return fs::is_regular_file(root / rel); }
+  std::vector<std::string> Files(const std::string& relDir) const {
+    std::vector<std::string> names;
+    if (fs::is_directory(root / relDir))
+      for (const auto& e : fs::directory_iterator(root / relDir))
+        if (e.is_regular_file()) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TTree OpenTree(const std::string& name) {
+  TTree t{SourceDir() / "tests" / "compiler" / "golden" / name, {}};
+  for (const auto& e : fs::recursive_directory_iterator(t.root))
+    if (e.is_regular_file()) t.unchecked.insert(fs::relative(e.path(), t.root).generic_string());
+  return t;
+}
+
+// Runs a check of one file; a decoding failure names the file.
+template <class F>
+void Check(const std::string& what, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << what << ": " << e.what();
+  }
+}
+
+const std::vector<TFontInfo>& Fonts() {
+  static const std::vector<TFontInfo> fonts = [] {
+    std::vector<TFontInfo> f;
+    Check("colour/KAVROSYS/Fonts.dat", [&] {
+      f = DecodeFonts(ReadNative(SourceDir() / "tests/compiler/golden/colour/KAVROSYS/Fonts.dat"));
+    });
+    return f;
+  }();
+  return fonts;
+}
+
+// The sound folder: the stand-in sounds under their device ids, and its index.
+void CheckSounds(TTree& t, bool all) {
+  std::map<std::string, std::string> want;  // device file name -> content
+  for (const char* stem : kSounds) {
+    if (!all && std::string(stem) == "welcome") continue;  // used by no route
+    const std::string rel = ".\\Sounds\\" + std::string(stem) + ".mp3";
+    std::uint16_t h = Crc16(rel, 0xFFFF);
+    std::string id = std::string(stem).substr(0, 4);
+    id += std::string(4 - id.size(), '_');
+    for (int k = 0; k < 4; ++k, h /= 36) id.push_back("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[h % 36]);
+    want[id + ".mp3"] = "ID3 stand-in " + std::string(stem);
+  }
+  std::vector<std::string> files = t.Files("Sounds");
+  std::vector<std::string> wantNames;
+  for (const auto& [n, c] : want) wantNames.push_back(n);
+  wantNames.push_back(".nfo");
+  std::sort(wantNames.begin(), wantNames.end());
+  EXPECT_EQ(files, wantNames) << t.root;
+  for (const auto& [n, c] : want)
+    if (t.Has("Sounds/" + n)) EXPECT_EQ(t.Read("Sounds/" + n), c) << n;
+  Check("Sounds/.nfo", [&] {
+    auto recs = DecodeNfo(t.Read("Sounds/.nfo"));
+    Need(recs.size() == want.size(), "index does not list every sound");
+    for (const auto& r : recs) {
+      Need(want.count(r.name) == 1, "index lists " + r.name);
+      Need(r.size == want[r.name].size() && r.crc == Crc32(want[r.name]), "size or CRC of " + r.name);
+    }
+  });
+}
+
+// Every ".nfo" of a tree: each record names a file of its folder with its
+// size and CRC-32, and every file of the folder but the index has a record.
+void CheckIndexes(TTree& t) {
+  for (const auto& e : fs::recursive_directory_iterator(t.root)) {
+    if (!e.is_regular_file() || e.path().filename() != ".nfo") continue;
+    const fs::path dir = e.path().parent_path();
+    const std::string rel = fs::relative(e.path(), t.root).generic_string();
+    Check(rel, [&] {
+      auto recs = DecodeNfo(t.Read(rel));
+      std::set<std::string> listed;
+      for (const auto& r : recs) {
+        Need(fs::is_regular_file(dir / r.name), "record of a missing file " + r.name);
+        std::string data = ReadNative(dir / r.name);
+        Need(r.size == data.size(), "size of " + r.name);
+        Need(r.crc == Crc32(data), "CRC-32 of " + r.name);
+        listed.insert(r.name);
+      }
+      for (const auto& f : fs::directory_iterator(dir))
+        if (f.is_regular_file() && f.path().filename() != ".nfo")
+          Need(listed.count(f.path().filename().string()) == 1, "unrecorded file " + f.path().filename().string());
+    });
+  }
+}
+
+// The archives beside the folders they pack (cache mode): entries in the
+// folder's index order with the folder's bytes.
+void CheckArchives(TTree& t) {
+  for (const auto& e : fs::recursive_directory_iterator(t.root)) {
+    if (!e.is_regular_file() || e.path().extension() != ".lzw") continue;
+    const std::string rel = fs::relative(e.path(), t.root).generic_string();
+    Check(rel, [&] {
+      const fs::path dir = e.path().parent_path() / e.path().stem();
+      Need(fs::is_directory(dir), "no folder beside the archive");
+      std::vector<std::string> names;
+      if (fs::exists(dir / ".nfo")) {
+        for (const auto& r : DecodeNfo(ReadNative(dir / ".nfo"))) names.push_back(r.name);
+      } else {
+        for (const auto& f : fs::directory_iterator(dir)) names.push_back(f.path().filename().string());
+        if (e.path().stem() == "KAVROSYS" && !fs::exists(dir / "Fonts.dat")) names.push_back("Fonts.dat");
+        std::sort(names.begin(), names.end(), IndexLess);
+      }
+      auto entries = DecodeArchive(t.Read(rel), true);
+      Need(entries.size() == names.size(), "archive holds " + std::to_string(entries.size()) + " files, folder " +
+                                               std::to_string(names.size()));
+      for (std::size_t k = 0; k < entries.size(); ++k) {
+        Need(entries[k].name == names[k], "entry " + std::to_string(k) + " is " + entries[k].name);
+        fs::path src = dir / names[k];
+        if (!fs::exists(src)) src = t.root.parent_path() / "colour" / "KAVROSYS" / names[k];  // kept once
+        Need(entries[k].data == ReadNative(src), "entry " + names[k] + " differs from the folder's file");
+      }
+    });
+  }
+}
+
+std::vector<std::string> CpStops(const std::vector<const char*>& v) {
+  std::vector<std::string> r;
+  for (const char* s : v) r.push_back(Cp(s));
+  return r;
+}
+
+std::string Destination(const std::vector<std::string>& stops) { return stops.back(); }
+
+// ---------------------------------------------------------------- colour format
+
+void CheckColourPassage(TTree& t, const std::string& dir, const TRouteFact& route, int p, std::string& dirInf) {
+  const auto stops = CpStops(route.passages[p]);
+  const std::string number = Cp(route.number);
+  const std::string what = dir + " passage " + std::to_string(p);
+  // Program files: p, board, three-digit number, framed board records.
+  std::map<std::string, std::string> programs;  // file name -> file bytes
+  for (const auto& n : t.Files(dir))
+    if (n.size() == 5 && n[0] == '0' + p && std::isdigit(static_cast<unsigned char>(n[1]))) {
+      Check(dir + "/" + n, [&] {
+        programs[n] = t.Read(dir + "/" + n);
+        DecodeBoardRecord(Unframe(programs[n], 2), n[1] - '0', Fonts());
+      });
+    }
+  for (int b = 0; b < 8; ++b) {
+    std::string prev;
+    for (int n = 0;; ++n) {
+      auto it = programs.find(std::to_string(p) + std::to_string(b) + Zero(n, 3));
+      if (it == programs.end()) break;
+      EXPECT_NE(it->second, prev) << what << ": board " << b << " program " << n << " repeats the one before";
+      prev = it->second;
+    }
+  }
+  // Event files, numbered from p * 1000.
+  std::vector<TEventText> evs;
+  for (int k = 0; t.Has(dir + "/" + Zero(p * 1000 + k, 4) + ".evt"); ++k) {
+    const std::string rel = dir + "/" + Zero(p * 1000 + k, 4) + ".evt";
+    Check(rel, [&] {
+      TEventText ev = DecodeEventText(t.Read(rel), 7, true, 'S');
+      int lastBoard = -1;
+      for (const auto& r : ev.refs) {
+        Need(r[0] == '0' + p, "reference to another passage");
+        Need(r[1] - '0' > lastBoard, "references out of board order");
+        lastBoard = r[1] - '0';
+        auto it = programs.find(r.substr(0, 5));
+        Need(it != programs.end(), "reference to a missing program " + r.substr(0, 5));
+        Need(r.substr(5) == it->second.substr(it->second.size() - 2), "reference CRC of " + r.substr(0, 5));
+      }
+      for (const auto& snd : ev.sounds) Need(t.Has("Sounds/" + snd), "sound not on the medium: " + snd);
+      evs.push_back(ev);
+    });
+  }
+  ASSERT_FALSE(evs.empty()) << what;
+  // Once a board has a program, every later event references it; programs advance one by one.
+  std::set<std::string> referenced;
+  for (std::size_t k = 1; k < evs.size(); ++k)
+    for (const auto& r : evs[k - 1].refs) {
+      bool found = false;
+      for (const auto& q : evs[k].refs)
+        if (q[1] == r[1]) found = q.substr(2, 3) >= r.substr(2, 3) && std::stoi(q.substr(2, 3)) <= std::stoi(r.substr(2, 3)) + 1;
+      EXPECT_TRUE(found) << what << ": event " << k << " lost or skipped board " << r[1];
+    }
+  for (const auto& ev : evs)
+    for (const auto& r : ev.refs) referenced.insert(r.substr(0, 5));
+  for (const auto& [n, bytes] : programs) EXPECT_EQ(referenced.count(n), 1u) << what << ": program " << n << " never used";
+  EXPECT_TRUE(evs[0].sounds.empty()) << what << ": departure sounds of the first stop";
+  for (const auto& ev : evs)
+    if (!ev.d00.empty()) EXPECT_EQ(ev.d00, Fit(number + " " + Destination(stops), 20, false)) << what;
+
+  std::vector<TEmitted> emitted;
+  Check(what + " events", [&] { emitted = EmittedEvents(evs, stops); });
+  if (emitted.size() != evs.size()) return;
+
+  // Zone table: 32-byte records of zone, 0, A, 0, B, zeros.
+  Check(dir + "/" + std::to_string(p) + ".dir", [&] {
+    const std::string d = t.Read(dir + "/" + std::to_string(p) + ".dir");
+    Need(d.size() % 32 == 0, "zone table of whole 32-byte records");
+    auto want = ExpectedZones(emitted, stops, false);
+    Need(d.size() / 32 == want.size(), "zone count " + std::to_string(d.size() / 32) + ", expected " +
+                                          std::to_string(want.size()));
+    auto num = [&](int n) { return n < 0 ? std::string("----") : Zero(p * 1000 + n, 4); };
+    for (std::size_t k = 0; k < want.size(); ++k) {
+      std::string rec = want[k].zone + '\0' + num(want[k].first) + '\0' + num(want[k].second);
+      rec += std::string(32 - rec.size(), '\0');
+      Need(d.substr(32 * k, 32) == rec, "zone record " + std::to_string(k));
+    }
+  });
+  Check(dir + "/" + std::to_string(p) + ".dnf", [&] {
+    Need(Utf16File(t.Read(dir + "/" + std::to_string(p) + ".dnf")) == ExpectedDnf(number, emitted, stops),
+         "stop list text");
+  });
+  Check(dir + "/" + std::to_string(p) + ".di3", [&] {
+    std::string want = number + "\r\n";
+    int stop = -1;
+    for (std::size_t n = 0; n < emitted.size(); ++n) {
+      if (emitted[n].stop != stop) want += stops[stop = emitted[n].stop] + "\t\t\t";
+      want += Zero(p * 1000 + static_cast<int>(n), 4) + ";";
+      if (emitted[n].kind == 2) want += "\r\n";
+    }
+    Need(Unframe(t.Read(dir + "/" + std::to_string(p) + ".di3"), 2) == want, "three-language stop list");
+  });
+  // The extra sounds of the passage: the route's sounds joined into one file.
+  Check(dir + "/" + std::to_string(p) + ".mp3", [&] {
+    std::string joined = t.Read(dir + "/" + std::to_string(p) + ".mp3");
+    Need(joined.rfind("ID3 stand-in ", 0) == 0, "extra sounds file");
+  });
+  const bool nextExists = p == 0 && route.passages.size() > 1;
+  std::string rec = std::to_string(p) + std::string(2, '\0') + Fit(Destination(stops), 20, false) + " \r" +
+                    Zero(static_cast<int>(evs.size()) - 1, 3) + (nextExists ? "1" : "0");
+  dirInf += rec + std::string(32 - rec.size(), '\0');
+}
+
+void CheckColourTree(const std::string& name, bool cache) {
+  TTree t = OpenTree(name);
+  Check(name + "/KAVROSYS/Groups.inf", [&] {
+    std::string want;
+    for (int g = 0; g < 2; ++g) {
+      std::string r = GroupFolder(g) + Fit(Cp(kGroups[g]), 16, false) + "\r";
+      want += r + std::string(32 - r.size(), '\0');
+    }
+    Need(t.Read("KAVROSYS/Groups.inf") == want, "group records");
+  });
+  Check(name + "/KAVROSYS/Brigh.dat", [&] {
+    std::string want(16, 70);
+    want += std::string{1, 70, 0, 0} + std::string(24, 70) + std::string(4, '\0');
+    Need(Unframe(t.Read("KAVROSYS/Brigh.dat"), 2) == want, "brightness block");
+  });
+  if (t.Has("KAVROSYS/Fonts.dat")) {
+    t.unchecked.erase("KAVROSYS/Fonts.dat");
+    const auto& fonts = Fonts();
+    // Library order of the sample's fonts, width x height where the name says it.
+    const std::pair<int, int> dims[12] = {{8, 8}, {8, 16}, {6, 8}, {12, 16}, {0, 0}, {12, 32},
+                                          {0, 0}, {16, 32}, {32, 64}, {20, 40}, {12, 24}, {16, 24}};
+    EXPECT_EQ(fonts.size(), 12u);
+    for (std::size_t f = 0; f < fonts.size() && f < 12; ++f)
+      if (dims[f].first) EXPECT_EQ(std::make_pair(fonts[f].width, fonts[f].height), dims[f]) << "font " << f;
+  }
+  for (int g = 0; g < 2; ++g) {
+    std::string routesInf;
+    for (const auto& route : kRoutes) {
+      if (route.group != g) continue;
+      const std::string dir = GroupFolder(g) + "/" + Zero(route.index, 3);
+      std::string dirInf;
+      for (int p = 0; p < static_cast<int>(route.passages.size()); ++p) CheckColourPassage(t, dir, route, p, dirInf);
+      EXPECT_FALSE(t.Has(dir + "/1.dir") && route.passages.size() < 2) << dir << ": files of an empty passage";
+      Check(dir + "/Dir.inf", [&] { Need(t.Read(dir + "/Dir.inf") == dirInf, "passage records"); });
+      std::string r = Zero(route.index, 3) + Fit(Cp(route.number) + "-" + Cp(route.name), 20, false) + " \r" +
+                      std::string(reinterpret_cast<const char*>(kColours), 2);
+      routesInf += r + std::string(32 - r.size(), '\0');
+    }
+    Check(GroupFolder(g) + "/Routes.inf",
+          [&] { Need(t.Read(GroupFolder(g) + "/Routes.inf") == routesInf, "route records"); });
+  }
+  CheckSounds(t, cache);
+  CheckIndexes(t);
+  CheckArchives(t);
+  EXPECT_EQ(t.Has("KAVROSYS.lzw"), cache);
+  EXPECT_TRUE(t.unchecked.empty()) << name << ": " << t.unchecked.size() << " files not read, first "
+                                   << (t.unchecked.empty() ? "" : *t.unchecked.begin());
+}
+
+// ---------------------------------------------------------------- format 03
+
+struct TTable {
+  std::vector<std::string> entries;
+  std::vector<std::uint16_t> crcs;
+};
+
+// A table of the ".dat": u16 count, per entry u32 offset, u16 length (and a
+// u16 CRC for programs), then the entries back to back.
+TTable DecodeTable(const std::string& s, std::size_t at, std::size_t end, bool withCrc) {
+  TTable t;
+  const std::size_t count = Le(s, at, 2), stride = withCrc ? 8 : 6;
+  std::size_t expect = count * stride + 2;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::size_t off = Le(s, at + 2 + k * stride, 4), len = Le(s, at + 6 + k * stride, 2);
+    Need(off == expect, "table entry " + std::to_string(k) + " not right after the one before");
+    Need(at + off + len <= end, "table entry past its table");
+    t.entries.push_back(s.substr(at + off, len));
+    if (withCrc) t.crcs.push_back(static_cast<std::uint16_t>(Le(s, at + 8 + k * stride, 2)));
+    expect += len;
+  }
+  Need(at + expect == end, "table does not end where the next part starts");
+  return t;
+}
+
+void CheckF03Passage(TTree& t, const std::string& datRel, const std::string& dat, const TRouteFact& route, int p,
+                     std::size_t P, int mode) {
+  const auto stops = CpStops(route.passages[p]);
+  const std::string number = Cp(route.number);
+  const std::string what = datRel + " passage " + std::to_string(p);
+  std::size_t offs[4];
+  for (int k = 0; k < 4; ++k) offs[k] = Le(dat, 2 + 16 * p + 4 * k, 4);
+  const std::size_t end = p + 1 < static_cast<int>(P) ? Le(dat, 2 + 16 * (p + 1), 4) : dat.size();
+  Need(offs[0] == (p == 0 ? P * 16 + 2 : offs[0]), "first passage block right after the offsets");
+  // Passage block: next passage, destination.
+  Need(B(dat, offs[0]) == (p + 1 < static_cast<int>(P) ? p + 1 : 0), "next passage byte");
+  std::size_t len = B(dat, offs[0] + 1);
+  Need(dat.substr(offs[0] + 2, len) == Destination(stops), "destination");
+  Need(offs[1] == offs[0] + 2 + len && offs[1] < offs[2] && offs[2] < offs[3] && offs[3] < end,
+       "tables do not follow one another");
+  // Program table: board records with the CRC of their device frame.
+  TTable progs = DecodeTable(dat, offs[3], end, true);
+  for (std::size_t k = 0; k < progs.entries.size(); ++k) {
+    const std::string& e = progs.entries[k];
+    std::string lenBytes{static_cast<char>(e.size() & 0xFF), static_cast<char>(e.size() >> 8)};
+    Need(progs.crcs[k] == Crc16(lenBytes + e, 0), "program CRC " + std::to_string(k));
+  }
+  // Event table.
+  TTable events = DecodeTable(dat, offs[2], offs[3], false);
+  std::vector<TEventText> evs;
+  std::map<int, int> boardOf;  // program index -> board
+  int highest = -1;
+  for (std::size_t k = 0; k < events.entries.size(); ++k) {
+    TEventText ev = DecodeEventText(events.entries[k], 5, false, 'M');
+    int lastBoard = -1;
+    for (const auto& r : ev.refs) {
+      int b = r[0] - '0', n = std::stoi(r.substr(1));
+      Need(b > lastBoard && b < 8, "references out of board order");
+      lastBoard = b;
+      Need(n < static_cast<int>(progs.entries.size()), "reference past the program table");
+      Need(!boardOf.count(n) || boardOf[n] == b, "one program on two boards");
+      if (!boardOf.count(n)) {
+        Need(n == highest + 1, "program " + std::to_string(n) + " used before the ones below it");
+        highest = n;
+        DecodeBoardRecord(progs.entries[n], b, Fonts());
+      }
+      boardOf[n] = b;
+    }
+    for (const auto& snd : ev.sounds) Need(t.Has("Sounds/" + snd), "sound not on the medium: " + snd);
+    if (!ev.d00.empty())
+      Need(ev.d00 == number + " " + Fit(Destination(stops), 19 - number.size(), true), "passage header");
+    evs.push_back(ev);
+  }
+  Need(highest + 1 == static_cast<int>(progs.entries.size()), "programs that no event uses");
+  auto emitted = EmittedEvents(evs, stops);
+  // Zone table: u16 count, 21-byte records.
+  const std::size_t zc = Le(dat, offs[1], 2);
+  Need(offs[1] + 2 + zc * 21 == offs[2], "zone table size");
+  auto want = ExpectedZones(emitted, stops, false);
+  Need(zc == want.size(), "zone count " + std::to_string(zc) + ", expected " + std::to_string(want.size()));
+  for (std::size_t k = 0; k < zc; ++k) {
+    const std::size_t at = offs[1] + 2 + k * 21;
+    auto idx = [](int n) { return n < 0 ? 0xFFFFu : static_cast<unsigned>(n); };
+    Need(dat.substr(at, 17) == want[k].zone && Le(dat, at + 17, 2) == idx(want[k].first) &&
+             Le(dat, at + 19, 2) == idx(want[k].second),
+         "zone record " + std::to_string(k));
+    if (want[k].first >= 0) Need(want[k].first < static_cast<int>(evs.size()), "zone names a missing event");
+  }
+  const std::string base = datRel.substr(0, datRel.size() - 4);
+  if (mode == 1) {
+    Check(base + ".td" + std::to_string(p), [&] {
+      std::string want = "00\n" + number + "\n" + stops.front() + "\n" + stops.back() + "\n";
+      for (std::size_t i = 0; i < stops.size(); ++i)
+        want += (i ? "\n" : "") + std::string(Stop(stops[i]).key || i + 1 == stops.size() ? "*" : "") + stops[i];
+      Need(Utf16File(t.Read(base + ".td" + std::to_string(p))) == want, "route text");
+    });
+  }
+  if (mode == 2) {
+    Check(base + "." + std::to_string(p) + ".dnf", [&] {
+      Need(Utf16File(t.Read(base + "." + std::to_string(p) + ".dnf")) == ExpectedDnf(number, emitted, stops),
+           "stop list text");
+    });
+  }
+  (void)what;
+}
+
+void CheckF03Tree(const std::string& name, int mode) {
+  TTree t = OpenTree(name);
+  Check(name + "/KAVROSYS/Groups.inf", [&] {
+    std::string want;
+    for (int g = 0; g < 2; ++g) want += GroupFolder(g) + Fit(Cp(kGroups[g]), 28, false) + "\r";
+    Need(t.Read("KAVROSYS/Groups.inf") == want, "group records");
+  });
+  Check(name + "/KAVROSYS/SndMsgs.dat", [&] {
+    std::string s = t.Read("KAVROSYS/SndMsgs.dat");
+    Need(s.size() == 2 && (B(s, 0) & 0xC0) == 0x40 && B(s, 1) == 0, "no dated sound messages");
+  });
+  for (int g = 0; g < 2; ++g) {
+    std::string routesInf;
+    for (const auto& route : kRoutes) {
+      if (route.group != g) continue;
+      const std::string rel = GroupFolder(g) + "/" + Zero(route.index, 3) + ".dat";
+      Check(rel, [&] {
+        const std::string dat = t.Read(rel);
+        const std::size_t P = Le(dat, 0, 2);
+        Need(P == route.passages.size(), "passage count");
+        for (std::size_t p = 0; p < P; ++p) CheckF03Passage(t, rel, dat, route, static_cast<int>(p), P, mode);
+      });
+      std::string r = Zero(route.index, 3) + Fit(Cp(route.number) + "-" + Cp(route.name), 27, false) +
+                      std::string(reinterpret_cast<const char*>(kColours), 2);
+      routesInf += r;
+    }
+    Check(GroupFolder(g) + "/Routes.inf",
+          [&] { Need(t.Read(GroupFolder(g) + "/Routes.inf") == routesInf, "route records"); });
+  }
+  CheckSounds(t, false);
+  CheckIndexes(t);
+  EXPECT_TRUE(t.unchecked.empty()) << name << ": " << t.unchecked.size() << " files not read, first "
+                                   << (t.unchecked.empty() ? "" : *t.unchecked.begin());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the decoders on known values
+
+TEST(GoldenLayoutDecoders, ChecksumsAndFrameMeetTheirKnownValues) {
+  EXPECT_EQ(Crc16("123456789", 0), 0xFEE8);     // CRC-16/UMTS
+  EXPECT_EQ(Crc16("123456789", 0xFFFF), 0xAEE7);  // CRC-16/CMS
+  EXPECT_EQ(Crc32("123456789"), 0x0376E6E7u);     // CRC-32/MPEG-2
+  EXPECT_EQ(Unframe(std::string("\x01\x00\x41\x91\x81", 5), 2), "A");
+  EXPECT_EQ(Unframe(std::string(4, '\0'), 2), "");
+  EXPECT_THROW(Unframe(std::string("\x01\x00\x41\x91\x80", 5), 2), EBad);
+  EXPECT_THROW(Unframe(std::string("\x02\x00\x41\x91\x81", 5), 2), EBad);
+}
+
+TEST(GoldenLayoutDecoders, LzwDecoderReadsTheCodeOfAbc) {
+  // "abc": 0x61 in 8 bits, 0x62 and 0x63 in 9 bits, zero padding.
+  TLzwDecoder d;
+  EXPECT_EQ(d.Decode(std::string("\x61\x31\x18\xC0", 4)), "abc");
+  // A second file continues the dictionary: "ab" is code 256 now, "ca" the boundary entry 258.
+  std::string second;
+  // codes: 256 ("ab") in 9 bits, 0x63 in 9 bits -> 1000 0000 0 | 0011 0001 1 | pad
+  second = std::string("\x80\x18\xC0", 3);
+  EXPECT_EQ(d.Decode(second), "abc");
+  EXPECT_THROW(TLzwDecoder().Decode(std::string("\x61\xFF\x80", 3)), EBad);  // code 511 unknown
+}
+
+TEST(GoldenLayoutDecoders, ArchiveOfNoFilesIsCountAndCrc) {
+  std::string a(4, '\0');
+  std::uint32_t c = Crc32(a);
+  for (int k = 0; k < 4; ++k) a.push_back(static_cast<char>(c >> (8 * k)));
+  EXPECT_TRUE(DecodeArchive(a, true).empty());
+  a[5] ^= 1;
+  EXPECT_THROW(DecodeArchive(a, true), EBad);
+}
+
+TEST(GoldenLayoutDecoders, ZoneRecordOfAStraddlingPoint) {
+  TStopFact p{"x", 179.9995, 10, false};
+  std::string r = ZoneRecord(p, 100, false);
+  EXPECT_EQ(r[0], 1);  // the east edge wraps to the west
+  EXPECT_EQ(static_cast<unsigned char>(ZoneRecord(p, 100, true)[0]), 1 | 32);
+}
+
+// ---------------------------------------------------------------- the trees
+
+TEST(GoldenLayout, ColourTreeDecodes) { CheckColourTree("colour", false); }
+TEST(GoldenLayout, ColourCacheTreeDecodes) { CheckColourTree("colour-cache", true); }
+TEST(GoldenLayout, Format03TreeDecodes) { CheckF03Tree("f03", 0); }
+TEST(GoldenLayout, Format03TextsTreeDecodes) { CheckF03Tree("f03-texts", 1); }
+TEST(GoldenLayout, Format03StopListsTreeDecodes) { CheckF03Tree("f03-stoplists", 2); }
+
+TEST(GoldenLayout, Format03ModesShareTheirRouteFiles) {
+  for (const char* rel : {"001/000.dat", "001/001.dat", "002/000.dat", "KAVROSYS/Groups.inf"}) {
+    fs::path g = SourceDir() / "tests" / "compiler" / "golden";
+    std::string a = ReadNative(g / "f03" / rel);
+    EXPECT_EQ(a, ReadNative(g / "f03-texts" / rel)) << rel;
+    EXPECT_EQ(a, ReadNative(g / "f03-stoplists" / rel)) << rel;
+  }
+}

@@ -647,7 +647,9 @@ void CheckSounds(TTree& t, bool all) {
   std::sort(wantNames.begin(), wantNames.end());
   EXPECT_EQ(files, wantNames) << t.root;
   for (const auto& [n, c] : want)
-    if (t.Has("Sounds/" + n)) EXPECT_EQ(t.Read("Sounds/" + n), c) << n;
+    if (t.Has("Sounds/" + n)) {
+      EXPECT_EQ(t.Read("Sounds/" + n), c) << n;
+    }
   Check("Sounds/.nfo", [&] {
     auto recs = DecodeNfo(t.Read("Sounds/.nfo"));
     Need(recs.size() == want.size(), "index does not list every sound");
@@ -778,7 +780,9 @@ void CheckColourPassage(TTree& t, const std::string& dir, const TRouteFact& rout
   for (const auto& [n, bytes] : programs) EXPECT_EQ(referenced.count(n), 1u) << what << ": program " << n << " never used";
   EXPECT_TRUE(evs[0].sounds.empty()) << what << ": departure sounds of the first stop";
   for (const auto& ev : evs)
-    if (!ev.d00.empty()) EXPECT_EQ(ev.d00, Fit(number + " " + Destination(stops), 20, false)) << what;
+    if (!ev.d00.empty()) {
+      EXPECT_EQ(ev.d00, Fit(number + " " + Destination(stops), 20, false)) << what;
+    }
 
   std::vector<TEmitted> emitted;
   Check(what + " events", [&] { emitted = EmittedEvents(evs, stops); });
@@ -846,7 +850,9 @@ void CheckColourTree(const std::string& name, bool cache) {
                                           {0, 0}, {16, 32}, {32, 64}, {20, 40}, {12, 24}, {16, 24}};
     EXPECT_EQ(fonts.size(), 12u);
     for (std::size_t f = 0; f < fonts.size() && f < 12; ++f)
-      if (dims[f].first) EXPECT_EQ(std::make_pair(fonts[f].width, fonts[f].height), dims[f]) << "font " << f;
+      if (dims[f].first) {
+        EXPECT_EQ(std::make_pair(fonts[f].width, fonts[f].height), dims[f]) << "font " << f;
+      }
   }
   for (int g = 0; g < 2; ++g) {
     std::string routesInf;
@@ -950,7 +956,7 @@ void CheckF03Passage(TTree& t, const std::string& datRel, const std::string& dat
   // Zone table: u16 count, 21-byte records.
   const std::size_t zc = Le(dat, offs[1], 2);
   Need(offs[1] + 2 + zc * 21 == offs[2], "zone table size");
-  auto want = ExpectedZones(emitted, stops, false);
+  auto want = ExpectedZones(emitted, stops, true);
   Need(zc == want.size(), "zone count " + std::to_string(zc) + ", expected " + std::to_string(want.size()));
   for (std::size_t k = 0; k < zc; ++k) {
     const std::size_t at = offs[1] + 2 + k * 21;

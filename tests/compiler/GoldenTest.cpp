@@ -82,6 +82,9 @@ TEST_P(GoldenTest, SampleProjectCompilesToTheKeptTree) {
   InitOptions(prog);
   UseDisplay = c.cache;  // cache mode; no video
   UseVideo = false;
+  // As at start-up with this device code in "Tablo.ini": format 03 zone
+  // records carry the driving direction.
+  UseCourse = c.code != kDeviceColour;
   ::Setup = std::make_unique<TSetup>(prog);
   SoundMessages.reset();
   TBusStopsDB db(::Setup->WorkDir + "\\BusStops.db");

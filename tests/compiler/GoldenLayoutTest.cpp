@@ -19,8 +19,11 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 #include <string>
 #include <vector>
+
+#include <pugixml.hpp>
 
 #include "compiler/CodeTable.h"
 #include "model/Encoding.h"
@@ -181,17 +184,18 @@ const TStopFact& Stop(const std::string& cpName) {
 
 struct TRouteFact {
   int group, index;  // group from 0, route in the group from 0
+  const char* file;  // in the sample's working folder
   const char* number;
   const char* name;
   std::vector<std::vector<const char*>> passages;  // empty passages left out
 };
 const char* const kGroups[] = {"Городские", "Пригородные"};
 const std::vector<TRouteFact> kRoutes = {
-    {0, 0, "1", "Вокзал - Парк Победы",
+    {0, 0, "Route1.bus", "1", "Вокзал - Парк Победы",
      {{"Вокзал", "Центральная площадь", "Больница", "Парк Победы"},
       {"Парк Победы", "Больница", "Центральная площадь", "Вокзал"}}},
-    {0, 1, "12", "Рынок - Больница", {{"Рынок", "Вокзал", "Больница"}, {"Больница", "Вокзал", "Рынок"}}},
-    {1, 0, "3К", "Кольцевой", {{"Парк Победы", "Улица Лесная", "Школа"}}},
+    {0, 1, "Route12.bus", "12", "Рынок - Больница", {{"Рынок", "Вокзал", "Больница"}, {"Больница", "Вокзал", "Рынок"}}},
+    {1, 0, "Route3K.bus", "3К", "Кольцевой", {{"Парк Победы", "Улица Лесная", "Школа"}}},
 };
 const unsigned char kColours[2] = {1, 3};  // every route: colours 1 and 3, no side-board table
 // Board lengths in units of 8 columns ("Tablo.ini"); boards 4..7 absent.
@@ -200,6 +204,52 @@ const char* const kSounds[] = {"next",    "doors",   "stop",    "welcome", "vokz
                                "lesnaya", "bolnica", "park",    "shkola",  "rynok"};
 
 std::string GroupFolder(int g) { return Zero(g + 1, 3); }
+
+
+// The device file name of a sound of the sample's "Sounds" folder: four
+// characters of its name padded with "_", then the CRC-16 (from 0xFFFF) of
+// its path relative to the working folder in four base-36 digits, least
+// significant first.
+std::string DeviceSound(const std::string& stem) {
+  std::uint16_t h = Crc16(".\\Sounds\\" + stem + ".mp3", 0xFFFF);
+  std::string id = stem.substr(0, 4);
+  id += std::string(4 - id.size(), '_');
+  for (int k = 0; k < 4; ++k, h /= 36) id.push_back("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[h % 36]);
+  return id + ".mp3";
+}
+
+// The playlists of a route file: [passage][stop][event] -> device sound names;
+// the stop names are checked against the facts above.
+using TPlaylists = std::vector<std::vector<std::vector<std::vector<std::string>>>>;
+TPlaylists RoutePlaylists(const TRouteFact& route) {
+  pugi::xml_document doc;
+  Need(static_cast<bool>(doc.load_file((SourceDir() / "examples/program/WorkDir" / route.file).c_str())),
+       std::string("cannot read ") + route.file);
+  TPlaylists lists;
+  for (pugi::xml_node pass : doc.child("Route").child("Passages").children("Passage")) {
+    auto& stops = lists.emplace_back();
+    for (pugi::xml_node stop : pass.child("BusStops").children("BusStop")) {
+      auto& events = stops.emplace_back(3);
+      for (pugi::xml_node ev : stop.child("Events").children("Event")) {
+        int e = ev.attribute("number").as_int();
+        Need(e >= 0 && e < 3, "event number");
+        for (pugi::xml_node f : ev.children("File")) {
+          std::string v = f.attribute("value").as_string();
+          const std::string pre = "%0.\\Sounds\\";
+          Need(v.rfind(pre, 0) == 0 && v.size() > pre.size() + 4, "sound item " + v);
+          events[e].push_back(DeviceSound(v.substr(pre.size(), v.size() - pre.size() - 4)));
+        }
+      }
+      Need(stop.attribute("name").as_string() == std::string(
+                                                     route.passages[lists.size() - 1].at(stops.size() - 1)),
+           "stop name in the route file");
+    }
+  }
+  while (!lists.empty() && lists.back().empty()) lists.pop_back();
+  Need(lists.size() == route.passages.size(), "passage count of the route file");
+  for (std::size_t p = 0; p < lists.size(); ++p) Need(lists[p].size() == route.passages[p].size(), "stop count");
+  return lists;
+}
 
 // ---------------------------------------------------------------- zones
 
@@ -226,6 +276,7 @@ std::string ZoneRecord(const TStopFact& s, int radius, bool course) {
 
 struct TFontInfo {
   int width, height, glyphSize, glyphCount;
+  std::string glyphs;  // the glyph bytes as the block holds them
 };
 
 // The fonts block as stored in "Fonts.dat": framed with a 3-byte length after
@@ -248,7 +299,7 @@ std::vector<TFontInfo> DecodeFonts(const std::string& file) {
   const std::size_t count = first / 7;
   std::vector<TFontInfo> fonts;
   for (std::size_t f = 0; f < count; ++f) {
-    TFontInfo fi{B(body, 7 * f), B(body, 7 * f + 1), static_cast<int>(Le(body, 7 * f + 2, 2)), 0};
+    TFontInfo fi{B(body, 7 * f), B(body, 7 * f + 1), static_cast<int>(Le(body, 7 * f + 2, 2)), 0, {}};
     Need(fi.glyphSize == fi.width * ((fi.height + 7) / 8), "glyph size is not width x bands");
     std::size_t off = Le(body, 7 * f + 4, 3);
     std::size_t next = f + 1 < count ? Le(body, 7 * (f + 1) + 4, 3) : body.size();
@@ -256,10 +307,57 @@ std::vector<TFontInfo> DecodeFonts(const std::string& file) {
          "font " + std::to_string(f) + " glyph data does not hold whole glyphs");
     if (f == 0) Need(off == first, "first glyphs do not follow the headers");
     fi.glyphCount = static_cast<int>((next - off) / fi.glyphSize);
+    fi.glyphs = body.substr(off, next - off);
     Need(fi.glyphCount > 0, "font without glyphs");
     fonts.push_back(fi);
   }
   return fonts;
+}
+
+
+// The sample's fonts in library order (their numbers in the script documents).
+const char* const kFontNames[12] = {"Стандартный 8x8", "Стандартный 8x16", "Узкий 6x8",        "Широкий 12x16",
+                                    "Номер маршрута",  "Высокий 12x32",    "Пробелы",          "Крупный 16x32",
+                                    "Гигантский 32x64", "Крупный 20x40",   "Средний 12x24",    "Жирный 16x24"};
+
+int DisplayKey(unsigned char c) {
+  if (c == 32) return 0;
+  if (c >= '0' && c <= '9') return c - '0' + 1;
+  if (c >= 43 && c <= 45) return c - 43 + 26;
+  return c;
+}
+
+// One font of the block against its font file (found by its name): the same
+// size and glyph count, and every glyph's bytes with their bit order reversed.
+// The sample's font files hold their glyphs already in the order that loading
+// sorts them into (checked here), so the block's glyph n is the file's glyph n.
+void CheckFont(std::size_t number, const TFontInfo& fi) {
+  Need(number < 12, "more fonts than the sample has");
+  for (const auto& e : fs::directory_iterator(SourceDir() / "examples/program/Fonts")) {
+    if (e.path().extension() != ".fnt") continue;
+    const std::string d = ReadNative(e.path());
+    TReader r(d);
+    if (r.Take(r.U(1)) != Cp(kFontNames[number])) continue;
+    const int w = r.U(1), h = r.U(1), n = r.U(1);
+    Need(w == fi.width && h == fi.height && n == fi.glyphCount, "size or glyph count differs from its font file");
+    std::tuple<int, int, int> prev{-1, -1, -1};
+    for (int g = 0; g < n; ++g) {
+      const int code = r.U(1), flag = r.U(1), special = r.U(1);
+      std::tuple<int, int, int> key{special, flag, DisplayKey(static_cast<unsigned char>(code))};
+      Need(prev <= key, "font file not in glyph order");
+      prev = key;
+    }
+    std::string bytes = r.Take(static_cast<std::size_t>(n) * w * h / 8);
+    Need(r.AtEnd(), "bytes after the glyphs of the font file");
+    for (char& c : bytes) {
+      unsigned char v = static_cast<unsigned char>(c), rev = 0;
+      for (int k = 0; k < 8; ++k) rev |= static_cast<unsigned char>(((v >> k) & 1) << (7 - k));
+      c = static_cast<char>(rev);
+    }
+    Need(bytes == fi.glyphs, "glyph bytes are not the font file's with reversed bits");
+    return;
+  }
+  throw EBad("no font file named " + std::string(kFontNames[number]));
 }
 
 // ---------------------------------------------------------------- board programs
@@ -579,6 +677,30 @@ std::string ExpectedDnf(const std::string& number, const std::vector<TEmitted>& 
   return t;
 }
 
+
+// The sounds of every event are its stop's playlist of its kind (the colour
+// format drops the first stop's departure and approach sounds); no playlist
+// is lost, and an event without sounds other than the stop event is there
+// only because a board's program changed (or it opens the passage).
+void CheckEventSounds(const std::vector<TEventText>& evs, const std::vector<TEmitted>& emitted,
+                      const std::vector<std::vector<std::vector<std::string>>>& lists, bool dropFirst) {
+  auto playlist = [&](int stop, int kind) {
+    return dropFirst && stop == 0 && kind < 2 ? std::vector<std::string>{} : lists.at(stop).at(kind);
+  };
+  std::set<std::pair<int, int>> seen;
+  for (std::size_t k = 0; k < emitted.size(); ++k) {
+    const TEmitted& e = emitted[k];
+    seen.insert({e.stop, e.kind});
+    Need(evs[k].sounds == playlist(e.stop, e.kind), "sounds of event " + std::to_string(k));
+    if (k > 0 && e.kind < 2 && evs[k].sounds.empty())
+      Need(evs[k].refs != evs[k - 1].refs, "event " + std::to_string(k) + " has no reason to be there");
+  }
+  for (std::size_t i = 0; i < lists.size(); ++i)
+    for (int kind = 0; kind < 3; ++kind)
+      Need(playlist(static_cast<int>(i), kind).empty() || seen.count({static_cast<int>(i), kind}),
+           "sounds of stop " + std::to_string(i) + " event " + std::to_string(kind) + " never played");
+}
+
 // ---------------------------------------------------------------- the tree walk
 
 struct TTree {
@@ -633,12 +755,7 @@ void CheckSounds(TTree& t, bool all) {
   std::map<std::string, std::string> want;  // device file name -> content
   for (const char* stem : kSounds) {
     if (!all && std::string(stem) == "welcome") continue;  // used by no route
-    const std::string rel = ".\\Sounds\\" + std::string(stem) + ".mp3";
-    std::uint16_t h = Crc16(rel, 0xFFFF);
-    std::string id = std::string(stem).substr(0, 4);
-    id += std::string(4 - id.size(), '_');
-    for (int k = 0; k < 4; ++k, h /= 36) id.push_back("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[h % 36]);
-    want[id + ".mp3"] = "ID3 stand-in " + std::string(stem);
+    want[DeviceSound(stem)] = "ID3 stand-in " + std::string(stem);
   }
   std::vector<std::string> files = t.Files("Sounds");
   std::vector<std::string> wantNames;
@@ -785,7 +902,10 @@ void CheckColourPassage(TTree& t, const std::string& dir, const TRouteFact& rout
     }
 
   std::vector<TEmitted> emitted;
-  Check(what + " events", [&] { emitted = EmittedEvents(evs, stops); });
+  Check(what + " events", [&] {
+    emitted = EmittedEvents(evs, stops);
+    CheckEventSounds(evs, emitted, RoutePlaylists(route).at(p), true);
+  });
   if (emitted.size() != evs.size()) return;
 
   // Zone table: 32-byte records of zone, 0, A, 0, B, zeros.
@@ -818,8 +938,8 @@ void CheckColourPassage(TTree& t, const std::string& dir, const TRouteFact& rout
   });
   // The extra sounds of the passage: the route's sounds joined into one file.
   Check(dir + "/" + std::to_string(p) + ".mp3", [&] {
-    std::string joined = t.Read(dir + "/" + std::to_string(p) + ".mp3");
-    Need(joined.rfind("ID3 stand-in ", 0) == 0, "extra sounds file");
+    // every passage of the sample has the one extra sound "welcome"
+    Need(t.Read(dir + "/" + std::to_string(p) + ".mp3") == "ID3 stand-in welcome", "extra sounds file");
   });
   const bool nextExists = p == 0 && route.passages.size() > 1;
   std::string rec = std::to_string(p) + std::string(2, '\0') + Fit(Destination(stops), 20, false) + " \r" +
@@ -845,14 +965,8 @@ void CheckColourTree(const std::string& name, bool cache) {
   if (t.Has("KAVROSYS/Fonts.dat")) {
     t.unchecked.erase("KAVROSYS/Fonts.dat");
     const auto& fonts = Fonts();
-    // Library order of the sample's fonts, width x height where the name says it.
-    const std::pair<int, int> dims[12] = {{8, 8}, {8, 16}, {6, 8}, {12, 16}, {0, 0}, {12, 32},
-                                          {0, 0}, {16, 32}, {32, 64}, {20, 40}, {12, 24}, {16, 24}};
     EXPECT_EQ(fonts.size(), 12u);
-    for (std::size_t f = 0; f < fonts.size() && f < 12; ++f)
-      if (dims[f].first) {
-        EXPECT_EQ(std::make_pair(fonts[f].width, fonts[f].height), dims[f]) << "font " << f;
-      }
+    for (std::size_t f = 0; f < fonts.size(); ++f) Check("font " + std::to_string(f), [&] { CheckFont(f, fonts[f]); });
   }
   for (int g = 0; g < 2; ++g) {
     std::string routesInf;
@@ -953,6 +1067,7 @@ void CheckF03Passage(TTree& t, const std::string& datRel, const std::string& dat
   }
   Need(highest + 1 == static_cast<int>(progs.entries.size()), "programs that no event uses");
   auto emitted = EmittedEvents(evs, stops);
+  CheckEventSounds(evs, emitted, RoutePlaylists(route).at(p), false);
   // Zone table: u16 count, 21-byte records.
   const std::size_t zc = Le(dat, offs[1], 2);
   Need(offs[1] + 2 + zc * 21 == offs[2], "zone table size");

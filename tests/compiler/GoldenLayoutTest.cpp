@@ -410,7 +410,8 @@ TProgramInfo DecodeBoardRecord(const std::string& rec, int board, const std::vec
       else
         Need(x < columns, "start column outside the board");
       i += 6;
-      int font = 0;
+      int font = 0, width = 0;
+      bool live = false;
       for (;;) {
         unsigned char t = at(i);
         if (t == 0xFF) {
@@ -427,13 +428,17 @@ TProgramInfo DecodeBoardRecord(const std::string& rec, int board, const std::vec
           i += 3;
         } else if (t == 0xFE) {
           for (int k = 2; k <= 4; ++k) Need(at(i + k) >= 1 && at(i + k) <= fonts[font].glyphCount, "live field glyph");
+          live = true;
           i += 5;
         } else {
           Need(t >= 1 && t <= fonts[font].glyphCount,
                "glyph " + std::to_string(t) + " outside font " + std::to_string(font));
+          width += fonts[font].width;
           ++i;
         }
       }
+      // An aligned text fits on the board from its start column (a cut text starts at 0).
+      if (effect != 5 && effect != 51 && !live) Need(x == 0 || x + width <= columns, "aligned text runs off the board");
       ++info.items;
       // The display time after an item that is not running text, release or fix text.
       if (effect != 5 && effect != 40 && at(i) == 0x00 && at(i + 1) == 0x03) i += 4;
@@ -1066,6 +1071,14 @@ void CheckF03Passage(TTree& t, const std::string& datRel, const std::string& dat
     evs.push_back(ev);
   }
   Need(highest + 1 == static_cast<int>(progs.entries.size()), "programs that no event uses");
+  // A board keeps a current program once it has one; its programs only move on.
+  for (std::size_t k = 1; k < evs.size(); ++k)
+    for (const auto& r : evs[k - 1].refs) {
+      bool kept = false;
+      for (const auto& q : evs[k].refs)
+        if (q[0] == r[0]) kept = std::stoi(q.substr(1)) >= std::stoi(r.substr(1));
+      Need(kept, "event " + std::to_string(k) + " lost board " + r.substr(0, 1));
+    }
   auto emitted = EmittedEvents(evs, stops);
   CheckEventSounds(evs, emitted, RoutePlaylists(route).at(p), false);
   // Zone table: u16 count, 21-byte records.

@@ -685,10 +685,13 @@ std::string ExpectedDnf(const std::string& number, const std::vector<TEmitted>& 
 
 // The sounds of every event are its stop's playlist of its kind (the colour
 // format drops the first stop's departure and approach sounds); no playlist
-// is lost, and an event without sounds other than the stop event is there
-// only because a board's program changed (or it opens the passage).
+// is lost; the flag line ("S" or "M") stands in every event of the kind
+// `flagKind` (-1: none) and only there; an event without sounds or flag,
+// other than the stop event, is there only because a board's program
+// changed (or it opens the passage).
 void CheckEventSounds(const std::vector<TEventText>& evs, const std::vector<TEmitted>& emitted,
-                      const std::vector<std::vector<std::vector<std::string>>>& lists, bool dropFirst) {
+                      const std::vector<std::vector<std::vector<std::string>>>& lists, bool dropFirst,
+                      int flagKind) {
   auto playlist = [&](int stop, int kind) {
     return dropFirst && stop == 0 && kind < 2 ? std::vector<std::string>{} : lists.at(stop).at(kind);
   };
@@ -697,12 +700,13 @@ void CheckEventSounds(const std::vector<TEventText>& evs, const std::vector<TEmi
     const TEmitted& e = emitted[k];
     seen.insert({e.stop, e.kind});
     Need(evs[k].sounds == playlist(e.stop, e.kind), "sounds of event " + std::to_string(k));
-    if (k > 0 && e.kind < 2 && evs[k].sounds.empty())
+    Need(evs[k].flags == (e.kind == flagKind ? 1 : 0), "flag line of event " + std::to_string(k));
+    if (k > 0 && e.kind < 2 && evs[k].sounds.empty() && evs[k].flags == 0)
       Need(evs[k].refs != evs[k - 1].refs, "event " + std::to_string(k) + " has no reason to be there");
   }
   for (std::size_t i = 0; i < lists.size(); ++i)
     for (int kind = 0; kind < 3; ++kind)
-      Need(playlist(static_cast<int>(i), kind).empty() || seen.count({static_cast<int>(i), kind}),
+      Need((playlist(static_cast<int>(i), kind).empty() && kind != flagKind) || seen.count({static_cast<int>(i), kind}),
            "sounds of stop " + std::to_string(i) + " event " + std::to_string(kind) + " never played");
 }
 
@@ -909,7 +913,7 @@ void CheckColourPassage(TTree& t, const std::string& dir, const TRouteFact& rout
   std::vector<TEmitted> emitted;
   Check(what + " events", [&] {
     emitted = EmittedEvents(evs, stops);
-    CheckEventSounds(evs, emitted, RoutePlaylists(route).at(p), true);
+    CheckEventSounds(evs, emitted, RoutePlaylists(route).at(p), true, -1);
   });
   if (emitted.size() != evs.size()) return;
 
@@ -1080,7 +1084,9 @@ void CheckF03Passage(TTree& t, const std::string& datRel, const std::string& dat
       Need(kept, "event " + std::to_string(k) + " lost board " + r.substr(0, 1));
     }
   auto emitted = EmittedEvents(evs, stops);
-  CheckEventSounds(evs, emitted, RoutePlaylists(route).at(p), false);
+  // The sample's dated sound messages (none, as start-up makes them without
+  // "SoundMessages.cfg") play at departures.
+  CheckEventSounds(evs, emitted, RoutePlaylists(route).at(p), false, 0);
   // Zone table: u16 count, 21-byte records.
   const std::size_t zc = Le(dat, offs[1], 2);
   Need(offs[1] + 2 + zc * 21 == offs[2], "zone table size");
@@ -1121,7 +1127,7 @@ void CheckF03Tree(const std::string& name, int mode) {
   });
   Check(name + "/KAVROSYS/SndMsgs.dat", [&] {
     std::string s = t.Read("KAVROSYS/SndMsgs.dat");
-    Need(s.size() == 2 && (B(s, 0) & 0xC0) == 0x40 && B(s, 1) == 0, "no dated sound messages");
+    Need(s == std::string("\x41\x00", 2), "no dated sound messages, skip count 1");
   });
   for (int g = 0; g < 2; ++g) {
     std::string routesInf;

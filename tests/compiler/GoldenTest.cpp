@@ -86,7 +86,10 @@ TEST_P(GoldenTest, SampleProjectCompilesToTheKeptTree) {
   // records carry the driving direction.
   UseCourse = c.code != kDeviceColour;
   ::Setup = std::make_unique<TSetup>(prog);
-  SoundMessages.reset();
+  // The dated sound messages as start-up reads them: the sample has no
+  // "SoundMessages.cfg", so an empty list that plays at departures.
+  InitSoundMessages();
+  ASSERT_TRUE(SoundMessages);
   TBusStopsDB db(::Setup->WorkDir + "\\BusStops.db");
   auto project = TProject::CreateFromFile(::Setup->WorkDir + "\\Sample.prj", ::Setup->WorkDir);
   ASSERT_TRUE(project);
@@ -132,6 +135,7 @@ TEST_P(GoldenTest, SampleProjectCompilesToTheKeptTree) {
   for (const auto& [rel, bytes] : want) EXPECT_TRUE(got[rel] == bytes) << rel << " differs";
 
   SetCompilerScripts(previous);
+  SoundMessages.reset();
   ::Setup.reset();
   ResetOptions();
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -685,13 +686,13 @@ std::string ExpectedDnf(const std::string& number, const std::vector<TEmitted>& 
 
 // The sounds of every event are its stop's playlist of its kind (the colour
 // format drops the first stop's departure and approach sounds); no playlist
-// is lost; the flag line ("S" or "M") stands in every event of the kind
-// `flagKind` (-1: none) and only there; an event without sounds or flag,
-// other than the stop event, is there only because a board's program
-// changed (or it opens the passage).
+// is lost; the flag line ("S" or "M") stands where `flagAt` (stop, kind)
+// says and only there; an event without sounds or flag, other than the stop
+// event, is there only because a board's program changed (or it opens the
+// passage).
 void CheckEventSounds(const std::vector<TEventText>& evs, const std::vector<TEmitted>& emitted,
                       const std::vector<std::vector<std::vector<std::string>>>& lists, bool dropFirst,
-                      int flagKind) {
+                      const std::function<bool(int, int)>& flagAt) {
   auto playlist = [&](int stop, int kind) {
     return dropFirst && stop == 0 && kind < 2 ? std::vector<std::string>{} : lists.at(stop).at(kind);
   };
@@ -700,13 +701,14 @@ void CheckEventSounds(const std::vector<TEventText>& evs, const std::vector<TEmi
     const TEmitted& e = emitted[k];
     seen.insert({e.stop, e.kind});
     Need(evs[k].sounds == playlist(e.stop, e.kind), "sounds of event " + std::to_string(k));
-    Need(evs[k].flags == (e.kind == flagKind ? 1 : 0), "flag line of event " + std::to_string(k));
+    Need(evs[k].flags == (flagAt(e.stop, e.kind) ? 1 : 0), "flag line of event " + std::to_string(k));
     if (k > 0 && e.kind < 2 && evs[k].sounds.empty() && evs[k].flags == 0)
       Need(evs[k].refs != evs[k - 1].refs, "event " + std::to_string(k) + " has no reason to be there");
   }
   for (std::size_t i = 0; i < lists.size(); ++i)
     for (int kind = 0; kind < 3; ++kind)
-      Need((playlist(static_cast<int>(i), kind).empty() && kind != flagKind) || seen.count({static_cast<int>(i), kind}),
+      Need((playlist(static_cast<int>(i), kind).empty() && !flagAt(static_cast<int>(i), kind)) ||
+               seen.count({static_cast<int>(i), kind}),
            "sounds of stop " + std::to_string(i) + " event " + std::to_string(kind) + " never played");
 }
 
@@ -913,7 +915,11 @@ void CheckColourPassage(TTree& t, const std::string& dir, const TRouteFact& rout
   std::vector<TEmitted> emitted;
   Check(what + " events", [&] {
     emitted = EmittedEvents(evs, stops);
-    CheckEventSounds(evs, emitted, RoutePlaylists(route).at(p), true, -1);
+    // The sample's schedule (attached, no day with sounds, skip count 2)
+    // plays at departures: at the first stop, whose departure sounds are
+    // dropped, then at every third stop.
+    CheckEventSounds(evs, emitted, RoutePlaylists(route).at(p), true,
+                     [](int stop, int kind) { return kind == 0 && stop > 0 && stop % 3 == 0; });
   });
   if (emitted.size() != evs.size()) return;
 
@@ -1086,7 +1092,7 @@ void CheckF03Passage(TTree& t, const std::string& datRel, const std::string& dat
   auto emitted = EmittedEvents(evs, stops);
   // The sample's dated sound messages (none, as start-up makes them without
   // "SoundMessages.cfg") play at departures.
-  CheckEventSounds(evs, emitted, RoutePlaylists(route).at(p), false, 0);
+  CheckEventSounds(evs, emitted, RoutePlaylists(route).at(p), false, [](int, int kind) { return kind == 0; });
   // Zone table: u16 count, 21-byte records.
   const std::size_t zc = Le(dat, offs[1], 2);
   Need(offs[1] + 2 + zc * 21 == offs[2], "zone table size");

@@ -17,6 +17,7 @@
 #include "compiler/Compiler.h"
 #include "compiler/SmartDir.h"
 #include "model/BusStopsDB.h"
+#include "model/Calendar.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"
 #include "model/Project.h"
@@ -104,6 +105,14 @@ TEST_P(GoldenTest, SampleProjectCompilesToTheKeptTree) {
   TCompiler compiler(::Setup->WorkDir, project.get(), out);
   compiler.StopsDB = &db;
   compiler.ProgramDir = prog;
+  // The schedule as the main window attaches it when the calendar option is
+  // on ("Tablo.ini" of the sample sets it; there is no "Calendar.xml", so no
+  // day has sounds and the day sounds play at departures).
+  TCalendar calendar;
+  if (UseCalendar) {
+    ASSERT_TRUE(calendar.LoadFromFile(::Setup->WorkDir + "\\Calendar.xml", ::Setup->WorkDir));
+    compiler.Calendar = &calendar;
+  }
   compiler.Compile(c.code);
   EXPECT_TRUE(compiler.MissingFiles().empty());
   EXPECT_TRUE(sink.Messages.empty()) << enc::ToUtf8(sink.Messages[0].Text);
@@ -113,6 +122,7 @@ TEST_P(GoldenTest, SampleProjectCompilesToTheKeptTree) {
     ASSERT_EQ(got.count("data.nfo"), 1u);
     EXPECT_EQ(got["data.nfo"].size(), 18u);
     EXPECT_EQ(got["data.nfo"][16], 2);
+    EXPECT_EQ(got["data.nfo"][17], c.code == kDeviceColour && UseCalendar ? 1 : 0);
     got.erase("data.nfo");
   }
   fs::path golden = SourceDir() / "tests" / "compiler" / "golden" / c.name;

@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
     if (!std::filesystem::exists(argv[i], ec)) continue;
     for (const auto& e : std::filesystem::recursive_directory_iterator(argv[i], ec)) {
       if (!e.is_regular_file()) continue;
+      // Named first, so that a failing input is known from the test's output.
+      std::printf("%s\n", e.path().c_str());
+      std::fflush(stdout);
       std::ifstream in(e.path(), std::ios::binary);
       std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());

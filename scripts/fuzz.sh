@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang and runs each for a while:
-#   bash scripts/fuzz.sh [seconds per harness] [harness name ...]
-# New crashes land in fuzz/out/<harness>/; once fixed, copy the input into
-# fuzz/corpus/<harness>/ so that CTest replays it.
+#   [FUZZ_JOBS=n] [FUZZ_SKIP_BUILD=1] bash scripts/fuzz.sh [seconds per harness] [harness name ...]
+# FUZZ_JOBS (default: the number of cores) is the number of fuzzing processes
+# of each harness; a harness goes on after a finding. New findings land in
+# fuzz/out/<harness>/ (crash-, leak-, timeout-, oom- files); once fixed, copy
+# the input into fuzz/corpus/<harness>/ so that CTest replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}; shift || true
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DRE_FUZZ=ON -DRE_BUILD_TESTS=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j "$(nproc)"
+jobs=${FUZZ_JOBS:-$(nproc)}
+if [ -z "${FUZZ_SKIP_BUILD:-}" ]; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DRE_FUZZ=ON -DRE_BUILD_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build-fuzz -j "$jobs"
+fi
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for f in fuzz/fuzz_*.cpp; do names+=("$(basename "$f" .cpp)"); done
@@ -16,7 +21,8 @@ fi
 for n in "${names[@]}"; do
   mkdir -p "fuzz/out/$n/corpus" "fuzz/corpus/$n"
   echo "== $n for ${seconds}s"
-  (cd "fuzz/out/$n" && "../../../build-fuzz/fuzz/$n" -max_total_time="$seconds" -jobs="$(nproc)" \
-     -workers="$(nproc)" -max_len=65536 -timeout=10 corpus "../../corpus/$n" >"run.log" 2>&1 || true)
-  ls "fuzz/out/$n" | grep -E '^(crash|leak|timeout|oom)-' || echo "   nothing found"
+  (cd "fuzz/out/$n" && "../../../build-fuzz/fuzz/$n" -max_total_time="$seconds" -fork="$jobs" \
+     -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -max_len=65536 -timeout=10 \
+     -rss_limit_mb=2048 corpus "../../corpus/$n" >"run.log" 2>&1 || true)
+  ls "fuzz/out/$n" | grep -E '^(crash|leak|timeout|oom|slow-unit)-' || echo "   nothing found"
 done

@@ -93,9 +93,16 @@ void WriteEntry(pugi::xml_node parent, const TBusStopDescription& d) {
   e.append_child("AdSoundFile");
   e.append_child("AdText");
   pugi::xml_node coords = e.append_child("Coords");
+  // Points are read back by their position, so an unset point before the
+  // last set one is written too (as -1000, -1000): leaving it out would move
+  // every later point, and the route stops that chose it, one slot down.
+  int last = -1;
   for (int i = 0; i < kCoordCount; ++i) {
     const TBusStopCoord& p = *d.Points().GetPoint(i);
-    if (p.GetLon() == kUnsetCoord || p.GetLat() == kUnsetCoord) continue;
+    if (p.GetLon() != kUnsetCoord && p.GetLat() != kUnsetCoord) last = i;
+  }
+  for (int i = 0; i <= last; ++i) {
+    const TBusStopCoord& p = *d.Points().GetPoint(i);
     pugi::xml_node c = coords.append_child(("Coord" + val::IntToStr(i)).c_str());
     xml::SetAttrFloat(c, "x", p.GetLon());
     xml::SetAttrFloat(c, "y", p.GetLat());

@@ -140,8 +140,9 @@ void TRoute::ReadV12(const pugi::xml_node& root, int version, TBusStopsDB* db,
   for (pugi::xml_node p : root.child("Passages").children()) {
     if (p.type() != pugi::node_element) continue;
     auto passage = TPassage::CreateFromXML(p, version, db, notes);
-    // In version 2 a passage without stops is not taken over.
-    if (k < PassageCount() && (version == 1 || passage->Count() > 0)) {
+    // A passage without stops is taken over too: its end-stop names and
+    // extra sounds are the user's, and saving writes them.
+    if (k < PassageCount()) {
       passages_[k] = std::move(passage);  // what SetPassage would copy
       Modified = true;
     }

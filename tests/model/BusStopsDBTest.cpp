@@ -236,9 +236,11 @@ TEST(BusStopsDB, SaveThenLoadGivesTheSameEntries) {
   ASSERT_EQ(back.Count(), 2);
   EXPECT_EQ(back.LastID, db.LastID);
   EXPECT_FALSE(back.PartlyRead());
-  // Points are written under their slot number but read by position.
-  EXPECT_EQ(back.GetItem(1)->GetLon(0), 37.123456789012);
-  back.GetItem(1)->Points().Assign(&db.GetItem(1)->Points());
+  // Points are read by position, so the unset points before slot 3 are
+  // written too: the point comes back in its own slot, where route stops
+  // that chose it look for it.
+  EXPECT_EQ(back.GetItem(1)->GetLon(3), 37.123456789012);
+  EXPECT_EQ(back.GetItem(1)->GetLon(0), -1000);
   for (int i = 0; i < 2; ++i) EXPECT_TRUE(back.GetItem(i)->SameAs(*db.GetItem(i))) << i;
   EXPECT_TRUE(sink.Messages.empty());
 }

@@ -151,9 +151,14 @@ TEST(RouteFile, Version2) {
   EXPECT_EQ(r->GetBusStop(0, 0)->VideoPlayList().Lines(),
             std::vector<std::string>{"v.avi!01011231(00002400:1)"});
   EXPECT_EQ(r->GetExtSounds(0).ToTexts(), std::vector<std::string>{"%0ext.mp3"});
-  // A passage without stops is not taken over: no names, no extra sounds.
-  EXPECT_EQ(r->GetEndStopName(1, 0, 0), "");
-  EXPECT_EQ(r->GetExtSounds(1).Count(), 0);
+  // A passage without stops keeps its names and extra sounds: saved and read
+  // again, the route has not lost them.
+  EXPECT_EQ(r->GetEndStopName(1, 0, 0), "Обратно"_cp);
+  EXPECT_EQ(r->GetExtSounds(1).ToTexts(), std::vector<std::string>{"%0e.mp3"});
+  f.dir.Write("again.bus", r->SaveToBytes());
+  auto again = TRoute::CreateFromFile(f.dir.File("again.bus"), &f.db);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->SaveToBytes(), r->SaveToBytes());
 
   auto empty = f.Load("<Route version=\"2\" Delay=\"\"/>");
   ASSERT_TRUE(empty);

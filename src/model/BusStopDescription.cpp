@@ -205,17 +205,20 @@ void TBusStopDescription::ImportKmlPoint(int slot, const pugi::xml_node& folder)
 
 bool TBusStopDescription::ImportKmlFolder(const pugi::xml_node& node) {
   if (!IsElement(node, "folder")) return false;
-  SetName(0, ChildText(node, "name"));
+  // Read into a copy: a folder that fails part-way changes nothing.
+  TBusStopDescription work = *this;
+  work.SetName(0, ChildText(node, "name"));
   int slot = 0;
   try {
     for (pugi::xml_node f : node.children()) {
       if (!IsElement(f, "folder")) continue;
-      ImportKmlPoint(slot++, f);
+      work.ImportKmlPoint(slot++, f);
     }
   } catch (const EAssertion&) {
     return false;
   } catch (const EConvertError&) {
     return false;
   }
+  *this = std::move(work);
   return true;
 }

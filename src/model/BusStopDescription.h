@@ -88,7 +88,8 @@ class TBusStopDescription {
 
   // Reads one stop from a KML "Folder" element (name, then one point per
   // sub-folder). False when the element is not a folder or the import
-  // failed part-way (what was read before the fault stays).
+  // failed (a ninth point folder, a malformed number); the description is
+  // then left as it was.
   bool ImportKmlFolder(const pugi::xml_node& node);
 
   // Equal in every field (tests and change detection).

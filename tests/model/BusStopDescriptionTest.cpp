@@ -110,16 +110,26 @@ TEST(KmlImport, Failures) {
     nine += "</Folder>";
     auto doc = Kml(nine);
     TBusStopDescription d;
+    d.SetName(0, "keep");
+    d.SetPointComment(0, "kept");
     EXPECT_FALSE(d.ImportKmlFolder(doc.document_element()));
-    EXPECT_EQ(d.GetName(0), "N");
-    EXPECT_EQ(d.GetPointComment(7), "p7");  // the eight read before the fault stay
+    // Nothing of a failed import stays: not the name, not the eight points read before the fault.
+    EXPECT_EQ(d.GetName(0), "keep");
+    EXPECT_EQ(d.GetPointComment(0), "kept");
+    EXPECT_EQ(d.GetLon(0), -1000);
+    EXPECT_EQ(d.GetPointComment(7), "");
   }
   {
     auto doc = Kml(
         "<Folder><name>N</name><Folder><name>a</name><Placemark><Point>"
+        "<coordinates>37.5,55.7,0</coordinates></Point></Placemark></Folder>"
+        "<Folder><name>b</name><Placemark><Point>"
         "<coordinates> 37.5,55.7</coordinates></Point></Placemark></Folder></Folder>");
     TBusStopDescription d;
+    d.SetName(0, "keep");
     EXPECT_FALSE(d.ImportKmlFolder(doc.document_element()));
+    EXPECT_EQ(d.GetName(0), "keep");
+    EXPECT_EQ(d.GetLon(0), -1000);
   }
   {
     // A coordinate out of range leaves the point fully unset, not half set.

@@ -27,11 +27,14 @@ TPlaylistItem::TPlaylistItem(const std::string& text) {
     kind_ = static_cast<TPlaylistItemKind>(kind);
     language_ = language;
   };
+  // The language is one digit: the stored form has room for no other, so a
+  // placeholder with another character there would not read back as itself.
+  auto digit = [&text](std::size_t i) { return text.size() > i && text[i] >= '0' && text[i] <= '9'; };
   if (!text.empty() && text[0] == '%') {
     if (text.size() >= 3) {
       char k = text[1];
       if (k >= '1' && k <= '3') {
-        placeholder(k - '0', static_cast<unsigned char>(text[2]) - '0');
+        if (digit(2)) placeholder(k - '0', text[2] - '0');
       } else if (k == '0') {
         kind_ = TPlaylistItemKind::File;
         fileName_ = text.substr(2);
@@ -39,7 +42,7 @@ TPlaylistItem::TPlaylistItem(const std::string& text) {
     }
   } else if (!text.empty() && text[0] == ':') {
     if (text.size() >= 2 && (text[1] == 'C' || text[1] == 'N')) {
-      int language = text.size() >= 3 ? static_cast<unsigned char>(text[2]) - '0' : 1;
+      int language = digit(2) ? text[2] - '0' : 1;
       placeholder(text[1] == 'C' ? 1 : 2, language);
     }
   } else if (text.size() >= 2) {

@@ -25,6 +25,10 @@ TEST(PlaylistItem, TextFormsRoundTrip) {
       {"%9x", K::Invalid, 0, "", "", ""},
       {"%ab", K::Invalid, 0, "", "", ""},
       {"%1", K::Invalid, 0, "", "", ""},
+      // A language that is not a digit could not be stored as itself.
+      {"%1a", K::Invalid, 0, "", "", ""},
+      {"%2-14", K::Invalid, 0, "", "", ""},
+      {":Cx", K::CurrentStop, 1, "", "#Текущая остановка, язык №1"_cp, "%11"},
       {":C", K::CurrentStop, 1, "", "#Текущая остановка, язык №1"_cp, "%11"},
       {":N3", K::NextStop, 3, "", "#Следующая остановка, язык №3"_cp, "%23"},
       {":X", K::Invalid, 0, "", "", ""},

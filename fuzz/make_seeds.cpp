@@ -10,6 +10,7 @@
 #include "FuzzSupport.h"
 #include "boards/MarkedText.h"
 #include "boards/MyFont.h"
+#include "boards/ScriptService.h"
 #include "boards/StrNode.h"
 #include "compiler/CompilerSoundList.h"
 #include "compiler/CompilerVideoList.h"
@@ -285,6 +286,43 @@ void MediumSeeds() {
   Seed("fuzz_video_nfo", "Video.nfo", Read(fsys::Join(video, TCompilerVideoList::kCacheName)));
 }
 
+void PlayerSeeds() {
+  // Board 0 (16 x 8 columns, 2 rows) with text items of several effects, a
+  // repeated block and a live field, compiled by the script service with a
+  // small font of its own; the player takes the program without the record's
+  // length byte and trailer. The first byte of a seed is the board width.
+  ResetOptions();
+  TabloLength.fill(0);
+  TabloLength[0] = 16;
+  TabloHeight[0] = 2;
+  TScriptService& service = ScriptService();
+  auto font = std::make_unique<TMyFont>(6, 8);
+  for (char c = ' '; c < 127; ++c) font->AddChar(static_cast<std::uint8_t>(c), 0);
+  for (int i = 0; i < font->Count(); ++i)
+    font->SetGlyphBits(i, std::vector<std::uint8_t>{0x7E, 0x11, static_cast<std::uint8_t>(i), 0x11, 0x7E, 0});
+  service.FontsLib.Fonts().Add(std::move(font));
+  service.SetIdentityFontMap();
+  const std::int32_t effects[] = {5, 51, 4, 6, 7, 8, 9, 10, 11, 12, 13, 41, 40, 39};
+  for (int k = 0; k < 3; ++k) {
+    service.CreateDefaultScript();
+    TStrNode* board = service.Root().GetChild(0)->GetChild(0);
+    TStrNode* block = board->AddChild(BlockCaption(), "");
+    block->Value = 16;
+    block->Pause = 2 << 8;
+    for (int i = 0; i < 5; ++i)
+      service.AddTextItem(i % 2 ? block : board, i == 3 ? "/T00:/T01" : "AB 12", static_cast<std::uint8_t>(0x11 + (i % 2) * 0x10),
+                          effects[(k * 5 + i) % 14], 0x0150, i % 2 ? "1203" : "0700", static_cast<std::uint8_t>(i % 3));
+    std::string xml;
+    service.SaveScripts("", xml);
+    TBoardPrograms programs;
+    service.CompileScripts(xml, false, programs);
+    const std::string& record = programs[0][0];
+    if (record.size() <= 1 + kRecordTrailer.size()) continue;
+    std::string prog = record.substr(1, record.size() - 1 - kRecordTrailer.size());
+    Seed("fuzz_board_player", "board" + std::to_string(k) + ".bin", std::string(1, static_cast<char>(64)) + prog);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -303,5 +341,6 @@ int main(int argc, char** argv) {
   StrNodeSeeds();
   MarkedTextSeeds();
   MediumSeeds();
+  PlayerSeeds();
   return 0;
 }

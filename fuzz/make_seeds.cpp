@@ -290,7 +290,8 @@ void PlayerSeeds() {
   // Board 0 (16 x 8 columns, 2 rows) with text items of several effects, a
   // repeated block and a live field, compiled by the script service with a
   // small font of its own; the player takes the program without the record's
-  // length byte and trailer. The first byte of a seed is the board width.
+  // length byte and trailer. A seed starts with the board width in units of
+  // 8 columns and an empty font map.
   ResetOptions();
   TabloLength.fill(0);
   TabloLength[0] = 16;
@@ -319,7 +320,7 @@ void PlayerSeeds() {
     const std::string& record = programs[0][0];
     if (record.size() <= 1 + kRecordTrailer.size()) continue;
     std::string prog = record.substr(1, record.size() - 1 - kRecordTrailer.size());
-    Seed("fuzz_board_player", "board" + std::to_string(k) + ".bin", std::string(1, static_cast<char>(64)) + prog);
+    Seed("fuzz_board_program", "board" + std::to_string(k) + ".bin", std::string{16, 0} + prog);
   }
 }
 

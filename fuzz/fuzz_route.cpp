@@ -6,28 +6,38 @@
 #include "FuzzSupport.h"
 #include "model/BusStopsDB.h"
 #include "model/Route.h"
-#include "model/Xml.h"
 
 namespace {
 
-TBusStopsDB& Database() {
-  static TBusStopsDB db = [] {
-    TBusStopsDB d;
-    const char* guids[] = {"{11111111-2222-3333-4444-555555555555}",
-                           "{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}"};
-    for (int i = 0; i < 2; ++i) {
-      auto s = TBusStopDescription::Create(guids[i]);
-      s->SetName(0, i == 0 ? "Station" : "Park");
-      s->SetLon(0, 37.5 + i);
-      s->SetLat(0, 55.7);
-      s->SetSize(0, 30);
-      s->SetExtraSize(0, 80);
-      s->SetAzimuth(0, 90);
-      d.Add(s);
+// A fresh database for every input: reading a route adds the points of its
+// stops to their database entries.
+std::unique_ptr<TBusStopsDB> MakeDatabase() {
+  auto d = std::make_unique<TBusStopsDB>();
+  const char* guids[] = {"{11111111-2222-3333-4444-555555555555}", "{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}"};
+  for (int i = 0; i < 2; ++i) {
+    auto s = TBusStopDescription::Create(guids[i]);
+    s->SetName(0, i == 0 ? "Station" : "Park");
+    s->SetLon(0, 37.5 + i);
+    s->SetLat(0, 55.7);
+    s->SetSize(0, 30);
+    s->SetExtraSize(0, 80);
+    s->SetAzimuth(0, 90);
+    d->Add(s);
+  }
+  return d;
+}
+
+// Whether a stop outside the database bears the name of an entry: saved with
+// its GUID, it is read back as that entry (a stop of an older file, or one
+// without a GUID, is not looked up by its name).
+bool FindsEntryWhenReadBack(const TRoute& r, const TBusStopsDB& db) {
+  for (int P = 0; P < r.PassageCount(); ++P)
+    for (int I = 0; I < r.GetBusStopCount(P); ++I) {
+      const TBusStopDescription* d = r.GetBusStopDescription(P, I);
+      int index = -1;
+      if (!db.FindByGuid(d->GetGuid(), index) && db.FindByName(d->GetName(0), index)) return true;
     }
-    return d;
-  }();
-  return db;
+  return false;
 }
 
 void Walk(const TRoute& r) {
@@ -52,30 +62,17 @@ void Walk(const TRoute& r) {
   r.GetMessages();
 }
 
-// The route file without the stops' database references: a stop read by its
-// name in an older file may find its database entry only once saved with the
-// name and a GUID, and is then linked to it.
-std::string WithoutReferences(const std::string& bytes) {
-  pugi::xml_document doc;
-  FUZZ_CHECK(xml::LoadBytes(bytes, doc), "a saved route is not XML");
-  for (pugi::xml_node p : doc.child("Route").child("Passages").children())
-    for (pugi::xml_node s : p.child("BusStops").children()) {
-      s.remove_attribute("id");
-      s.remove_attribute("guid");
-    }
-  return xml::SaveToBytes(doc, xml::TIndent::Tab);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SilenceMessages();
   const std::string path = WriteScratchFile("r.bus", data, size);
+  auto db = MakeDatabase();
   TRoute route;
   route.SetNumber("7");
   route.SetName("Before");
   const std::string before = route.SaveToBytes();
-  if (!route.LoadFromFile(path, &Database())) {
+  if (!route.LoadFromFile(path, db.get())) {
     FUZZ_CHECK(route.SaveToBytes() == before, "a route that was not read has changed");
     return 0;
   }
@@ -87,12 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A stop script that is not XML fails the save with a message; nothing more to walk.
     return 0;
   }
-  const std::string again = WriteScratchFile("again.bus", saved);
-  auto reread = TRoute::CreateFromFile(again, &Database());
+  auto reread = TRoute::CreateFromFile(WriteScratchFile("again.bus", saved), db.get());
   FUZZ_CHECK(reread != nullptr, "a saved route cannot be read back");
   Walk(*reread);
-  const std::string first = WithoutReferences(saved), second = WithoutReferences(reread->SaveToBytes());
-  FuzzShowDiff(first, second);
-  FUZZ_CHECK(first == second, "a saved route reads back differently");
+  if (FindsEntryWhenReadBack(route, *db)) {
+    // Linked to the entry now: from here on the file must stay as it is.
+    saved = reread->SaveToBytes();
+    reread = TRoute::CreateFromFile(WriteScratchFile("again.bus", saved), db.get());
+    FUZZ_CHECK(reread != nullptr, "a saved route cannot be read back");
+  }
+  FuzzShowDiff(saved, reread->SaveToBytes());
+  FUZZ_CHECK(reread->SaveToBytes() == saved, "a saved route reads back differently");
   return 0;
 }

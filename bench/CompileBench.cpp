@@ -4,11 +4,22 @@
 // plus "cksum" of the sounds. Warm: the same compile again with nothing
 // changed. Counters: files written/copied/deleted by the writer, sound files
 // read for their CRC, bytes of the tree.
+//
+// Every run works in a folder of its own, so two runs at once do not meet,
+// and each cold compile writes into a new, empty output folder: nothing is
+// deleted just before a timed step (a file system creates files slowly right
+// after a mass deletion, which the reference would not pay). Folders left by
+// earlier runs are removed, and the disk synced, before the inputs are made.
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "compiler/Compiler.h"
 #include "compiler/CompilerSoundList.h"
@@ -27,6 +38,30 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRoutes = 300, kStops = 60, kSounds = 10000;
+constexpr std::string_view kRootName = "re_compile_bench";
+
+// Removes the folders of runs that are over (their process is gone) and
+// syncs the disk, then names this run's folder.
+fs::path RunRoot() {
+  fs::path tmp = fs::temp_directory_path();
+  std::error_code ec;
+  std::vector<fs::path> stale;
+  for (const auto& e : fs::directory_iterator(tmp, ec)) {
+    std::string name = e.path().filename().string();
+    if (name.rfind(kRootName, 0) != 0) continue;
+    std::string pid = name.substr(kRootName.size());
+    if (!pid.empty() && pid[0] == '.') {
+      long id = std::strtol(pid.c_str() + 1, nullptr, 10);
+      if (id > 0 && (::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM)) continue;
+    } else if (!pid.empty()) {
+      continue;
+    }
+    stale.push_back(e.path());
+  }
+  for (const auto& p : stale) fs::remove_all(p, ec);
+  ::sync();
+  return tmp / (std::string(kRootName) + "." + std::to_string(::getpid()));
+}
 
 class TQuietSink : public IMessageSink {
  public:
@@ -54,13 +89,14 @@ class TFixedScripts : public ICompilerScripts {
 struct TWorld {
   fs::path root;
   std::string work, out, prog;
+  int coldRuns = 0;
   TBusStopsDB db;
   TProject project;
   TFixedScripts scripts;
   TQuietSink sink;
 
   TWorld() {
-    root = fs::temp_directory_path() / "re_compile_bench";
+    root = RunRoot();
     fs::remove_all(root);
     fs::create_directories(root / "work" / "snd");
     fs::create_directories(root / "prog");
@@ -110,36 +146,49 @@ struct TWorld {
     }
   }
 
-  long long Compile(benchmark::State& state) {
+  // Compiles into the current output folder; the counters go to state when
+  // given.
+  void Compile(benchmark::State* state) {
     TCompiler c(work, &project, out);
     c.StopsDB = &db;
     c.ProgramDir = prog;
     TSmartDir& w = GlobalSmartDir();
     long long written = w.Written(), deleted = w.Deleted();
     c.Compile(kDeviceColour);
-    state.counters["written_or_copied"] = static_cast<double>(w.Written() - written);
-    state.counters["deleted"] = static_cast<double>(w.Deleted() - deleted);
-    state.counters["sounds_read"] = static_cast<double>(c.SoundList()->FilesRead());
-    return 0;
+    if (!state) return;
+    state->counters["written_or_copied"] = static_cast<double>(w.Written() - written);
+    state->counters["deleted"] = static_cast<double>(w.Deleted() - deleted);
+    state->counters["sounds_read"] = static_cast<double>(c.SoundList()->FilesRead());
   }
 
+  // A produced tree for the steps that need one, when no cold compile ran.
+  void EnsureCompiled() {
+    if (coldRuns > 0) return;
+    Cold();
+    Compile(nullptr);
+  }
+
+  // A new, empty output folder and no sound cache.
   void Cold() {
-    fs::remove_all(root / "out");
-    fs::create_directories(root / "out");
+    fs::path dir = root / ("out" + std::to_string(++coldRuns));
+    fs::create_directories(dir);
+    out = fsys::ProgramPath(dir);
     fs::remove(root / "work" / "Sounds.inf");
   }
 
   double TreeBytes() {
     std::uintmax_t n = 0;
-    for (const auto& e : fs::recursive_directory_iterator(root / "out"))
+    for (const auto& e : fs::recursive_directory_iterator(fsys::NativePath(out)))
       if (e.is_regular_file()) n += e.file_size();
     return static_cast<double>(n);
   }
 };
 
+TWorld* gWorld = nullptr;
+
 TWorld& World() {
-  static TWorld* w = new TWorld;
-  return *w;
+  if (!gWorld) gWorld = new TWorld;
+  return *gWorld;
 }
 
 void BM_ColdCompile(benchmark::State& state) {
@@ -148,23 +197,29 @@ void BM_ColdCompile(benchmark::State& state) {
     state.PauseTiming();
     w.Cold();
     state.ResumeTiming();
-    w.Compile(state);
+    w.Compile(&state);
   }
   state.counters["bytes"] = w.TreeBytes();
 }
 
+// Copies the tree the last cold compile produced (one is made first when
+// none ran) into a folder that does not exist yet.
 void BM_CopyTreeAndCksumSounds(benchmark::State& state) {
   TWorld& w = World();
-  std::string cmd = "rm -rf '" + (w.root / "copy").string() + "' && cp -r '" + (w.root / "out").string() +
-                    "' '" + (w.root / "copy").string() + "' && cksum '" + (w.root / "work" / "snd").string() +
-                    "'/*.mp3 > /dev/null";
-  for (auto _ : state)
+  w.EnsureCompiled();
+  int copies = 0;
+  for (auto _ : state) {
+    std::string copy = (w.root / ("copy" + std::to_string(++copies))).string();
+    std::string cmd = "cp -r '" + fsys::NativePath(w.out).string() + "' '" + copy + "' && cksum '" +
+                      (w.root / "work" / "snd").string() + "'/*.mp3 > /dev/null";
     if (std::system(cmd.c_str()) != 0) state.SkipWithError("cp failed");
+  }
 }
 
 void BM_WarmCompile(benchmark::State& state) {
   TWorld& w = World();
-  for (auto _ : state) w.Compile(state);
+  w.EnsureCompiled();
+  for (auto _ : state) w.Compile(&state);
   state.counters["bytes"] = w.TreeBytes();
 }
 
@@ -174,4 +229,14 @@ BENCHMARK(BM_ColdCompile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CopyTreeAndCksumSounds)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WarmCompile)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (gWorld) {
+    std::error_code ec;
+    fs::remove_all(gWorld->root, ec);
+  }
+  return 0;
+}

@@ -436,7 +436,7 @@ void TCompiler::WriteCalendar() {
 }
 
 void TCompiler::DeleteUnproduced(const std::string& folder, const std::set<std::string>& produced) {
-  for (const auto& e : fsys::ListDir(folder)) {
+  for (const auto& e : medium::ListNames(folder)) {
     if (e.IsDir || e.Name == TSmartDir::kIndexName) continue;
     if (produced.count(UpperCaseAscii(e.Name))) continue;
     Writer->WriteTextIfChanged(fsys::Join(folder, e.Name), "");

@@ -47,6 +47,7 @@ int TCompilerSoundList::IndexOf(const std::string& name) const {
 void TCompilerSoundList::Load() {
   entries_.clear();
   ids_.clear();
+  named_.clear();
   for (auto& r : ReadFileListCache(fsys::Join(folder_, kCacheName), false)) {
     if (!fsys::FileExists(ResolveRelativePath(r.name, folder_))) continue;
     // Ids that the medium would take for one file are made anew.
@@ -144,12 +145,15 @@ int TCompilerSoundList::AddOrRefresh(const std::string& fullPath) {
 }
 
 std::string TCompilerSoundList::DeviceName(const std::string& fullPath) {
+  if (auto it = named_.find(fullPath); it != named_.end()) return it->second;
   if (!fsys::FileExists(fullPath)) return "";
   std::string path = OnDiskSpelling(fullPath);
   bool found;
   int i = Find(MakeRelativePath(path, folder_), found);
   if (!found) i = AddOrRefresh(path);
-  return entries_[i].id + "." + ext_;
+  std::string name = entries_[i].id + "." + ext_;
+  named_.emplace(fullPath, name);
+  return name;
 }
 
 void TCompilerSoundList::CopyTo(const std::string& targetFolder, const std::string& ext) {

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "compiler/FileListCache.h"
@@ -43,6 +44,8 @@ class TCompilerSoundList {
   // The entry index of a file, added or refreshed when its date changed.
   int AddOrRefresh(const std::string& fullPath);
   // id + "." + Ext of an existing file (added when new); "" when it is missing.
+  // A file once found keeps its name for the life of the list (one compile)
+  // without being looked for again.
   std::string DeviceName(const std::string& fullPath);
   // Copies every entry to targetFolder\id.ext through the writer.
   void CopyTo(const std::string& targetFolder, const std::string& ext = "");
@@ -65,5 +68,6 @@ class TCompilerSoundList {
   std::string ext_;
   std::vector<TSoundFileInfo> entries_;  // sorted by name, case-sensitive
   std::set<std::string, TDeviceNameLess> ids_;
+  std::unordered_map<std::string, std::string> named_;  // full path -> device name
   long long filesRead_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "compiler/LZW.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,29 +85,57 @@ TLzwFileEncoder::TLzwFileEncoder(std::string_view path)
   out_->Write(count);
 }
 
+namespace {
+
+struct TCloser {
+  int fd;
+  ~TCloser() { ::close(fd); }
+};
+
+}  // namespace
+
 void TLzwFileEncoder::AddFile(std::string_view filePath, bool compress) {
   if (!out_) throw EMediumError("Archive \"" + path_ + "\" is finished or abandoned");
   try {
-    AddEntry(filePath, compress);
+    int in = ::open(fsys::NativePath(filePath).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) throw EMediumError(medium::ErrnoMessage("Cannot read", filePath));
+    TCloser closer{in};
+    AddEntry(in, filePath, compress);
   } catch (...) {
     out_.reset();  // a half-written entry: the archive is abandoned
     throw;
   }
 }
 
-void TLzwFileEncoder::AddEntry(std::string_view filePath, bool compress) {
+bool TLzwFileEncoder::AddNativeFile(const std::filesystem::path& native, std::string_view filePath,
+                                    bool compress) {
+  if (!out_) throw EMediumError("Archive \"" + path_ + "\" is finished or abandoned");
+  try {
+    // Not blocking: whatever stands there is opened only to learn what it is.
+    int in = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return false;
+      throw EMediumError(medium::ErrnoMessage("Cannot read", filePath));
+    }
+    TCloser closer{in};
+    struct stat st {};
+    if (::fstat(in, &st) != 0) throw EMediumError(medium::ErrnoMessage("Cannot read", filePath));
+    if (!S_ISREG(st.st_mode)) return false;
+    AddEntry(in, filePath, compress);
+    return true;
+  } catch (...) {
+    out_.reset();  // a half-written entry: the archive is abandoned
+    throw;
+  }
+}
+
+void TLzwFileEncoder::AddEntry(int in, std::string_view filePath, bool compress) {
   std::string name = fsys::ExtractFileName(filePath);
   if (name.size() > 255)
     throw EMediumError("File name \"" + name + "\" is longer than 255 bytes; it cannot go into \"" +
                        path_ + "\"");
   if (count_ == std::numeric_limits<std::uint32_t>::max())
     throw EMediumError("Too many files for the archive \"" + path_ + "\"");
-  int in = ::open(fsys::NativePath(filePath).c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) throw EMediumError(medium::ErrnoMessage("Cannot read", filePath));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{in};
 
   std::string head;
   head += static_cast<char>(name.size());
@@ -124,10 +153,12 @@ void TLzwFileEncoder::AddEntry(std::string_view filePath, bool compress) {
                          "\" is too large for an archive entry (over 4 GiB)");
     out_->Write(bytes);
   };
-  std::vector<std::uint8_t> buf(1 << 16);
+  constexpr std::size_t kRead = 1 << 16;
+  if (!buf_) buf_ = std::make_unique_for_overwrite<std::uint8_t[]>(kRead);
+  std::uint8_t* buf = buf_.get();
   std::string coded;
   for (;;) {
-    ssize_t n = ::read(in, buf.data(), buf.size());
+    ssize_t n = ::read(in, buf, kRead);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw EMediumError(medium::ErrnoMessage("Cannot read", filePath));
@@ -135,10 +166,10 @@ void TLzwFileEncoder::AddEntry(std::string_view filePath, bool compress) {
     if (n == 0) break;
     if (compress) {
       coded.clear();
-      encoder_.Encode(buf.data(), static_cast<std::size_t>(n), coded);
+      encoder_.Encode(buf, static_cast<std::size_t>(n), coded);
       append(coded);
     } else {
-      append(std::string_view(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n)));
+      append(std::string_view(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n)));
     }
   }
   if (compress) {
@@ -150,14 +181,14 @@ void TLzwFileEncoder::AddEntry(std::string_view filePath, bool compress) {
   PutU32(len, static_cast<std::uint32_t>(length));
   out_->WriteAt(lengthAt, len.data(), len.size());
   ++count_;
-  std::string count;
-  PutU32(count, count_);
-  out_->WriteAt(0, count.data(), count.size());
 }
 
 void TLzwFileEncoder::Finish() {
   if (finished_) return;
   if (!out_) throw EMediumError("Archive \"" + path_ + "\" was abandoned after an error");
+  std::string count;
+  PutU32(count, count_);
+  out_->WriteAt(0, count.data(), count.size());
   std::string trailer;
   PutU32(trailer, out_->Crc32());
   out_->Write(trailer);

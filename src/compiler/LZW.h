@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,16 +115,21 @@ class TLzwFileEncoder {
   // when its data would be longer than 32 bits can count; the archive is
   // then abandoned.
   void AddFile(std::string_view filePath, bool compress);
-  // Appends the CRC-32 trailer and puts the archive in place.
+  // The same for a file found by its native path (filePath names it); false,
+  // with nothing appended, when no regular file is there.
+  bool AddNativeFile(const std::filesystem::path& native, std::string_view filePath, bool compress);
+  // Writes the file count, appends the CRC-32 trailer and puts the archive
+  // in place.
   void Finish();
   std::uint32_t FileCount() const { return count_; }
 
  private:
-  void AddEntry(std::string_view filePath, bool compress);
+  void AddEntry(int in, std::string_view filePath, bool compress);
 
   std::string path_;
   std::unique_ptr<medium::TTempFileWriter> out_;
   TLzwEncoder encoder_;
+  std::unique_ptr<std::uint8_t[]> buf_;  // read buffer
   std::uint32_t count_ = 0;
   bool finished_ = false;
 };

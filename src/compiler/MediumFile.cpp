@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "model/Crc.h"
@@ -94,10 +95,19 @@ TFileStat StatNative(const std::filesystem::path& path) {
   return FromStat(st);
 }
 
-TFolderId FolderIdentity(std::string_view dir) {
+TFileStat StatOpen(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return {};
+  return FromStat(st);
+}
+
+TFolderId FolderIdentity(std::string_view dir) { return FolderIdentityNative(fsys::NativePath(dir)); }
+
+TFolderId FolderIdentityNative(const std::filesystem::path& nativeDir) {
   TFolderId id;
   struct statx sx {};
-  if (::statx(AT_FDCWD, fsys::NativePath(dir).c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+  if (::statx(AT_FDCWD, nativeDir.empty() ? "." : nativeDir.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME,
+              &sx) != 0)
     return id;
   if (!S_ISDIR(sx.stx_mode)) return id;
   id.Exists = true;
@@ -126,14 +136,60 @@ std::vector<TScannedFile> ScanFolder(std::string_view dir, std::filesystem::path
   return out;
 }
 
+std::vector<TFolderName> ListNames(std::string_view dir) {
+  std::vector<TFolderName> out;
+  std::string native = fsys::NativePath(dir).string();
+  DIR* d = ::opendir(native.empty() ? "." : native.c_str());
+  if (!d) return out;
+  int dfd = ::dirfd(d);
+  while (struct dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    TFolderName f{enc::FromUtf8(e->d_name), e->d_type == DT_DIR};
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      f.IsDir = ::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    }
+    out.push_back(std::move(f));
+  }
+  ::closedir(d);
+  return out;
+}
+
+bool ReadNative(const std::filesystem::path& path, std::string& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string data;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) data.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[1 << 14];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  out = std::move(data);
+  return true;
+}
+
 std::uint32_t CopyFileWithCrc(std::string_view from, std::string_view to, bool durable) {
   return CopyFileWithCrc(from, fsys::NativePath(to), to, durable);
 }
 
 std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path& target,
-                              std::string_view to, bool durable) {
+                              std::string_view to, bool durable, TFileStat* made) {
   int in = ::open(fsys::NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) throw EMediumError(ErrnoMessage("Cannot copy from", from));
+  // A buffer no larger than the file needs (one byte more to see its end).
+  std::size_t block = kBlock;
+  if (struct stat st {}; ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) &&
+                         static_cast<std::uint64_t>(st.st_size) < kBlock)
+    block = static_cast<std::size_t>(st.st_size) + 1;
   std::string temp;
   int out = MakeTemp(target, temp);
   if (out < 0) {
@@ -147,19 +203,20 @@ std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path
     ::unlink(temp.c_str());
     throw EMediumError(msg);
   };
-  std::vector<char> buf(kBlock);
+  auto buf = std::make_unique_for_overwrite<char[]>(block);
   std::uint32_t crc = 0xFFFFFFFFu;
   for (;;) {
-    ssize_t n = ::read(in, buf.data(), buf.size());
+    ssize_t n = ::read(in, buf.get(), block);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail(ErrnoMessage("Cannot read", from));
     }
     if (n == 0) break;
-    crc = CrcBlock(crc, buf.data(), static_cast<std::size_t>(n));
-    if (!WriteAll(out, buf.data(), static_cast<std::size_t>(n))) fail(ErrnoMessage("Cannot write", to));
+    crc = CrcBlock(crc, buf.get(), static_cast<std::size_t>(n));
+    if (!WriteAll(out, buf.get(), static_cast<std::size_t>(n))) fail(ErrnoMessage("Cannot write", to));
   }
   if (durable && ::fsync(out) != 0) fail(ErrnoMessage("Cannot write", to));
+  if (made) *made = StatOpen(out);
   ::close(in);
   if (::close(out) != 0) {
     std::string msg = ErrnoMessage("Cannot write", to);
@@ -189,10 +246,29 @@ void SyncFolder(std::string_view dir) {
 }
 
 void WriteWholeFile(const std::filesystem::path& to, std::string_view toName, std::string_view data,
-                    bool durable) {
-  TTempFileWriter out(to, toName);
-  out.Write(data);
-  out.Commit(durable);
+                    bool durable, TFileStat* made) {
+  std::string temp;
+  int fd = MakeTemp(to, temp);
+  if (fd < 0) throw EMediumError(ErrnoMessage("Cannot create", toName));
+  auto fail = [&](const char* what) {
+    std::string msg = ErrnoMessage(what, toName);
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw EMediumError(msg);
+  };
+  if (!WriteAll(fd, data.data(), data.size())) fail("Cannot write");
+  if (durable && ::fsync(fd) != 0) fail("Cannot write");
+  if (made) *made = StatOpen(fd);
+  if (::close(fd) != 0) {
+    std::string msg = ErrnoMessage("Cannot write", toName);
+    ::unlink(temp.c_str());
+    throw EMediumError(msg);
+  }
+  if (PutInPlace(temp, to) != 0) {
+    std::string msg = ErrnoMessage("Cannot replace", toName);
+    ::unlink(temp.c_str());
+    throw EMediumError(msg);
+  }
 }
 
 TTempFileWriter::TTempFileWriter(std::string_view target)
@@ -241,8 +317,14 @@ void TTempFileWriter::Write(const void* data, std::size_t n) {
 }
 
 void TTempFileWriter::WriteAt(std::uint64_t offset, const void* data, std::size_t n) {
-  FlushBuffer();
+  if (fd_ < 0) throw EMediumError("Cannot write \"" + target_ + "\": file closed");
   const char* p = static_cast<const char*>(data);
+  const std::uint64_t buffered = offset_ - buffer_.size();  // offset of the buffer's first byte
+  if (offset >= buffered && offset + n <= offset_) {
+    std::memcpy(buffer_.data() + (offset - buffered), p, n);
+    return;
+  }
+  if (offset + n > buffered) FlushBuffer();  // the bytes lie partly in the buffer
   while (n > 0) {
     ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
     if (w < 0) {
@@ -256,6 +338,8 @@ void TTempFileWriter::WriteAt(std::uint64_t offset, const void* data, std::size_
 }
 
 std::uint32_t TTempFileWriter::Crc32() {
+  if (fd_ >= 0 && offset_ == buffer_.size())  // all still in the buffer
+    return CrcBlock(0xFFFFFFFFu, buffer_.data(), buffer_.size());
   FlushBuffer();
   std::vector<char> buf(kBlock);
   std::uint32_t crc = 0xFFFFFFFFu;

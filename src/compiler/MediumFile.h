@@ -30,6 +30,8 @@ struct TFileStat {
 };
 TFileStat StatFile(std::string_view path);
 TFileStat StatNative(const std::filesystem::path& path);
+// Status of an open file.
+TFileStat StatOpen(int fd);
 
 // What tells a folder from another one made later under the same name.
 struct TFolderId {
@@ -39,6 +41,7 @@ struct TFolderId {
   bool operator==(const TFolderId&) const = default;
 };
 TFolderId FolderIdentity(std::string_view dir);
+TFolderId FolderIdentityNative(const std::filesystem::path& nativeDir);
 
 struct TScannedFile {
   std::string Name;    // code page 1251
@@ -48,19 +51,32 @@ struct TScannedFile {
 // Every entry of a folder, in no order; the native folder is returned too.
 std::vector<TScannedFile> ScanFolder(std::string_view dir, std::filesystem::path* nativeDir = nullptr);
 
+struct TFolderName {
+  std::string Name;  // code page 1251
+  bool IsDir = false;  // a folder itself, not a link to one
+};
+// The names of a folder's entries, in no order, without reading the status
+// of each entry where the folder's listing tells its type.
+std::vector<TFolderName> ListNames(std::string_view dir);
+
+// Reads a whole file by its native path; false when it cannot be read.
+bool ReadNative(const std::filesystem::path& path, std::string& out);
+
 // Copies a file through a temporary file in the target's folder that is
-// renamed over the target; returns the CRC-32 (start 0xFFFFFFFF) of the bytes
-// copied. With durable the data is flushed to the disk before the rename.
-// Throws EMediumError naming the file; the old target then stays as it was.
+// renamed over the target (written in place when the target does not exist
+// yet); returns the CRC-32 (start 0xFFFFFFFF) of the bytes copied. With
+// durable the data is flushed to the disk before the rename. Throws
+// EMediumError naming the file; the old target then stays as it was.
 std::uint32_t CopyFileWithCrc(std::string_view from, std::string_view to, bool durable);
-// The same onto a native target path; toName names it in messages.
+// The same onto a native target path; toName names it in messages. *made,
+// when given, gets the status of the file made, taken from the open file.
 std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path& to,
-                              std::string_view toName, bool durable);
-// Writes data as a whole new file through a temporary file renamed over the
-// target; with durable the data is flushed to the disk before the rename.
-// Throws EMediumError naming toName.
+                              std::string_view toName, bool durable, TFileStat* made = nullptr);
+// Writes data as a whole new file the same way; with durable the data is
+// flushed to the disk before the rename. Throws EMediumError naming toName.
+// *made, when given, gets the status of the file made.
 void WriteWholeFile(const std::filesystem::path& to, std::string_view toName, std::string_view data,
-                    bool durable);
+                    bool durable, TFileStat* made = nullptr);
 
 // Flushes the file system that holds dir to the disk (syncfs).
 void SyncFileSystem(std::string_view dir);
@@ -84,7 +100,8 @@ class TTempFileWriter {
   void Write(const void* data, std::size_t n);
   void Write(std::string_view s) { Write(s.data(), s.size()); }
   std::uint64_t Offset() const { return offset_; }
-  // Overwrites bytes already written.
+  // Overwrites bytes already written (in the buffer while they are still
+  // there).
   void WriteAt(std::uint64_t offset, const void* data, std::size_t n);
   // CRC-32 (start 0xFFFFFFFF) of everything written so far, read back.
   std::uint32_t Crc32();

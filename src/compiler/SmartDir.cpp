@@ -110,7 +110,9 @@ void TSmartDir::NoteGone(const std::filesystem::path& native) {
 }
 
 void TSmartDir::SetFolder(std::string_view dir) {
-  if (loaded_ && dir == folder_ && medium::FolderIdentity(folder_) == folderId_) return;
+  // The native folder found at the load stands for the folder while it is
+  // the same folder.
+  if (loaded_ && dir == folder_ && medium::FolderIdentityNative(nativeDir_) == folderId_) return;
   folder_ = std::string(dir);
   Load();
 }
@@ -130,12 +132,15 @@ void TSmartDir::Load() {
   folded_.clear();
   indexRemoved_ = false;
   loaded_ = true;
-  folderId_ = medium::FolderIdentity(folder_);
   std::vector<medium::TScannedFile> scan = medium::ScanFolder(folder_, &nativeDir_);
+  folderId_ = medium::FolderIdentityNative(nativeDir_);
   for (const auto& f : scan) NoteOnDisk(nativeDir_ / f.Native);
-  medium::TFileStat indexStat = medium::StatNative(NativeOf(kIndexName));
+  std::filesystem::path indexNative = NativeOf(kIndexName);
+  medium::TFileStat indexStat;
+  for (const auto& f : scan)
+    if (f.Native == indexNative.filename().string()) indexStat = f.Stat;
   std::string data;
-  if (!indexStat.Exists || !fsys::ReadFile(PathOf(kIndexName), data)) return;
+  if (!indexStat.Exists || !medium::ReadNative(indexNative, data)) return;
 
   // Parse the whole file first: a truncated or malformed index is not used.
   std::vector<TRecord> read;
@@ -209,20 +214,21 @@ void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, 
   if (crc == 0) crc = TCrc::FileCrc32(source);
   std::filesystem::path native = NativeOf(name);
   {
+    // The file is looked at only when its record could spare the copy.
     TRecord& r = FindOrInsert(name);
-    if (Trusted(r, medium::StatNative(native)) && r.info.crc == crc) return;
+    if (r.info.mark == 1.0 && r.info.crc == crc && Trusted(r, medium::StatNative(native))) return;
   }
   BeforeChange(name);
   std::uint32_t copied;
+  medium::TFileStat st;
   try {
-    copied = medium::CopyFileWithCrc(source, native, target, false);
+    copied = medium::CopyFileWithCrc(source, native, target, false, &st);
   } catch (...) {
     Remove(name);
     throw;
   }
   unsynced_ = true;
   NoteOnDisk(native);
-  medium::TFileStat st = medium::StatNative(native);
   TRecord& r = FindOrInsert(name);
   // The record describes the bytes now on the medium.
   r.info = {1.0, Low32(st.Size), copied};
@@ -251,19 +257,19 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
   std::uint32_t crc = TCrc::Crc32Str(bytes, 0xFFFFFFFFu);
   {
     TRecord& r = FindOrInsert(name);
-    if (Trusted(r, medium::StatNative(native)) && r.info.crc == crc) return;
+    if (r.info.mark == 1.0 && r.info.crc == crc && Trusted(r, medium::StatNative(native))) return;
   }
   BeforeChange(name);
+  medium::TFileStat st;  // of the file written, from the open file
   try {
     // Like copies, written files are not flushed one by one: the folder's
     // index that vouches for them is saved only after one sync of the disk.
-    medium::WriteWholeFile(native, path, bytes, false);
+    medium::WriteWholeFile(native, path, bytes, false, &st);
   } catch (...) {
     Remove(name);
     throw;
   }
   NoteOnDisk(native);
-  medium::TFileStat st = medium::StatNative(native);
   TRecord& r = FindOrInsert(name);
   r.info = {1.0, Low32(bytes.size()), crc};
   r.stampNs = st.MTimeNs;
@@ -338,10 +344,8 @@ void TSmartDir::SaveDirInfo() {
 
 void TSmartDir::Pack(std::string_view archivePath, bool compress) {
   TLzwFileEncoder archive(archivePath);
-  for (const auto& r : records_) {
-    std::filesystem::path native = NativeOf(r.name);
-    if (medium::StatNative(native).Exists) archive.AddFile(PathOf(r.name), compress);
-  }
+  // A recorded file that is not there is left out.
+  for (const auto& r : records_) archive.AddNativeFile(NativeOf(r.name), PathOf(r.name), compress);
   archive.Finish();
 }
 

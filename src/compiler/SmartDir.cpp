@@ -76,6 +76,7 @@ TSmartDir::TRecord& TSmartDir::FindOrInsert(std::string_view name) {
     r.key = Key(name);
     r.name = std::string(name);
     records_.insert(records_.begin() + i, std::move(r));
+    ++version_;
   }
   return records_[i];
 }
@@ -83,7 +84,10 @@ TSmartDir::TRecord& TSmartDir::FindOrInsert(std::string_view name) {
 void TSmartDir::Remove(std::string_view name) {
   bool found;
   int i = Lookup(name, found);
-  if (found) records_.erase(records_.begin() + i);
+  if (found) {
+    records_.erase(records_.begin() + i);
+    ++version_;
+  }
 }
 
 std::string TSmartDir::PathOf(std::string_view name) const { return fsys::Join(folder_, name); }
@@ -132,6 +136,9 @@ void TSmartDir::Load() {
   folded_.clear();
   indexRemoved_ = false;
   loaded_ = true;
+  ++version_;
+  index_.clear();
+  indexStat_ = {};
   std::vector<medium::TScannedFile> scan = medium::ScanFolder(folder_, &nativeDir_);
   folderId_ = medium::FolderIdentityNative(nativeDir_);
   for (const auto& f : scan) NoteOnDisk(nativeDir_ / f.Native);
@@ -141,6 +148,8 @@ void TSmartDir::Load() {
     if (f.Native == indexNative.filename().string()) indexStat = f.Stat;
   std::string data;
   if (!indexStat.Exists || !medium::ReadNative(indexNative, data)) return;
+  index_ = data;
+  indexStat_ = indexStat;
 
   // Parse the whole file first: a truncated or malformed index is not used.
   std::vector<TRecord> read;
@@ -197,6 +206,7 @@ bool TSmartDir::Trusted(const TRecord& r, const medium::TFileStat& st) const {
 }
 
 void TSmartDir::BeforeChange(std::string_view name) {
+  ++version_;
   if (indexRemoved_ || SameText(name, kIndexName)) return;
   std::filesystem::path index = NativeOf(kIndexName);
   if (medium::StatNative(index).Exists) {
@@ -301,6 +311,7 @@ void TSmartDir::RecordFile(std::string_view path) {
     TRecord& r = FindOrInsert(name);
     r.info.mark = 0;
     r.stampNs = -1;
+    ++version_;
     return;
   }
   NoteOnDisk(native);
@@ -330,22 +341,41 @@ void TSmartDir::SaveDirInfo() {
     PutU32(bytes, r.info.crc);
     bytes += '\x0D';
   }
+  std::filesystem::path index = NativeOf(kIndexName);
+  // An index already on the disk with these very bytes, untouched since the
+  // writer read or wrote it, stays as it is: it already describes the folder.
+  if (!indexRemoved_ && indexStat_.Exists && bytes == index_) {
+    medium::TFileStat now = medium::StatNative(index);
+    if (now.Exists && now.Size == indexStat_.Size && now.MTimeNs == indexStat_.MTimeNs) {
+      current_ = version_;
+      return;
+    }
+  }
   // Copies and written files are not flushed one by one: the index that
   // vouches for them is written only once they are on the disk.
   if (unsynced_) {
     medium::SyncFileSystem(folder_);
     unsynced_ = false;
   }
-  std::filesystem::path index = NativeOf(kIndexName);
-  medium::WriteWholeFile(index, PathOf(kIndexName), bytes, true);
+  medium::TFileStat written;
+  medium::WriteWholeFile(index, PathOf(kIndexName), bytes, true, &written);
   NoteOnDisk(index);
   indexRemoved_ = false;
+  index_ = std::move(bytes);
+  indexStat_ = written;
 }
 
-void TSmartDir::Pack(std::string_view archivePath, bool compress) {
+std::vector<TSmartDir::TPackItem> TSmartDir::PackItems() const {
+  std::vector<TPackItem> items;
+  items.reserve(records_.size());
+  for (const auto& r : records_) items.push_back({NativeOf(r.name), PathOf(r.name)});
+  return items;
+}
+
+void TSmartDir::Pack(std::string_view archivePath, const std::vector<TPackItem>& items, bool compress) {
   TLzwFileEncoder archive(archivePath);
   // A recorded file that is not there is left out.
-  for (const auto& r : records_) archive.AddNativeFile(NativeOf(r.name), PathOf(r.name), compress);
+  for (const auto& f : items) archive.AddNativeFile(f.native, f.path, compress);
   archive.Finish();
 }
 
@@ -353,7 +383,26 @@ void TSmartDir::PackDir(bool compress) {
   if (!loaded_ || folder_.empty()) throw EMediumError("No folder to pack");
   SetFolder(folder_);
   std::string archive = fsys::ExcludeTrailingBackslash(folder_) + (compress ? ".lzw" : ".pak");
-  Pack(archive, compress);
+  // The folder is unchanged since its index was found to describe it, and
+  // the archive, made after that index, is in the parent as its index
+  // records it: the archive holds these very files and is not made again.
+  const bool unchanged = current_ == version_;
+  const std::int64_t indexTime = indexStat_.MTimeNs;
+  std::vector<TPackItem> items = PackItems();
+  std::string name;
+  EnterFolderOf(archive, name);
+  if (unchanged) {
+    bool found;
+    int i = Lookup(name, found);
+    if (found) {
+      medium::TFileStat st = medium::StatNative(NativeOf(name));
+      if (Trusted(records_[i], st) && st.MTimeNs >= indexTime) {
+        SaveDirInfo();
+        return;
+      }
+    }
+  }
+  Pack(archive, items, compress);
   RecordFile(archive);
   SaveDirInfo();
 }
@@ -361,7 +410,7 @@ void TSmartDir::PackDir(bool compress) {
 void TSmartDir::PackTo(std::string_view archivePath) {
   if (!loaded_) throw EMediumError("No folder to pack");
   SetFolder(folder_);
-  Pack(archivePath, false);
+  Pack(archivePath, PackItems(), false);
 }
 
 std::uint32_t TSmartDir::FileSize(std::string_view path) {

@@ -64,11 +64,15 @@ class TSmartDir {
   void WriteWideTextIfChanged(std::string_view path, std::u16string_view text);
   // Records a file made by other means (an archive, a concatenated sound).
   void RecordFile(std::string_view path);
-  // Writes the current folder's ".nfo".
+  // Writes the current folder's ".nfo", unless the one on the disk, as the
+  // writer read or wrote it, already holds the same records.
   void SaveDirInfo();
   // Packs the recorded files of the current folder into the folder's path +
   // ".lzw" (coded) or ".pak" (stored), records the archive in the parent
-  // folder, which becomes current, and saves the parent's index.
+  // folder, which becomes current, and saves the parent's index. The archive
+  // is not made again when the folder's index, saved or found current by
+  // SaveDirInfo, describes the folder unchanged since, and the archive is
+  // newer than that index and as the parent's index records it.
   void PackDir(bool compress);
   // Packs the recorded files of the current folder, stored, into archivePath.
   void PackTo(std::string_view archivePath);
@@ -103,7 +107,12 @@ class TSmartDir {
   bool Trusted(const TRecord& r, const medium::TFileStat& st) const;
   void BeforeChange(std::string_view name);
   void WriteBytes(std::string_view path, std::string_view bytes, bool erase);
-  void Pack(std::string_view archivePath, bool compress);
+  struct TPackItem {
+    std::filesystem::path native;
+    std::string path;
+  };
+  std::vector<TPackItem> PackItems() const;
+  static void Pack(std::string_view archivePath, const std::vector<TPackItem>& items, bool compress);
   std::string PathOf(std::string_view name) const;
   // The file of a name in the current folder as it stands on the disk (in
   // another case when so found), from the names the writer keeps.
@@ -120,6 +129,10 @@ class TSmartDir {
   std::unordered_map<std::string, std::string> folded_;   // upper-case name -> native name
   bool indexRemoved_ = false;  // the folder's ".nfo" is gone since its last change
   bool unsynced_ = false;      // copies not yet flushed to the disk
+  std::string index_;             // the folder's index as last read or written
+  medium::TFileStat indexStat_;   // its status then
+  std::uint64_t version_ = 0;     // counts changes of the records and the folder
+  std::uint64_t current_ = ~0ull; // version_ when the index on the disk was found current
   long long written_ = 0, deleted_ = 0;
 };
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -299,4 +302,61 @@ TEST(SmartDir, PackDir) {
   std::string stored = m.Get("Images.itr");
   EXPECT_NE(stored.find("bright"), std::string::npos);
   EXPECT_EQ(m.writer.Folder(), sys);
+}
+
+// A compile that finds a folder as its index describes it leaves the index
+// and the folder's archive as they are. A change makes both again, and so
+// does an archive older than the folder's index: a compile stopped after
+// saving the index and before packing.
+TEST(SmartDir, UnchangedFolderKeepsItsIndexAndArchive) {
+  TMedium m;
+  stdfs::create_directory(m.tmp.Native() / "m" / "r");
+  const std::string r = m.File("r");
+  auto compile = [&](TSmartDir& w, const std::string& b, bool pack) {
+    w.WriteTextIfChanged(fsys::Join(r, "a.evt"), "first");
+    w.WriteTextIfChanged(fsys::Join(r, "b.evt"), b);
+    w.SetFolder(r);
+    w.SaveDirInfo();
+    if (pack) w.PackDir(false);
+  };
+  auto inode = [&](const std::string& name) {
+    struct stat st {};
+    return ::stat((m.tmp.Native() / "m" / name).c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  auto age = [&](const std::string& name) {  // as if made by an earlier compile
+    auto p = m.tmp.Native() / "m" / name;
+    stdfs::last_write_time(p, stdfs::last_write_time(p) - std::chrono::seconds(10));
+  };
+
+  TSmartDir first;
+  compile(first, "second", true);
+  ASSERT_TRUE(m.Has("r.pak"));
+  const ino_t index = inode("r/.nfo"), archive = inode("r.pak"), parent = inode(".nfo");
+
+  TSmartDir same;
+  compile(same, "second", true);
+  EXPECT_EQ(same.Written(), 0);
+  EXPECT_EQ(inode("r/.nfo"), index);
+  EXPECT_EQ(inode("r.pak"), archive);
+  EXPECT_EQ(inode(".nfo"), parent);
+
+  // Stopped before packing: the old archive does not hold the new file.
+  age("r.pak");
+  age(".nfo");
+  TSmartDir stopped;
+  compile(stopped, "SECOND", false);
+  TSmartDir next;
+  compile(next, "SECOND", true);
+  EXPECT_EQ(next.Written(), 0);
+  EXPECT_NE(m.Get("r.pak").find("SECOND"), std::string::npos);
+
+  // A file changed behind the writer's back is written again, and packed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  m.Put("r/a.evt", "FIRST");
+  TSmartDir changed;
+  compile(changed, "SECOND", true);
+  EXPECT_EQ(changed.Written(), 1);
+  std::string pak = m.Get("r.pak");
+  EXPECT_NE(pak.find("first"), std::string::npos);
+  EXPECT_EQ(pak.find("FIRST"), std::string::npos);
 }

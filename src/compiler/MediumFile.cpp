@@ -103,14 +103,17 @@ TFileStat StatOpen(int fd) {
 
 TFolderId FolderIdentity(std::string_view dir) { return FolderIdentityNative(fsys::NativePath(dir)); }
 
-TFolderId FolderIdentityNative(const std::filesystem::path& nativeDir) {
+TFolderId FolderIdentityNative(const std::filesystem::path& nativeDir, std::int64_t* changedNs) {
   TFolderId id;
+  if (changedNs) *changedNs = -1;
   struct statx sx {};
   if (::statx(AT_FDCWD, nativeDir.empty() ? "." : nativeDir.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME,
               &sx) != 0)
     return id;
   if (!S_ISDIR(sx.stx_mode)) return id;
   id.Exists = true;
+  if (changedNs)
+    *changedNs = static_cast<std::int64_t>(sx.stx_ctime.tv_sec) * 1000000000LL + sx.stx_ctime.tv_nsec;
   id.Dev = (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
   id.Ino = sx.stx_ino;
   if (sx.stx_mask & STATX_BTIME)

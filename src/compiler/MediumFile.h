@@ -41,7 +41,9 @@ struct TFolderId {
   bool operator==(const TFolderId&) const = default;
 };
 TFolderId FolderIdentity(std::string_view dir);
-TFolderId FolderIdentityNative(const std::filesystem::path& nativeDir);
+// *changedNs, when given, gets the folder's status change time: it moves
+// whenever an entry is made, removed or renamed there.
+TFolderId FolderIdentityNative(const std::filesystem::path& nativeDir, std::int64_t* changedNs = nullptr);
 
 struct TScannedFile {
   std::string Name;    // code page 1251

@@ -117,8 +117,56 @@ void TSmartDir::SetFolder(std::string_view dir) {
   // The native folder found at the load stands for the folder while it is
   // the same folder.
   if (loaded_ && dir == folder_ && medium::FolderIdentityNative(nativeDir_) == folderId_) return;
+  std::unique_ptr<TLeft> back;
+  if (left_ && left_->folder == dir) back = std::move(left_);
+  Leave();
   folder_ = std::string(dir);
+  if (back) {
+    left_ = std::move(back);
+    if (TakeBack(dir)) return;
+  }
   Load();
+}
+
+void TSmartDir::Leave() {
+  if (!loaded_ || indexRemoved_ || saved_ != version_) return;
+  auto left = std::make_unique<TLeft>();
+  left->id = medium::FolderIdentityNative(nativeDir_, &left->changedNs);
+  if (!left->id.Exists || left->id != folderId_) return;
+  left->folder = folder_;
+  left->nativeDir = nativeDir_;
+  left->records = std::move(records_);
+  left->onDisk = std::move(onDisk_);
+  left->folded = std::move(folded_);
+  left->index = std::move(index_);
+  left->indexStat = indexStat_;
+  left_ = std::move(left);
+  loaded_ = false;
+}
+
+bool TSmartDir::TakeBack(std::string_view dir) {
+  std::unique_ptr<TLeft> left = std::move(left_);
+  if (!left || left->folder != dir) return false;
+  std::int64_t changed;
+  if (medium::FolderIdentityNative(left->nativeDir, &changed) != left->id || changed != left->changedNs)
+    return false;
+  records_ = std::move(left->records);
+  onDisk_ = std::move(left->onDisk);
+  folded_ = std::move(left->folded);
+  nativeDir_ = std::move(left->nativeDir);
+  medium::TFileStat index = medium::StatNative(NativeOf(kIndexName));
+  if (!index.Exists || index.Size != left->indexStat.Size || index.MTimeNs != left->indexStat.MTimeNs) {
+    records_.clear();
+    return false;
+  }
+  folderId_ = left->id;
+  index_ = std::move(left->index);
+  indexStat_ = left->indexStat;
+  indexRemoved_ = false;
+  loaded_ = true;
+  ++version_;
+  saved_ = version_;
+  return true;
 }
 
 void TSmartDir::EnterFolderOf(std::string_view path, std::string& name) {
@@ -347,7 +395,7 @@ void TSmartDir::SaveDirInfo() {
   if (!indexRemoved_ && indexStat_.Exists && bytes == index_) {
     medium::TFileStat now = medium::StatNative(index);
     if (now.Exists && now.Size == indexStat_.Size && now.MTimeNs == indexStat_.MTimeNs) {
-      current_ = version_;
+      current_ = saved_ = version_;
       return;
     }
   }
@@ -363,6 +411,7 @@ void TSmartDir::SaveDirInfo() {
   indexRemoved_ = false;
   index_ = std::move(bytes);
   indexStat_ = written;
+  saved_ = version_;
 }
 
 std::vector<TSmartDir::TPackItem> TSmartDir::PackItems() const {

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,7 +51,10 @@ class TSmartDir {
   // Makes dir (no trailing "\") current and loads its index when it differs
   // from the current folder, or when the current folder has been removed and
   // made again since its index was loaded; the records held before are
-  // dropped unsaved.
+  // dropped unsaved. A folder left with its index saved, and found again with
+  // no entry made, removed or renamed and the same index file, is taken back
+  // as the writer left it instead of being read again (its records are
+  // checked against the files whenever used, as always).
   void SetFolder(std::string_view dir);
   const std::string& Folder() const { return folder_; }
 
@@ -120,6 +124,21 @@ class TSmartDir {
   void NoteOnDisk(const std::filesystem::path& native);
   void NoteGone(const std::filesystem::path& native);
 
+  // The state of the folder left last with its index saved.
+  struct TLeft {
+    std::string folder;
+    medium::TFolderId id;
+    std::int64_t changedNs = -1;
+    std::filesystem::path nativeDir;
+    std::vector<TRecord> records;
+    std::unordered_set<std::string> onDisk;
+    std::unordered_map<std::string, std::string> folded;
+    std::string index;
+    medium::TFileStat indexStat;
+  };
+  bool TakeBack(std::string_view dir);
+  void Leave();
+
   std::string folder_;
   bool loaded_ = false;
   medium::TFolderId folderId_;
@@ -133,6 +152,8 @@ class TSmartDir {
   medium::TFileStat indexStat_;   // its status then
   std::uint64_t version_ = 0;     // counts changes of the records and the folder
   std::uint64_t current_ = ~0ull; // version_ when the index on the disk was found current
+  std::uint64_t saved_ = ~0ull;   // version_ when the index was last saved or found current
+  std::unique_ptr<TLeft> left_;
   long long written_ = 0, deleted_ = 0;
 };
 

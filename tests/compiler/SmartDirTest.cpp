@@ -360,3 +360,47 @@ TEST(SmartDir, UnchangedFolderKeepsItsIndexAndArchive) {
   EXPECT_NE(pak.find("first"), std::string::npos);
   EXPECT_EQ(pak.find("FIRST"), std::string::npos);
 }
+
+// A folder left with its index saved and found again is not read again when
+// nothing was made or removed there; whatever changed meanwhile is still seen.
+TEST(SmartDir, FolderLeftAndFoundAgain) {
+  TMedium m;
+  stdfs::create_directory(m.tmp.Native() / "m" / "a");
+  const std::string a = m.File("a");
+  auto& w = m.writer;
+  w.WriteTextIfChanged(fsys::Join(a, "1.evt"), "one");
+  w.WriteTextIfChanged(fsys::Join(a, "2.evt"), "two");
+  w.SaveDirInfo();
+  w.SetFolder(m.Dir());
+  w.SetFolder(a);
+  EXPECT_EQ(w.Count(), 2);
+  w.WriteTextIfChanged(fsys::Join(a, "2.evt"), "two");
+  EXPECT_EQ(w.Written(), 2);
+
+  // Rewritten in place while the writer was away: no entry made.
+  w.SetFolder(m.Dir());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  m.Put("a/1.evt", "ONE");
+  w.WriteTextIfChanged(fsys::Join(a, "1.evt"), "one");
+  EXPECT_EQ(m.Get("a/1.evt"), "one");
+  EXPECT_EQ(w.Written(), 3);
+  w.SaveDirInfo();
+
+  // Made there in another case while the writer was away.
+  w.SetFolder(m.Dir());
+  m.Put("a/3.EVT", "x");
+  w.WriteTextIfChanged(fsys::Join(a, "3.evt"), "three");
+  EXPECT_EQ(m.Get("a/3.EVT"), "three");
+  EXPECT_FALSE(m.Has("a/3.evt"));
+  EXPECT_EQ(w.Written(), 4);
+  w.SaveDirInfo();
+
+  // Its index rewritten while the writer was away: read again, and trusted.
+  w.SetFolder(m.Dir());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  m.Put("a/.nfo", m.Get("a/.nfo"));
+  w.SetFolder(a);
+  w.WriteTextIfChanged(fsys::Join(a, "2.evt"), "two");
+  EXPECT_EQ(w.Written(), 4);
+  EXPECT_EQ(w.Count(), 3);
+}

@@ -100,7 +100,7 @@ void TLzwFileEncoder::AddFile(std::string_view filePath, bool compress) {
     int in = ::open(fsys::NativePath(filePath).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) throw EMediumError(medium::ErrnoMessage("Cannot read", filePath));
     TCloser closer{in};
-    AddEntry(in, filePath, compress);
+    AddEntry(in, filePath, compress, {});
   } catch (...) {
     out_.reset();  // a half-written entry: the archive is abandoned
     throw;
@@ -121,7 +121,7 @@ bool TLzwFileEncoder::AddNativeFile(const std::filesystem::path& native, std::st
     struct stat st {};
     if (::fstat(in, &st) != 0) throw EMediumError(medium::ErrnoMessage("Cannot read", filePath));
     if (!S_ISREG(st.st_mode)) return false;
-    AddEntry(in, filePath, compress);
+    AddEntry(in, filePath, compress, {});
     return true;
   } catch (...) {
     out_.reset();  // a half-written entry: the archive is abandoned
@@ -129,7 +129,18 @@ bool TLzwFileEncoder::AddNativeFile(const std::filesystem::path& native, std::st
   }
 }
 
-void TLzwFileEncoder::AddEntry(int in, std::string_view filePath, bool compress) {
+bool TLzwFileEncoder::AddBytes(std::string_view filePath, std::string_view bytes, bool compress) {
+  if (!out_) throw EMediumError("Archive \"" + path_ + "\" is finished or abandoned");
+  try {
+    AddEntry(-1, filePath, compress, bytes);
+    return true;
+  } catch (...) {
+    out_.reset();  // a half-written entry: the archive is abandoned
+    throw;
+  }
+}
+
+void TLzwFileEncoder::AddEntry(int in, std::string_view filePath, bool compress, std::string_view bytes) {
   std::string name = fsys::ExtractFileName(filePath);
   if (name.size() > 255)
     throw EMediumError("File name \"" + name + "\" is longer than 255 bytes; it cannot go into \"" +
@@ -154,23 +165,28 @@ void TLzwFileEncoder::AddEntry(int in, std::string_view filePath, bool compress)
     out_->Write(bytes);
   };
   constexpr std::size_t kRead = 1 << 16;
-  if (!buf_) buf_ = std::make_unique_for_overwrite<std::uint8_t[]>(kRead);
+  if (!buf_ && in >= 0) buf_ = std::make_unique_for_overwrite<std::uint8_t[]>(kRead);
   std::uint8_t* buf = buf_.get();
   std::string coded;
-  for (;;) {
+  auto add = [&](const std::uint8_t* p, std::size_t n) {
+    if (compress) {
+      coded.clear();
+      encoder_.Encode(p, n, coded);
+      append(coded);
+    } else {
+      append(std::string_view(reinterpret_cast<const char*>(p), n));
+    }
+  };
+  if (in < 0) {
+    if (!bytes.empty()) add(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  } else for (;;) {
     ssize_t n = ::read(in, buf, kRead);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw EMediumError(medium::ErrnoMessage("Cannot read", filePath));
     }
     if (n == 0) break;
-    if (compress) {
-      coded.clear();
-      encoder_.Encode(buf, static_cast<std::size_t>(n), coded);
-      append(coded);
-    } else {
-      append(std::string_view(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n)));
-    }
+    add(buf, static_cast<std::size_t>(n));
   }
   if (compress) {
     coded.clear();

@@ -118,13 +118,16 @@ class TLzwFileEncoder {
   // The same for a file found by its native path (filePath names it); false,
   // with nothing appended, when no regular file is there.
   bool AddNativeFile(const std::filesystem::path& native, std::string_view filePath, bool compress);
+  // The same for a file's bytes already in memory (filePath names it).
+  bool AddBytes(std::string_view filePath, std::string_view bytes, bool compress);
   // Writes the file count, appends the CRC-32 trailer and puts the archive
   // in place.
   void Finish();
   std::uint32_t FileCount() const { return count_; }
 
  private:
-  void AddEntry(int in, std::string_view filePath, bool compress);
+  // From the open file in, or from bytes when in is -1.
+  void AddEntry(int in, std::string_view filePath, bool compress, std::string_view bytes);
 
   std::string path_;
   std::unique_ptr<medium::TTempFileWriter> out_;

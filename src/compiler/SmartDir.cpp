@@ -291,6 +291,8 @@ void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, 
   // The record describes the bytes now on the medium.
   r.info = {1.0, Low32(st.Size), copied};
   r.stampNs = st.MTimeNs;
+  r.held = false;
+  r.bytes.clear();
   ++written_;
 }
 
@@ -331,6 +333,8 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
   TRecord& r = FindOrInsert(name);
   r.info = {1.0, Low32(bytes.size()), crc};
   r.stampNs = st.MTimeNs;
+  r.held = true;
+  r.bytes.assign(bytes);
   unsynced_ = true;
   ++written_;
 }
@@ -359,6 +363,8 @@ void TSmartDir::RecordFile(std::string_view path) {
     TRecord& r = FindOrInsert(name);
     r.info.mark = 0;
     r.stampNs = -1;
+    r.held = false;
+    r.bytes.clear();
     ++version_;
     return;
   }
@@ -369,6 +375,8 @@ void TSmartDir::RecordFile(std::string_view path) {
   TRecord& r = FindOrInsert(name);
   r.info = now;
   r.stampNs = st.MTimeNs;
+  r.held = false;
+  r.bytes.clear();
 }
 
 void TSmartDir::SaveDirInfo() {
@@ -414,17 +422,33 @@ void TSmartDir::SaveDirInfo() {
   saved_ = version_;
 }
 
-std::vector<TSmartDir::TPackItem> TSmartDir::PackItems() const {
+std::vector<TSmartDir::TPackItem> TSmartDir::PackItems() {
   std::vector<TPackItem> items;
   items.reserve(records_.size());
-  for (const auto& r : records_) items.push_back({NativeOf(r.name), PathOf(r.name)});
+  for (auto& r : records_) {
+    items.push_back({NativeOf(r.name), PathOf(r.name), r.held, std::move(r.bytes), r.stampNs});
+    r.held = false;
+    r.bytes.clear();
+  }
   return items;
 }
 
 void TSmartDir::Pack(std::string_view archivePath, const std::vector<TPackItem>& items, bool compress) {
   TLzwFileEncoder archive(archivePath);
-  // A recorded file that is not there is left out.
-  for (const auto& f : items) archive.AddNativeFile(f.native, f.path, compress);
+  for (const auto& f : items) {
+    // A file the writer wrote is packed from its bytes while it is as the
+    // writer left it; any other is read. A recorded file that is not there
+    // is left out.
+    if (f.held) {
+      medium::TFileStat st = medium::StatNative(f.native);
+      if (!st.Exists) continue;
+      if (st.Size == f.bytes.size() && st.MTimeNs == f.stampNs) {
+        archive.AddBytes(f.path, f.bytes, compress);
+        continue;
+      }
+    }
+    archive.AddNativeFile(f.native, f.path, compress);
+  }
   archive.Finish();
 }
 

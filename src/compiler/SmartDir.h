@@ -100,6 +100,8 @@ class TSmartDir {
     std::string name;
     TFileInfo info;
     std::int64_t stampNs = -1;  // modification time the writer last saw; -1 unknown
+    bool held = false;  // bytes hold what the writer wrote there while in the folder
+    std::string bytes;
   };
 
   static std::string Key(std::string_view name);
@@ -114,8 +116,12 @@ class TSmartDir {
   struct TPackItem {
     std::filesystem::path native;
     std::string path;
+    bool held = false;  // bytes are the file's as written, while it has this size and time
+    std::string bytes;
+    std::int64_t stampNs = -1;
   };
-  std::vector<TPackItem> PackItems() const;
+  // The recorded files to pack; the bytes the records hold move into them.
+  std::vector<TPackItem> PackItems();
   static void Pack(std::string_view archivePath, const std::vector<TPackItem>& items, bool compress);
   std::string PathOf(std::string_view name) const;
   // The file of a name in the current folder as it stands on the disk (in

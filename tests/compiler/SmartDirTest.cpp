@@ -404,3 +404,25 @@ TEST(SmartDir, FolderLeftAndFoundAgain) {
   EXPECT_EQ(w.Written(), 4);
   EXPECT_EQ(w.Count(), 3);
 }
+
+// The archive holds the files as they are on the disk when it is made, also
+// when something else changed or removed them after the writer wrote them.
+TEST(SmartDir, PacksWhatIsOnTheDisk) {
+  TMedium m;
+  stdfs::create_directory(m.tmp.Native() / "m" / "r");
+  const std::string r = m.File("r");
+  m.writer.WriteTextIfChanged(fsys::Join(r, "a.evt"), "written");
+  m.writer.WriteTextIfChanged(fsys::Join(r, "b.evt"), "kept");
+  m.writer.WriteTextIfChanged(fsys::Join(r, "c.evt"), "removed");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  m.Put("r/a.evt", "WRITTEN");
+  stdfs::remove(m.tmp.Native() / "m" / "r" / "c.evt");
+  m.writer.SetFolder(r);
+  m.writer.PackDir(false);
+  std::string pak = m.Get("r.pak");
+  EXPECT_EQ(pak.substr(0, 4), std::string("\x02\0\0\0", 4));
+  EXPECT_NE(pak.find("WRITTEN"), std::string::npos);
+  EXPECT_EQ(pak.find("written"), std::string::npos);
+  EXPECT_NE(pak.find("kept"), std::string::npos);
+  EXPECT_EQ(pak.find("c.evt"), std::string::npos);
+}

@@ -7,19 +7,26 @@
 //
 // Every run works in a folder of its own, so two runs at once do not meet,
 // and each cold compile writes into a new, empty output folder: nothing is
-// deleted just before a timed step (a file system creates files slowly right
-// after a mass deletion, which the reference would not pay). Folders left by
-// earlier runs are removed, and the disk synced, before the inputs are made.
+// deleted just before a timed step. A file system without a journal (ext4)
+// passes over inodes freed in the last minute when it makes files, so right
+// after a mass deletion it creates files slowly, which the reference would
+// not pay: the run removes its tree at the end and earlier runs' trees at
+// the start, syncs the disk and notes the time in a stamp file, and waits,
+// before the first timed step, until that time is a minute and a few
+// seconds old.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <thread>
 
 #include "compiler/Compiler.h"
 #include "compiler/CompilerSoundList.h"
@@ -39,6 +46,28 @@ namespace {
 
 constexpr int kRoutes = 300, kStops = 60, kSounds = 10000;
 constexpr std::string_view kRootName = "re_compile_bench";
+constexpr std::string_view kFreedName = "re_compile_bench_freed";
+constexpr auto kSettle = std::chrono::seconds(65);
+
+// Syncs the disk after a mass deletion and notes its time.
+void NoteFreed() {
+  ::sync();
+  std::ofstream(fs::temp_directory_path() / kFreedName) << "freed\n";
+}
+
+// Waits until the last noted mass deletion is kSettle old.
+void WaitForFreedInodes() {
+  std::error_code ec;
+  auto stamp = fs::last_write_time(fs::temp_directory_path() / kFreedName, ec);
+  if (ec) return;
+  auto age = fs::file_time_type::clock::now() - stamp;
+  if (age >= kSettle || age < decltype(age)::zero()) return;
+  auto wait = std::chrono::duration_cast<std::chrono::seconds>(kSettle - age) + std::chrono::seconds(1);
+  std::fprintf(stderr, "waiting %d s for the file system to reuse the inodes freed %d s ago\n",
+               static_cast<int>(wait.count()),
+               static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(age).count()));
+  std::this_thread::sleep_for(wait);
+}
 
 // Removes the folders of runs that are over (their process is gone) and
 // syncs the disk, then names this run's folder.
@@ -48,7 +77,7 @@ fs::path RunRoot() {
   std::vector<fs::path> stale;
   for (const auto& e : fs::directory_iterator(tmp, ec)) {
     std::string name = e.path().filename().string();
-    if (name.rfind(kRootName, 0) != 0) continue;
+    if (name.rfind(kRootName, 0) != 0 || name == kFreedName) continue;
     std::string pid = name.substr(kRootName.size());
     if (!pid.empty() && pid[0] == '.') {
       long id = std::strtol(pid.c_str() + 1, nullptr, 10);
@@ -59,7 +88,7 @@ fs::path RunRoot() {
     stale.push_back(e.path());
   }
   for (const auto& p : stale) fs::remove_all(p, ec);
-  ::sync();
+  if (!stale.empty()) NoteFreed();
   return tmp / (std::string(kRootName) + "." + std::to_string(::getpid()));
 }
 
@@ -144,6 +173,7 @@ struct TWorld {
       route.SaveToFile(path);
       project.GetGroup(0)->AddItem(std::make_unique<TProjectItem>(path, route.GetNumber(), route.GetName()));
     }
+    WaitForFreedInodes();
   }
 
   // Compiles into the current output folder; the counters go to state when
@@ -237,6 +267,7 @@ int main(int argc, char** argv) {
   if (gWorld) {
     std::error_code ec;
     fs::remove_all(gWorld->root, ec);
+    NoteFreed();
   }
   return 0;
 }

@@ -136,6 +136,10 @@ void TSmartDir::Leave() {
   left->folder = folder_;
   left->nativeDir = nativeDir_;
   left->records = std::move(records_);
+  for (auto& r : left->records) {  // only the current folder holds written bytes
+    r.held = false;
+    r.bytes = std::string();
+  }
   left->onDisk = std::move(onDisk_);
   left->folded = std::move(folded_);
   left->index = std::move(index_);

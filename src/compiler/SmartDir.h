@@ -76,7 +76,9 @@ class TSmartDir {
   // folder, which becomes current, and saves the parent's index. The archive
   // is not made again when the folder's index, saved or found current by
   // SaveDirInfo, describes the folder unchanged since, and the archive is
-  // newer than that index and as the parent's index records it.
+  // newer than that index and as the parent's index records it. Files the
+  // writer wrote while in the folder are packed from the bytes it wrote as
+  // long as they stand on the disk as it left them (size and time).
   void PackDir(bool compress);
   // Packs the recorded files of the current folder, stored, into archivePath.
   void PackTo(std::string_view archivePath);

@@ -32,10 +32,7 @@ TCompilerSoundList::TCompilerSoundList(std::string folder, bool useCache, std::s
 }
 
 int TCompilerSoundList::Find(const std::string& name, bool& found) const {
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), name,
-                             [](const TSoundFileInfo& e, const std::string& n) { return e.name < n; });
-  found = it != entries_.end() && it->name == name;
-  return static_cast<int>(it - entries_.begin());
+  return FindSortedByName(entries_, name, found);
 }
 
 int TCompilerSoundList::IndexOf(const std::string& name) const {

@@ -25,10 +25,7 @@ TCompilerVideoList::TCompilerVideoList(std::string folder, bool useCache)
 }
 
 int TCompilerVideoList::Find(const std::string& name, bool& found) const {
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), name,
-                             [](const TVideoFileInfo& e, const std::string& n) { return e.name < n; });
-  found = it != entries_.end() && it->name == name;
-  return static_cast<int>(it - entries_.begin());
+  return FindSortedByName(entries_, name, found);
 }
 
 int TCompilerVideoList::IndexOf(const std::string& name) const {

@@ -6,6 +6,8 @@
 // share.
 #pragma once
 
+#include <algorithm>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +19,16 @@ struct TCachedFile {
   double date = 0;       // modification time as a date-time value, 0 when missing
   std::uint32_t crc = 0; // CRC-32 of the file, start 0xFFFFFFFF
 };
+
+// The place of name in entries sorted by name (case-sensitive): its index
+// when found, else where it would be inserted.
+template <class TEntry>
+int FindSortedByName(const std::vector<TEntry>& entries, const std::string& name, bool& found) {
+  auto it = std::lower_bound(entries.begin(), entries.end(), name,
+                             [](const TEntry& e, const std::string& n) { return e.name < n; });
+  found = it != entries.end() && it->name == name;
+  return static_cast<int>(it - entries.begin());
+}
 
 // Reads a cache file. A missing, unreadable, truncated or malformed file (a
 // bad separator, an empty name or device name, a device name that is not a

@@ -15,14 +15,6 @@ namespace {
 
 constexpr int kStops = 20000;
 
-class TQuietSink : public IMessageSink {
- public:
-  void Show(TMsgKind, const std::string&, const std::string&) override {}
-  TMsgResult Ask(TMsgKind, const std::string&, const std::string&, TMsgButtons) override {
-    return TMsgResult::Ok;
-  }
-};
-
 struct TFixture {
   std::filesystem::path dir;
   std::string file;  // program path

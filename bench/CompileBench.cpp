@@ -92,14 +92,6 @@ fs::path RunRoot() {
   return tmp / (std::string(kRootName) + "." + std::to_string(::getpid()));
 }
 
-class TQuietSink : public IMessageSink {
- public:
-  void Show(TMsgKind, const std::string&, const std::string&) override {}
-  TMsgResult Ask(TMsgKind, const std::string&, const std::string&, TMsgButtons) override {
-    return TMsgResult::Ok;
-  }
-};
-
 // Board programs without the script service: one program per board 0 that
 // is the same at every stop, one per board 1 that changes at each stop.
 class TFixedScripts : public ICompilerScripts {

@@ -15,14 +15,6 @@ namespace {
 
 constexpr int kStopsPerPassage = 255;
 
-class TQuietSink : public IMessageSink {
- public:
-  void Show(TMsgKind, const std::string&, const std::string&) override {}
-  TMsgResult Ask(TMsgKind, const std::string&, const std::string&, TMsgButtons) override {
-    return TMsgResult::Ok;
-  }
-};
-
 // A board script of eight boards for the three events.
 std::string Script(int n) {
   std::string s = "<TabloScripts><Fonts/><Events>";

@@ -11,14 +11,6 @@
 
 namespace {
 
-class TQuietSink : public IMessageSink {
- public:
-  void Show(TMsgKind, const std::string&, const std::string&) override {}
-  TMsgResult Ask(TMsgKind, const std::string&, const std::string&, TMsgButtons) override {
-    return TMsgResult::Ok;
-  }
-};
-
 // A font of that size with a glyph for every printable byte.
 std::unique_ptr<TMyFont> FullFont(const std::string& name, int width, int height) {
   auto f = std::make_unique<TMyFont>(static_cast<std::uint8_t>(width),

@@ -16,14 +16,6 @@
 
 namespace {
 
-class TQuietSink : public IMessageSink {
- public:
-  void Show(TMsgKind, const std::string&, const std::string&) override {}
-  TMsgResult Ask(TMsgKind, const std::string&, const std::string&, TMsgButtons) override {
-    return TMsgResult::Ok;
-  }
-};
-
 std::unique_ptr<TMyFont> FullFont(const std::string& name, int width, int height) {
   auto f = std::make_unique<TMyFont>(static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height));
   f->SetName(name);

@@ -12,14 +12,6 @@
 
 namespace {
 
-class TSilentSink : public IMessageSink {
- public:
-  void Show(TMsgKind, const std::string&, const std::string&) override {}
-  TMsgResult Ask(TMsgKind, const std::string&, const std::string&, TMsgButtons) override {
-    return TMsgResult::Cancel;
-  }
-};
-
 void RemoveScratch();
 
 // Never destroyed: the removal at exit still needs it.
@@ -63,7 +55,7 @@ std::string FreshScratchFolder(const std::string& name) {
 }
 
 void SilenceMessages() {
-  static TSilentSink sink;
+  static TQuietSink sink(TMsgResult::Cancel);
   SetMessageSink(&sink);
 }
 

@@ -17,6 +17,20 @@ class IMessageSink {
                          TMsgButtons buttons) = 0;
 };
 
+// A sink that shows nothing and gives every question one fixed answer: for
+// batch runs (benchmarks, fuzzing) where nobody is there to answer.
+class TQuietSink : public IMessageSink {
+ public:
+  explicit TQuietSink(TMsgResult answer = TMsgResult::Ok) : answer_(answer) {}
+  void Show(TMsgKind, const std::string&, const std::string&) override {}
+  TMsgResult Ask(TMsgKind, const std::string&, const std::string&, TMsgButtons) override {
+    return answer_;
+  }
+
+ private:
+  TMsgResult answer_;
+};
+
 // The program-wide sink. Without one installed, messages go to the standard
 // error stream and questions get their first button's answer.
 IMessageSink& Messages();

@@ -295,14 +295,28 @@ void TCompiler::Compile(int code) {
                      code == kDevice03StopLists;
   if (known) CheckOutputFolder();
   ScriptService().ResetUsedFonts();
-  if (code == kDeviceColour) {
-    CompileColour();
-  } else if (known) {
-    TCompilerKavro03 k(*this, code == kDevice03 ? 0 : code == kDevice03Texts ? 1 : 2);
-    k.Compile();
-  } else {
-    ShowError("Неизвестный код формата устройства: "_cp + Num(code) + ". Ничего не записано."_cp);
+  // The folders' indexes are written together at the end, after one flush
+  // of the disk, also when the compile stops on an error.
+  Writer->DeferIndexes();
+  try {
+    if (code == kDeviceColour) {
+      CompileColour();
+    } else if (known) {
+      TCompilerKavro03 k(*this, code == kDevice03 ? 0 : code == kDevice03Texts ? 1 : 2);
+      k.Compile();
+    } else {
+      ShowError("Неизвестный код формата устройства: "_cp + Num(code) + ". Ничего не записано."_cp);
+    }
+  } catch (...) {
+    try {
+      Writer->CommitIndexes();
+    } catch (const EMediumError&) {
+      // the first error is the one to report; folders left without an index
+      // are only written again next time
+    }
+    throw;
   }
+  Writer->CommitIndexes();
   WriteMissingFiles();
   ScriptService().WriteUnusedFonts();
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -232,6 +233,29 @@ std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path
     throw EMediumError(msg);
   }
   return crc;
+}
+
+bool SetModTimeNative(const std::filesystem::path& path, std::int64_t ns) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(ns / 1000000000);
+  times[1].tv_nsec = static_cast<long>(ns % 1000000000);
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+std::int64_t NowNs() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+bool SyncFileSystemNative(const std::filesystem::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool done = ::syncfs(fd) == 0;
+  ::close(fd);
+  return done;
 }
 
 void SyncFileSystem(std::string_view dir) {

@@ -80,8 +80,15 @@ std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path
 void WriteWholeFile(const std::filesystem::path& to, std::string_view toName, std::string_view data,
                     bool durable, TFileStat* made = nullptr);
 
+// Sets a file's modification time (nanoseconds since 1970); false on failure.
+bool SetModTimeNative(const std::filesystem::path& path, std::int64_t ns);
+// The time now, in the terms of file modification times.
+std::int64_t NowNs();
+
 // Flushes the file system that holds dir to the disk (syncfs).
 void SyncFileSystem(std::string_view dir);
+// The same for a native folder; false when it cannot be opened or synced.
+bool SyncFileSystemNative(const std::filesystem::path& dir);
 // Makes the latest changes of a folder's entries (a deleted file) durable.
 void SyncFolder(std::string_view dir);
 

@@ -199,9 +199,18 @@ void TSmartDir::Load() {
   for (const auto& f : scan)
     if (f.Native == indexNative.filename().string()) indexStat = f.Stat;
   std::string data;
-  if (!indexStat.Exists || !medium::ReadNative(indexNative, data)) return;
-  index_ = data;
-  indexStat_ = indexStat;
+  if (indexStat.Exists) {
+    if (!medium::ReadNative(indexNative, data)) return;
+    index_ = data;
+    indexStat_ = indexStat;
+  } else if (const TPending* kept = PendingOf(folder_)) {
+    // An index saved while deferring is read as if it stood on the disk
+    // since it was saved; it is not the folder's ".nfo" yet.
+    data = kept->bytes;
+    indexStat = {true, data.size(), kept->savedNs};
+  } else {
+    return;
+  }
 
   // Parse the whole file first: a truncated or malformed index is not used.
   std::vector<TRecord> read;
@@ -413,6 +422,14 @@ void TSmartDir::SaveDirInfo() {
   }
   // Copies and written files are not flushed one by one: the index that
   // vouches for them is written only once they are on the disk.
+  if (unsynced_ && deferring_) {
+    BeforeChange({});  // an index on the disk would no longer describe the folder
+    TPending& kept = pending_[folder_];
+    if (kept.bytes != bytes || kept.id != folderId_ || kept.savedNs == 0)
+      kept = {nativeDir_, folderId_, std::move(bytes), medium::NowNs()};
+    saved_ = version_;
+    return;
+  }
   if (unsynced_) {
     medium::SyncFileSystem(folder_);
     unsynced_ = false;
@@ -493,6 +510,63 @@ void TSmartDir::PackTo(std::string_view archivePath) {
 std::uint32_t TSmartDir::FileSize(std::string_view path) {
   long long n = fsys::FileSize(path);
   return n < 0 ? 0 : Low32(static_cast<std::uint64_t>(n));
+}
+
+const TSmartDir::TPending* TSmartDir::PendingOf(const std::string& folder) const {
+  auto it = pending_.find(folder);
+  return it != pending_.end() && it->second.id == folderId_ ? &it->second : nullptr;
+}
+
+void TSmartDir::DeferIndexes() { deferring_ = true; }
+
+void TSmartDir::DropIndexes() {
+  pending_.clear();
+  deferring_ = false;
+}
+
+void TSmartDir::CommitIndexes() {
+  deferring_ = false;
+  if (pending_.empty()) return;
+  std::unordered_map<std::string, TPending> pending = std::move(pending_);
+  pending_.clear();
+  // The files the indexes vouch for go to the disk first, then the indexes.
+  auto flush = [&pending] {
+    for (const auto& [folder, kept] : pending)
+      if (medium::SyncFileSystemNative(kept.nativeDir)) return;
+    ::sync();
+  };
+  if (unsynced_) flush();
+  unsynced_ = false;
+  std::string firstError;
+  for (auto& [folder, kept] : pending) {
+    // A folder removed or made again since has lost what the index describes.
+    if (medium::FolderIdentityNative(kept.nativeDir) != kept.id) continue;
+    std::filesystem::path index = kept.nativeDir / kIndexName;
+    std::string name = fsys::Join(folder, kIndexName);
+    medium::TFileStat written;
+    try {
+      medium::WriteWholeFile(index, name, kept.bytes, false, &written);
+      // The index bears the time it was saved at: a file changed after that
+      // is newer than the index, as when the index is written at once.
+      if (!medium::SetModTimeNative(index, kept.savedNs)) {
+        std::string msg = medium::ErrnoMessage("Cannot set the time of", name);
+        ::unlink(index.c_str());
+        throw EMediumError(msg);
+      }
+      written.MTimeNs = kept.savedNs;
+    } catch (const EMediumError& e) {
+      if (firstError.empty()) firstError = e.what();
+      continue;
+    }
+    if (loaded_ && folder == folder_ && kept.id == folderId_) {
+      NoteOnDisk(index);
+      indexRemoved_ = false;
+      index_ = std::move(kept.bytes);
+      indexStat_ = written;
+    }
+  }
+  flush();
+  if (!firstError.empty()) throw EMediumError(firstError);
 }
 
 TSmartDir& GlobalSmartDir() {

@@ -83,6 +83,19 @@ class TSmartDir {
   // Packs the recorded files of the current folder, stored, into archivePath.
   void PackTo(std::string_view archivePath);
 
+  // Batches the flushes of a long run of changes such as a whole compile.
+  // While deferring, SaveDirInfo of a folder with unflushed changes keeps
+  // the folder's new index in memory, to be read back when the folder is
+  // loaded again, instead of flushing the disk for each folder.
+  // CommitIndexes flushes the disk once, writes every kept index with the
+  // time it was saved at, flushes again and stops deferring. A folder whose
+  // index was not written yet has no ".nfo" on the disk, so a run cut short
+  // costs rewrites at most. DropIndexes forgets the kept indexes instead.
+  void DeferIndexes();
+  void CommitIndexes();
+  void DropIndexes();
+  int PendingIndexes() const { return static_cast<int>(pending_.size()); }
+
   // Size of a file (low 32 bits), 0 when it does not exist.
   static std::uint32_t FileSize(std::string_view path);
 
@@ -146,6 +159,17 @@ class TSmartDir {
   };
   bool TakeBack(std::string_view dir);
   void Leave();
+
+  // An index saved while deferring, not yet on the disk.
+  struct TPending {
+    std::filesystem::path nativeDir;
+    medium::TFolderId id;
+    std::string bytes;
+    std::int64_t savedNs = 0;  // when SaveDirInfo kept it: the index's time
+  };
+  const TPending* PendingOf(const std::string& folder) const;
+  bool deferring_ = false;
+  std::unordered_map<std::string, TPending> pending_;  // by folder
 
   std::string folder_;
   bool loaded_ = false;

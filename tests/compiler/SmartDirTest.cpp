@@ -426,3 +426,55 @@ TEST(SmartDir, PacksWhatIsOnTheDisk) {
   EXPECT_NE(pak.find("kept"), std::string::npos);
   EXPECT_EQ(pak.find("c.evt"), std::string::npos);
 }
+
+// Deferred indexes: kept in memory and read back while the run goes on,
+// written once at the end with the time they were saved at.
+TEST(SmartDir, DeferredIndexesAreWrittenTogetherAtTheEnd) {
+  TMedium m;
+  stdfs::create_directory(m.tmp.Native() / "m" / "sub");
+  stdfs::create_directory(m.tmp.Native() / "gone");
+  auto& w = m.writer;
+  w.WriteTextIfChanged(m.File("a.dat"), "old");
+  w.SaveDirInfo();
+  ASSERT_TRUE(m.Has(".nfo"));
+
+  w.DeferIndexes();
+  w.WriteTextIfChanged(m.File("a.dat"), "new");
+  w.WriteTextIfChanged(m.File("b.dat"), "bb");
+  w.SaveDirInfo();
+  EXPECT_FALSE(m.Has(".nfo"));  // the old one no longer describes the folder
+  w.WriteTextIfChanged(fsys::Join(m.File("sub"), "c.dat"), "ccc");
+  w.SaveDirInfo();
+  w.WriteTextIfChanged(m.tmp.File("gone\\d.dat"), "d");
+  w.SaveDirInfo();
+  stdfs::remove_all(m.tmp.Native() / "gone");
+  // Back in the folder, the kept index spares the rewrites.
+  w.WriteTextIfChanged(m.File("a.dat"), "new");
+  w.WriteTextIfChanged(m.File("b.dat"), "bb");
+  EXPECT_EQ(w.Written(), 5);
+  EXPECT_EQ(w.PendingIndexes(), 3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  m.Put("b.dat", "BB");  // changed by other means before the end
+
+  w.CommitIndexes();
+  EXPECT_EQ(w.PendingIndexes(), 0);
+  EXPECT_EQ(m.Get(".nfo"), Record("a.dat", "new") + Record("b.dat", "bb"));
+  EXPECT_EQ(m.Get("sub/.nfo"), Record("c.dat", "ccc"));
+  EXPECT_FALSE(stdfs::exists(m.tmp.Native() / "gone"));
+
+  // The change made after the index was saved is newer than the index.
+  TSmartDir next;
+  next.WriteTextIfChanged(m.File("a.dat"), "new");
+  next.WriteTextIfChanged(fsys::Join(m.File("sub"), "c.dat"), "ccc");
+  EXPECT_EQ(next.Written(), 0);
+  next.WriteTextIfChanged(m.File("b.dat"), "bb");
+  EXPECT_EQ(next.Written(), 1);
+
+  // Dropped indexes leave the folders without one: rewrites at most.
+  TSmartDir cut;
+  cut.DeferIndexes();
+  cut.WriteTextIfChanged(m.File("a.dat"), "cut");
+  cut.SaveDirInfo();
+  cut.DropIndexes();
+  EXPECT_FALSE(m.Has(".nfo"));
+}

@@ -18,7 +18,9 @@ if [ ${#programs[@]} -eq 0 ]; then
 fi
 for p in "${programs[@]}"; do
   echo "== $p" >&2
-  "build-bench/bench/$p" --benchmark_format=json --benchmark_out="$out/$p.json" \
+  # The peak memory of each program (its largest resident size, in KiB).
+  /usr/bin/time -f "%M" -o "$out/$p.maxrss" \
+    "build-bench/bench/$p" --benchmark_format=json --benchmark_out="$out/$p.json" \
     --benchmark_out_format=json >/dev/null
 done
 python3 - "$out" bench/pairs.txt <<'PY'
@@ -54,4 +56,12 @@ for line in open(pairs):
         print(f"{program + ':' + ours:<40} {'?':>10} {'?':>10} {'':>7}  {what.strip()}")
         continue
     print(f"{program + ':' + ours:<40} {a:>10.2f} {b:>10.2f} {a / b:>7.2f}  {what.strip()}")
+print()
+print("peak memory of each program (the whole run: its data, every benchmark in it)")
+for name in sorted(os.listdir(out)):
+    if name.endswith(".maxrss"):
+        with open(os.path.join(out, name)) as f:
+            kib = f.read().split()
+        if kib:
+            print(f"{name[:-7]:<40} {int(kib[-1]) / 1024:>10.1f} MB")
 PY

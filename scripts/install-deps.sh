@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-tools
-  espeak-ng lame sox ncompress python3
+  espeak-ng lame sox ncompress python3 time
   xvfb xauth xfonts-terminus
 )
 missing=()

@@ -3,6 +3,13 @@
 // produces; the output folder refusals; the missing-files report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+#include <vector>
+
 #include "CompilerFixture.h"
 #include "compiler/CodeTable.h"
 #include "compiler/CompilerSoundList.h"
@@ -252,24 +259,47 @@ TEST_F(ColourTest, CacheModeSecondCompileCopiesNothing) {
   EXPECT_EQ(nfo[17], 0);  // no calendar
   EXPECT_EQ(ListOut("Sounds").size(), 3u);  // two sounds and the index
 
+  // The modification times of every file of the tree, by path.
+  auto times = [&] {
+    std::map<std::string, std::filesystem::file_time_type> t;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(fsys::NativePath(out)))
+      if (e.is_regular_file()) t[e.path().string()] = e.last_write_time();
+    return t;
+  };
+  auto changed = [](const auto& before, const auto& after) {
+    std::vector<std::string> names;
+    for (const auto& [path, time] : after)
+      if (!before.count(path) || before.at(path) != time)
+        names.push_back(std::filesystem::path(path).filename().string());
+    return names;
+  };
   TSmartDir& w = GlobalSmartDir();
   long long before = w.Written();
+  auto first = times();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   NewCompiler()->Compile(kDeviceColour);
-  std::vector<std::string> rewritten;
-  // Only the archives and the indexes (packing always rewrites) may change.
+  // Nothing changed: no route file and no sound is written again. The
+  // system folder keeps no index of its own (it is packed without one), so
+  // its files and archive are made again, and "data.nfo" carries the time
+  // of the compile.
+  std::vector<std::string> again = changed(first, times());
+  std::sort(again.begin(), again.end());
+  EXPECT_EQ(again, (std::vector<std::string>{"Brigh.dat", "Fonts.dat", "Groups.inf", "KAVROSYS.lzw", "data.nfo"}));
   EXPECT_LE(w.Written() - before, 6);
-  auto s1 = fsys::FileTime(Out("Sounds\\" + Id(a)));
-  (void)s1;
 
   // One changed sound is the only sound copied again.
-  TCompilerSoundList probe(work, true);
   tmp.Write("work/b.mp3", "BBBB2");
   std::filesystem::last_write_time(fsys::NativePath(fsys::Join(work, "b.mp3")),
                                    std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+  auto second = times();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   before = w.Written();
-  auto c = NewCompiler();
-  c->Compile(kDeviceColour);
+  NewCompiler()->Compile(kDeviceColour);
   EXPECT_EQ(ReadOut("Sounds\\" + Id(b)), "BBBB2");
+  std::vector<std::string> sounds;
+  for (const auto& name : changed(second, times()))
+    if (name.find(".mp3") != std::string::npos) sounds.push_back(name);
+  EXPECT_EQ(sounds, std::vector<std::string>{Id(b)});
   EXPECT_LE(w.Written() - before, 7);
 }
 

@@ -40,8 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string map(reinterpret_cast<const char*>(data + 2), mapLength);
   std::string prog(reinterpret_cast<const char*>(data + 2 + mapLength), size - 2 - mapLength);
 
+  // A running effect pauses after each column it moves: past a budget of
+  // pauses the harness stops the player, as the preview does when it is
+  // stopped, so that one input stays quick however long its effects run.
+  TVisStringPlayer* self = nullptr;
+  int pauses = 0;
   TVisStringPlayer player([] { return TClockTime{2024, 2, 29, 23, 59, 59, 0}; },
-                          [](TManualResetEvent&, int) {});
+                          [&self, &pauses](TManualResetEvent&, int) {
+                            if (++pauses > 3000 && self) self->Stop();
+                          });
+  self = &player;
   player.SetFontsLib(&Fonts());
   player.SetFontMap(map);
   player.SetWidthDots(width);

@@ -245,8 +245,10 @@ bool SetModTimeNative(const std::filesystem::path& path, std::int64_t ns) {
 }
 
 std::int64_t NowNs() {
+  // The clock the kernel stamps files with: a file made from now on is not
+  // older than this time, one made before is not newer.
   struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 

@@ -138,6 +138,7 @@ void TSmartDir::Leave() {
   left->records = std::move(records_);
   for (auto& r : left->records) {  // only the current folder holds written bytes
     r.held = false;
+    r.scanned = false;  // taken back without a scan
     r.bytes = std::string();
   }
   left->onDisk = std::move(onDisk_);
@@ -257,6 +258,7 @@ void TSmartDir::Load() {
       r.info.crc = TCrc::FileCrc32(fsys::ProgramPath(NativeOf(r.name)));
     }
     r.stampNs = st->MTimeNs;
+    r.scanned = true;
     records_.push_back(std::move(r));
   }
 }
@@ -287,7 +289,8 @@ void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, 
   {
     // The file is looked at only when its record could spare the copy.
     TRecord& r = FindOrInsert(name);
-    if (r.info.mark == 1.0 && r.info.crc == crc && Trusted(r, medium::StatNative(native))) return;
+    if (r.info.mark == 1.0 && r.info.crc == crc && (r.scanned || Trusted(r, medium::StatNative(native))))
+      return;
   }
   BeforeChange(name);
   std::uint32_t copied;
@@ -305,6 +308,7 @@ void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, 
   r.info = {1.0, Low32(st.Size), copied};
   r.stampNs = st.MTimeNs;
   r.held = false;
+  r.scanned = false;
   r.bytes.clear();
   ++written_;
 }
@@ -330,7 +334,8 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
   std::uint32_t crc = TCrc::Crc32Str(bytes, 0xFFFFFFFFu);
   {
     TRecord& r = FindOrInsert(name);
-    if (r.info.mark == 1.0 && r.info.crc == crc && Trusted(r, medium::StatNative(native))) return;
+    if (r.info.mark == 1.0 && r.info.crc == crc && (r.scanned || Trusted(r, medium::StatNative(native))))
+      return;
   }
   BeforeChange(name);
   medium::TFileStat st;  // of the file written, from the open file
@@ -347,6 +352,7 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
   r.info = {1.0, Low32(bytes.size()), crc};
   r.stampNs = st.MTimeNs;
   r.held = true;
+  r.scanned = false;
   r.bytes.assign(bytes);
   unsynced_ = true;
   ++written_;
@@ -377,6 +383,7 @@ void TSmartDir::RecordFile(std::string_view path) {
     r.info.mark = 0;
     r.stampNs = -1;
     r.held = false;
+    r.scanned = false;
     r.bytes.clear();
     ++version_;
     return;
@@ -389,12 +396,24 @@ void TSmartDir::RecordFile(std::string_view path) {
   r.info = now;
   r.stampNs = st.MTimeNs;
   r.held = false;
+  r.scanned = false;
   r.bytes.clear();
 }
 
 void TSmartDir::SaveDirInfo() {
   if (!loaded_) return;
   SetFolder(folder_);  // a folder made again since has lost the records
+  // No record changed since the index on the disk was written or found
+  // current, and the index is as it was then: it still describes the
+  // folder. (A file changed since by other means is newer than that index,
+  // which the next load sees.)
+  if (!indexRemoved_ && saved_ == version_ && indexStat_.Exists) {
+    medium::TFileStat now = medium::StatNative(NativeOf(kIndexName));
+    if (now.Exists && now.Size == indexStat_.Size && now.MTimeNs == indexStat_.MTimeNs) {
+      current_ = version_;
+      return;
+    }
+  }
   std::string bytes;
   for (const auto& r : records_) {
     if (r.name.size() > 255)
@@ -425,8 +444,14 @@ void TSmartDir::SaveDirInfo() {
   if (unsynced_ && deferring_) {
     BeforeChange({});  // an index on the disk would no longer describe the folder
     TPending& kept = pending_[folder_];
-    if (kept.bytes != bytes || kept.id != folderId_ || kept.savedNs == 0)
-      kept = {nativeDir_, folderId_, std::move(bytes), medium::NowNs()};
+    if (kept.bytes != bytes || kept.id != folderId_ || kept.savedNs == 0) {
+      // The index's time: not older than any file it describes, nor newer
+      // than a file made after it (file times never go back, but may run
+      // ahead of the coarse clock).
+      std::int64_t at = medium::NowNs();
+      for (const auto& r : records_) at = std::max(at, r.stampNs);
+      kept = {nativeDir_, folderId_, std::move(bytes), at};
+    }
     saved_ = version_;
     return;
   }

@@ -116,6 +116,9 @@ class TSmartDir {
     TFileInfo info;
     std::int64_t stampNs = -1;  // modification time the writer last saw; -1 unknown
     bool held = false;  // bytes hold what the writer wrote there while in the folder
+    // Found as recorded (present, the recorded size, not newer than the
+    // index) by the scan of the folder's load, and not touched since.
+    bool scanned = false;
     std::string bytes;
   };
 

@@ -4,22 +4,13 @@
 // fonts block, which a compile of a project builds once.
 #include <benchmark/benchmark.h>
 
+#include "BenchFonts.h"
 #include "boards/ScriptService.h"
 #include "model/Encoding.h"
 #include "model/MessageSink.h"
 #include "model/TabloOptions.h"
 
 namespace {
-
-// A font of that size with a glyph for every printable byte.
-std::unique_ptr<TMyFont> FullFont(const std::string& name, int width, int height) {
-  auto f = std::make_unique<TMyFont>(static_cast<std::uint8_t>(width),
-                                     static_cast<std::uint8_t>(height));
-  f->SetName(name);
-  for (int c = 32; c < 256 && f->Count() < 200; ++c)
-    if (c < 127 || c >= 192) f->AddChar(static_cast<std::uint8_t>(c), 0);
-  return f;
-}
 
 struct TFixture {
   TScriptService svc;
@@ -34,10 +25,7 @@ struct TFixture {
     TabloLength[2] = 4;
     TabloLength[3] = 20;
     TabloSofitWidth[0] = 2;
-    const int sizes[][2] = {{8, 8},  {8, 16},  {6, 8},   {12, 16}, {8, 16},  {12, 32},
-                            {2, 8},  {16, 32}, {32, 64}, {20, 40}, {12, 24}, {16, 24}};
-    for (int i = 0; i < 12; ++i)
-      svc.FontsLib.Fonts().Add(FullFont(std::string("F") += std::to_string(i), sizes[i][0], sizes[i][1]));
+    AddFixedFonts(svc);
 
     svc.CreateDefaultScript();
     const std::string name = "Центральный рынок"_cp;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchFonts.h"
 #include "boards/ScriptService.h"
 #include "boards/StopScripts.h"
 #include "model/BusStop.h"
@@ -15,14 +16,6 @@
 #include "model/TabloOptions.h"
 
 namespace {
-
-std::unique_ptr<TMyFont> FullFont(const std::string& name, int width, int height) {
-  auto f = std::make_unique<TMyFont>(static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height));
-  f->SetName(name);
-  for (int c = 32; c < 256 && f->Count() < 200; ++c)
-    if (c < 127 || c >= 192) f->AddChar(static_cast<std::uint8_t>(c), 0);
-  return f;
-}
 
 struct TFixture {
   TScriptService svc;
@@ -35,9 +28,7 @@ struct TFixture {
     static TQuietSink quiet;
     SetMessageSink(&quiet);
     ResetOptions();
-    const int sizes[][2] = {{8, 8}, {8, 16}, {6, 8}, {12, 16}, {8, 16}, {12, 32},
-                            {2, 8}, {16, 32}, {32, 64}, {20, 40}, {12, 24}, {16, 24}};
-    for (int i = 0; i < 12; ++i) svc.FontsLib.Fonts().Add(FullFont("F" + std::to_string(i), sizes[i][0], sizes[i][1]));
+    AddFixedFonts(svc);
 
     struct Board {
       int length, height, type, options;

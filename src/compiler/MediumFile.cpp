@@ -81,6 +81,21 @@ int PutInPlace(const std::string& temp, const fsys::stdfs::path& target) {
   return temp == target.string() ? 0 : ::rename(temp.c_str(), target.c_str());
 }
 
+// Closes a finished temporary file and puts it in the target's place; on a
+// failure the temporary file is removed and the error names the target.
+void CloseAndPutInPlace(int fd, const std::string& temp, const fsys::stdfs::path& target,
+                        std::string_view name) {
+  const char* what = nullptr;
+  if (::close(fd) != 0)
+    what = "Cannot write";
+  else if (PutInPlace(temp, target) != 0)
+    what = "Cannot replace";
+  if (!what) return;
+  std::string msg = ErrnoMessage(what, name);
+  ::unlink(temp.c_str());
+  throw EMediumError(msg);
+}
+
 }  // namespace
 
 std::string ErrnoMessage(const std::string& what, std::string_view path) {
@@ -222,16 +237,7 @@ std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path
   if (durable && ::fsync(out) != 0) fail(ErrnoMessage("Cannot write", to));
   if (made) *made = StatOpen(out);
   ::close(in);
-  if (::close(out) != 0) {
-    std::string msg = ErrnoMessage("Cannot write", to);
-    ::unlink(temp.c_str());
-    throw EMediumError(msg);
-  }
-  if (PutInPlace(temp, target) != 0) {
-    std::string msg = ErrnoMessage("Cannot replace", to);
-    ::unlink(temp.c_str());
-    throw EMediumError(msg);
-  }
+  CloseAndPutInPlace(out, temp, target, to);
   return crc;
 }
 
@@ -260,12 +266,7 @@ bool SyncFileSystemNative(const std::filesystem::path& dir) {
   return done;
 }
 
-void SyncFileSystem(std::string_view dir) {
-  int fd = ::open(fsys::NativePath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::syncfs(fd);
-  ::close(fd);
-}
+void SyncFileSystem(std::string_view dir) { SyncFileSystemNative(fsys::NativePath(dir)); }
 
 void SyncFolder(std::string_view dir) {
   int fd = ::open(fsys::NativePath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -288,16 +289,7 @@ void WriteWholeFile(const std::filesystem::path& to, std::string_view toName, st
   if (!WriteAll(fd, data.data(), data.size())) fail("Cannot write");
   if (durable && ::fsync(fd) != 0) fail("Cannot write");
   if (made) *made = StatOpen(fd);
-  if (::close(fd) != 0) {
-    std::string msg = ErrnoMessage("Cannot write", toName);
-    ::unlink(temp.c_str());
-    throw EMediumError(msg);
-  }
-  if (PutInPlace(temp, to) != 0) {
-    std::string msg = ErrnoMessage("Cannot replace", toName);
-    ::unlink(temp.c_str());
-    throw EMediumError(msg);
-  }
+  CloseAndPutInPlace(fd, temp, to, toName);
 }
 
 TTempFileWriter::TTempFileWriter(std::string_view target)
@@ -391,16 +383,7 @@ void TTempFileWriter::Commit(bool durable) {
   if (durable && ::fsync(fd_) != 0) Fail("Cannot write");
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) {
-    std::string msg = ErrnoMessage("Cannot write", target_);
-    ::unlink(tempNative_.c_str());
-    throw EMediumError(msg);
-  }
-  if (PutInPlace(tempNative_, targetNative_) != 0) {
-    std::string msg = ErrnoMessage("Cannot replace", target_);
-    ::unlink(tempNative_.c_str());
-    throw EMediumError(msg);
-  }
+  CloseAndPutInPlace(fd, tempNative_, targetNative_, target_);
 }
 
 }  // namespace medium

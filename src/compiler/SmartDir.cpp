@@ -400,6 +400,12 @@ void TSmartDir::RecordFile(std::string_view path) {
   r.bytes.clear();
 }
 
+bool TSmartDir::IndexAsLeft() const {
+  if (indexRemoved_ || !indexStat_.Exists) return false;
+  medium::TFileStat now = medium::StatNative(NativeOf(kIndexName));
+  return now.Exists && now.Size == indexStat_.Size && now.MTimeNs == indexStat_.MTimeNs;
+}
+
 void TSmartDir::SaveDirInfo() {
   if (!loaded_) return;
   SetFolder(folder_);  // a folder made again since has lost the records
@@ -407,12 +413,9 @@ void TSmartDir::SaveDirInfo() {
   // current, and the index is as it was then: it still describes the
   // folder. (A file changed since by other means is newer than that index,
   // which the next load sees.)
-  if (!indexRemoved_ && saved_ == version_ && indexStat_.Exists) {
-    medium::TFileStat now = medium::StatNative(NativeOf(kIndexName));
-    if (now.Exists && now.Size == indexStat_.Size && now.MTimeNs == indexStat_.MTimeNs) {
-      current_ = version_;
-      return;
-    }
+  if (saved_ == version_ && IndexAsLeft()) {
+    current_ = version_;
+    return;
   }
   std::string bytes;
   for (const auto& r : records_) {
@@ -432,12 +435,9 @@ void TSmartDir::SaveDirInfo() {
   std::filesystem::path index = NativeOf(kIndexName);
   // An index already on the disk with these very bytes, untouched since the
   // writer read or wrote it, stays as it is: it already describes the folder.
-  if (!indexRemoved_ && indexStat_.Exists && bytes == index_) {
-    medium::TFileStat now = medium::StatNative(index);
-    if (now.Exists && now.Size == indexStat_.Size && now.MTimeNs == indexStat_.MTimeNs) {
-      current_ = saved_ = version_;
-      return;
-    }
+  if (bytes == index_ && IndexAsLeft()) {
+    current_ = saved_ = version_;
+    return;
   }
   // Copies and written files are not flushed one by one: the index that
   // vouches for them is written only once they are on the disk.

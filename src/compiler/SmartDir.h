@@ -129,6 +129,8 @@ class TSmartDir {
   void EnterFolderOf(std::string_view path, std::string& name);
   void Load();
   bool Trusted(const TRecord& r, const medium::TFileStat& st) const;
+  // The folder's ".nfo" is on the disk as the writer last read or wrote it.
+  bool IndexAsLeft() const;
   void BeforeChange(std::string_view name);
   void WriteBytes(std::string_view path, std::string_view bytes, bool erase);
   struct TPackItem {

@@ -6,6 +6,7 @@
 std::vector<TMessageElement*> TakeMessageLines(TMessageDB& db, const std::vector<std::string>& lines) {
   std::vector<TMessageElement*> chosen;
   for (const std::string& line : lines) {
+    if (line.empty()) continue;
     std::unique_ptr<TMessageElement> parsed;
     try {
       parsed = TMessageElement::CreateFromLine(line);

@@ -362,3 +362,18 @@ std::string TRoute::GetBusStopMessage(int P, int I, int L) const {
 void TRoute::SetBusStopMessage(int P, int I, int L, const std::string& text) {
   if (Passage(P).SetBusStopMessage(I, L, text)) Modified = true;
 }
+
+int TRoute::ReplaceDescription(const TBusStopDescription* old, const TBusStopDescriptionPtr& now) {
+  if (!old || !now || old == now.get()) return 0;
+  int changed = 0;
+  for (int P = 0; P < PassageCount(); ++P)
+    for (int I = 0; I < GetBusStopCount(P); ++I) {
+      TBusStop* stop = GetBusStop(P, I);
+      if (stop && stop->Description().get() == old) {
+        stop->SetDescription(now);
+        ++changed;
+      }
+    }
+  if (changed) Modified = true;
+  return changed;
+}

@@ -39,6 +39,7 @@ void InitTranslation(const std::string& programDir = {});
 
 // Switches the language of the catalogues. An empty code goes back to the
 // built-in Russian texts; a code without a catalogue changes nothing visible.
+// It changes the process environment: call it before other threads start.
 void UseLanguage(const std::string& code);
 
 // The language code of "locale\lang.txt" under the program folder: its first

@@ -10,7 +10,8 @@ namespace {
 QString FromBytes(std::string_view bytes) {
   QString out;
   out.reserve(static_cast<qsizetype>(bytes.size()));
-  for (char c : bytes) out += QChar(static_cast<char16_t>(enc::CharToUnicode(static_cast<unsigned char>(c))));
+  for (char c : bytes)
+    out += QChar(static_cast<char16_t>(enc::CharToUnicode(static_cast<unsigned char>(c))));
   return out;
 }
 
@@ -58,11 +59,20 @@ void TAltGlyphEdit::keyPressEvent(QKeyEvent* e) {
   if (mods == Qt::NoModifier) {
     TKey key = TKey::Other;
     switch (e->key()) {
-      case Qt::Key_Delete: key = TKey::Delete; break;
-      case Qt::Key_Backspace: key = TKey::Backspace; break;
-      case Qt::Key_Left: key = TKey::Left; break;
-      case Qt::Key_Right: key = TKey::Right; break;
-      default: break;
+      case Qt::Key_Delete:
+        key = TKey::Delete;
+        break;
+      case Qt::Key_Backspace:
+        key = TKey::Backspace;
+        break;
+      case Qt::Key_Left:
+        key = TKey::Left;
+        break;
+      case Qt::Key_Right:
+        key = TKey::Right;
+        break;
+      default:
+        break;
     }
     if (key != TKey::Other && hasSelectedText()) {
       if (key == TKey::Delete || key == TKey::Backspace) {
@@ -102,7 +112,8 @@ bool TAltGlyphEdit::Apply(altglyph::TKey key, char glyph) {
            before[before.size() - 1 - suffix] == after.Text[after.Text.size() - 1 - suffix])
       ++suffix;
     setSelection(static_cast<int>(prefix), static_cast<int>(before.size() - prefix - suffix));
-    insert(FromBytes(std::string_view(after.Text).substr(prefix, after.Text.size() - prefix - suffix)));
+    insert(FromBytes(
+        std::string_view(after.Text).substr(prefix, after.Text.size() - prefix - suffix)));
   }
   setCursorPosition(after.Caret);
   applying_ = false;

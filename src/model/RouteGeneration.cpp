@@ -46,8 +46,11 @@ void ShowMissingFilesReport(const std::vector<std::string>& missing) {
 int ChooseStopPoint(const TRoute& route, int P, int I) {
   const TBusStopDescription* d = route.GetBusStopDescription(P, I);
   if (!d) return -1;
-  const std::string target =
-      I + 1 < route.GetBusStopCount(P) ? route.GetBusStopName(P, I + 1) : "Конечная"_cp;
+  std::string target = "Конечная"_cp;
+  if (I + 1 < route.GetBusStopCount(P)) {
+    const TBusStopDescription* next = route.GetBusStopDescription(P, I + 1);
+    target = next ? next->GetName(0) : "";
+  }
   int best = 0, bestScore = 0;
   for (int k = 0; k < d->PointCount(); ++k) {
     const std::string comment = d->GetPointComment(k);

@@ -345,10 +345,15 @@ class SampleRouteScripts : public ::testing::Test {
 
 TEST_F(SampleRouteScripts, RegeneratedRouteFileShowsEachProgramOnceAndTheEndsAtTheFirstStop) {
   const std::string file = ::Setup->WorkDir + "\\Route1.bus";
-  TScriptServiceRouteScripts scripts(service, TStopScriptOptions::Current(*::Setup));
-  const TRouteScriptSettings settings = TRouteScriptSettings::Current(*::Setup);
+  // The sample's outer boards show the route's ends; its inner board is
+  // given its texts in one language, as the template dialog would save it.
+  TStopScriptOptions options = TStopScriptOptions::Current(*::Setup);
+  options.MaxLangs = 1;
+  TScriptServiceRouteScripts scripts(service, options);
+  TRouteScriptSettings settings = TRouteScriptSettings::Current(*::Setup);
   ASSERT_FALSE(settings.UseFlipScript);
-  ASSERT_EQ(settings.Templates[0].Type, 1);  // the sample's outer boards show the route's ends
+  ASSERT_EQ(settings.Templates[0].Type, 1);
+  settings.Templates[3].Type = 5;
 
   int lastDone = -1, total = -1;
   ASSERT_EQ(RegenerateRouteFile(file, db.get(), scripts, settings,

@@ -6,6 +6,7 @@
 #include "model/BusStop.h"
 #include "model/Encoding.h"
 #include "model/MessageSink.h"
+#include "model/Project.h"
 #include "model/Route.h"
 
 namespace {
@@ -167,6 +168,22 @@ TRegenerateResult RegenerateRouteFile(const std::string& fileName, TBusStopsDB* 
   if (!GenerateAllScripts(*route, service, settings, progress))
     return TRegenerateResult::NotGenerated;
   return route->SaveToFile(fileName) ? TRegenerateResult::Saved : TRegenerateResult::NotSaved;
+}
+
+std::vector<std::string> RegenerateProjectRoutes(
+    const TProject& project, TBusStopsDB* db, IRouteScriptService& service,
+    const TRouteScriptSettings& settings, const std::function<void(int index, int count)>& progress) {
+  std::vector<std::string> failed;
+  for (int g = 0; g < project.GroupCount(); ++g) {
+    const TProjectGroup& group = *project.GetGroup(g);
+    for (int i = 0; i < group.ItemCount(); ++i) {
+      if (progress) progress(i, group.ItemCount());
+      const std::string& file = group.GetItem(i)->FileName;
+      if (RegenerateRouteFile(file, db, service, settings) != TRegenerateResult::Saved)
+        failed.push_back(file);
+    }
+  }
+  return failed;
 }
 
 TPreviewPrograms ChoosePreviewPrograms(const std::vector<TBoardPrograms>& compiled,

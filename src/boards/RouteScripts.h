@@ -21,6 +21,7 @@
 
 class TBusStop;
 class TBusStopsDB;
+class TProject;
 class TRoute;
 
 // What route generation needs of the script service.
@@ -116,6 +117,14 @@ TRegenerateResult RegenerateRouteFile(const std::string& fileName, TBusStopsDB* 
                                       IRouteScriptService& service,
                                       const TRouteScriptSettings& settings,
                                       const TScriptProgress& progress = {});
+
+// Regenerates every route file of the project, groups and their routes in
+// order, calling progress(index, count) with the route's place in its group
+// before each. Returns the files left as they were (each failure was told).
+std::vector<std::string> RegenerateProjectRoutes(
+    const TProject& project, TBusStopsDB* db, IRouteScriptService& service,
+    const TRouteScriptSettings& settings,
+    const std::function<void(int index, int count)>& progress = {});
 
 // The program each board's preview plays at a stop: the board records of
 // the stops up to and including it (compiled[J] for stop J) are walked in

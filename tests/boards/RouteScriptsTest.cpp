@@ -9,6 +9,7 @@
 #include "model/BusStopsDB.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"
+#include "model/Project.h"
 #include "model/Route.h"
 #include "support/TestSupport.h"
 
@@ -418,4 +419,37 @@ TEST_F(SampleRouteScripts, RouteFileThatDoesNotLoadOrGenerateIsLeftAlone) {
   std::string after;
   ASSERT_TRUE(fsys::ReadFile(file, after));
   EXPECT_TRUE(before == after);
+}
+
+TEST_F(SampleRouteScripts, EveryRouteOfTheProjectIsRegenerated) {
+  auto project = TProject::CreateFromFile(::Setup->WorkDir + "\\Sample.prj", ::Setup->WorkDir);
+  ASSERT_TRUE(project);
+  // A route that does not load is passed over and named.
+  const std::string broken = ::Setup->WorkDir + "\\Broken.bus";
+  ASSERT_TRUE(fsys::WriteFileAtomic(broken, "<Other/>"));
+  project->GetGroup(1)->AddItem(std::make_unique<TProjectItem>(broken, "99", "Broken"));
+  for (const char* f : {"Route1.bus", "Route12.bus", "Route3K.bus"}) {
+    const std::string scriptsOf = ::Setup->WorkDir + "\\" + f;
+    auto r = TRoute::CreateFromFile(scriptsOf, db.get());
+    ASSERT_TRUE(r) << f;
+    for (int I = 0; I < r->GetBusStopCount(0); ++I) r->SetBusStopScript(0, I, "");
+    ASSERT_TRUE(r->SaveToFile(scriptsOf)) << f;
+  }
+  sink.Messages.clear();
+
+  TScriptServiceRouteScripts scripts(service, TStopScriptOptions::Current(*::Setup));
+  std::vector<std::pair<int, int>> progress;
+  auto failed = RegenerateProjectRoutes(*project, db.get(), scripts, TRouteScriptSettings::Current(*::Setup),
+                                        [&](int i, int n) { progress.emplace_back(i, n); });
+  EXPECT_EQ(failed, std::vector<std::string>{broken});
+  EXPECT_EQ(sink.Messages.size(), 1u);  // the reader's message about the broken file
+  std::vector<std::pair<int, int>> expected;
+  for (int g = 0; g < project->GroupCount(); ++g)
+    for (int i = 0; i < project->GetGroup(g)->ItemCount(); ++i) expected.emplace_back(i, project->GetGroup(g)->ItemCount());
+  EXPECT_EQ(progress, expected);
+  for (const char* f : {"Route1.bus", "Route12.bus", "Route3K.bus"}) {
+    auto r = TRoute::CreateFromFile(::Setup->WorkDir + "\\" + f, db.get());
+    ASSERT_TRUE(r) << f;
+    EXPECT_FALSE(r->GetBusStopScript(0, 0).empty()) << f;
+  }
 }

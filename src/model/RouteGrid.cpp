@@ -39,3 +39,17 @@ TRouteGridCell RouteGridCell(const TRoute* route, int row, int column, bool sele
   if (selected) cell.Brush ^= kGridSelectedXor;
   return cell;
 }
+
+TStopPointLines StopPointLines(const TRoute& route, int P, int I) {
+  TStopPointLines result;
+  const TBusStopDescription* d = route.GetBusStopDescription(P, I);
+  if (!d) return result;
+  for (int k = 0; k < d->PointCount(); ++k) {
+    std::string comment = d->GetPointComment(k);
+    if (comment.empty()) break;
+    result.Lines.push_back(std::move(comment));
+  }
+  const int chosen = route.GetBusStopPoint(P, I);
+  if (chosen < static_cast<int>(result.Lines.size())) result.Selected = chosen;
+  return result;
+}

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TRoute;
 
@@ -40,3 +41,12 @@ struct TGridStop {
   int I = 0;
 };
 std::optional<TGridStop> RouteGridStop(int row, int column);
+
+// The point list of a stop: the comments of its description's points in
+// slot order up to the first empty one, and the line of the chosen point
+// (-1 when none is chosen or it is not listed).
+struct TStopPointLines {
+  std::vector<std::string> Lines;
+  int Selected = -1;
+};
+TStopPointLines StopPointLines(const TRoute& route, int P, int I);

@@ -82,3 +82,29 @@ TEST(RouteGrid, OnlyStopColumnsBelowTheHeaderAreStopPlaces) {
   EXPECT_EQ(s->P, 1);
   EXPECT_EQ(s->I, 3);
 }
+
+TEST(RouteGrid, PointListStopsAtTheFirstEmptyComment) {
+  auto d = TBusStopDescription::Create();
+  for (int k : {0, 1, 3}) {
+    d->SetPointComment(k, "P" + std::to_string(k));
+    d->SetLat(k, 55);
+    d->SetLon(k, 37);
+  }
+  TRoute r;
+  for (int chosen : {1, 3, 255}) {
+    auto s = TBusStop::CreateEmpty();
+    s->SetDescription(d);
+    s->SelectPoint(chosen);
+    r.InsertBusStop(0, r.GetBusStopCount(0), std::move(s));
+  }
+  struct {
+    int I;
+    int selected;
+  } cases[] = {{0, 1}, {1, -1}, {2, -1}};
+  for (const auto& c : cases) {
+    TStopPointLines l = StopPointLines(r, 0, c.I);
+    EXPECT_EQ(l.Lines, (std::vector<std::string>{"P0", "P1"})) << c.I;
+    EXPECT_EQ(l.Selected, c.selected) << c.I;
+  }
+  EXPECT_TRUE(StopPointLines(r, 1, 0).Lines.empty());
+}

@@ -350,9 +350,12 @@ void TRoute::SetBusStopScript(int P, int I, const std::string& text) {
 }
 
 void TRoute::SelectBusStopPoint(int P, int I, int point) {
-  if (!GetBusStop(P, I) || point == GetBusStopPoint(P, I)) return;
+  const TBusStop* s = GetBusStop(P, I);
+  if (!s) return;
+  // A point without a comment is chosen as none, which may be no change.
+  const std::uint8_t before = s->GetPointIndex();
   passages_[P]->SelectBusStopPoint(I, point);
-  Modified = true;
+  if (s->GetPointIndex() != before) Modified = true;
 }
 
 std::string TRoute::GetBusStopMessage(int P, int I, int L) const {

@@ -387,15 +387,13 @@ bool TBusStopsDB::Save() {
   }
   std::string error;
   if (partlyRead_ && !backupDone_ && fsys::FileExists(FileName)) {
-    std::string backup = FileName + ".bak";
-    if (!fsys::CopyFileAtomic(FileName, backup, &error)) {
-      ShowError("База данных остановок прочитана не полностью, и её копию сохранить не "
-                "удалось, поэтому файл не перезаписан: "_cp + error);
+    if (!KeepBackupAndTell(FileName,
+                           "База данных остановок была прочитана не полностью. Её прежнее "
+                           "содержимое сохранено в "_cp,
+                           "База данных остановок прочитана не полностью, и её копию сохранить не "
+                           "удалось, поэтому файл не перезаписан: "_cp))
       return false;
-    }
     backupDone_ = true;
-    ShowWarning("База данных остановок была прочитана не полностью. Её прежнее содержимое "
-                "сохранено в "_cp + backup);
   }
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("BusStopsDB");

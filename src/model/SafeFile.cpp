@@ -12,6 +12,7 @@
 #include <random>
 
 #include "model/Encoding.h"
+#include "model/FileSys.h"
 
 namespace fsys {
 
@@ -228,6 +229,23 @@ bool WriteFileSafely(const stdfs::path& target, std::string_view name, std::stri
                      const TSafeFileOptions& options, std::string* error) {
   TSafeFile f;
   return f.Open(target, name, options, error) && f.Write(data, error) && f.Commit(true, error);
+}
+
+bool KeepBackup(std::string_view path, std::string* backupName, std::string* error) {
+  std::string data;
+  if (!ReadFile(path, data, error)) return false;
+  const std::string base(path);
+  for (int n = 0; n < 10000; ++n) {
+    std::string name = n == 0 ? base + ".bak" : base + "." + std::to_string(n) + ".bak";
+    if (PathExists(name)) continue;
+    TSafeFileOptions options;
+    options.FollowLinks = false;  // the name is free: nothing to follow
+    if (!WriteFileSafely(NativePath(name), name, data, options, error)) return false;
+    if (backupName) *backupName = name;
+    return true;
+  }
+  if (error) *error = "Cannot keep a copy of \"" + base + "\": every backup name is taken";
+  return false;
 }
 
 }  // namespace fsys

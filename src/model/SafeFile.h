@@ -65,6 +65,12 @@ class TSafeFile {
 bool WriteFileSafely(const std::filesystem::path& target, std::string_view name, std::string_view data,
                      const TSafeFileOptions& options, std::string* error);
 
+// Keeps a copy of a file before it is saved over, under the first free name
+// of "<name>.bak", "<name>.1.bak", "<name>.2.bak", ...: a backup made
+// earlier is never overwritten. *backupName gets the name written (program
+// form). False, with *error set, when no copy could be made.
+bool KeepBackup(std::string_view path, std::string* backupName, std::string* error);
+
 // True when the path is a symbolic link (or a chain of them) whose final
 // target does not exist.
 bool IsDanglingLink(const std::filesystem::path& path);

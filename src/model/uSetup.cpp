@@ -14,6 +14,7 @@
 #include "model/LocaleText.h"
 #include "model/MessageDB.h"
 #include "model/MessageSink.h"
+#include "model/SafeFile.h"
 #include "model/Xml.h"
 
 std::unique_ptr<TSetup> Setup;
@@ -183,6 +184,12 @@ void TSetup::LoadOlderForm(const TIniFile& ini) {
 
 bool TSetup::LoadCfg(std::string* problemsOut) {
   const std::string fileName = WorkDir + "\\Setup.cfg";
+  if (fsys::IsDanglingLink(fsys::NativePath(fileName))) {
+    // Told about; the save then finds no file to keep a copy of and writes nothing.
+    cfgNotFullyRead_ = fileName;
+    if (problemsOut) *problemsOut = "Symbolic link to a missing file";
+    return false;
+  }
   if (!fsys::FileExists(fileName)) return false;
   pugi::xml_document doc;
   std::string problems;

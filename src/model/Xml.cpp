@@ -35,26 +35,29 @@ bool IsCp1251Name(const std::string& e) {
 
 bool WithinDepth(const pugi::xml_node& root, std::string* error) {
   // An iterative walk: a document too deep for a recursion is what is sought.
-  int depth = 0;
+  // Only nodes with children are descended into; the node type is looked at
+  // only past the bound.
+  int depth = 1;  // of the node n
   pugi::xml_node n = root.first_child();
   while (n) {
-    if (n.type() == pugi::node_element && depth + 1 > kMaxDepth) {
+    if (depth > kMaxDepth && n.type() == pugi::node_element) {
       if (error)
         *error = "XML: elements nested deeper than " + val::IntToStr(kMaxDepth) +
                  " levels; the file is not one of the program's files";
       return false;
     }
-    if (n.first_child()) {
-      n = n.first_child();
+    if (pugi::xml_node child = n.first_child()) {
+      n = child;
       ++depth;
       continue;
     }
-    while (n && !n.next_sibling() && n != root) {
+    pugi::xml_node next = n.next_sibling();
+    while (!next) {
       n = n.parent();
-      --depth;
+      if (--depth == 0 || n == root) return true;
+      next = n.next_sibling();
     }
-    if (!n || n == root) break;
-    n = n.next_sibling();
+    n = next;
   }
   return true;
 }

@@ -150,8 +150,10 @@ TEST_P(SaveHazards, ALinkToAMissingFileIsReportedAndNeverReplaced) {
   EXPECT_EQ(after, (std::map<std::string, std::string>{{file, "-> ../Shared/" + std::string(kind.name)}}));
 }
 
-TEST_P(SaveHazards, ASecondPartialReadKeepsTheEarlierBackup) {
-  if (kind.partial.empty()) GTEST_SKIP() << "this kind refuses a damaged file whole";
+// The kinds read in part (a route or a project is refused whole when damaged).
+class PartialReadHazards : public SaveHazards {};
+
+TEST_P(PartialReadHazards, ASecondPartialReadKeepsTheEarlierBackup) {
   auto plain = PlainResult(kind.partial);
   const std::string saved = plain.at(kind.name);
   ASSERT_EQ(plain.at(std::string(kind.name) + ".bak"), kind.partial);
@@ -185,13 +187,22 @@ TEST_P(SaveHazards, TemporaryFilesOfAKilledSaveAreRemoved) {
                                               }));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFileKind, SaveHazards, ::testing::Range(0, static_cast<int>(Kinds().size())),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           std::string name = Kinds()[info.param].name;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+std::string KindName(const ::testing::TestParamInfo<int>& info) {
+  std::string name = Kinds()[info.param].name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+std::vector<int> PartlyReadKinds() {
+  std::vector<int> out;
+  for (std::size_t i = 0; i < Kinds().size(); ++i)
+    if (!Kinds()[i].partial.empty()) out.push_back(static_cast<int>(i));
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFileKind, SaveHazards, ::testing::Range(0, static_cast<int>(Kinds().size())), KindName);
+INSTANTIATE_TEST_SUITE_P(EveryFileKind, PartialReadHazards, ::testing::ValuesIn(PartlyReadKinds()), KindName);
 
 // A save killed at each step inside the writer leaves the old file or the
 // new one whole, and the next save leaves no temporary file behind.

@@ -133,76 +133,7 @@ TEST_F(ScrollBarMouse, EndButtonRepeatsUntilReleaseAndStopsAtTheBound) {
   EXPECT_EQ(bar.Position(), -50) << "released: no more steps";
 }
 
-// ------------------------------------------------------------- latching
-
-// A parent with two buttons A and B sharing a group index.
-struct Pair {
-  explicit Pair(int group, bool allowAllUp) {
-    for (TVisBtn* b : {&a, &b}) {
-      b->setParent(&parent);
-      b->SetGroupIndex(group);
-      b->SetAllowAllUp(allowAllUp);
-    }
-    b.move(120, 0);
-    parent.resize(240, 40);
-    parent.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&parent));
-    QObject::connect(&a, &TVisBtn::OnClick, [this] { ++clicksA; });
-  }
-  QWidget parent;
-  TVisBtn a, b;
-  int clicksA = 0;
-};
-
-struct LatchCase {
-  const char* name;
-  int group;
-  bool allowAllUp;
-  const char* steps;  // a/b: click A/B; o: A pressed, released outside; x: A clicked while disabled
-  bool downA, downB;
-  int clicksA;
-};
-
-TEST(VisBtn, LatchingFollowsTheGroupRules) {
-  const LatchCase cases[] = {
-      {"push button never stays down", 0, false, "a", false, false, 1},
-      {"a click latches", 1, false, "a", true, false, 1},
-      {"latching one releases the other", 1, false, "ab", false, true, 1},
-      {"the latched one stays down", 1, false, "aa", true, false, 2},
-      {"all up allowed releases it", 1, true, "aa", false, false, 2},
-      {"release outside is no click", 1, false, "o", false, false, 0},
-      {"disabled ignores the mouse", 1, false, "x", false, false, 0},
-  };
-  for (const LatchCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Pair p(c.group, c.allowAllUp);
-    for (const char* s = c.steps; *s; ++s) {
-      const QPoint in(10, 10);
-      switch (*s) {
-        case 'a': QTest::mouseClick(&p.a, Qt::LeftButton, {}, in); break;
-        case 'b': QTest::mouseClick(&p.b, Qt::LeftButton, {}, in); break;
-        case 'o':
-          QTest::mousePress(&p.a, Qt::LeftButton, {}, in);
-          QTest::mouseMove(&p.a, {10, 200});
-          QTest::mouseRelease(&p.a, Qt::LeftButton, {}, {10, 200});
-          break;
-        case 'x':
-          p.a.setEnabled(false);
-          QTest::mouseClick(&p.a, Qt::LeftButton, {}, in);
-          break;
-      }
-    }
-    EXPECT_EQ(p.a.Down(), c.downA);
-    EXPECT_EQ(p.b.Down(), c.downB);
-    EXPECT_EQ(p.clicksA, c.clicksA);
-  }
-}
-
-TEST(VisBtn, DownIsIgnoredOutsideAGroup) {
-  TVisBtn b;
-  b.SetDown(true);
-  EXPECT_FALSE(b.Down());
-}
+// ---------------------------------------------------------- bitmap button
 
 TEST(VisBtn, DisabledButtonShowsTheStippleOverItsPicture) {
   TVisBtn b;

@@ -65,20 +65,21 @@ TGlyphLayout CalcGlyphLayout(QSize client, QSize glyph, QSize text, TButtonLayou
 
 void PaintQorFace(QImage& image, int r, TColor face, TColor light, TColor dark) {
   const int w = image.width(), h = image.height();
-  auto rgb = [](TColor c) { return ToQColor(c).rgb(); };
+  // $00BBGGRR to the image's 0xAARRGGBB.
+  auto rgb = [](TColor c) { return QRgb(0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF)); };
   if (r <= 0) {
     image.fill(rgb(face));
     return;
   }
+  uchar* const bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  auto line = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
   auto set = [&](int x, int y, TColor c) {
-    if (x >= 0 && y >= 0 && x < w && y < h) reinterpret_cast<QRgb*>(image.scanLine(y))[x] = rgb(c);
+    if (x >= 0 && y >= 0 && x < w && y < h) line(y)[x] = rgb(c);
   };
   auto mix = [r](int k, TColor a, TColor b) { return MixColor(k, a, b, r); };
   // Centre first, then the rings over it, then the corners over the rings.
-  for (int y = r + 1; y <= h - r - 2; ++y) {
-    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    std::fill(line + r + 1, line + std::max(r + 1, w - r - 1), rgb(face));
-  }
+  for (int y = r + 1; y <= h - r - 2; ++y) std::fill(line(y) + r + 1, line(y) + std::max(r + 1, w - r - 1), rgb(face));
   for (int i = 0; i <= r; ++i) {
     const TColor lt = mix(i, light, face), dk = mix(i, dark, face);
     for (int y = h - i - 1; y > i; --y) set(i, y, lt);          // left side, upwards
@@ -125,6 +126,7 @@ void TQorBtn::SetHighlightWhenDown(bool on) {
 
 void TQorBtn::SetCaption(const QString& caption) {
   caption_ = caption;
+  measuredWidth_ = -1;
   delete accelerator_;
   accelerator_ = nullptr;
   const QKeySequence key = QKeySequence::mnemonic(caption);
@@ -291,12 +293,14 @@ void TQorBtn::paintEvent(QPaintEvent*) {
   const QSize glyphSize = glyph.isNull() ? QSize() : glyph.deviceIndependentSize().toSize();
   p.setFont(font());
   const int textFlags = Qt::AlignHCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
-  const QRect measured = caption_.isEmpty()
-                             ? QRect()
-                             : p.fontMetrics().boundingRect(QRect(0, 0, std::max(1, w - glyphSize.width()), 0),
-                                                            textFlags, caption_);
-  const TGlyphLayout at =
-      CalcGlyphLayout(size(), glyphSize, measured.size(), layout_, margin_, spacing_);
+  // The caption wraps within the width beside the glyph.
+  const int textWidth = std::max(1, w - glyphSize.width());
+  if (textWidth != measuredWidth_) {
+    measuredWidth_ = textWidth;
+    measured_ = caption_.isEmpty() ? QSize()
+                                   : p.fontMetrics().boundingRect(QRect(0, 0, textWidth, 0), textFlags, caption_).size();
+  }
+  const TGlyphLayout at = CalcGlyphLayout(size(), glyphSize, measured_, layout_, margin_, spacing_);
   if (!glyph.isNull()) p.drawPixmap(at.glyph.topLeft() + offset, glyph);
   if (!caption_.isEmpty()) DrawCaption(p, at.text.translated(offset), !isEnabled(), lit);
 }
@@ -382,6 +386,7 @@ void TQorBtn::leaveEvent(QEvent*) {
 }
 
 void TQorBtn::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::FontChange) measuredWidth_ = -1;
   if (e->type() == QEvent::EnabledChange || e->type() == QEvent::FontChange) update();
   QWidget::changeEvent(e);
 }

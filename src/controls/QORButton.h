@@ -154,4 +154,7 @@ class TQorBtn : public QWidget {
   QPixmap glyph_;
   int numGlyphs_ = 1;
   QShortcut* accelerator_ = nullptr;
+  // The caption's size, measured for a text width; -1: to be measured.
+  int measuredWidth_ = -1;
+  QSize measured_;
 };

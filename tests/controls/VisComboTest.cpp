@@ -3,6 +3,7 @@
 // while open, the press that opened the list, Clear, an empty list).
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include "controls/VisCombo.h"
@@ -47,6 +48,26 @@ TEST(VisCombo, DimmedColourHalvesAndSwapsRedAndBlue) {
   EXPECT_EQ(DimmedColor(0x00FFFF), 0x7F7F00u);
   EXPECT_EQ(DimmedColor(0x123456), 0x2B1A09u);
   EXPECT_EQ(DimmedColor(0), 0u);
+}
+
+// Answers one message id, as the program's catalogue does.
+struct OneWordTranslator : QTranslator {
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    return QByteArray(context) == "VisCombo" && QString::fromUtf8(source) == "Один" ? "One" : QString();
+  }
+};
+
+TEST(VisCombo, CaptionsDropThePrefixAndAreTranslated) {
+  EXPECT_EQ(ComboItemCaption("1Один"), "Один") << "no catalogue: the Russian text";
+  OneWordTranslator english;
+  QCoreApplication::installTranslator(&english);
+  EXPECT_EQ(ComboItemCaption("1Один"), "One");
+  EXPECT_EQ(ComboItemCaption("0Один"), "One");
+  EXPECT_EQ(ComboItemCaption("1Два"), "Два");
+  QCoreApplication::removeTranslator(&english);
+  EXPECT_TRUE(ComboItemSelectable("1x"));
+  EXPECT_FALSE(ComboItemSelectable("0x"));
+  EXPECT_FALSE(ComboItemSelectable(""));
 }
 
 class ComboMouse : public testing::Test {

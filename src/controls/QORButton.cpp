@@ -172,46 +172,19 @@ void TQorBtn::SetTransparent(bool transparent) {
   update();
 }
 
-void TQorBtn::SetGroupIndex(int index) {
-  if (index == groupIndex_) return;
-  groupIndex_ = index;
-  AnnounceToGroup();
+void TQorBtn::WentDown() {
+  if (state_ == bsUp) update();
+  state_ = bsLatched;
 }
 
-void TQorBtn::SetAllowAllUp(bool allow) {
-  if (allow == allowAllUp_) return;
-  allowAllUp_ = allow;
-  AnnounceToGroup();
+void TQorBtn::WentUp() {
+  state_ = bsUp;
+  repaint();
 }
 
-void TQorBtn::SetDown(bool down) {
-  if (groupIndex_ == 0) down = false;
-  if (down == down_) return;
-  if (down_ && !allowAllUp_) return;
-  down_ = down;
-  if (down_) {
-    if (state_ == bsUp) update();
-    state_ = bsLatched;
-    AnnounceToGroup();
-  } else {
-    state_ = bsUp;
-    repaint();
-  }
-}
-
-void TQorBtn::AnnounceToGroup() {
-  if (groupIndex_ == 0 || !parentWidget()) return;
-  for (TQorBtn* b : parentWidget()->findChildren<TQorBtn*>(Qt::FindDirectChildrenOnly)) b->GroupNotice(*this);
-}
-
-void TQorBtn::GroupNotice(const TQorBtn& sender) {
-  if (&sender == this || sender.groupIndex_ != groupIndex_) return;
-  if (down_ && sender.down_) {
-    down_ = false;
-    state_ = bsUp;
-    update();
-  }
-  allowAllUp_ = sender.allowAllUp_;
+void TQorBtn::ReleasedByGroup() {
+  state_ = bsUp;
+  update();
 }
 
 void TQorBtn::Assign(const TQorBtn& other) {

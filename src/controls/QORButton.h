@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "controls/GroupLatch.h"
 #include "controls/QORColorConversions.h"
 
 class QShortcut;
@@ -68,19 +69,12 @@ TGlyphLayout CalcGlyphLayout(QSize client, QSize glyph, QSize text, TButtonLayou
 // A radius of 0 gives a flat face.
 void PaintQorFace(QImage& image, int radius, TColor face, TColor light, TColor dark);
 
-class TQorBtn : public QWidget {
+class TQorBtn : public QWidget, public TGroupLatch<TQorBtn> {
   Q_OBJECT
  public:
   enum TState { bsUp = 0, bsLatched = 1, bsDisabled = 2, bsPressed = 3 };
 
   explicit TQorBtn(QWidget* parent = nullptr);
-
-  int GroupIndex() const { return groupIndex_; }
-  void SetGroupIndex(int index);
-  bool Down() const { return down_; }
-  void SetDown(bool down);
-  bool AllowAllUp() const { return allowAllUp_; }
-  void SetAllowAllUp(bool allow);
 
   // Base colour; setting it derives the whole scheme.
   TColor Color() const { return color_; }
@@ -130,16 +124,15 @@ class TQorBtn : public QWidget {
   void changeEvent(QEvent*) override;
 
  private:
+  friend class TGroupLatch<TQorBtn>;
+  void WentDown();
+  void WentUp();
+  void ReleasedByGroup();
   bool Inside(QPoint p) const;
-  void AnnounceToGroup();
-  void GroupNotice(const TQorBtn& sender);
   QPixmap GlyphFor(int index) const;
   void DrawCaption(QPainter& p, const QRect& r, bool disabled, bool glow);
 
-  int groupIndex_ = 0;
-  bool down_ = false;
   bool dragging_ = false;
-  bool allowAllUp_ = false;
   TButtonLayout layout_ = blGlyphLeft;
   int spacing_ = 4;
   bool transparent_ = true;

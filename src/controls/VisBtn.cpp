@@ -56,46 +56,6 @@ void TVisBtn::resizeEvent(QResizeEvent* e) {
   BuildOverlay();
 }
 
-void TVisBtn::SetGroupIndex(int index) {
-  if (index == groupIndex_) return;
-  groupIndex_ = index;
-  AnnounceToGroup();
-}
-
-void TVisBtn::SetAllowAllUp(bool allow) {
-  if (allow == allowAllUp_) return;
-  allowAllUp_ = allow;
-  AnnounceToGroup();
-}
-
-void TVisBtn::SetDown(bool down) {
-  if (groupIndex_ == 0) down = false;
-  if (down == down_) return;
-  if (down_ && !allowAllUp_) return;
-  down_ = down;
-  if (down_) {
-    update();
-    AnnounceToGroup();
-  } else {
-    repaint();
-  }
-}
-
-void TVisBtn::AnnounceToGroup() {
-  if (groupIndex_ == 0 || !parentWidget()) return;
-  for (TVisBtn* b : parentWidget()->findChildren<TVisBtn*>(Qt::FindDirectChildrenOnly))
-    b->GroupNotice(*this);
-}
-
-void TVisBtn::GroupNotice(const TVisBtn& sender) {
-  if (&sender == this || sender.groupIndex_ != groupIndex_) return;
-  if (down_ && sender.down_) {
-    down_ = false;
-    update();
-  }
-  allowAllUp_ = sender.allowAllUp_;
-}
-
 void TVisBtn::SetCancel(bool cancel) {
   cancel_ = cancel;
   if (cancel_ && !cancelKey_) {

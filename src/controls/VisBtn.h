@@ -7,12 +7,13 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "controls/GroupLatch.h"
 #include "controls/QORColorConversions.h"
 
 class QShortcut;
 class QTimer;
 
-class TVisBtn : public QWidget {
+class TVisBtn : public QWidget, public TGroupLatch<TVisBtn> {
   Q_OBJECT
  public:
   explicit TVisBtn(QWidget* parent = nullptr);
@@ -30,16 +31,6 @@ class TVisBtn : public QWidget {
   // Colour of the checker laid over a disabled button.
   TColor BackColor() const { return backColor_; }
   void SetBackColor(TColor color);
-
-  // 0: a push button; otherwise buttons of one parent with the same index
-  // form a group in which at most one is latched down.
-  int GroupIndex() const { return groupIndex_; }
-  void SetGroupIndex(int index);
-  bool Down() const { return down_; }
-  void SetDown(bool down);
-  // Whether the latched member of the group may be released.
-  bool AllowAllUp() const { return allowAllUp_; }
-  void SetAllowAllUp(bool allow);
 
   // Given to the dialog holding the button when it is clicked (0: nothing).
   int ModalResult() const { return modalResult_; }
@@ -70,18 +61,17 @@ class TVisBtn : public QWidget {
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  friend class TGroupLatch<TVisBtn>;
+  void WentDown() { update(); }
+  void WentUp() { repaint(); }
+  void ReleasedByGroup() { update(); }
   bool Inside(QPoint p) const;
   void SetImage(int which, const QImage& image);
   void BuildOverlay();
-  void AnnounceToGroup();
-  void GroupNotice(const TVisBtn& sender);
 
   QImage images_[4];
   QImage overlay_;
   TColor backColor_ = 0xC2A36E;
-  int groupIndex_ = 0;
-  bool down_ = false;
-  bool allowAllUp_ = false;
   bool dragging_ = false;
   bool pressed_ = false;
   bool hover_ = false;

@@ -3,6 +3,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "PlainLabel.h"
+
 #include "controls/QORBorders.h"
 #include "controls/QORLabel.h"
 #include "controls/VisBorders.h"
@@ -138,17 +140,7 @@ TEST(Carrying, LabelCarriesTheWindowItIsInAtTheDrag) {
 
 TEST(QORLabel, OutlinesAreDrawnUnlessTheirColourIsOne) {
   TQORLabel label;
-  QFont f = label.font();
-  f.setPixelSize(20);
-  f.setStyleStrategy(QFont::NoAntialias);
-  label.setFont(f);
-  label.setText("H");
-  label.resize(50, 40);
-  label.setAutoFillBackground(true);
-  QPalette pal = label.palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  pal.setColor(QPalette::WindowText, Qt::black);
-  label.setPalette(pal);
+  MakePlainLabel(label, "H", {50, 40});
   auto colours = [&] {
     const QImage img = label.grab().toImage();
     QSet<QRgb> seen;

@@ -4,6 +4,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "PlainLabel.h"
+
 #include "controls/VisBtn.h"
 #include "controls/VisSkin.h"
 
@@ -177,17 +179,7 @@ QRect Inked(const QImage& img) {
 
 TEST(VisLabel, ShadowLiesDepthPixelsRightAndBelow) {
   TVisLabel label;
-  QFont f = label.font();
-  f.setPixelSize(20);
-  f.setStyleStrategy(QFont::NoAntialias);
-  label.setFont(f);
-  label.setText("H");
-  label.resize(60, 40);
-  label.setAutoFillBackground(true);
-  QPalette pal = label.palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  pal.setColor(QPalette::WindowText, Qt::black);
-  label.setPalette(pal);
+  MakePlainLabel(label, "H", {60, 40});
   label.SetColor1(0x0000FF);
   label.SetTextStyle(tsNone);
   const QRect plain = Inked(label.grab().toImage());

@@ -1,5 +1,6 @@
 #include "controls/QORButton.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QIcon>
 #include <QMouseEvent>
@@ -184,6 +185,7 @@ void TQorBtn::WentUp() {
 
 void TQorBtn::ReleasedByGroup() {
   state_ = bsUp;
+  if (action_ && action_->isCheckable()) action_->setChecked(false);
   update();
 }
 
@@ -204,7 +206,30 @@ void TQorBtn::Assign(const TQorBtn& other) {
   update();
 }
 
-void TQorBtn::Click() { emit OnClick(); }
+void TQorBtn::Click() {
+  if (action_) {
+    if (action_->isCheckable())
+      action_->setChecked(down_);
+    else
+      action_->trigger();
+  }
+  emit OnClick();
+}
+
+void TQorBtn::SetAction(QAction* action) {
+  if (action_) disconnect(action_, nullptr, this, nullptr);
+  action_ = action;
+  if (!action) return;
+  auto follow = [this] {
+    SetCaption(action_->text());
+    setToolTip(action_->toolTip());
+    setEnabled(action_->isEnabled());
+    if (!action_->isVisible()) hide();
+    if (action_->isCheckable()) SetDown(action_->isChecked());
+  };
+  connect(action, &QAction::changed, this, follow);
+  follow();
+}
 
 bool TQorBtn::Inside(QPoint p) const {
   return p.x() >= 0 && p.x() < width() && p.y() >= 0 && p.y() <= height();

@@ -6,11 +6,13 @@
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include "controls/GroupLatch.h"
 #include "controls/QORColorConversions.h"
 
+class QAction;
 class QShortcut;
 
 // The scheme of a button: light, dark and highlight shades of its colour,
@@ -109,6 +111,12 @@ class TQorBtn : public QWidget, public TGroupLatch<TQorBtn> {
   void Assign(const TQorBtn& other);
   void Click();
 
+  // Links the button to an action: it takes the action's text, hint,
+  // enabled and visible state, and a checkable action's checked state as
+  // Down; a click triggers the action (a checkable one is set to Down).
+  QAction* Action() const { return action_; }
+  void SetAction(QAction* action);
+
  signals:
   void OnClick();
   void OnDblClick();
@@ -147,6 +155,7 @@ class TQorBtn : public QWidget, public TGroupLatch<TQorBtn> {
   QPixmap glyph_;
   int numGlyphs_ = 1;
   QShortcut* accelerator_ = nullptr;
+  QPointer<QAction> action_;
   // The caption's size, measured for a text width; -1: to be measured.
   int measuredWidth_ = -1;
   QSize measured_;

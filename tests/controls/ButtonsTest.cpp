@@ -1,5 +1,6 @@
 // Latching of both group buttons (the bitmap button and the scheme button)
 // as one table, and the scheme button's face.
+#include <QAction>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -85,6 +86,31 @@ TYPED_TEST(Latching, DownIsIgnoredOutsideAGroup) {
   TypeParam b;
   b.SetDown(true);
   EXPECT_FALSE(b.Down());
+}
+
+TEST(QorBtn, LinkedActionFollowsAndIsFollowed) {
+  QWidget parent;
+  TQorBtn a(&parent), b(&parent);
+  QAction action("&Сохранить");
+  action.setCheckable(true);
+  a.SetGroupIndex(3);
+  b.SetGroupIndex(3);
+  a.SetAction(&action);
+  EXPECT_EQ(a.Caption(), "&Сохранить");
+  action.setChecked(true);
+  EXPECT_TRUE(a.Down());
+  b.SetDown(true);  // the group releases a, and a its action
+  EXPECT_FALSE(a.Down());
+  EXPECT_FALSE(action.isChecked());
+  action.setEnabled(false);
+  EXPECT_FALSE(a.isEnabled());
+
+  QAction plain("Выход");
+  int triggered = 0;
+  QObject::connect(&plain, &QAction::triggered, [&] { ++triggered; });
+  b.SetAction(&plain);
+  b.Click();
+  EXPECT_EQ(triggered, 1);
 }
 
 // ------------------------------------------------------------------ face

@@ -344,7 +344,8 @@ int TStrNode::LineWidth(const TFontsLib& fonts) const {
   for (const auto& t : ParseMarkup(text_)) {
     switch (t.Kind) {
       case TMarkupKind::Font: font = t.Value; break;
-      case TMarkupKind::Color: break;
+      case TMarkupKind::Color:
+      case TMarkupKind::Malformed: break;
       case TMarkupKind::Field:
         w += fonts.GetWidth(font) *
              static_cast<int>(GetScriptDataText(static_cast<std::uint8_t>(t.Value)).size());

@@ -9,6 +9,7 @@
 #include "boards/ScriptService.h"
 #include "model/Encoding.h"
 #include "model/MessageSink.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void TBoardCompiler::CompileScripts(const std::string& xmlText, TBoardPrograms& 
   for (auto& ev : programs)
     for (auto& p : ev) p.clear();
   if (!svc_.LoadScripts("", xmlText, true)) {
-    ShowError("Ошибка открытия сценария"_cp);
+    ShowError(Tr("Ошибка открытия сценария"));
     return;
   }
   RepairAllScripts();

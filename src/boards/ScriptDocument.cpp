@@ -13,10 +13,11 @@
 #include "model/MessageSink.h"
 #include "model/Values.h"
 #include "model/Xml.h"
+#include "model/Tr.h"
 
 namespace {
 
-std::string WrongFormat() { return "Неверный формат файла"_cp; }
+std::string WrongFormat() { return Tr("Неверный формат файла"); }
 
 std::optional<long long> IntAttr(const pugi::xml_node& e, const char* name) {
   pugi::xml_attribute a = e.attribute(name);
@@ -225,9 +226,7 @@ bool ReadScriptDocument(TScriptService& svc, const std::string& fileName,
         break;
       }
     if (found < 0) {
-      std::string msg = "Шрифт %s не подключен"_cp;
-      msg.replace(msg.find("%s"), 2, name);
-      ShowWarning(msg);
+      ShowWarning(TrFormat(Tr("Шрифт %s не подключен"), {name}));
       found = 0;
     }
     std::optional<long long> number = IntAttr(f, "Number");

@@ -9,6 +9,7 @@
 #include "model/Encoding.h"
 #include "model/MessageSink.h"
 #include "model/Values.h"
+#include "model/Tr.h"
 
 const std::string& RootCaption() {
   static const std::string s = "Название остановки"_cp;
@@ -26,10 +27,7 @@ const std::string& BlockCaption() {
   static const std::string s = "Программный блок:"_cp;
   return s;
 }
-const std::string& EmptyGroupText() {
-  static const std::string s = "(---пусто---)"_cp;
-  return s;
-}
+std::string EmptyGroupText() { return Tr("(---пусто---)"); }
 
 TStrNode::~TStrNode() = default;
 

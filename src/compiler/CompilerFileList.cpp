@@ -7,6 +7,7 @@
 #include "model/FileRoutines.h"
 #include "model/FileSys.h"
 #include "model/MessageSink.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void TCompilerFileList::Save() {
   std::vector<std::string> skipped;
   std::string bytes = FileListCacheBytes(records, skipped);
   if (!skipped.empty()) {
-    std::string text = "Слишком длинные имена файлов не сохранены в "_cp + cacheName_ + ":";
+    std::string text = TrFormat(Tr("Слишком длинные имена файлов не сохранены в %s:"), {cacheName_});
     for (const auto& s : skipped) text += "\r\n" + s;
     ShowWarning(text);
   }

@@ -8,6 +8,7 @@
 #include "model/LocaleText.h"
 #include "model/MessageSink.h"
 #include "model/Xml.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -135,12 +136,12 @@ bool TMessageDB::SaveToFile(const std::string& fileName) {
       fsys::FileExists(fileName)) {
     std::string backup = fileName + ".bak";
     if (!fsys::CopyFileAtomic(fileName, backup, &err)) {
-      ShowError("Файл сообщений прочитан не полностью, и его копию сохранить не удалось: "_cp +
-                err);
+      ShowError(TrFormat(Tr("Файл сообщений прочитан не полностью, и его копию сохранить не удалось: %s"),
+                         {err}));
       return false;
     }
-    ShowWarning("Файл сообщений был прочитан не полностью. Его прежнее содержимое сохранено в "_cp +
-                backup);
+    ShowWarning(TrFormat(Tr("Файл сообщений был прочитан не полностью. Его прежнее содержимое сохранено в %s"),
+                         {backup}));
   }
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("MessagesDB");

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "model/Encoding.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -32,11 +33,11 @@ IMessageSink& Messages() {
 
 IMessageSink* SetMessageSink(IMessageSink* sink) { return gSink.exchange(sink); }
 
-void ShowError(const std::string& text) { Messages().Show(TMsgKind::Error, "Ошибка"_cp, text); }
+void ShowError(const std::string& text) { Messages().Show(TMsgKind::Error, Tr("Ошибка"), text); }
 void ShowWarning(const std::string& text) {
-  Messages().Show(TMsgKind::Warning, "Предупреждение"_cp, text);
+  Messages().Show(TMsgKind::Warning, Tr("Предупреждение"), text);
 }
-void ShowInfo(const std::string& text) { Messages().Show(TMsgKind::Info, "Информация"_cp, text); }
+void ShowInfo(const std::string& text) { Messages().Show(TMsgKind::Info, Tr("Информация"), text); }
 TMsgResult AskConfirm(const std::string& text, TMsgButtons buttons) {
-  return Messages().Ask(TMsgKind::Confirm, "Подтверждение"_cp, text, buttons);
+  return Messages().Ask(TMsgKind::Confirm, Tr("Подтверждение"), text, buttons);
 }

@@ -14,6 +14,7 @@
 #include "model/MessageDB.h"
 #include "model/MessageSink.h"
 #include "model/Xml.h"
+#include "model/Tr.h"
 
 std::unique_ptr<TSetup> Setup;
 
@@ -111,7 +112,7 @@ void TSetup::SetWorkDir(const std::string& folder) {
   StopScriptFile = WorkDir + "\\stop.prg";
   const std::string messages = WorkDir + "\\messages.db";
   if (!TMessageDB::GetDefault().LoadFromFile(messages))
-    ShowError("Файл сообщений "_cp + messages + " прочитан не полностью."_cp);
+    ShowError(TrFormat(Tr("Файл сообщений %s прочитан не полностью."), {messages}));
 }
 
 bool TSetup::SetOutDir(const std::string& folder) {
@@ -132,7 +133,7 @@ void TSetup::Load() {
     std::string problems;
     bool read = LoadCfg(&problems);
     if (!problems.empty())
-      ShowError("Файл настроек "_cp + WorkDir + "\\Setup.cfg" + " прочитан не полностью:\n"_cp + problems);
+      ShowError(TrFormat(Tr("Файл настроек %s прочитан не полностью:\n%s"), {WorkDir + "\\Setup.cfg", problems}));
     if (read) return;
   }
   LoadOlderForm(ini);
@@ -342,10 +343,10 @@ bool TSetup::SaveCfg() {
   if (!cfgNotFullyRead_.empty() && AnsiSameText(cfgNotFullyRead_, fileName) && fsys::FileExists(fileName)) {
     const std::string backup = fileName + ".bak";
     if (!fsys::CopyFileAtomic(fileName, backup, &err)) {
-      ShowError("Файл настроек прочитан не полностью, и его копию сохранить не удалось: "_cp + err);
+      ShowError(TrFormat(Tr("Файл настроек прочитан не полностью, и его копию сохранить не удалось: %s"), {err}));
       return false;
     }
-    ShowWarning("Файл настроек был прочитан не полностью. Его прежнее содержимое сохранено в "_cp + backup);
+    ShowWarning(TrFormat(Tr("Файл настроек был прочитан не полностью. Его прежнее содержимое сохранено в %s"), {backup}));
   }
 
   pugi::xml_document doc;

@@ -80,7 +80,7 @@ TfrmMain::TfrmMain(QWidget* parent, TRouteEditorCalls calls)
   CreateActions();
   CreateMenus();
   ConnectActions();
-  resize(1100, 720);
+  resize(1180, 720);
   RefreshGrid();
   ShowCurrentStop();
 }
@@ -169,7 +169,7 @@ void TfrmMain::CreateControls() {
   sideLayout->addWidget(messageGroup);
   splitter->addWidget(side);
   splitter->setStretchFactor(0, 1);
-  splitter->setSizes({640, 440});
+  splitter->setSizes({640, 540});
 
   PanelPreview = new QWidget(this);
   PanelPreview->setObjectName("PanelPreview");

@@ -195,6 +195,8 @@ void TfrmMain::CreateControls() {
   Timer2 = new QTimer(this);
   Timer2->setInterval(1);
 
+  // Enter in the grid or a message edit must not press a button of the dialog.
+  for (QPushButton* button : {btnEditScript, btnClearScript, btnPlay, btnStop}) button->setAutoDefault(false);
   connect(btnEditScript, &QPushButton::clicked, this, [this] { GuardAction(this, [this] { EditScript(); }); });
   connect(btnClearScript, &QPushButton::clicked, this, [this] { GuardAction(this, [this] { ClearScript(); }); });
   connect(lbPoints, &QListWidget::currentRowChanged, this, [this](int line) {
@@ -340,23 +342,21 @@ bool TfrmMain::event(QEvent* e) {
 bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {
   if (watched == sg && e->type() == QEvent::KeyRelease) {
     GuardAction(this, [this] { GridRelease(); });
-  } else if (watched == sg->viewport()) {
-    auto* mouse = static_cast<QMouseEvent*>(e);
+  } else if (watched == sg->viewport() && dynamic_cast<QMouseEvent*>(e)) {
+    const auto* mouse = static_cast<QMouseEvent*>(e);
+    const QPoint pos = mouse->position().toPoint();
     switch (e->type()) {
       case QEvent::MouseButtonPress:
-        if (mouse->button() == Qt::LeftButton)
-          GuardAction(this, [&] { GridMousePress(mouse->position().toPoint()); });
+        if (mouse->button() == Qt::LeftButton) GuardAction(this, [&] { GridMousePress(pos); });
         break;
       case QEvent::MouseMove:
         if (dragging_) {
-          GuardAction(this, [&] { GridMouseMove(mouse->position().toPoint()); });
+          GuardAction(this, [&] { GridMouseMove(pos); });
           return true;  // the view does not move its own selection meanwhile
         }
         break;
       case QEvent::MouseButtonRelease:
-        if (mouse->button() == Qt::LeftButton) {
-          GuardAction(this, [this] { GridRelease(); });
-        }
+        if (mouse->button() == Qt::LeftButton) GuardAction(this, [this] { GridRelease(); });
         break;
       default: break;
     }

@@ -284,6 +284,11 @@ TEST_F(RouteEditorTest, MessageEditsFollowTheCurrentStop) {
   EXPECT_EQ(form->Route()->GetBusStopMessage(0, 0, 1), "aXbc");
   EXPECT_EQ(edit->cursorPosition(), 2);
   EXPECT_TRUE(form->Route()->Modified);
+  // Enter presses no button of the window (it would clear the stop's script).
+  form->Route()->SetBusStopScript(0, 0, "<s/>");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(form->Route()->GetBusStopScript(0, 0), "<s/>");
+  EXPECT_TRUE(form->isVisible());
 
   form->SelectStop(0, 5);
   for (QLineEdit* e : form->MessageEdits) {

@@ -529,15 +529,20 @@ bool TfrmMain::SaveRoute() {
   return saved;
 }
 
-bool TfrmMain::SaveRouteAs() {
-  if (!Route()) return false;
+// The open and save dialogs start at the route's file, or in the working folder.
+TFileDialogParams TfrmMain::RouteFileParams() const {
   TFileDialogParams params;
   params.Dir = NativeName(FileName().empty() ? (Setup ? Setup->WorkDir : std::string())
                                              : fsys::ExtractFileDir(FileName()));
   params.FileName = NativeName(FileName());
   params.Filter = QTr("Файлы маршрутов (*.bus)|*.bus");
   params.DefaultExt = QStringLiteral("bus");
-  const QString chosen = Dialogs().SaveFile(this, params);
+  return params;
+}
+
+bool TfrmMain::SaveRouteAs() {
+  if (!Route()) return false;
+  const QString chosen = Dialogs().SaveFile(this, RouteFileParams());
   if (chosen.isEmpty()) return false;
   const bool saved = doc_.SaveAs(ProgramName(chosen));
   UpdateCaption();
@@ -580,13 +585,7 @@ void TfrmMain::FileNew() {
 
 void TfrmMain::FileOpen() {
   if (!ConfirmSave()) return;
-  TFileDialogParams params;
-  params.Dir = NativeName(FileName().empty() ? (Setup ? Setup->WorkDir : std::string())
-                                             : fsys::ExtractFileDir(FileName()));
-  params.FileName = NativeName(FileName());
-  params.Filter = QTr("Файлы маршрутов (*.bus)|*.bus");
-  params.DefaultExt = QStringLiteral("bus");
-  const QStringList chosen = Dialogs().OpenFiles(this, params, false);
+  const QStringList chosen = Dialogs().OpenFiles(this, RouteFileParams(), false);
   if (!chosen.isEmpty()) LoadRoute(ProgramName(chosen.front()));
 }
 
@@ -595,34 +594,24 @@ void TfrmMain::FileSaveAs() { SaveRouteAs(); }
 
 // ---------------------------------------------------------------- stop actions
 
-void TfrmMain::BusStopAdd() {
+void TfrmMain::BusStopAdd() { PutChosenStop(false); }
+void TfrmMain::BusStopReplace() { PutChosenStop(true); }
+
+void TfrmMain::PutChosenStop(bool replace) {
   TRoute* route = Route();
   const auto at = GridStop();
   if (!route || !at || !calls_.SelectStop) return;
-  if (route->GetBusStopCount(at->P) >= kMaxPassageStops) return;
   const TBusStop* selected = route->GetBusStop(at->P, at->I);
+  // A full passage takes no stop more, without a word; a replace adds none.
+  if (replace ? !selected : route->GetBusStopCount(at->P) >= kMaxPassageStops) return;
   TBusStopDescriptionPtr chosen = selected ? selected->Description() : nullptr;
   if (!calls_.SelectStop(this, chosen) || !chosen) return;
-  const auto n = AddRouteStop(*route, at->P, at->I, chosen);
+  const auto n = replace ? ReplaceRouteStop(*route, at->P, at->I, chosen)
+                         : AddRouteStop(*route, at->P, at->I, chosen);
   if (!n) return;
   RefreshGrid();
-  // The stop that was selected moved one row down with the insert: it stays
+  // After an add the stop that was selected is one row lower: it stays
   // selected, so adding again inserts before it, in order.
-  SetGridCell(*n + 2, at->P + 1);
-  SelectStop(at->P, GridRow() - 1);
-}
-
-void TfrmMain::BusStopReplace() {
-  TRoute* route = Route();
-  const auto at = GridStop();
-  if (!route || !at || !calls_.SelectStop) return;
-  const TBusStop* selected = route->GetBusStop(at->P, at->I);
-  if (!selected) return;
-  TBusStopDescriptionPtr chosen = selected->Description();
-  if (!calls_.SelectStop(this, chosen) || !chosen) return;
-  const auto n = ReplaceRouteStop(*route, at->P, at->I, chosen);
-  if (!n) return;
-  RefreshGrid();
   SetGridCell(*n + 2, at->P + 1);
   SelectStop(at->P, GridRow() - 1);
 }
@@ -767,18 +756,18 @@ void TfrmMain::SetupAddTemplate() {
   EditScriptText(route->AdditionalScript, true);
 }
 
-void TfrmMain::SetupFlipScript() {
-  if (!Setup) return;
-  std::string script = ReadScriptFile(Setup->FlipScriptFile);
+void TfrmMain::EditScriptFile(const std::string& fileName) {
+  std::string script = ReadScriptFile(fileName);
   EditScriptText(script, true);
-  WriteScriptFile(Setup->FlipScriptFile, script);
+  WriteScriptFile(fileName, script);
+}
+
+void TfrmMain::SetupFlipScript() {
+  if (Setup) EditScriptFile(Setup->FlipScriptFile);
 }
 
 void TfrmMain::SetupStopScript() {
-  if (!Setup) return;
-  std::string script = ReadScriptFile(Setup->StopScriptFile);
-  EditScriptText(script, true);
-  WriteScriptFile(Setup->StopScriptFile, script);
+  if (Setup) EditScriptFile(Setup->StopScriptFile);
 }
 
 void TfrmMain::SetupTemplate() {

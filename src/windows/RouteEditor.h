@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "boards/RouteScripts.h"
+#include "controls/DialogService.h"
 #include "model/BusStopDescription.h"
 #include "model/RouteEditing.h"
 #include "model/RouteGrid.h"
@@ -173,6 +174,9 @@ class TfrmMain : public QDialog {
   IRouteScriptService& ScriptsService();
   TRouteScriptSettings ScriptsSettings() const;
   void EditScriptText(std::string& text, bool additional);
+  void EditScriptFile(const std::string& fileName);
+  void PutChosenStop(bool replace);
+  TFileDialogParams RouteFileParams() const;
 
   // grid mouse and keys
   void GridMousePress(const QPoint& pos);

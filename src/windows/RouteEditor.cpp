@@ -735,15 +735,14 @@ void TfrmMain::RouteVideo() {
 void TfrmMain::ExtFiles() {
   TRoute* route = Route();
   if (!route || !calls_.EditExtSounds) return;
-  TPlayList forward = route->GetExtSounds(0);
-  TPlayList backward = route->GetExtSounds(1);
+  TPlayList forward = route->GetPassage(0).GetExtSounds();
+  TPlayList backward = route->GetPassage(1).GetExtSounds();
   const auto before = std::make_pair(forward.ToTexts(), backward.ToTexts());
   if (!calls_.EditExtSounds(this, forward, backward)) return;
-  // Edited in place the lists would change the route without marking it.
+  // Taking the lists marks the route modified: only when they changed.
   if (std::make_pair(forward.ToTexts(), backward.ToTexts()) != before) {
     route->GetExtSounds(0) = forward;
     route->GetExtSounds(1) = backward;
-    route->Modified = true;
   }
   UpdateCaption();
 }

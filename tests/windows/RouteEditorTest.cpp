@@ -472,6 +472,68 @@ TEST_F(RouteEditorTest, TheCaptionNamesTheFileAndTheChange) {
   EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Редактор маршрута - Route.bus "));
 }
 
+// ---------------------------------------------------------------- the windows it opens
+
+TEST_F(RouteEditorTest, ExtraSoundsMarkTheRouteOnlyWhenChanged) {
+  struct Case {
+    const char* name;
+    bool ok;
+    bool change;
+    bool modified;
+  } cases[] = {{"OK with a change", true, true, true},
+               {"OK without one", true, false, false},
+               {"Cancel", false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls_.EditExtSounds = [&c](QWidget*, TPlayList& forward, TPlayList&) {
+      if (c.change) forward.AddFile(".\\bell.wav");
+      return c.ok;
+    };
+    auto form = Open(1, 1);
+    form->actExtFiles->trigger();
+    EXPECT_EQ(form->Route()->Modified, c.modified);
+    EXPECT_EQ(form->Route()->GetExtSounds(0).Count(), c.modified ? 1 : 0);
+    EXPECT_EQ(form->windowTitle().endsWith(QStringLiteral("*")), c.modified);
+    form->Route()->Modified = false;
+  }
+}
+
+// The stop editor may merge the stop into another database entry: every
+// stop of the route that held the old one takes that one.
+TEST_F(RouteEditorTest, EditingAStopTakesTheEntryItWasMergedInto) {
+  auto merged = Description("Merged");
+  calls_.EditStop = [&](QWidget*, const TBusStopDescriptionPtr&) { return merged; };
+  auto form = Open(2, 0);
+  form->Route()->GetBusStop(0, 1)->SetDescription(form->Route()->GetBusStop(0, 0)->Description());
+  form->SelectStop(0, 0);
+  form->actBusStopEdit->trigger();
+  EXPECT_EQ(Names(*form->Route(), 0), (std::vector<std::string>{"Merged", "Merged"}));
+  EXPECT_EQ(form->lblBusStopName->text(), QStringLiteral("Merged"));
+  EXPECT_EQ(form->GridModel->index(1, 1).data().toString(), QStringLiteral("Merged"));
+
+  calls_.EditStop = [](QWidget*, const TBusStopDescriptionPtr&) { return TBusStopDescriptionPtr(); };
+  auto cancelled = Open(1, 0);
+  cancelled->SelectStop(0, 0);
+  cancelled->actBusStopEdit->trigger();
+  EXPECT_EQ(Names(*cancelled->Route(), 0), (std::vector<std::string>{"F0"}));
+  EXPECT_FALSE(cancelled->Route()->Modified);
+}
+
+TEST_F(RouteEditorTest, TheRoutesMessagesAreStoredOnlyOnOk) {
+  for (const bool ok : {false, true}) {
+    calls_.EditMessageLines = [ok](QWidget*, std::vector<std::string>& lines) {
+      lines = {"one", "two"};
+      return ok;
+    };
+    auto form = Open(1, 0);
+    form->actMessages->trigger();
+    const std::vector<std::string> expected = ok ? std::vector<std::string>{"one", "two"}
+                                                 : std::vector<std::string>{};
+    EXPECT_EQ(form->Route()->GetMessages(), expected);
+    form->Route()->Modified = false;
+  }
+}
+
 // ---------------------------------------------------------------- menus
 
 TEST_F(RouteEditorTest, OptionItemsAreShownOnlyWithTheirOption) {

@@ -393,6 +393,7 @@ std::optional<TGridStop> TfrmMain::GridStop() const {
 void TfrmMain::RepaintGrid() { GridModel->Repaint(); }
 
 void TfrmMain::RefreshGrid() {
+  dragging_ = false;  // the rows under a drag are not the same any more
   const int row = GridRow(), column = GridCol();
   GridModel->SetRoute(Route());
   sg->setVisible(Route() != nullptr);

@@ -225,8 +225,17 @@ int TMarkedText::ItemX(int n) const {
 }
 
 int TMarkedText::ItemAtColumn(int x) const {
-  for (int i = 0; i < itemCount_; ++i)
-    if (x < ItemX(i + 1)) return i;
+  // One walk: the end column of each item in turn, as ItemX counts them.
+  int end = 0, width = 8, item = 0;
+  for (const auto& t : tokens_) {
+    if (t.Kind == TMarkupKind::Font) width = GlyphWidth(t.Value);
+    if (!t.IsItem()) continue;
+    end += t.Kind == TMarkupKind::Field
+               ? width * static_cast<int>(GetScriptDataText(static_cast<std::uint8_t>(t.Value), Clock).size())
+               : width;
+    if (x < end) return item;
+    ++item;
+  }
   return itemCount_;
 }
 

@@ -114,6 +114,13 @@ int CountItems(std::string_view text) {
   return n;
 }
 
+std::string CleanMarkup(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const auto& t : ParseMarkup(text)) out.append(text.substr(t.Pos, t.Len));
+  return out;
+}
+
 std::uint8_t DigitToSegments(char c, bool dot) {
   static const std::uint8_t digits[10] = {0xEE, 0x06, 0xE3, 0x67, 0x0F, 0x6D, 0xED, 0x26, 0xEF, 0x6F};
   if (!IsDigit(c)) return 0;
@@ -380,7 +387,7 @@ void TMarkedText::InsertText(std::string_view s, bool isPlain, bool fromClipboar
         markup += c;
     }
   } else {
-    markup = std::string(s);
+    markup = CleanMarkup(s);
   }
   int a, b;
   if (HasSelection()) {

@@ -7,14 +7,14 @@
 
 namespace boardsui {
 
-QString ToQ(const std::string& cp1251) { return QString::fromStdString(ToUtf8(cp1251)); }
+QString ToQ(const std::string& cp1251) { return QString::fromStdString(enc::ToUtf8(cp1251)); }
 
-std::string FromQ(const QString& text) { return FromUtf8(text.toStdString()); }
+std::string FromQ(const QString& text) { return enc::FromUtf8(text.toStdString()); }
 
 QString Tr(const char* russianUtf8) { return QCoreApplication::translate("RouteEditor", russianUtf8); }
 
 QString TrCore(const std::string& cp1251) {
-  const std::string utf8 = ToUtf8(cp1251);
+  const std::string utf8 = enc::ToUtf8(cp1251);
   return QCoreApplication::translate("RouteEditor", utf8.c_str());
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -82,6 +83,29 @@ TEST_F(VisEditFixture, InsertKeyTogglesTheModeAndCtrlCIsNoCopy) {
   EXPECT_TRUE(M().InsertMode);
   Key(Qt::Key_Insert);
   EXPECT_FALSE(M().InsertMode);
+}
+
+TEST_F(VisEditFixture, CtrlKeysGoByThePhysicalKey) {
+  // A Cyrillic layout (the keys give Ж, С, О): the US characters of the keys.
+  struct Case {
+    int key;
+    quint32 scan;
+    const char* expect;
+  } cases[] = {{0x0416, 47, "/E;"}, {0x0421, 54, "/EC"}, {0x041E, 32, "/EO"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expect);
+    M().SetText("");
+    QKeyEvent e(QEvent::KeyPress, c.key, Qt::ControlModifier, c.scan, 0, 0);
+    QApplication::sendEvent(edit.get(), &e);
+    EXPECT_EQ(M().Text(), Norm(c.expect));
+  }
+}
+
+TEST(CharSelect, PlacedUnderTheEditorInsideTheScreen) {
+  const QRect screen(0, 0, 1000, 800);
+  EXPECT_EQ(TfrmCharSelect::Placement({200, 100}, QRect(100, 50, 400, 20), screen), QPoint(200, 70));
+  EXPECT_EQ(TfrmCharSelect::Placement({600, 100}, QRect(0, 50, 100, 20), screen), QPoint(0, 70));
+  EXPECT_EQ(TfrmCharSelect::Placement({600, 100}, QRect(900, 750, 100, 20), screen), QPoint(400, 700));
 }
 
 TEST_F(VisEditFixture, MenuColoursAndFontsOfASelection) {
@@ -184,7 +208,7 @@ TEST_F(VisEditFixture, GlyphPicker) {
   edit->InsertSymbol();
   TfrmCharSelect* picker = edit->Picker();
   ASSERT_NE(picker, nullptr);
-  const auto& g = picker->Geometry();
+  const TGlyphPickerGeometry g = picker->Geometry();  // a copy: the picker goes
   EXPECT_EQ(g.Zoom, 4);
   EXPECT_EQ(g.PerRow, 18);
   QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(2 + g.CellX(96) + 3, 2 + g.CellY(96, 0) + 3));

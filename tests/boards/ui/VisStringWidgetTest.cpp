@@ -40,9 +40,11 @@ TEST(VisStringWidget, StartStopRestartAndDestroyWhilePlaying) {
   auto v = std::make_unique<TVisString>();
   v->SetFontsLib(&lib);
   refresher.Watch(v.get());
+  v->show();  // so that the ticks paint while the player runs
   v->SetProg(Endless());
   v->Start();
   EXPECT_TRUE(boards_ui_test::WaitFor([&] { return v->Playing() && !v->NeedToRefresh(); }));
+  QTest::qWait(30);
   v->Stop();
   EXPECT_FALSE(v->Playing());
   v->Start();

@@ -19,6 +19,7 @@
 #include "BenchFonts.h"
 #include "BoardSample.h"
 #include "boards/StrTreeLayout.h"
+#include "controls/QtString.h"
 #include "boards/ui/StrTree.h"
 #include "boards/ui/VisEdit.h"
 #include "boards/ui/VisStringWidget.h"
@@ -174,7 +175,7 @@ void BM_StrTreeLayout(benchmark::State& state) {
   TStrTreeLayout layout;
   const TStrTreeLayout::TTextWidth width = [&](const std::string& s) {
     auto it = widths.find(s);
-    return it != widths.end() ? it->second : widths[s] = fm.horizontalAdvance(boardsui::ToQ(s));
+    return it != widths.end() ? it->second : widths[s] = fm.horizontalAdvance(ToQString(s));
   };
   for (auto _ : state) {
     layout.Build(t.svc.Root(), t.svc.FontsLib, width);

@@ -68,7 +68,7 @@ void TBusStopDescription::Assign(const TBusStopDescription* source) {
   key_ = source->key_;
   points_ = source->points_;
   guid_ = source->guid_;
-  nameKeyValid_ = false;
+  nameKeyValid_ = upperNameValid_ = false;
 }
 
 void TBusStopDescription::AssignCoords(const TBusStopDescription& source) {
@@ -82,7 +82,7 @@ void TBusStopDescription::Clear() {
   key_ = false;
   points_.Clear();
   guid_ = NewGuid();
-  nameKeyValid_ = false;
+  nameKeyValid_ = upperNameValid_ = false;
 }
 
 int TBusStopDescription::CompareNames(const TBusStopDescription& other) const {
@@ -98,11 +98,19 @@ const std::string& TBusStopDescription::NameKey() const {
   return nameKey_;
 }
 
+const std::string& TBusStopDescription::UpperName() const {
+  if (!upperNameValid_) {
+    upperName_ = AnsiUpperCase(names_.GetStr(0));
+    upperNameValid_ = true;
+  }
+  return upperName_;
+}
+
 std::string TBusStopDescription::GuidText() const { return GuidToString(guid_); }
 
 void TBusStopDescription::SetName(int i, const std::string& text) {
   names_.SetStr(i, text);
-  if (i == 0) nameKeyValid_ = false;
+  if (i == 0) nameKeyValid_ = upperNameValid_ = false;
 }
 
 double TBusStopDescription::GetLon(int i) const {
@@ -162,7 +170,7 @@ void TBusStopDescription::MergeFrom(const TBusStopDescription* other) {
   soundFiles_.FillEmptyFrom(&other->soundFiles_);
   key_ = key_ || other->key_;
   points_.MergeFrom(&other->points_);
-  nameKeyValid_ = false;
+  nameKeyValid_ = upperNameValid_ = false;
 }
 
 bool TBusStopDescription::SameAs(const TBusStopDescription& o) const {

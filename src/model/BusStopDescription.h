@@ -41,6 +41,8 @@ class TBusStopDescription {
   int CompareNames(const TBusStopDescription& other) const;
   // The collation key of the first-language name (see AnsiSortKey).
   const std::string& NameKey() const;
+  // The first-language name upper-cased (AnsiUpperCase), kept for filtering.
+  const std::string& UpperName() const;
 
   std::uint16_t GetID() const { return id_; }
   void SetID(std::uint16_t id) { id_ = id; }
@@ -108,4 +110,6 @@ class TBusStopDescription {
   TGUID guid_;
   mutable std::string nameKey_;
   mutable bool nameKeyValid_ = false;
+  mutable std::string upperName_;
+  mutable bool upperNameValid_ = false;
 };

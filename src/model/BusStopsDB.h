@@ -67,6 +67,21 @@ class TBusStopsDB {
   // Merges the database file when it exists.
   void ImportFile(const std::string& fileName);
 
+  // Takes the stop editor's result in. edited is the description the editor
+  // opened (shared by route stops), work the edited copy. An entry (found by
+  // GUID) whose new name is another entry's merges into that entry and leaves
+  // the database detached; otherwise it takes the edits and moves to its
+  // sorted place. A description not in the database is added (merged into an
+  // entry of its name). Yields the entry the route's stops are to share from
+  // now on (edited itself, with the edits, when no id was free).
+  TBusStopDescriptionPtr ApplyEdit(const TBusStopDescriptionPtr& edited,
+                                   const TBusStopDescription& work);
+  // Renames an entry through ApplyEdit, so the list stays sorted and unique.
+  TBusStopDescriptionPtr Rename(const TBusStopDescriptionPtr& entry, const std::string& name);
+  // Takes entry i out and marks it detached (id 65535): a route still holding
+  // it shows it as not in the database, and a later edit adds it again.
+  TBusStopDescriptionPtr Detach(int i);
+
   std::int32_t LastID = -1;
   std::string FileName;
 

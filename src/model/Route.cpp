@@ -350,9 +350,12 @@ void TRoute::SetBusStopScript(int P, int I, const std::string& text) {
 }
 
 void TRoute::SelectBusStopPoint(int P, int I, int point) {
-  if (!GetBusStop(P, I) || point == GetBusStopPoint(P, I)) return;
+  const TBusStop* s = GetBusStop(P, I);
+  if (!s) return;
+  // A point without a comment is chosen as none, which may be no change.
+  const std::uint8_t before = s->GetPointIndex();
   passages_[P]->SelectBusStopPoint(I, point);
-  Modified = true;
+  if (s->GetPointIndex() != before) Modified = true;
 }
 
 std::string TRoute::GetBusStopMessage(int P, int I, int L) const {
@@ -361,4 +364,19 @@ std::string TRoute::GetBusStopMessage(int P, int I, int L) const {
 
 void TRoute::SetBusStopMessage(int P, int I, int L, const std::string& text) {
   if (Passage(P).SetBusStopMessage(I, L, text)) Modified = true;
+}
+
+int TRoute::ReplaceDescription(const TBusStopDescription* old, const TBusStopDescriptionPtr& now) {
+  if (!old || !now || old == now.get()) return 0;
+  int changed = 0;
+  for (int P = 0; P < PassageCount(); ++P)
+    for (int I = 0; I < GetBusStopCount(P); ++I) {
+      TBusStop* stop = GetBusStop(P, I);
+      if (stop && stop->Description().get() == old) {
+        stop->SetDescription(now);
+        ++changed;
+      }
+    }
+  if (changed) Modified = true;
+  return changed;
 }

@@ -91,6 +91,10 @@ class TRoute {
   std::string GetBusStopScript(int P, int I) const;
   void SetBusStopScript(int P, int I, const std::string& text);
   void SelectBusStopPoint(int P, int I, int point);
+  // Every stop of both passages that held the old description takes the new
+  // one (after the stop editor merged or re-added it). The number of stops
+  // changed; Modified when any.
+  int ReplaceDescription(const TBusStopDescription* old, const TBusStopDescriptionPtr& now);
   // These two check P with the assertion.
   std::string GetBusStopMessage(int P, int I, int L) const;
   void SetBusStopMessage(int P, int I, int L, const std::string& text);

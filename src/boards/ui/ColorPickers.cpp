@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "boards/ui/UiSeams.h"
+#include "controls/Translation.h"
 
 namespace boardsui {
 QColor ScreenColor(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
@@ -173,11 +174,11 @@ TColorSelector2Form::TColorSelector2Form(QWidget* parent) : QDialog(parent, Qt::
   auto* frame = new QFrame(this);
   frame->setFrameStyle(QFrame::Box | QFrame::Plain);
   frame->setGeometry(rect());
-  auto* label1 = new QLabel(boardsui::Tr("Цвет текста"), this);
+  auto* label1 = new QLabel(QTr("Цвет текста"), this);
   label1->setGeometry(12, 8, 380, 20);
   sel1_ = new TColorSelector(this);
   sel1_->setGeometry(12, 30, 378, 145);
-  auto* label2 = new QLabel(boardsui::Tr("Цвет фона текста"), this);
+  auto* label2 = new QLabel(QTr("Цвет фона текста"), this);
   label2->setGeometry(12, 190, 380, 20);
   sel2_ = new TColorSelector(this);
   sel2_->setGeometry(12, 212, 378, 145);
@@ -186,7 +187,7 @@ TColorSelector2Form::TColorSelector2Form(QWidget* parent) : QDialog(parent, Qt::
     s->SetSelectionFrameColor(0xC0C0C0);
     s->SetColorWeight(0.25);
   }
-  auto* ok = new QPushButton(boardsui::Tr("Ок"), this);
+  auto* ok = new QPushButton(QTr("Ок"), this);
   ok->setObjectName("Ok");
   ok->setGeometry(161, 380, 80, 30);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

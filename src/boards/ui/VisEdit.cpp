@@ -15,8 +15,11 @@
 #include "boards/MarkupRender.h"
 #include "boards/MyFont.h"
 #include "boards/ui/ColorPickers.h"
+#include "controls/KeyTable.h"
+#include "controls/QtString.h"
+#include "controls/Translation.h"
 
-using boardsui::Tr;
+
 
 namespace {
 
@@ -26,10 +29,11 @@ struct TDataItem {
   int Field;
 };
 constexpr TDataItem kDataItems[] = {
-    {"ЧЧ (Часы)", 0},          {"ММ (Минуты)", 1},          {"СС (Секунды)", 2},
-    {"ДД (День)", 3},          {"мм (Месяц)", 4},           {"ГГ (Год)", 5},
-    {"ДЕНЬ НЕДЕЛИ", 64},       {"+Т1 (Температура 1)", 6},  {"+Т2 (Температура 2)", 9},
-    {"ВВ (Влажность)", 7},
+    {QT_TR_NOOP("ЧЧ (Часы)"), 0},          {QT_TR_NOOP("ММ (Минуты)"), 1},
+    {QT_TR_NOOP("СС (Секунды)"), 2},       {QT_TR_NOOP("ДД (День)"), 3},
+    {QT_TR_NOOP("мм (Месяц)"), 4},         {QT_TR_NOOP("ГГ (Год)"), 5},
+    {QT_TR_NOOP("ДЕНЬ НЕДЕЛИ"), 64},       {QT_TR_NOOP("+Т1 (Температура 1)"), 6},
+    {QT_TR_NOOP("+Т2 (Температура 2)"), 9}, {QT_TR_NOOP("ВВ (Влажность)"), 7},
 };
 
 // Bytes up to the first zero: clipboard data from outside may hold one.
@@ -183,7 +187,7 @@ void TVisEdit::CopyToClipboard() {
   auto* data = new QMimeData;
   data->setData(kStrTextMime, QByteArray(markup.data(), static_cast<qsizetype>(markup.size())) + '\0');
   // The plain twin holds what was selected, not the whole text.
-  data->setText(boardsui::ToQ(TextToPlain(markup, false, model_.Clock)));
+  data->setText(ToQString(TextToPlain(markup, false, model_.Clock)));
   QApplication::clipboard()->setMimeData(data);
 }
 
@@ -193,7 +197,7 @@ void TVisEdit::PasteFromClipboard() {
   if (data->hasFormat(kStrTextMime))
     InsertText(UpToZero(data->data(kStrTextMime)), false, true);
   else if (data->hasText())
-    InsertText(UpToZero(QByteArray::fromStdString(boardsui::FromQ(data->text()))), true, true);
+    InsertText(UpToZero(QByteArray::fromStdString(FromQString(data->text()))), true, true);
 }
 
 // ---------------------------------------------------------------- keys
@@ -222,13 +226,14 @@ void TVisEdit::keyPressEvent(QKeyEvent* e) {
   }
   if (ctrl) {
     // The alternate glyph of the key, whatever the layout (so Ctrl+C is no copy).
-    if (char c = boardsui::UsLayoutChar(*e)) {
+    const char c = keys::UsCharOf(*e);
+    if (c != 0 && c != ' ') {
       model_.InsertAlternate(c);
       AfterEdit();
     }
     return;
   }
-  const std::string typed = boardsui::FromQ(e->text());
+  const std::string typed = FromQString(e->text());
   std::string printable;
   for (char c : typed) {
     const auto b = static_cast<unsigned char>(c);
@@ -291,12 +296,12 @@ void TVisEdit::ScrollStep() {
 
 void TVisEdit::BuildMenu() {
   menu_ = new QMenu(this);
-  fontMenu_ = menu_->addMenu(Tr("Шрифт"));
+  fontMenu_ = menu_->addMenu(QTr("Шрифт"));
   fontMenu_->setObjectName("Font");
-  lineMenu_ = menu_->addMenu(Tr("Настройки шрифта"));
+  lineMenu_ = menu_->addMenu(QTr("Настройки шрифта"));
   lineMenu_->setObjectName("FontParams");
-  firstLine_ = lineMenu_->addAction(Tr("Вывод в первую строку"));
-  secondLine_ = lineMenu_->addAction(Tr("Вывод во вторую строку"));
+  firstLine_ = lineMenu_->addAction(QTr("Вывод в первую строку"));
+  secondLine_ = lineMenu_->addAction(QTr("Вывод во вторую строку"));
   firstLine_->setCheckable(true);
   secondLine_->setCheckable(true);
   connect(firstLine_, &QAction::triggered, this, [this] {
@@ -309,25 +314,25 @@ void TVisEdit::BuildMenu() {
     UpdateLineMenu();
     emit FontParamsChanged(3);
   });
-  QAction* textColor = menu_->addAction(Tr("Цвет текста"));
+  QAction* textColor = menu_->addAction(QTr("Цвет текста"));
   textColor->setObjectName("TextColor");
   connect(textColor, &QAction::triggered, this, [this] {
     model_.SetCurColors(PickColorWord(model_.CurColors(), menuAt_));
     update();
   });
-  QAction* backColor = menu_->addAction(Tr("Цвет фона"));
+  QAction* backColor = menu_->addAction(QTr("Цвет фона"));
   backColor->setObjectName("BackColor");
   connect(backColor, &QAction::triggered, this, [this] {
     model_.SetDefaultBackColor(PickBackColor(model_.DefaultBackColor(), menuAt_));
     update();
   });
-  QAction* symbol = menu_->addAction(Tr("Вставить символ"));
+  QAction* symbol = menu_->addAction(QTr("Вставить символ"));
   symbol->setObjectName("InsertSymbol");
   connect(symbol, &QAction::triggered, this, &TVisEdit::InsertSymbol);
-  QMenu* data = menu_->addMenu(Tr("Вставить данные"));
+  QMenu* data = menu_->addMenu(QTr("Вставить данные"));
   data->setObjectName("InsertData");
   for (const auto& item : kDataItems) {
-    QAction* a = data->addAction(Tr(item.Caption));
+    QAction* a = data->addAction(QTr(item.Caption));
     const int field = item.Field;
     connect(a, &QAction::triggered, this, [this, field] { InsertText("/T" + IntToStrLeadingZeros(field, 2), false, false); });
   }
@@ -339,7 +344,7 @@ void TVisEdit::RebuildFontMenu() {
   fontMenu_->clear();
   if (!model_.FontsLib) return;
   for (int i = 0; i < model_.FontsLib->Count(); ++i) {
-    QAction* a = fontMenu_->addAction(boardsui::ToQ(model_.FontsLib->Fonts().GetItem(i).Name()));
+    QAction* a = fontMenu_->addAction(ToQString(model_.FontsLib->Fonts().GetItem(i).Name()));
     connect(a, &QAction::triggered, this, [this, i] {
       model_.SetCurFont(static_cast<std::uint8_t>(i));
       AfterEdit();

@@ -1,0 +1,65 @@
+#include "media/SpeechFile.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+
+#include "media/TTS.h"
+#include "model/Encoding.h"
+#include "model/FileSys.h"
+#include "model/Values.h"
+
+std::string SpeechFileName(const std::string& typedName, const std::string& text) {
+  std::string name = StripFileNameChars(typedName);
+  if (name.empty()) return StripFileNameChars(text) + ".mp3";
+  if (fsys::ExtractFileExt(name) != ".mp3") name += ".mp3";
+  return name;
+}
+
+TSpeechDraft::TSpeechDraft(std::string folder) : folder_(std::move(folder)) {}
+
+TSpeechDraft::~TSpeechDraft() { Discard(); }
+
+bool TSpeechDraft::Generate(const std::string& text, const std::string& fileName,
+                            std::string& error, const TSpeakFn& speak) {
+  static std::atomic<unsigned> counter{0};
+  Discard();
+  target_ = fsys::Join(folder_, fileName);
+  fsys::ForceDirectories(folder_);
+  std::string draft = fsys::Join(folder_, "~tts_" + val::IntToStr(::getpid()) + "_" +
+                                              val::IntToStr(++counter) + ".mp3");
+  error.clear();
+  speak(text, draft, error);
+  if (!error.empty() || !fsys::FileExists(draft)) {
+    if (error.empty()) error = "Файл не создан"_cp;
+    fsys::DeleteFile(draft);
+    return false;
+  }
+  draft_ = draft;
+  return true;
+}
+
+bool TSpeechDraft::TargetExists() const { return !target_.empty() && fsys::PathExists(target_); }
+
+bool TSpeechDraft::Save(std::string* error) {
+  if (draft_.empty()) {
+    if (error) *error = "Нет синтезированного файла"_cp;
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::path to = fsys::NativePath(target_);
+  std::filesystem::rename(fsys::NativePath(draft_), to, ec);
+  if (ec) {
+    if (error) *error = enc::FromUtf8(ec.message());
+    return false;
+  }
+  draft_.clear();
+  return true;
+}
+
+void TSpeechDraft::Discard() {
+  if (!draft_.empty()) fsys::DeleteFile(draft_);
+  draft_.clear();
+}

@@ -1,0 +1,69 @@
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "controls/DialogService.h"
+#include "support/qt/FakeDialogService.h"
+
+TEST(DialogService, FiltersInQtForm) {
+  struct {
+    const char* given;
+    const char* qt;
+  } cases[] = {
+      {"Программы бегущей строки (*.prg)|*.prg", "Программы бегущей строки (*.prg)"},
+      {"PLaylist|*.pls", "PLaylist (*.pls)"},
+      {"Звук|*.wav;*.mp3|Все файлы (*.*)|*.*", "Звук (*.wav *.mp3);;Все файлы (*.*)"},
+      {"Старое (*.txt)|*.bus", "Старое (*.txt) (*.bus)"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ToQtFilter(c.given), QString(c.qt)) << c.given;
+}
+
+TEST(DialogService, ModalRunCopiesBackOnlyOnOk) {
+  TFakeDialogService fake;
+  QDialog dialog;
+  for (int result : {QDialog::Rejected, QDialog::Accepted}) {
+    int copied = 0;
+    fake.OnExec = [&](QDialog&) { return result; };
+    EXPECT_EQ(RunModal(dialog, [&] { ++copied; }), result == QDialog::Accepted);
+    EXPECT_EQ(copied, result == QDialog::Accepted ? 1 : 0);
+  }
+}
+
+TEST(DialogService, QtBoxHasTheCallersCaptionAndRussianButtons) {
+  struct {
+    TMsgButtons buttons;
+    QStringList texts;
+    const char* click;
+    TMsgResult result;
+  } cases[] = {
+      {TMsgButtons::YesNoCancel, {"Да", "Нет", "Отмена"}, "Нет", TMsgResult::No},
+      {TMsgButtons::YesNo, {"Да", "Нет"}, "Да", TMsgResult::Yes},
+      {TMsgButtons::OkCancel, {"OK", "Отмена"}, "Отмена", TMsgResult::Cancel},
+      {TMsgButtons::Ok, {"OK"}, "OK", TMsgResult::Ok},
+  };
+  TQtDialogService service;
+  for (const auto& c : cases) {
+    QString caption;
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      caption = box->windowTitle();
+      for (QAbstractButton* b : box->buttons()) {
+        texts << b->text();
+        if (b->text() == c.click) b->click();
+      }
+    });
+    EXPECT_EQ(service.Message(nullptr, TMsgKind::Confirm, "Подтверждение", "Текст", c.buttons),
+              c.result);
+    EXPECT_EQ(caption, QString("Подтверждение"));
+    texts.sort();
+    QStringList expected = c.texts;
+    expected.sort();
+    EXPECT_EQ(texts, expected);
+  }
+}

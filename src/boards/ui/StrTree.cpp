@@ -238,12 +238,15 @@ QImage TStrTree::Picture() const {
   for (auto it = first; it != rows.end() && visible(*it); ++it) {
     const int x = it->X - scroll.x(), y = it->Y - scroll.y();
     p.setPen(lines);
+    // The connector meets the row's horizontal line: at its middle for a
+    // node, 6 pixels down for the empty-group text.
+    const int meet = it->Empty ? y + 6 : y + 4;
     if (it->HasConnector) {
       const int cx = it->ConnectorX - scroll.x();
-      p.drawLine(cx, it->ConnectorTop - scroll.y(), cx, y + 4);
+      p.drawLine(cx, it->ConnectorTop - scroll.y(), cx, meet);
     }
     if (it->Empty) {
-      p.drawLine(x - 12, y + 6, x, y + 6);
+      p.drawLine(x - 12, meet, x, meet);
       p.drawText(x, y - 3 + ascent, Caption(EmptyGroupText()));
       continue;
     }

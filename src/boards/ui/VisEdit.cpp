@@ -80,6 +80,7 @@ void TVisEdit::SetFontsLib(const TFontsLib* lib) {
 
 void TVisEdit::SetText(const std::string& s) {
   model_.SetText(s);
+  KeepCaretVisible();
   update();
 }
 

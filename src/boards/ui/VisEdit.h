@@ -27,6 +27,8 @@ class TVisEdit : public QWidget {
   explicit TVisEdit(QWidget* parent = nullptr);
   ~TVisEdit() override;
 
+  // The text model. Its events belong to the control, which repaints and
+  // passes them on as the signals below.
   TMarkedText& Model() { return model_; }
   const TMarkedText& Model() const { return model_; }
 

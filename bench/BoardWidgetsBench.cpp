@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QScrollBar>
 #include <QWindow>
 #include <QThread>
 #include <map>
@@ -186,9 +185,10 @@ void BM_StrTreeLayout(benchmark::State& state) {
 BENCHMARK(BM_StrTreeLayout)->Unit(benchmark::kMicrosecond);
 
 struct TTreeView {
-  QScrollBar h{Qt::Horizontal}, v{Qt::Vertical};
+  TVisScrollBar h, v;
   TStrTree tree;
   explicit TTreeView(TTreeScript& t) {
+    h.SetIsHotizontal(true);
     tree.SetFontsLib(&t.svc.FontsLib);
     tree.Attach(&t.svc.Root());
     tree.SetHorizontalScrollBar(&h);
@@ -199,7 +199,7 @@ struct TTreeView {
 
 void BM_StrTreePaintScreen(benchmark::State& state) {
   TTreeView view(TreeScript());
-  view.v.setValue(view.v.maximum() / 2);
+  view.v.SetPosition(view.v.Max() / 2);
   for (auto _ : state) benchmark::DoNotOptimize(view.tree.Picture());
 }
 BENCHMARK(BM_StrTreePaintScreen)->Unit(benchmark::kMicrosecond);
@@ -208,8 +208,8 @@ void BM_StrTreeScrollStep(benchmark::State& state) {
   TTreeView view(TreeScript());
   int y = 0;
   for (auto _ : state) {
-    y = (y + 16) % std::max(view.v.maximum(), 1);
-    view.v.setValue(y);
+    y = (y + 16) % std::max(view.v.Max(), 1);
+    view.v.SetPosition(y);
     benchmark::DoNotOptimize(view.tree.Picture());
   }
 }

@@ -1,15 +1,14 @@
 #include "boards/ui/ColorPickers.h"
 
-#include <QFrame>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QScreen>
 
-#include "boards/ui/UiSeams.h"
+#include "controls/QORButton.h"
+#include "controls/QORLabel.h"
 #include "controls/Translation.h"
+#include "controls/VisBorders.h"
 
 namespace boardsui {
 QColor ScreenColor(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
@@ -166,31 +165,38 @@ void TCharColorPreview::paintEvent(QPaintEvent*) {
 
 TColorSelector2Form::TColorSelector2Form(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog) {
   setFixedSize(402, 430);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::black);
-  pal.setColor(QPalette::WindowText, QColor(255, 255, 0));
-  setPalette(pal);
-  auto* frame = new QFrame(this);
-  frame->setFrameStyle(QFrame::Box | QFrame::Plain);
-  frame->setGeometry(rect());
-  auto* label1 = new QLabel(QTr("Цвет текста"), this);
-  label1->setGeometry(12, 8, 380, 20);
-  sel1_ = new TColorSelector(this);
+  // A bordered black panel that carries the window, shadow labels, two grids.
+  auto* panel = new TVisBorders(this);
+  panel->setGeometry(rect());
+  panel->SetBackColor(0);
+  panel->SetCanCarry(ccYes);
+  auto label = [panel](const char* text, int y) {
+    auto* l = new TQORLabel(panel);
+    l->setText(QTr(text));
+    l->setGeometry(12, y, 378, 20);
+    l->SetColorShadow(0x404040);
+    l->SetColorHighLight(0x000000);
+    l->SetCanCarry(true);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, QColor(255, 255, 0));
+    l->setPalette(pal);
+  };
+  label(QT_TR_NOOP("Цвет текста"), 8);
+  sel1_ = new TColorSelector(panel);
   sel1_->setGeometry(12, 30, 378, 145);
-  auto* label2 = new QLabel(QTr("Цвет фона текста"), this);
-  label2->setGeometry(12, 190, 380, 20);
-  sel2_ = new TColorSelector(this);
+  label(QT_TR_NOOP("Цвет фона текста"), 190);
+  sel2_ = new TColorSelector(panel);
   sel2_->setGeometry(12, 212, 378, 145);
   for (auto* s : {sel1_, sel2_}) {
     s->SetBackColor(0);
     s->SetSelectionFrameColor(0xC0C0C0);
     s->SetColorWeight(0.25);
   }
-  auto* ok = new QPushButton(QTr("Ок"), this);
+  auto* ok = new TQorBtn(panel);
+  ok->SetCaption(QTr("Ок"));
   ok->setObjectName("Ok");
   ok->setGeometry(161, 380, 80, 30);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(ok, &TQorBtn::OnClick, this, &QDialog::accept);
 }
 
 std::uint16_t TColorSelector2Form::ColorWord() const {

@@ -10,6 +10,7 @@
 #include "boards/ScriptService.h"
 #include "boards/StrNode.h"
 #include "boards/ui/ColorPickers.h"
+#include "boards/ui/UiSeams.h"
 
 using boardsui::ScreenColor;
 
@@ -165,27 +166,27 @@ const TStrTreeLayout& TStrTree::Layout() const {
   return layout_;
 }
 
-void TStrTree::SetHorizontalScrollBar(boardsui::TScrollBar* bar) {
+void TStrTree::SetHorizontalScrollBar(TVisScrollBar* bar) {
   if (hBar_) disconnect(hBar_, nullptr, this, nullptr);
   hBar_ = bar;
-  if (bar) connect(bar, &QAbstractSlider::valueChanged, this, qOverload<>(&QWidget::update));
+  if (bar) connect(bar, &TVisScrollBar::OnChange, this, qOverload<>(&QWidget::update));
   UpdateScrollBars();
 }
 
-void TStrTree::SetVerticalScrollBar(boardsui::TScrollBar* bar) {
+void TStrTree::SetVerticalScrollBar(TVisScrollBar* bar) {
   if (vBar_) disconnect(vBar_, nullptr, this, nullptr);
   vBar_ = bar;
-  if (bar) connect(bar, &QAbstractSlider::valueChanged, this, qOverload<>(&QWidget::update));
+  if (bar) connect(bar, &TVisScrollBar::OnChange, this, qOverload<>(&QWidget::update));
   UpdateScrollBars();
 }
 
 void TStrTree::UpdateScrollBars() {
   const TStrTreeLayout& l = Layout();
-  auto fit = [](boardsui::TScrollBar* bar, int content, int client) {
+  auto fit = [](TVisScrollBar* bar, int content, int client) {
     if (!bar) return;
     const bool needed = content > client;
-    bar->setRange(0, needed ? content - client : 0);
-    bar->setPageStep(std::max(client, 1));
+    bar->SetMin(0);
+    bar->SetMax(needed ? content - client : 0);
     bar->setVisible(needed);
   };
   fit(hBar_, l.ContentWidth(), width());
@@ -193,7 +194,7 @@ void TStrTree::UpdateScrollBars() {
 }
 
 QPoint TStrTree::Scroll() const {
-  return {hBar_ && hBar_->isVisible() ? hBar_->value() : 0, vBar_ && vBar_->isVisible() ? vBar_->value() : 0};
+  return {hBar_ && !hBar_->isHidden() ? hBar_->Position() : 0, vBar_ && !vBar_->isHidden() ? vBar_->Position() : 0};
 }
 
 void TStrTree::resizeEvent(QResizeEvent*) { UpdateScrollBars(); }
@@ -320,5 +321,5 @@ void TStrTree::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TStrTree::wheelEvent(QWheelEvent* e) {
-  if (vBar_ && vBar_->isVisible()) vBar_->setValue(vBar_->value() - e->angleDelta().y() / 4);
+  if (vBar_ && !vBar_->isHidden()) vBar_->SetPosition(vBar_->Position() - e->angleDelta().y() / 4);
 }

@@ -16,7 +16,7 @@
 #include <unordered_map>
 
 #include "boards/StrTreeLayout.h"
-#include "boards/ui/UiSeams.h"
+#include "controls/VisBtn.h"
 
 class TFontsLib;
 class TStrNode;
@@ -50,10 +50,10 @@ class TStrTree : public QWidget {
   std::uint16_t Color16() const { return color16_; }
   std::uint16_t SelColor16() const { return selColor16_; }
 
-  boardsui::TScrollBar* HorizontalScrollBar() const { return hBar_; }
-  boardsui::TScrollBar* VerticalScrollBar() const { return vBar_; }
-  void SetHorizontalScrollBar(boardsui::TScrollBar* bar);
-  void SetVerticalScrollBar(boardsui::TScrollBar* bar);
+  TVisScrollBar* HorizontalScrollBar() const { return hBar_; }
+  TVisScrollBar* VerticalScrollBar() const { return vBar_; }
+  void SetHorizontalScrollBar(TVisScrollBar* bar);
+  void SetVerticalScrollBar(TVisScrollBar* bar);
 
   // The root's notification.
   void NodeChanged(TStrNode* sender);
@@ -97,8 +97,8 @@ class TStrTree : public QWidget {
   mutable std::unordered_map<std::string, int> captionWidths_;
   std::uint32_t color_ = 0, selColor_ = 0x980038, textColor_ = 0x008000, textSelColor_ = 0x00FF00;
   std::uint16_t color16_ = 0, selColor16_ = 0;
-  boardsui::TScrollBar* hBar_ = nullptr;
-  boardsui::TScrollBar* vBar_ = nullptr;
+  TVisScrollBar* hBar_ = nullptr;
+  TVisScrollBar* vBar_ = nullptr;
   bool dragPossible_ = false, dragging_ = false;
   QPoint downPoint_;
   QFont captionFont_;

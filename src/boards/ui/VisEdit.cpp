@@ -399,11 +399,21 @@ TfrmCharSelect::TfrmCharSelect(const TMyFont& font, QWidget* parent)
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setFixedSize(geometry_.WindowWidth, geometry_.WindowHeight);
-  sbVert_ = new boardsui::TScrollBar(Qt::Vertical, this);
+  // The panel is the picture; the window itself takes the mouse.
+  panel_ = new TVisBorders(this);
+  panel_->setGeometry(rect());
+  panel_->SetBackColor(0);
+  panel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  connect(panel_, &TCustomVisBorders::OnShow, this, [this] {
+    QPainter p(panel_);
+    p.drawImage(2, 2, Buffer());
+  });
+  sbVert_ = new TVisScrollBar(this);
   sbVert_->setGeometry(width() - 18, 2, 16, height() - 4);
-  sbVert_->setRange(0, geometry_.ScrollMax);
+  sbVert_->SetMin(0);
+  sbVert_->SetMax(geometry_.ScrollMax);
   sbVert_->setVisible(geometry_.ScrollBar);
-  connect(sbVert_, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+  connect(sbVert_, &TVisScrollBar::OnChange, panel_, qOverload<>(&QWidget::update));
 }
 
 QPoint TfrmCharSelect::Placement(QSize size, const QRect& editor, const QRect& screen) {
@@ -414,17 +424,15 @@ QPoint TfrmCharSelect::Placement(QSize size, const QRect& editor, const QRect& s
   return p;
 }
 
-int TfrmCharSelect::GlyphAt(QPoint p) const { return geometry_.GlyphAt(p.x() - 2, p.y() - 2, sbVert_->value()); }
+int TfrmCharSelect::GlyphAt(QPoint p) const { return geometry_.GlyphAt(p.x() - 2, p.y() - 2, sbVert_->Position()); }
 
-void TfrmCharSelect::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), Qt::black);
+QImage TfrmCharSelect::Buffer() const {
   QImage buffer(width() - 4 - (geometry_.ScrollBar ? 16 : 0), height() - 4, QImage::Format_RGB16);
   buffer.fill(Qt::black);
   TDotCanvas canvas{reinterpret_cast<std::uint16_t*>(buffer.bits()), buffer.width(), buffer.height(),
                     static_cast<int>(buffer.bytesPerLine() / 2)};
   constexpr std::uint16_t kLime = 0x07E0, kHover = 0xFFF0;  // $80FFFF as RGB565
-  const int scroll = sbVert_->value(), zoom = geometry_.Zoom;
+  const int scroll = sbVert_->Position(), zoom = geometry_.Zoom;
   const int first = scroll * geometry_.PerRow;
   const int last = std::min(geometry_.Count, first + (geometry_.VisibleRows + 1) * geometry_.PerRow);
   const int perColumn = geometry_.GlyphHeight / 8;
@@ -438,20 +446,14 @@ void TfrmCharSelect::paintEvent(QPaintEvent*) {
         if (k < g->Bits.size() && (g->Bits[k] >> (r % 8) & 1)) canvas.Fill(x0 + c * zoom, y0 + r * zoom, zoom, zoom, kLime);
       }
   }
-  p.drawImage(2, 2, buffer);
-  p.setPen(QColor(255, 255, 0));
-  p.drawLine(0, 0, width() - 1, 0);
-  p.drawLine(0, 0, 0, height() - 1);
-  p.setPen(QColor(128, 128, 0));
-  p.drawLine(0, height() - 1, width() - 1, height() - 1);
-  p.drawLine(width() - 1, 0, width() - 1, height() - 1);
+  return buffer;
 }
 
 void TfrmCharSelect::mouseMoveEvent(QMouseEvent* e) {
   const int h = GlyphAt(e->position().toPoint());
   if (h != hovered_) {
     hovered_ = h;
-    update();
+    panel_->update();
   }
 }
 

@@ -12,7 +12,8 @@
 
 #include "boards/GlyphPicker.h"
 #include "boards/MarkedText.h"
-#include "boards/ui/UiSeams.h"
+#include "controls/VisBorders.h"
+#include "controls/VisBtn.h"
 
 class QMenu;
 class QAction;
@@ -120,7 +121,9 @@ class TfrmCharSelect : public QWidget {
   int Index() const { return index_; }
   int Hovered() const { return hovered_; }
   const TGlyphPickerGeometry& Geometry() const { return geometry_; }
-  boardsui::TScrollBar* VertBar() const { return sbVert_; }
+  TVisScrollBar* VertBar() const { return sbVert_; }
+  // The grid as drawn: lime dots on black, the hovered glyph on pale yellow.
+  QImage Buffer() const;
   // Placement under an editor's screen rectangle, inside a screen.
   static QPoint Placement(QSize size, const QRect& editor, const QRect& screen);
   // Losing the focus: no choice, close.
@@ -131,7 +134,6 @@ class TfrmCharSelect : public QWidget {
   void Chosen(int index);
 
  protected:
-  void paintEvent(QPaintEvent*) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -147,5 +149,6 @@ class TfrmCharSelect : public QWidget {
   int index_ = -1;
   int hovered_ = -1;
   bool canClose_ = false;
-  boardsui::TScrollBar* sbVert_ = nullptr;
+  TVisBorders* panel_ = nullptr;
+  TVisScrollBar* sbVert_ = nullptr;
 };

@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "boards/ui/UiSeams.h"
 #include "model/FileSys.h"
 #include "model/MessageSink.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QPushButton>
+#include "controls/QORButton.h"
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -68,7 +68,7 @@ TEST(ColorSelector2Form, ColourWordHoweverItCloses) {
   });
   const std::uint16_t word = form.Execute(0x0300, 20, 20);
   EXPECT_EQ(word, PickerGrid[4 * 13] << 8 | 0);
-  QTimer::singleShot(0, &form, [&] { form.findChild<QPushButton*>("Ok")->click(); });
+  QTimer::singleShot(0, &form, [&] { form.findChild<TQorBtn*>("Ok")->Click(); });
   EXPECT_EQ(form.Execute(0x0102, 20, 20), 0x0102);
 
   const QRect screen(0, 0, 800, 600);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <map>
@@ -128,20 +127,23 @@ TEST_F(StrTreeFixture, SelectionNeverPointsToAFreedNode) {
 }
 
 TEST_F(StrTreeFixture, ScrollBarsOnlyWhenNeeded) {
-  QScrollBar h(Qt::Horizontal), v(Qt::Vertical);
+  TVisScrollBar h, v;
+  h.SetIsHotizontal(true);
   tree->SetHorizontalScrollBar(&h);
   tree->SetVerticalScrollBar(&v);
-  EXPECT_FALSE(v.isVisibleTo(nullptr) && v.maximum() > 0);
+  EXPECT_TRUE(v.isHidden());
   tree->resize(60, 30);
-  EXPECT_EQ(v.maximum(), tree->ContentHeight() - 30);
-  EXPECT_EQ(h.maximum(), tree->ContentWidth() - 60);
+  EXPECT_FALSE(v.isHidden());
+  EXPECT_EQ(v.Max(), tree->ContentHeight() - 30);
+  EXPECT_EQ(h.Max(), tree->ContentWidth() - 60);
   // Scrolled down, a click hits the row under the pointer.
-  v.setValue(v.maximum());
+  v.SetPosition(v.Max());
   const TTreeRow* last = tree->Layout().RowOf(n["I2"]);
-  QTest::mouseClick(tree.get(), Qt::LeftButton, {}, QPoint(40 - h.value(), last->Y + 1 - v.value()));
+  QTest::mouseClick(tree.get(), Qt::LeftButton, {}, QPoint(40 - h.Position(), last->Y + 1 - v.Position()));
   EXPECT_EQ(tree->Selected(), n["I2"]);
   tree->resize(600, 600);
-  EXPECT_EQ(v.maximum(), 0);
+  EXPECT_EQ(v.Max(), 0);
+  EXPECT_TRUE(v.isHidden());
   tree->SetHorizontalScrollBar(nullptr);
   tree->SetVerticalScrollBar(nullptr);
 }

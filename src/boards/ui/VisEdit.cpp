@@ -303,6 +303,8 @@ void TVisEdit::BuildMenu() {
   lineMenu_->setObjectName("FontParams");
   firstLine_ = lineMenu_->addAction(QTr("Вывод в первую строку"));
   secondLine_ = lineMenu_->addAction(QTr("Вывод во вторую строку"));
+  firstLine_->setObjectName("FirstLine");
+  secondLine_->setObjectName("SecondLine");
   firstLine_->setCheckable(true);
   secondLine_->setCheckable(true);
   connect(firstLine_, &QAction::triggered, this, [this] {

@@ -81,7 +81,10 @@ void TVisString::SnapshotClick() {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   shot.save(&buffer, "BMP");
-  const std::string path = fsys::CurrentDir() + "\\SnapShot.bmp";
+  // Without a current folder (it was removed) the name stays relative and the
+  // write fails and is reported, rather than landing in the root folder.
+  const std::string dir = fsys::CurrentDir();
+  const std::string path = dir.empty() ? std::string("SnapShot.bmp") : dir + "\\SnapShot.bmp";
   std::string error;
   if (!fsys::WriteFileAtomic(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), &error))
     ShowError(error);

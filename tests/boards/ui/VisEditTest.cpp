@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 
@@ -135,6 +136,23 @@ TEST_F(VisEditFixture, MenuColoursAndFontsOfASelection) {
   M().MoveCaret(0, false);
   data->actions()[6]->trigger();
   EXPECT_EQ(M().Text(), "/C0700/F000/T64");
+}
+
+TEST_F(VisEditFixture, LineMenuOfATwoLineEditor) {
+  QMenu* line = edit->PopupMenu()->findChild<QMenu*>("FontParams");
+  M().SetText("AB");
+  M().MoveCaret(0, false);
+  EXPECT_FALSE(line->isEnabled());  // one line
+  edit->SetYSize(2);
+  M().MoveCaret(0, false);
+  EXPECT_TRUE(line->isEnabled());
+  EXPECT_TRUE(Action("FirstLine")->isChecked());
+  QSignalSpy params(edit.get(), &TVisEdit::FontParamsChanged);
+  M().Select(0, 2);
+  Action("SecondLine")->trigger();
+  EXPECT_EQ(M().Text(), "/C0700/F128AB");
+  EXPECT_EQ(params.takeLast().at(0).toInt(), 3);
+  EXPECT_TRUE(Action("SecondLine")->isChecked());
 }
 
 TEST_F(VisEditFixture, ClipboardRoundTrip) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QImage>
 #include <QTest>
+#include <filesystem>
 
 #include "boards/PlayerTestSupport.h"
 #include "boards/ui/BoardsUiSupport.h"
@@ -90,6 +91,23 @@ TEST(VisStringWidget, SnapshotWithoutTheFrame) {
   // The frame is cut off: the saved picture starts with the dots.
   EXPECT_EQ(v.Picture().pixelColor(0, 0), QColor(255, 255, 0));
   EXPECT_EQ(saved.pixelColor(0, 0), QColor(0, 0, 0));
+}
+
+TEST(VisStringWidget, AFailedSnapshotSaveIsReported) {
+  TRecordingSink sink;
+  const QString before = QDir::currentPath();
+  std::filesystem::path gone;
+  {
+    TTempDir dir;
+    gone = dir.Native() / "gone";
+    std::filesystem::create_directory(gone);
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(gone.string())));
+  }  // the current folder is removed
+  TVisString v;
+  v.SnapshotClick();
+  QDir::setCurrent(before);
+  EXPECT_TRUE(sink.Contains(TMsgKind::Error));
+  EXPECT_FALSE(std::filesystem::exists(gone / "SnapShot.bmp"));
 }
 
 }  // namespace

@@ -71,7 +71,9 @@ int CountItems(std::string_view text) {
 std::string CleanMarkup(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const auto& t : ParseMarkup(text)) out.append(text.substr(t.Pos, t.Len));
+  TMarkupScanner scan(text);
+  for (TMarkupToken t; scan.Next(t);)
+    if (t.Kind != TMarkupKind::Malformed) out.append(text.substr(t.Pos, t.Len));
   return out;
 }
 

@@ -48,9 +48,9 @@ struct TMarkupState {
 // code keeps only its low 6 bits. *itemCount receives the number of items.
 std::string NormalizeMarkup(std::string_view text, int ySize, int* itemCount = nullptr);
 int CountItems(std::string_view text);
-// The items and codes that read whole, in order, without what the scanner
-// passes over: markup from outside (the clipboard) cleaned so that a cut code
-// at its end cannot swallow the codes put after it.
+// The items and codes that read whole, in order, without the malformed
+// codes: markup from outside (the clipboard) cleaned so that a cut code at its
+// end cannot take the codes put after it for its operand.
 std::string CleanMarkup(std::string_view text);
 
 // Decimal text of value left-padded with "0" to width.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "boards/Colors.h"
-#include "boards/MarkedText.h"
+#include "boards/MarkupScanner.h"
 #include "boards/MyFont.h"
 
 void TDotCanvas::Fill(int x, int y, int w, int h, std::uint16_t color) {
@@ -63,8 +63,9 @@ int TMarkupRender::Draw(std::string_view text, TDotCanvas& canvas) const {
     x += w * scale;
   };
 
-  // The codes are read in one place: the board-text scanner.
-  for (const TMarkupToken& t : ParseMarkup(text)) {
+  TMarkupScanner scan(text);
+  for (TMarkupToken t; scan.Next(t);) {
+    if (t.Kind == TMarkupKind::Malformed) continue;
     if (t.Kind == TMarkupKind::Color) {
       colors = t.Value;
       continue;

@@ -231,9 +231,9 @@ TEST(MarkedText, InsertedMarkupWithACutCodeKeepsTheCodesAfterIt) {
     const char* name;
     std::string markup, text;
   } cases[] = {
-      {"colour code cut at the end", "A/C01", "/C0700/F000AB"},
-      {"bad digits", "/Cxx/F1A/E", "/C0700/F0001AB"},
-      {"field without its digits", "/T0", "/C0700/F000B"},
+      {"colour code cut at the end", "A/C01", "/C0700/F000A01B"},
+      {"bad digits", "/Cxx/F1A/E", "/C0700/F000xx1AB"},
+      {"field without its digits", "/T0", "/C0700/F0000B"},
       {"whole codes stay", "/C0102A", "/C0102/F000A/C0700B"},
   };
   for (const auto& c : cases) {

@@ -179,9 +179,9 @@ TEST_F(VisEditFixture, PastingForeignData) {
       {"plain text: a, a slash and b", [] { auto* d = new QMimeData; d->setText("a/b"); return d; }, "a//b"},
       {"plain text with a control character", [] { auto* d = new QMimeData; d->setText("a\tb"); return d; }, "a b"},
       {"markup cut at its zero byte",
-       [] { auto* d = new QMimeData; d->setData(kStrTextMime, QByteArray("A/C01\0/F999B", 12)); return d; }, "A"},
-      {"broken codes", [] { auto* d = new QMimeData; d->setData(kStrTextMime, QByteArray("/Cxx/F1A/E")); return d; }, "1A"},
-      {"no zero byte at all", [] { auto* d = new QMimeData; d->setData(kStrTextMime, QByteArray("/T0")); return d; }, ""},
+       [] { auto* d = new QMimeData; d->setData(kStrTextMime, QByteArray("A/C01\0/F999B", 12)); return d; }, "A01"},
+      {"broken codes", [] { auto* d = new QMimeData; d->setData(kStrTextMime, QByteArray("/Cxx/F1A/E")); return d; }, "xx1A"},
+      {"no zero byte at all", [] { auto* d = new QMimeData; d->setData(kStrTextMime, QByteArray("/T0")); return d; }, "0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

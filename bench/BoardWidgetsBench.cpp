@@ -140,7 +140,7 @@ BENCHMARK(BM_PreviewsPlayingWindowThreadShare)->Unit(benchmark::kMillisecond)->I
 struct TTreeScript {
   TScriptService svc;
   std::string xml;
-  TTreeScript() {
+  explicit TTreeScript(int items) {
     static TQuietSink quiet;
     SetMessageSink(&quiet);
     ResetOptions();
@@ -150,7 +150,7 @@ struct TTreeScript {
     for (int e = 0; e < 3; ++e) {
       TStrNode* ev = svc.Root().GetChild(e);
       for (int b = 0; b < ev->Count(); ++b)
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < items; ++i)
           svc.AddTextItem(ev->GetChild(b), "/C0300/F001" + std::to_string(i) + "/C1500 Stop /T00:/T01", 0x12, 4,
                           0x0300, "0300", 1);
     }
@@ -158,9 +158,12 @@ struct TTreeScript {
   }
 };
 
-TTreeScript& TreeScript() {
-  static TTreeScript t;
-  return t;
+// 3 events x 8 boards x `items` items.
+TTreeScript& TreeScript(int items = 100) {
+  static std::map<int, std::unique_ptr<TTreeScript>> scripts;
+  auto& t = scripts[items];
+  if (!t) t = std::make_unique<TTreeScript>(items);
+  return *t;
 }
 
 void BM_StrTreeLayout(benchmark::State& state) {
@@ -215,23 +218,24 @@ void BM_StrTreeScrollStep(benchmark::State& state) {
 }
 BENCHMARK(BM_StrTreeScrollStep)->Unit(benchmark::kMicrosecond);
 
-// Loading the script into the tree the control shows, then its first paint.
+// Loading the script into the tree the control shows, then its first paint;
+// 50 and 100 items a board, to see that the time grows with the script alone.
 void BM_StrTreeLoadAttached(benchmark::State& state) {
-  auto& t = TreeScript();
+  auto& t = TreeScript(static_cast<int>(state.range(0)));
   TTreeView view(t);
   for (auto _ : state) {
     t.svc.LoadScripts("", t.xml, true);
     benchmark::DoNotOptimize(view.tree.Picture());
   }
 }
-BENCHMARK(BM_StrTreeLoadAttached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrTreeLoadAttached)->Unit(benchmark::kMillisecond)->Arg(50)->Arg(100);
 
 // The reference: the same load with no control attached.
 void BM_ScriptLoadAlone(benchmark::State& state) {
-  auto& t = TreeScript();
+  auto& t = TreeScript(static_cast<int>(state.range(0)));
   for (auto _ : state) t.svc.LoadScripts("", t.xml, true);
 }
-BENCHMARK(BM_ScriptLoadAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptLoadAlone)->Unit(benchmark::kMillisecond)->Arg(50)->Arg(100);
 
 // ---------------------------------------------------------------- text editor
 

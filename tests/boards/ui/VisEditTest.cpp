@@ -10,6 +10,8 @@
 #include <functional>
 
 #include "boards/ui/BoardsUiSupport.h"
+#include "boards/Colors.h"
+#include "boards/MarkupRender.h"
 #include "boards/ui/VisEdit.h"
 
 using namespace boards_ui_test;
@@ -136,6 +138,43 @@ TEST_F(VisEditFixture, MenuColoursAndFontsOfASelection) {
   M().MoveCaret(0, false);
   data->actions()[6]->trigger();
   EXPECT_EQ(M().Text(), "/C0700/F000/T64");
+}
+
+TEST_F(VisEditFixture, PictureFrameDotsSelectionAndCaret) {
+  // Glyph column 0 holds the character's code: "A" lights dot row 0, "B" row 1.
+  auto pal = [](int i) { return static_cast<std::uint16_t>(GetPalette().GetColor(static_cast<std::uint8_t>(i))); };
+  M().SetText("/C0305AB");
+  M().SetDefaultBackColor(21);
+  M().Select(1, 2);
+  const QImage img = edit->Picture();
+  auto at = [&img](int x, int y) { return reinterpret_cast<const std::uint16_t*>(img.constScanLine(y))[x]; };
+  EXPECT_EQ(at(0, 0), kFrameYellow);
+  EXPECT_EQ(at(1, 1), kFrameOlive);
+  EXPECT_EQ(at(2, 2), pal(3));               // "A", a 2 x 2 dot
+  EXPECT_EQ(at(3, 3), pal(3));
+  EXPECT_EQ(at(2, 4), pal(5));               // unlit: the background colour
+  EXPECT_EQ(at(18, 4), pal(3) ^ 0x3813);     // "B", selected
+  EXPECT_EQ(at(18, 2), pal(5) ^ 0x3813);
+  EXPECT_EQ(at(40, 4), pal(21));             // past the text
+  EXPECT_EQ(at(img.width() - 1, img.height() - 1), kFrameOlive);
+  EXPECT_EQ(at(img.width() - 2, img.height() - 2), kFrameYellow);
+
+  // With the focus the caret sets the blue bits over its item (2 pixels wide
+  // in insert mode).
+  M().MoveCaret(0, false);
+  QApplication::setActiveWindow(edit.get());
+  edit->setFocus();
+  ASSERT_TRUE(edit->hasFocus());
+  {
+    const QImage c = edit->Picture();
+    auto cat = [&c](int x, int y) { return reinterpret_cast<const std::uint16_t*>(c.constScanLine(y))[x]; };
+    EXPECT_EQ(cat(10, 4), pal(5) | 0x001F);
+    M().InsertMode = true;
+    const QImage i = edit->Picture();
+    auto iat = [&i](int x, int y) { return reinterpret_cast<const std::uint16_t*>(i.constScanLine(y))[x]; };
+    EXPECT_EQ(iat(3, 4), pal(5) | 0x001F);
+    EXPECT_EQ(iat(10, 4), pal(5));
+  }
 }
 
 TEST_F(VisEditFixture, LineMenuOfATwoLineEditor) {

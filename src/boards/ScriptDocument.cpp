@@ -135,6 +135,15 @@ std::string ThreeDigits(int n) {
 
 }  // namespace
 
+bool TScriptService::ReadScriptFile(const std::string& fileName, std::string& xmlText) {
+  pugi::xml_document doc;
+  if (!LoadScriptFile(fileName, doc)) return false;
+  pugi::xml_node top = xml::DocumentElement(doc);
+  if (!top) return false;
+  xmlText = xml::NodeToCp1251(top);
+  return true;
+}
+
 std::string TScriptService::RemapFontCodes(std::string_view text) const {
   std::string s(text);
   std::size_t i = 0;

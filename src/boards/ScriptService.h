@@ -125,6 +125,10 @@ class TScriptService {
   // Writes the tree as a document: into xmlText always, and to the file when
   // fileName is not empty. False when the file could not be written.
   bool SaveScripts(const std::string& fileName, std::string& xmlText);
+  // Reads a script file as LoadScripts opens one for the editor (UTF-8, or
+  // code page 1251 when undeclared and not UTF-8) into the document text
+  // that CompileScripts takes. False when it cannot be read or parsed.
+  static bool ReadScriptFile(const std::string& fileName, std::string& xmlText);
   // Rewrites the "/F" codes of a text through the font map.
   std::string RemapFontCodes(std::string_view text) const;
 

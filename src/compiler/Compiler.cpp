@@ -1,7 +1,11 @@
 #include "compiler/Compiler.h"
 
 #include <algorithm>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -60,6 +64,21 @@ bool Within(const std::filesystem::path& inner, const std::filesystem::path& out
 }
 
 std::string Num(long long v) { return std::to_string(v); }
+
+// Three digits: the name of a group folder, or of a route folder in one.
+bool IsNumberName(const std::string& name) {
+  return name.size() == 3 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A folder the compile enters, makes or clears: at the top of the output
+// folder the system, sound, video and calendar folders and the group
+// folders; in a group folder its route folders.
+bool IsEnteredFolder(const std::string& name, bool inGroup) {
+  if (IsNumberName(name)) return true;
+  if (inGroup) return false;
+  std::string u = UpperCaseAscii(name);
+  return u == "KAVROSYS" || u == "SOUNDS" || u == "VIDEO" || u == "CALENDAR";
+}
 
 }  // namespace
 
@@ -204,7 +223,33 @@ std::unique_ptr<TRoute> TCompiler::LoadRoute(const std::string& fileName) {
   TBusStopsDB* db = StopsDB ? StopsDB : BusStopsDB.get();
   auto route = TRoute::CreateFromFile(fileName, db);
   if (!route) throw ECompileError("Маршрут не прочитан: "_cp + fileName);
+  CheckStopCounts(*route, fileName);
   return route;
+}
+
+std::string TCompiler::InRoute(const std::string& fileName, const std::function<std::string()>& compile) {
+  try {
+    return compile();
+  } catch (const EMediumError&) {
+    throw;  // names its file
+  } catch (const std::exception& e) {
+    // Messages that begin with the route (the device's own texts among
+    // them) go on as they are.
+    std::string what = e.what();
+    const std::string prefix = "Маршрут "_cp;
+    if (dynamic_cast<const ECompileError*>(&e) && what.compare(0, prefix.size(), prefix) == 0) throw;
+    throw ECompileError(prefix + fileName + ": "_cp + what);
+  }
+}
+
+void CheckStopCounts(const TRoute& route, const std::string& fileName) {
+  for (int p = 0; p < route.PassageCount(); ++p) {
+    int n = route.GetBusStopCount(p);
+    if (n > kMaxPassageStops)
+      throw ECompileError("Маршрут "_cp + route.GetNumber() + " ("_cp + fileName + "), проход "_cp + Num(p) +
+                          ": "_cp + Num(n) + " остановок, устройство принимает не больше "_cp +
+                          Num(kMaxPassageStops) + ". Маршрут не записан."_cp);
+  }
 }
 
 std::string TCompiler::FontsFile() {
@@ -228,6 +273,14 @@ void TCompiler::CopyCloseSound(const std::string& soundsFolder) {
 }
 
 void TCompiler::WriteDataNfo(int groups, bool calendar) {
+  dataNfo_ = {true, groups, calendar};
+}
+
+void TCompiler::PutDataNfo() {
+  if (!dataNfo_.due) return;
+  const int groups = dataNfo_.groups;
+  const bool calendar = dataNfo_.calendar;
+  dataNfo_ = {};
   std::string data;
   auto now = std::chrono::system_clock::now();
   std::time_t t = std::chrono::system_clock::to_time_t(now);
@@ -265,6 +318,31 @@ void TCompiler::CheckOutputFolder() const {
   if (!soundFolder_.empty() && Within(out, Canonical(soundFolder_)))
     throw ECompileError("Папка записи "_cp + output_ + " лежит внутри папки звуков "_cp +
                         soundFolder_ + ": её копии звуков попали бы в список звуков"_cp);
+  std::error_code ec;
+  auto native = fsys::NativePath(output_);
+  auto st = std::filesystem::status(native, ec);
+  if (std::filesystem::exists(st) && !std::filesystem::is_directory(st))
+    throw ECompileError("Папка записи "_cp + output_ + " - это файл, а не папка"_cp);
+  if (!std::filesystem::is_directory(st)) return;  // made by the compile, after these checks
+  if (::access(native.c_str(), W_OK | X_OK) != 0)
+    throw ECompileError("Папка записи "_cp + output_ + " недоступна для записи: "_cp +
+                        enc::FromUtf8(std::strerror(errno)));
+  // A link where the compile enters a folder would have its files rewritten
+  // and deleted wherever the link points (the route folder's clean-up
+  // deletes whatever it does not produce), so none is followed.
+  auto refuseLink = [&](const std::string& dir, const fsys::TDirEntry& e) {
+    if (e.IsLink)
+      throw ECompileError("Папка записи "_cp + output_ + ": "_cp + fsys::Join(dir, e.Name) +
+                          " - символическая ссылка. Запись через ссылки не выполняется, ничего не записано."_cp);
+  };
+  for (const auto& e : fsys::ListDir(output_)) {
+    if (!IsEnteredFolder(e.Name, false)) continue;
+    refuseLink(output_, e);
+    if (!e.IsDir || !IsNumberName(e.Name)) continue;
+    std::string group = fsys::Join(output_, e.Name);
+    for (const auto& r : fsys::ListDir(group))
+      if (IsEnteredFolder(r.Name, true)) refuseLink(group, r);
+  }
 }
 
 std::string TCompiler::MissingFilesText(const std::vector<std::string>& paths) {
@@ -293,8 +371,25 @@ void TCompiler::Compile(int code) {
   totalRoutes_ = routesDone_ = 0;
   const bool known = code == kDeviceColour || code == kDevice03 || code == kDevice03Texts ||
                      code == kDevice03StopLists;
-  if (known) CheckOutputFolder();
+  if (known) {
+    CheckOutputFolder();
+    if (!fsys::DirectoryExists(output_) && !fsys::ForceDirectories(output_))
+      throw ECompileError("Папка записи "_cp + output_ + " не создана: "_cp + enc::FromUtf8(std::strerror(errno)));
+  }
   ScriptService().ResetUsedFonts();
+  dataNfo_ = {};
+  if (known) {
+    // "data.nfo" tells the unit the medium is complete: it goes before the
+    // first change and comes back only after the last one is on the disk.
+    if (CacheMode()) {
+      std::string nfo = fsys::Join(output_, "data.nfo");
+      if (fsys::PathExists(nfo)) {
+        if (!fsys::DeleteFile(nfo)) throw EMediumError(medium::ErrnoMessage("Cannot delete", nfo));
+        medium::SyncFolder(output_);
+      }
+    }
+    RemoveTempFiles(output_);
+  }
   // The folders' indexes are written together at the end, after one flush
   // of the disk, also when the compile stops on an error.
   Writer->DeferIndexes();
@@ -317,6 +412,7 @@ void TCompiler::Compile(int code) {
     throw;
   }
   Writer->CommitIndexes();
+  PutDataNfo();
   WriteMissingFiles();
   ScriptService().WriteUnusedFonts();
 }
@@ -340,10 +436,20 @@ void TCompiler::CompileColour() {
   MakeSoundList(cache);
   if (UseVideo) {
     Step(0, 10000, "Анализ видео файлов"_cp);
-    videos_ = std::make_unique<TCompilerVideoList>(fsys::ExcludeTrailingBackslash(s.VideoDir), true);
+    const std::string videoFolder = fsys::ExcludeTrailingBackslash(s.VideoDir);
+    videos_ = std::make_unique<TCompilerVideoList>(videoFolder, true);
     videos_->Writer = Writer;
     videos_->OnProgress = [this](int pos) { SetPosition(pos); };
-    videos_->Rescan();
+    // An absent folder is an empty one; its list has nowhere to be kept.
+    std::string absent;
+    if (fsys::DirectoryExists(videoFolder))
+      videos_->Rescan();
+    else
+      absent = videoFolder;
+    const std::string images = fsys::ExcludeTrailingBackslash(s.ImagesDir);
+    if (!images.empty() && !fsys::DirectoryExists(images)) absent += (absent.empty() ? "" : ", ") + images;
+    if (!absent.empty())
+      ShowInfo("Нет папки "_cp + absent + ": видеофайлы и слайды из неё не записываются."_cp);
   }
   totalRoutes_ = 0;
   for (int i = 0; i < project_->GroupCount(); ++i) totalRoutes_ += project_->GetGroup(i)->ItemCount();
@@ -354,10 +460,12 @@ void TCompiler::CompileColour() {
 
   std::string groupData;
   for (int i = 0; i < project_->GroupCount(); ++i) groupData += CompileGroup(i);
+  RemoveLeftoverNumbered(output_, project_->GroupCount() + 1, false);
   WriteSystemFolder(groupData);
 
   std::string soundsDir = fsys::Join(output_, "Sounds");
   fsys::CreateDir(soundsDir);
+  RemoveTempFiles(soundsDir);
   Step(0, 10000, "Копирование звуковых файлов"_cp);
   sounds_->CopyTo(soundsDir);
   CopyCloseSound(soundsDir);
@@ -370,6 +478,7 @@ void TCompiler::CompileColour() {
   if (UseVideo) {
     std::string videoDir = fsys::Join(output_, "Video");
     fsys::CreateDir(videoDir);
+    RemoveTempFiles(videoDir);
     Step(0, 10000, "Копирование видеофайлов"_cp);
     videos_->CopyTo(videoDir);
     std::string images = fsys::ExcludeTrailingBackslash(s.ImagesDir);
@@ -388,6 +497,7 @@ void TCompiler::WriteSystemFolder(const std::string& groupData) {
   const TSetup& s = Settings();
   std::string sys = fsys::Join(output_, "KAVROSYS");
   fsys::CreateDir(sys);
+  RemoveTempFiles(sys);
   WriteDeviceFile(fsys::Join(sys, "Groups.inf"), groupData);
   WriteDeviceFile(fsys::Join(sys, "Fonts.dat"), FontsFile());
   auto bright = s.BrightnessTab.GetBytes();
@@ -404,7 +514,9 @@ void TCompiler::WriteSystemFolder(const std::string& groupData) {
   TBoardPrograms programs;
   if (UseStopScript && fsys::FileExists(s.StopScriptFile)) {
     std::string xml;
-    if (fsys::ReadFile(s.StopScriptFile, xml)) ScriptService().CompileScripts(xml, programs);
+    if (!TScriptService::ReadScriptFile(s.StopScriptFile, xml))
+      throw ECompileError("Сценарий STOP не прочитан: "_cp + s.StopScriptFile);
+    ScriptService().CompileScripts(xml, programs);
   }
   for (int b = 0; b < kBoardCount; ++b) {
     const std::string& prog = programs[0][b];
@@ -422,6 +534,7 @@ void TCompiler::WriteCalendar() {
   std::set<std::string> produced;
   if (Calendar && Calendar->CountUsedDays() > 0) {
     fsys::CreateDir(dir);
+    RemoveTempFiles(dir);
     Step(0, 10000, "Копирование файлов расписания"_cp);
     int n = Calendar->CountUsedDays(), k = 0;
     Calendar->Reset();
@@ -449,6 +562,26 @@ void TCompiler::WriteCalendar() {
   }
 }
 
+void TCompiler::RemoveTempFiles(const std::string& folder) {
+  for (const auto& e : medium::ListNames(folder))
+    if (!e.IsDir && medium::IsTempFileName(e.Name)) fsys::DeleteFile(fsys::Join(folder, e.Name));
+}
+
+void TCompiler::RemoveLeftoverNumbered(const std::string& folder, int first, bool archives) {
+  for (const auto& e : medium::ListNames(folder)) {
+    std::string stem = e.Name.substr(0, 3);
+    if (!IsNumberName(stem) || std::stoi(stem) < first) continue;
+    std::string path = fsys::Join(folder, e.Name);
+    if (e.Name.size() == 3) {
+      // Not followed when a link: only the link goes.
+      if (!fsys::RemoveTree(path)) throw EMediumError(medium::ErrnoMessage("Cannot delete", path));
+    } else if (archives && !e.IsDir) {
+      std::string ext = UpperCaseAscii(e.Name.substr(3));
+      if (ext == ".LZW" || ext == ".PAK") Writer->WriteTextIfChanged(path, "");
+    }
+  }
+}
+
 void TCompiler::DeleteUnproduced(const std::string& folder, const std::set<std::string>& produced) {
   for (const auto& e : medium::ListNames(folder)) {
     if (e.IsDir || e.Name == TSmartDir::kIndexName) continue;
@@ -462,12 +595,15 @@ std::string TCompiler::CompileGroup(int i) {
   std::string name = IntToStrZero(i + 1, 3);
   std::string folder = fsys::Join(output_, name);
   fsys::CreateDir(folder);
+  RemoveTempFiles(folder);
   std::string record = PadZeros(name + FitString(g->Name(), 16, false, ' ') + "\r", 32);
   std::string routes;
   for (int j = 0; j < g->ItemCount(); ++j) {
     NextRoute();
-    routes += CompileRoute(folder, j, g->GetItem(j)->FileName);
+    const std::string& file = g->GetItem(j)->FileName;
+    routes += InRoute(file, [&] { return CompileRoute(folder, j, file); });
   }
+  RemoveLeftoverNumbered(folder, g->ItemCount(), true);
   WriteDeviceFile(fsys::Join(folder, "Routes.inf"), routes);
   if (CacheMode()) {
     Writer->SetFolder(folder);
@@ -479,8 +615,9 @@ std::string TCompiler::CompileGroup(int i) {
 std::string TCompiler::CompileRoute(const std::string& groupFolder, int j, const std::string& fileName) {
   std::string name = IntToStrZero(j, 3);
   std::string folder = fsys::Join(groupFolder, name);
-  fsys::CreateDir(folder);
   auto route = LoadRoute(fileName);
+  fsys::CreateDir(folder);
+  RemoveTempFiles(folder);
   Step(0, route->GetTotalBusStopCount(), "Компиляция маршрута"_cp);
   std::set<std::string> produced;
   std::string dirInf;
@@ -557,7 +694,9 @@ std::string TCompiler::CompilePassage(TRoute& route, int p, const std::string& r
   };
   auto stopAt = [&](int i) {
     TBusStop* stop = route.GetBusStop(p, i);
-    if (!stop || !stop->Description()) throw ECompileError("Остановка не найдена в БД"_cp);
+    if (!stop || !stop->Description())
+      throw ECompileError("Маршрут "_cp + number + ": остановка "_cp + Num(i + 1) + " прохода "_cp + Num(p) +
+                          " не найдена в БД"_cp);
     return stop;
   };
 
@@ -670,11 +809,9 @@ std::string TCompiler::CompilePassage(TRoute& route, int p, const std::string& r
       std::string full = ResolveRelativePath(item->GetFileName(), s.WorkDir);
       if (!fsys::FileExists(full)) missing_.insert(full);
     }
-    std::string path = fsys::Join(routeFolder, Num(p) + ".mp3");
-    std::string error;
-    if (!ext.ConcatFiles(path, s.WorkDir, &error)) throw EMediumError(error);
-    Writer->RecordFile(path);
-    if (fsys::FileExists(path)) produced.insert(UpperCaseAscii(Num(p) + ".mp3"));
+    // Compared with what the medium holds like every other file, so that an
+    // unchanged route is neither rewritten nor packed again.
+    write(Num(p) + ".mp3", ext.ConcatBytes(s.WorkDir), false);
   }
   if (UseSpCity) write(Num(p) + ".cit", FrameWithCrc16(route.SpCity + Num(p), 2), false);
   return record;

@@ -223,56 +223,61 @@ TEST(SampleKilled, NextCompileMakesTheWholeTree) {
     if (t.count("data.nfo")) t["data.nfo"] = "present, " + std::to_string(t["data.nfo"].size()) + " bytes";
     return t;
   };
-  int steps = 0;
-  compile(tmp.File("clean"), [&](TCompiler&) { ++steps; });
-  const auto clean = tree(tmp.File("clean"));
-  ASSERT_EQ(clean.count("data.nfo"), 1u);
-  ASSERT_GT(steps, 20);
-
-  // The older tree: the project without its second group, another brightness.
-  auto older = [&](const std::string& out) {
-    auto group = std::move(world.project);
-    world.project = TProject::CreateFromFile(::Setup->WorkDir + "\\Sample.prj", ::Setup->WorkDir);
-    world.project->DeleteGroup(1);
-    ::Setup->BrightnessTab.Speed = 9;
-    compile(out);
-    ::Setup->BrightnessTab.Speed = 1;
-    world.project = std::move(group);
-  };
   int n = 0;
-  for (bool overOlder : {false, true}) {
-    for (int killAt : {1, steps / 5, 2 * steps / 5, 3 * steps / 5, 4 * steps / 5, steps - 1}) {
-      SCOPED_TRACE((overOlder ? "over an older tree, killed at step " : "cold, killed at step ") +
-                   std::to_string(killAt) + " of " + std::to_string(steps));
-      const std::string out = tmp.File("out" + std::to_string(++n));
-      fsys::ForceDirectories(out);
-      if (overOlder) {
-        older(out);
-        ASSERT_TRUE(fsys::FileExists(fsys::Join(out, "data.nfo")));
-      }
-      std::fflush(nullptr);
-      pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        int k = 0;
-        try {
-          compile(out, [&](TCompiler&) {
-            if (++k == killAt) ::_exit(0);
-          });
-        } catch (...) {
-        }
-        ::_exit(1);  // not killed: the point was never reached
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-      EXPECT_FALSE(fsys::PathExists(fsys::Join(out, "data.nfo"))) << "a medium cut short marked complete";
+  for (bool cache : {true, false}) {
+    UseDisplay = cache;
+    int steps = 0;
+    const std::string cleanOut = tmp.File("clean" + std::to_string(cache));
+    compile(cleanOut, [&](TCompiler&) { ++steps; });
+    const auto clean = tree(cleanOut);
+    ASSERT_EQ(clean.count("data.nfo"), cache ? 1u : 0u);
+    ASSERT_GT(steps, 20);
+
+    // The older tree: the project without its second group, another brightness.
+    auto older = [&](const std::string& out) {
+      auto whole = std::move(world.project);
+      world.project = TProject::CreateFromFile(::Setup->WorkDir + "\\Sample.prj", ::Setup->WorkDir);
+      world.project->DeleteGroup(1);
+      ::Setup->BrightnessTab.Speed = 9;
       compile(out);
-      auto got = tree(out);
-      if (got == clean) continue;
-      for (const auto& [rel, bytes] : clean)
-        EXPECT_TRUE(got.count(rel) && got[rel] == bytes) << rel << " missing or differs";
-      for (const auto& [rel, bytes] : got) EXPECT_TRUE(clean.count(rel)) << rel << " left over";
+      ::Setup->BrightnessTab.Speed = 1;
+      world.project = std::move(whole);
+    };
+    for (bool overOlder : {false, true}) {
+      for (int killAt : {1, steps / 4, steps / 2, 3 * steps / 4, steps - 1}) {
+        SCOPED_TRACE(std::string(cache ? "cache mode, " : "") +
+                     (overOlder ? "over an older tree, killed at step " : "cold, killed at step ") +
+                     std::to_string(killAt) + " of " + std::to_string(steps));
+        const std::string out = tmp.File("out" + std::to_string(++n));
+        fsys::ForceDirectories(out);
+        if (overOlder) {
+          older(out);
+          ASSERT_EQ(fsys::FileExists(fsys::Join(out, "data.nfo")), cache);
+        }
+        std::fflush(nullptr);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          int k = 0;
+          try {
+            compile(out, [&](TCompiler&) {
+              if (++k == killAt) ::_exit(0);
+            });
+          } catch (...) {
+          }
+          ::_exit(1);  // not killed: the point was never reached
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_FALSE(fsys::PathExists(fsys::Join(out, "data.nfo"))) << "a medium cut short marked complete";
+        compile(out);
+        auto got = tree(out);
+        if (got == clean) continue;
+        for (const auto& [rel, bytes] : clean)
+          EXPECT_TRUE(got.count(rel) && got[rel] == bytes) << rel << " missing or differs";
+        for (const auto& [rel, bytes] : got) EXPECT_TRUE(clean.count(rel)) << rel << " left over";
+      }
     }
   }
   EXPECT_TRUE(sink.Messages.empty()) << enc::ToUtf8(sink.Messages[0].Text);

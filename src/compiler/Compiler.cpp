@@ -1,8 +1,8 @@
 #include "compiler/Compiler.h"
 
-#include <algorithm>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -409,7 +409,16 @@ void TCompiler::Compile(int code) {
       // the first error is the one to report; folders left without an index
       // are only written again next time
     }
-    throw;
+    try {
+      throw;
+    } catch (const ECompileError&) {
+      throw;
+    } catch (const EMediumError&) {
+      throw;
+    } catch (const std::exception& e) {
+      // Whatever else stops a compile reaches the caller as one of its own.
+      throw ECompileError("Компиляция прервана: "_cp + e.what());
+    }
   }
   Writer->CommitIndexes();
   PutDataNfo();

@@ -25,10 +25,18 @@
 //
 // Before anything is written the output folder is checked: it must not be,
 // nor hold, the working, sound, video, images or program folder, nor lie in
-// the sound folder (whose tree is scanned for sounds). Files that a compile
-// no longer produces are deleted: a route folder's old files, board files
-// without a program, "Info.isp"/"Imon.isp" without a source, day files of days
-// no longer scheduled.
+// the sound folder (whose tree is scanned for sounds); it must not be a file
+// or a folder that cannot be written; no folder the compile enters in it (the
+// system, sound, video, calendar, group and route folders) may be a link.
+// A missing output folder is then made with every missing level. Files that
+// a compile no longer produces are deleted: a route folder's old files, board
+// files without a program, "Info.isp"/"Imon.isp" without a source, day files
+// of days no longer scheduled, the folders and archives of routes and groups
+// no longer in the project, temporary files a killed compile left. In cache
+// mode "data.nfo" is removed before the first change and written after the
+// last one is on the disk, so a medium cut short never looks complete; files
+// of a compile cut short have no record in their folder's index and are
+// written again by the next one.
 #pragma once
 
 #include <array>
@@ -79,8 +87,9 @@ class TCompiler {
 
   // The whole compile for a device format code. Raises ECompileError when
   // the output folder is refused, a route cannot be read, a stop has no
-  // description or a board's scripts are stale; EMediumError when a file
-  // cannot be written.
+  // description, a passage is too long, the STOP script cannot be read or a
+  // board's scripts are stale; EMediumError when a file cannot be written.
+  // Nothing else: any other failure comes as ECompileError.
   void Compile(int code);
 
   // Progress: called with this compiler after each step and each route.

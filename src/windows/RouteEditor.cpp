@@ -26,7 +26,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "boards/PreviewLayout.h"
 #include "boards/ScriptService.h"
+#include "boards/ui/VisStringWidget.h"
 #include "controls/ActionGuard.h"
 #include "controls/DialogService.h"
 #include "controls/QORProgressor.h"
@@ -179,8 +181,7 @@ void TfrmMain::CreateControls() {
   btnPlay->setGeometry(4, 2, 32, 32);
   btnStop->setGeometry(4, 38, 32, 32);
   layout->addWidget(PanelPreview);
-  // No board previews yet: the panel stays hidden until they are built.
-  PanelPreview->hide();
+  PanelPreview->installEventFilter(this);
 
   StatusBar = new QStatusBar(this);
   layout->addWidget(StatusBar);
@@ -192,11 +193,14 @@ void TfrmMain::CreateControls() {
   Progressor->resize(360, 44);
   Progressor->hide();
 
-  Timer2 = new QTimer(this);
-  Timer2->setInterval(1);
+  refresher_ = new TPreviewRefresher(this);
+  Timer2 = &refresher_->Timer();
+  CreatePreviews();
 
   // Enter in the grid or a message edit must not press a button of the dialog.
   for (QPushButton* button : {btnEditScript, btnClearScript, btnPlay, btnStop}) button->setAutoDefault(false);
+  connect(btnPlay, &QPushButton::clicked, this, [this] { GuardAction(this, [this] { PlayPreviews(); }); });
+  connect(btnStop, &QPushButton::clicked, this, [this] { StopPreviews(); });
   connect(btnEditScript, &QPushButton::clicked, this, [this] { GuardAction(this, [this] { EditScript(); }); });
   connect(btnClearScript, &QPushButton::clicked, this, [this] { GuardAction(this, [this] { ClearScript(); }); });
   connect(lbPoints, &QListWidget::currentRowChanged, this, [this](int line) {
@@ -340,7 +344,9 @@ bool TfrmMain::event(QEvent* e) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == sg && e->type() == QEvent::KeyRelease) {
+  if (watched == PanelPreview && e->type() == QEvent::Resize) {
+    PlacePreviews();
+  } else if (watched == sg && e->type() == QEvent::KeyRelease) {
     GuardAction(this, [this] { GridRelease(); });
   } else if (watched == sg->viewport() && dynamic_cast<QMouseEvent*>(e)) {
     const auto* mouse = static_cast<QMouseEvent*>(e);
@@ -563,6 +569,7 @@ bool TfrmMain::ConfirmSave() {
 
 void TfrmMain::reject() {
   if (!ConfirmSave()) return;
+  StopPreviews();
   QDialog::reject();
 }
 
@@ -881,6 +888,62 @@ void TfrmMain::GetBSPoints() {
   ChooseAllStopPoints(*Route());
   ShowCurrentStop();
   RepaintGrid();
+}
+
+// ---------------------------------------------------------------- previews
+
+void TfrmMain::CreatePreviews() {
+  for (const TPreviewBoard& board : PreviewBoards(TabloLength, TabloHeight, TabloSofitWidth)) {
+    auto* preview = new TVisString(PanelPreview);
+    preview->SetFontsLib(&ScriptService().FontsLib);
+    preview->SetLargeDisplay(false);
+    preview->SetSymbWidth(board.Columns);
+    preview->SetSymbHeight(board.Rows);
+    Previews.push_back(preview);
+    PreviewBoard.push_back(board.Board);
+    refresher_->Watch(preview);
+  }
+  Timer2->stop();  // until Play
+  PanelPreview->setVisible(!Previews.empty());
+  PlacePreviews();
+}
+
+void TfrmMain::PlacePreviews() {
+  std::vector<TPreviewSize> sizes;
+  for (const TVisString* preview : Previews) sizes.push_back({preview->width(), preview->height()});
+  const TPreviewLayout places = LayoutPreviews(sizes, PanelPreview->width());
+  for (std::size_t k = 0; k < Previews.size(); ++k)
+    Previews[k]->move(places.Places[k].X, places.Places[k].Y);
+  PanelPreview->setFixedHeight(places.PanelHeight);
+}
+
+void TfrmMain::PlayPreviews() {
+  TRoute* route = Route();
+  if (!route || !HasCurrentStop()) return;
+  IRouteScriptService& service = ScriptsService();
+  const TPreviewPrograms programs =
+      PreviewPrograms(*route, curPassage_, curStop_, PageControl->currentIndex(), service);
+  // The programs name fonts by their place in the used-font list that the
+  // compiling left in the script service.
+  const TScriptService& fonts = ScriptService();
+  std::string fontMap(1, static_cast<char>(fonts.UsedFontCount()));
+  fontMap.append(fonts.UsedFonts.begin(), fonts.UsedFonts.end());
+  for (std::size_t k = 0; k < Previews.size(); ++k) {
+    const std::string& program = programs[PreviewBoard[k]];
+    if (program.empty()) continue;
+    TVisString* preview = Previews[k];
+    preview->Stop();
+    preview->SetFontMap(fontMap);
+    preview->SetProg(program);
+    preview->Start();
+    preview->RepaintNow();
+  }
+  Timer2->start();
+}
+
+void TfrmMain::StopPreviews() {
+  for (TVisString* preview : Previews) preview->Stop();
+  Timer2->stop();
 }
 
 // ---------------------------------------------------------------- entries

@@ -33,7 +33,9 @@ class QTimer;
 class QToolBar;
 class TPlayList;
 class TQORProgressor;
+class TPreviewRefresher;
 class TRouteGridModel;
+class TVisString;
 class TVideoPlayList;
 
 // The windows the route editor opens, each one call taking what it edits.
@@ -122,7 +124,12 @@ class TfrmMain : public QDialog {
   QPushButton* btnStop = nullptr;
   TQORProgressor* Progressor = nullptr;
   QStatusBar* StatusBar = nullptr;
+  // The repaint timer of the previews (1 ms), running while they play.
   QTimer* Timer2 = nullptr;
+  // One per board with a length, in board order; PreviewBoard[k] is the
+  // board of Previews[k].
+  std::vector<TVisString*> Previews;
+  std::vector<int> PreviewBoard;
 
   QAction* actFileNew = nullptr;
   QAction* actFileOpen = nullptr;
@@ -214,6 +221,10 @@ class TfrmMain : public QDialog {
   void EditScript();
   void ClearScript();
   void PointClicked(int line);
+  void CreatePreviews();
+  void PlacePreviews();
+  void PlayPreviews();
+  void StopPreviews();
   void MessageEdited(int language, const QString& text);
 
   TRouteEditorCalls calls_;
@@ -227,6 +238,7 @@ class TfrmMain : public QDialog {
   IRouteScriptService* scriptService_ = nullptr;
   std::optional<TRouteScriptSettings> scriptSettings_;
   std::unique_ptr<IRouteScriptService> programService_;
+  TPreviewRefresher* refresher_ = nullptr;
 };
 
 // The entries of the project window.

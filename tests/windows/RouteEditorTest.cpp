@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <deque>
 #include <functional>
 
@@ -28,6 +29,7 @@
 #include "support/TestSupport.h"
 #include "support/qt/FakeDialogService.h"
 #include "windows/RouteEditor.h"
+#include "boards/ui/VisStringWidget.h"
 #include "windows/RouteGridModel.h"
 
 namespace {
@@ -596,9 +598,10 @@ class TFakeScripts : public IRouteScriptService {
     result = "<s>" + stops[index]->GetName() + "</s>";
     return true;
   }
-  void CompileScripts(const std::string&, TBoardPrograms& programs) override { programs = {}; }
+  void CompileScripts(const std::string&, TBoardPrograms& programs) override { programs = Programs; }
   std::string ClearBoardScript(const std::string& xmlText, int, int) override { return xmlText; }
 
+  TBoardPrograms Programs{};
   int Calls = 0;
   int FailAt = -1;
   bool BarVisible = true;
@@ -684,6 +687,55 @@ TEST_F(RouteEditorTest, SoundTemplatesOfTheRouteReportMissingFiles) {
   EXPECT_EQ(dialogs_.Boxes[1].Kind, TMsgKind::Warning);
   EXPECT_TRUE(dialogs_.Boxes[1].Text.contains(QStringLiteral("missing.wav")));
   ::Setup.reset();
+}
+
+// ---------------------------------------------------------------- previews
+
+TEST_F(RouteEditorTest, NoBoardNoPreviewPanel) {
+  TfrmMain form(nullptr, calls_);
+  EXPECT_TRUE(form.Previews.empty());
+  EXPECT_FALSE(form.PanelPreview->isVisibleTo(&form));
+}
+
+// "B" entering from the right, for ever, behind the board's length byte.
+const std::string kEndless{'\x00', 6, 4, 1, 2, 0, 2, '\xFF', '\xFA'};
+
+TEST_F(RouteEditorTest, PreviewsPlayTheCurrentStopsProgramsUntilStopped) {
+  TabloLength[0] = 16;
+  TabloHeight[0] = 2;
+  TabloSofitWidth[0] = 8;
+  TabloLength[2] = 4;
+  TabloHeight[2] = 1;
+  auto form = Open(3, 0);
+  form->show();
+  ASSERT_EQ(form->PreviewBoard, (std::vector<int>{0, 2}));
+  EXPECT_TRUE(form->PanelPreview->isVisible());
+  EXPECT_EQ(form->Previews[0]->SymbWidth(), 14);  // less the side lamps
+  EXPECT_EQ(form->Previews[1]->SymbWidth(), 4);
+  EXPECT_EQ(form->Previews[0]->pos(), QPoint(40, 2));
+  EXPECT_EQ(form->Previews[1]->pos(), QPoint(40 + form->Previews[0]->width() + 10, 2));
+  EXPECT_FALSE(form->Timer2->isActive());
+
+  TfrmMain* raw = nullptr;
+  TFakeScripts scripts(raw);
+  scripts.Programs[0][0] = '\x10' + kEndless;
+  form->UseScriptService(&scripts, TRouteScriptSettings{});
+  form->SelectStop(0, 1);
+  form->btnPlay->click();
+  EXPECT_EQ(form->Previews[0]->Prog(), kEndless);
+  EXPECT_TRUE(form->Previews[0]->Playing());
+  EXPECT_FALSE(form->Previews[1]->Playing());  // no program for board 2
+  EXPECT_TRUE(form->Timer2->isActive());
+  form->btnStop->click();
+  EXPECT_FALSE(form->Previews[0]->Playing());
+  EXPECT_FALSE(form->Timer2->isActive());
+
+  form->btnPlay->click();
+  form->actFileExit->trigger();  // closing stops them
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->Previews[0]->Playing());
+  EXPECT_FALSE(form->Timer2->isActive());
+  ResetOptions();
 }
 
 }  // namespace

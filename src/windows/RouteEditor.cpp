@@ -926,8 +926,7 @@ void TfrmMain::PlayPreviews() {
   // The programs name fonts by their place in the used-font list that the
   // compiling left in the script service.
   const TScriptService& fonts = ScriptService();
-  std::string fontMap(1, static_cast<char>(fonts.UsedFontCount()));
-  fontMap.append(fonts.UsedFonts.begin(), fonts.UsedFonts.end());
+  const std::string fontMap(fonts.UsedFonts.begin(), fonts.UsedFonts.end());
   for (std::size_t k = 0; k < Previews.size(); ++k) {
     const std::string& program = programs[PreviewBoard[k]];
     if (program.empty()) continue;

@@ -127,9 +127,9 @@ void TBusStopsDB::Open(const std::string& fileName) {
     // The shared database the link names is out of reach: nothing may be
     // written in its place.
     loadFailed_ = true;
-    ShowDbWarning("Файл базы данных остановок \""_cp + FileName +
-                  "\" является ссылкой на файл, которого нет. База открыта пустой и не будет "
-                  "записана, пока файл не станет доступен."_cp);
+    ShowDbWarning(TrFormat(Tr("Файл базы данных остановок \"%s\" является ссылкой на файл, которого нет. "
+                               "База открыта пустой и не будет записана, пока файл не станет доступен."),
+                            {FileName}));
     return;
   }
   if (fsys::FileExists(FileName))
@@ -392,9 +392,9 @@ bool TBusStopsDB::Load() {
     partlyRead_ = true;
     std::string text = CorruptText();
     if (noId > 0)
-      text += "\nНе загружено остановок: "_cp + val::IntToStr(noId) +
-              " (в базе не больше 65535 номеров). Перед сохранением прежний файл будет "
-              "сохранён в резервной копии."_cp;
+      text += "\n" + TrFormat(Tr("Не загружено остановок: %s (в базе не больше 65535 номеров). Перед "
+                                  "сохранением прежний файл будет сохранён в резервной копии."),
+                               {val::IntToStr(noId)});
     ShowDbWarning(text);
   }
   return true;

@@ -1,6 +1,8 @@
 #include "model/Encoding.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace enc {
 
@@ -44,45 +46,130 @@ char32_t CharToUnicode(unsigned char c) {
   return kHigh[c - 0x80];
 }
 
+namespace {
+
+// The code page 1251 byte of every character below U+0800 and of the block
+// U+2000..U+212F (dashes, quotes, the euro sign, "No." and "TM"); every
+// character outside them has no form. Built once so that a conversion never
+// searches.
+constexpr char32_t kPunctFirst = 0x2000, kPunctEnd = 0x2130;
+
+struct TReverseTables {
+  std::array<char, 0x800> low{};
+  std::array<char, kPunctEnd - kPunctFirst> punct{};
+  TReverseTables() {
+    low.fill('?');
+    punct.fill('?');
+    for (unsigned u = 0; u < 0x80; ++u) low[u] = static_cast<char>(u);
+    for (unsigned c = 0x80; c < 0x100; ++c) {
+      char32_t u = CharToUnicode(static_cast<unsigned char>(c));
+      if (u < 0x800)
+        low[u] = static_cast<char>(c);
+      else
+        punct[u - kPunctFirst] = static_cast<char>(c);
+    }
+  }
+};
+
+const TReverseTables& Reverse() {
+  static const TReverseTables tables;
+  return tables;
+}
+
+// The UTF-8 form of every code page 1251 byte: its length and up to three bytes.
+struct TUtf8Table {
+  std::array<std::array<char, 4>, 256> bytes{};
+  TUtf8Table() {
+    for (unsigned c = 0; c < 256; ++c) {
+      std::string s;
+      AppendUtf8(s, CharToUnicode(static_cast<unsigned char>(c)));
+      bytes[c][3] = static_cast<char>(s.size());
+      for (std::size_t k = 0; k < s.size(); ++k) bytes[c][k] = s[k];
+    }
+  }
+};
+
+const TUtf8Table& Utf8Table() {
+  static const TUtf8Table table;
+  return table;
+}
+
+// The length of the leading run of ASCII bytes, looked at eight at a time.
+std::size_t AsciiPrefix(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ULL) break;
+  }
+  while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+  return i;
+}
+
+}  // namespace
+
 char UnicodeToChar(char32_t u) {
-  if (u < 0x80) return static_cast<char>(u);
-  if (u >= 0x0410 && u <= 0x044F) return static_cast<char>(0xC0 + (u - 0x0410));
-  for (std::size_t i = 0; i < kHigh.size(); ++i)
-    if (kHigh[i] == u) return static_cast<char>(0x80 + i);
+  if (u < 0x800) return Reverse().low[u];
+  if (u >= kPunctFirst && u < kPunctEnd) return Reverse().punct[u - kPunctFirst];
   return '?';
 }
 
+bool IsAscii(std::string_view text) {
+  return AsciiPrefix(text.data(), text.size()) == text.size();
+}
+
+std::size_t Utf8Size(std::string_view cp1251) {
+  std::size_t ascii = AsciiPrefix(cp1251.data(), cp1251.size());
+  const auto& table = Utf8Table().bytes;
+  std::size_t size = ascii;
+  for (std::size_t i = ascii; i < cp1251.size(); ++i)
+    size += static_cast<std::size_t>(table[static_cast<unsigned char>(cp1251[i])][3]);
+  return size;
+}
+
+void ToUtf8(std::string_view cp1251, char* o) {
+  std::size_t ascii = AsciiPrefix(cp1251.data(), cp1251.size());
+  std::memcpy(o, cp1251.data(), ascii);
+  o += ascii;
+  const auto& table = Utf8Table().bytes;
+  for (std::size_t i = ascii; i < cp1251.size(); ++i) {
+    const auto& t = table[static_cast<unsigned char>(cp1251[i])];
+    std::memcpy(o, t.data(), static_cast<std::size_t>(t[3]));
+    o += t[3];
+  }
+}
+
 std::string ToUtf8(std::string_view cp1251) {
-  std::string out;
-  out.reserve(cp1251.size() * 2);
-  for (unsigned char c : cp1251) AppendUtf8(out, CharToUnicode(c));
+  std::string out(Utf8Size(cp1251), '\0');
+  ToUtf8(cp1251, out.data());
   return out;
 }
 
-std::string FromUtf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
+void AppendFromUtf8(std::string& out, std::string_view s) {
+  // Every character or stray byte gives one byte, so the text never grows.
+  std::size_t start = out.size();
+  out.resize(start + s.size());
+  char* o = out.data() + start;
+  const char* p = s.data();
+  const std::size_t n = s.size();
   std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      // A run of ASCII characters is copied as it is.
-      std::size_t j = i + 1;
-      while (j < s.size() && static_cast<unsigned char>(s[j]) < 0x80) ++j;
-      out.append(s.data() + i, j - i);
-      i = j;
-      continue;
-    }
+  while (i < n) {
+    std::size_t run = AsciiPrefix(p + i, n - i);
+    std::memcpy(o, p + i, run);
+    o += run;
+    i += run;
+    if (i >= n) break;
+    unsigned char c = static_cast<unsigned char>(p[i]);
     int extra = c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xF0 && c < 0xF5 ? 3 : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) {
-      out += '?';
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= n) {
+      *o++ = '?';
       ++i;
       continue;
     }
     char32_t u = c & (0x3F >> extra);
     bool ok = true;
     for (int k = 1; k <= extra; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      unsigned char cc = static_cast<unsigned char>(p[i + k]);
       if ((cc & 0xC0) != 0x80) {
         ok = false;
         break;
@@ -90,13 +177,19 @@ std::string FromUtf8(std::string_view s) {
       u = (u << 6) | (cc & 0x3F);
     }
     if (!ok) {
-      out += '?';
+      *o++ = '?';
       ++i;
       continue;
     }
-    out += UnicodeToChar(u);
+    *o++ = UnicodeToChar(u);
     i += extra + 1;
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+std::string FromUtf8(std::string_view s) {
+  std::string out;
+  AppendFromUtf8(out, s);
   return out;
 }
 

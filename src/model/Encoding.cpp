@@ -20,24 +20,6 @@ constexpr std::array<char16_t, 64> kHigh = {
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
 };
 
-void AppendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
 }  // namespace
 
 char32_t CharToUnicode(unsigned char c) {
@@ -50,52 +32,49 @@ namespace {
 
 // The code page 1251 byte of every character below U+0800 and of the block
 // U+2000..U+212F (dashes, quotes, the euro sign, "No." and "TM"); every
-// character outside them has no form. Built once so that a conversion never
-// searches.
+// character outside them has no form. Built at compile time so that a
+// conversion never searches.
 constexpr char32_t kPunctFirst = 0x2000, kPunctEnd = 0x2130;
 
-struct TReverseTables {
-  std::array<char, 0x800> low{};
-  std::array<char, kPunctEnd - kPunctFirst> punct{};
-  TReverseTables() {
-    low.fill('?');
-    punct.fill('?');
-    for (unsigned u = 0; u < 0x80; ++u) low[u] = static_cast<char>(u);
-    for (unsigned c = 0x80; c < 0x100; ++c) {
-      char32_t u = CharToUnicode(static_cast<unsigned char>(c));
-      if (u < 0x800)
-        low[u] = static_cast<char>(c);
-      else
-        punct[u - kPunctFirst] = static_cast<char>(c);
-    }
-  }
-};
-
-const TReverseTables& Reverse() {
-  static const TReverseTables tables;
-  return tables;
+constexpr char32_t UnicodeOf(unsigned c) {
+  return c < 0x80 ? c : c >= 0xC0 ? 0x0410 + (c - 0xC0) : kHigh[c - 0x80];
 }
 
-// The UTF-8 form of every code page 1251 byte: its length and up to three bytes.
-struct TUtf8Table {
-  std::array<std::array<char, 4>, 256> bytes{};
-  TUtf8Table() {
-    for (unsigned c = 0; c < 256; ++c) {
-      std::string s;
-      AppendUtf8(s, CharToUnicode(static_cast<unsigned char>(c)));
-      bytes[c][3] = static_cast<char>(s.size());
-      for (std::size_t k = 0; k < s.size(); ++k) bytes[c][k] = s[k];
+constexpr std::array<char, 0x800> kLow = [] {
+  std::array<char, 0x800> t{};
+  for (auto& c : t) c = '?';
+  for (unsigned c = 0; c < 0x100; ++c)
+    if (UnicodeOf(c) < 0x800) t[UnicodeOf(c)] = static_cast<char>(c);
+  return t;
+}();
+
+constexpr std::array<char, kPunctEnd - kPunctFirst> kPunct = [] {
+  std::array<char, kPunctEnd - kPunctFirst> t{};
+  for (auto& c : t) c = '?';
+  for (unsigned c = 0x80; c < 0x100; ++c)
+    if (UnicodeOf(c) >= kPunctFirst) t[UnicodeOf(c) - kPunctFirst] = static_cast<char>(c);
+  return t;
+}();
+
+// The UTF-8 form of every code page 1251 byte: up to three bytes, then the length.
+constexpr std::array<std::array<char, 4>, 256> kUtf8 = [] {
+  std::array<std::array<char, 4>, 256> t{};
+  for (unsigned c = 0; c < 0x100; ++c) {
+    char32_t u = UnicodeOf(c);
+    if (u < 0x80) {
+      t[c] = {static_cast<char>(u), 0, 0, 1};
+    } else if (u < 0x800) {
+      t[c] = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F)), 0, 2};
+    } else {
+      t[c] = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+              static_cast<char>(0x80 | (u & 0x3F)), 3};
     }
   }
-};
-
-const TUtf8Table& Utf8Table() {
-  static const TUtf8Table table;
-  return table;
-}
+  return t;
+}();
 
 // The length of the leading run of ASCII bytes, looked at eight at a time.
-std::size_t AsciiPrefix(const char* p, std::size_t n) {
+inline std::size_t AsciiPrefix(const char* p, std::size_t n) {
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
@@ -109,8 +88,8 @@ std::size_t AsciiPrefix(const char* p, std::size_t n) {
 }  // namespace
 
 char UnicodeToChar(char32_t u) {
-  if (u < 0x800) return Reverse().low[u];
-  if (u >= kPunctFirst && u < kPunctEnd) return Reverse().punct[u - kPunctFirst];
+  if (u < 0x800) return kLow[u];
+  if (u >= kPunctFirst && u < kPunctEnd) return kPunct[u - kPunctFirst];
   return '?';
 }
 
@@ -119,11 +98,14 @@ bool IsAscii(std::string_view text) {
 }
 
 std::size_t Utf8Size(std::string_view cp1251) {
-  std::size_t ascii = AsciiPrefix(cp1251.data(), cp1251.size());
-  const auto& table = Utf8Table().bytes;
-  std::size_t size = ascii;
-  for (std::size_t i = ascii; i < cp1251.size(); ++i)
-    size += static_cast<std::size_t>(table[static_cast<unsigned char>(cp1251[i])][3]);
+  // One byte more for every byte from 0x80 up, and one more again for the
+  // few of 0x80..0xBF that are three bytes long.
+  std::size_t size = cp1251.size();
+  for (char ch : cp1251) {
+    auto c = static_cast<unsigned char>(ch);
+    size += c >> 7;
+    if (c >= 0x80 && c < 0xC0) size += kUtf8[c][3] - 2;
+  }
   return size;
 }
 
@@ -131,10 +113,11 @@ void ToUtf8(std::string_view cp1251, char* o) {
   std::size_t ascii = AsciiPrefix(cp1251.data(), cp1251.size());
   std::memcpy(o, cp1251.data(), ascii);
   o += ascii;
-  const auto& table = Utf8Table().bytes;
   for (std::size_t i = ascii; i < cp1251.size(); ++i) {
-    const auto& t = table[static_cast<unsigned char>(cp1251[i])];
-    std::memcpy(o, t.data(), static_cast<std::size_t>(t[3]));
+    const auto& t = kUtf8[static_cast<unsigned char>(cp1251[i])];
+    o[0] = t[0];
+    if (t[3] > 1) o[1] = t[1];
+    if (t[3] > 2) o[2] = t[2];
     o += t[3];
   }
 }
@@ -154,12 +137,20 @@ void AppendFromUtf8(std::string& out, std::string_view s) {
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
-    std::size_t run = AsciiPrefix(p + i, n - i);
-    std::memcpy(o, p + i, run);
-    o += run;
-    i += run;
-    if (i >= n) break;
     unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c < 0x80) {
+      std::size_t run = AsciiPrefix(p + i, n - i);
+      std::memcpy(o, p + i, run);
+      o += run;
+      i += run;
+      continue;
+    }
+    // Two-byte characters (Cyrillic among them) straight from the table.
+    if (c >= 0xC2 && c < 0xE0 && i + 1 < n && (static_cast<unsigned char>(p[i + 1]) & 0xC0) == 0x80) {
+      *o++ = kLow[((c & 0x1Fu) << 6) | (static_cast<unsigned char>(p[i + 1]) & 0x3Fu)];
+      i += 2;
+      continue;
+    }
     int extra = c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xF0 && c < 0xF5 ? 3 : -1;
     if (extra < 0 || i + static_cast<std::size_t>(extra) >= n) {
       *o++ = '?';

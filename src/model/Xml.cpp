@@ -157,14 +157,19 @@ bool LoadCp1251(std::string_view text, pugi::xml_document& doc, std::string* err
 }
 
 std::string SaveToBytes(const pugi::xml_document& doc, TIndent indent) {
+  // Room for a document as large as the last one saved, so that a large file
+  // is not copied again each time the text outgrows its memory.
+  thread_local std::size_t lastSize = 0;
   TStringWriter w;
+  w.out.reserve(lastSize + lastSize / 8);
   w.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   const char* ind = indent == TIndent::Tab ? "\t" : "  ";
   for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
     if (n.type() == pugi::node_declaration) continue;
     n.print(w, ind, pugi::format_indent, pugi::encoding_utf8);
   }
-  return w.out;
+  lastSize = w.out.size();
+  return std::move(w.out);
 }
 
 bool SaveFile(const pugi::xml_document& doc, std::string_view path, TIndent indent,

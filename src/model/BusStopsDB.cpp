@@ -301,22 +301,24 @@ void TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& bro
   // n log n rather than n * n.
   std::vector<const std::string*> keys(loaded.size());
   for (std::size_t i = 0; i < loaded.size(); ++i) keys[i] = &loaded[i]->NameKey();
-  // Sorted by the first eight bytes of each key held beside it (as a number
-  // that orders as the bytes do), the whole keys looked at only on a tie: the
+  // Sorted by the first sixteen bytes of each key held beside it (as numbers
+  // that order as the bytes do), the whole keys looked at only on a tie: the
   // keys themselves lie all over memory.
   struct TSortEntry {
-    std::uint64_t head;
+    std::uint64_t head[2];
     int index;
   };
   std::vector<TSortEntry> sorted(loaded.size());
   for (std::size_t i = 0; i < loaded.size(); ++i) {
-    std::uint64_t head = 0;
-    for (std::size_t k = 0; k < 8; ++k)
-      head = (head << 8) | (k < keys[i]->size() ? static_cast<unsigned char>((*keys[i])[k]) : 0u);
-    sorted[i] = {head, static_cast<int>(i)};
+    const std::string& key = *keys[i];
+    TSortEntry& e = sorted[i];
+    e = {{0, 0}, static_cast<int>(i)};
+    for (std::size_t k = 0; k < 16; ++k)
+      e.head[k / 8] = (e.head[k / 8] << 8) | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0u);
   }
   std::stable_sort(sorted.begin(), sorted.end(), [&](const TSortEntry& a, const TSortEntry& b) {
-    if (a.head != b.head) return a.head < b.head;
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
     return *keys[a.index] < *keys[b.index];
   });
   std::vector<int> order(loaded.size());

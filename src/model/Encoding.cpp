@@ -98,27 +98,33 @@ bool IsAscii(std::string_view text) {
 }
 
 std::size_t Utf8Size(std::string_view cp1251) {
-  // One byte more for every byte from 0x80 up, and one more again for the
-  // few of 0x80..0xBF that are three bytes long.
-  std::size_t size = cp1251.size();
-  for (char ch : cp1251) {
-    auto c = static_cast<unsigned char>(ch);
-    size += c >> 7;
-    if (c >= 0x80 && c < 0xC0) size += kUtf8[c][3] - 2;
+  const char* p = cp1251.data();
+  const std::size_t n = cp1251.size();
+  std::size_t size = n, i = 0;
+  while (i < n) {
+    i += AsciiPrefix(p + i, n - i);
+    for (; i < n && static_cast<unsigned char>(p[i]) >= 0x80; ++i)
+      size += static_cast<std::size_t>(kUtf8[static_cast<unsigned char>(p[i])][3] - 1);
   }
   return size;
 }
 
 void ToUtf8(std::string_view cp1251, char* o) {
-  std::size_t ascii = AsciiPrefix(cp1251.data(), cp1251.size());
-  std::memcpy(o, cp1251.data(), ascii);
-  o += ascii;
-  for (std::size_t i = ascii; i < cp1251.size(); ++i) {
-    const auto& t = kUtf8[static_cast<unsigned char>(cp1251[i])];
-    o[0] = t[0];
-    if (t[3] > 1) o[1] = t[1];
-    if (t[3] > 2) o[2] = t[2];
-    o += t[3];
+  const char* p = cp1251.data();
+  const std::size_t n = cp1251.size();
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t run = AsciiPrefix(p + i, n - i);
+    std::memcpy(o, p + i, run);
+    o += run;
+    i += run;
+    for (; i < n && static_cast<unsigned char>(p[i]) >= 0x80; ++i) {
+      const auto& t = kUtf8[static_cast<unsigned char>(p[i])];
+      o[0] = t[0];
+      o[1] = t[1];
+      if (t[3] > 2) o[2] = t[2];
+      o += t[3];
+    }
   }
 }
 

@@ -44,6 +44,7 @@ TEST_F(KmlExportActionTest, WritesTmpKmlInTheWorkingFolderAndOpensIt) {
   auto stop = TBusStop::CreateEmpty();
   d->SetLat(0, 55.5);
   d->SetLon(0, 37.5);
+  d->SetPointComment(0, "North");
   stop->SetDescription(d);
   stop->SelectPoint(0);
   route.InsertBusStop(0, 0, std::move(stop));

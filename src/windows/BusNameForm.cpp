@@ -92,6 +92,7 @@ TfrmBusName::TfrmBusName(QWidget* parent)
 
   TabSetCoord = new QTabBar(this);
   for (int i = 1; i <= kCoordCount; ++i) TabSetCoord->addTab(tr("Пункт №%1").arg(i));
+  TabSetCoord->setUsesScrollButtons(false);  // all eight points at a glance
   edCoord = new QLineEdit(this);
   edCoord->setObjectName("edCoord");
   lblY = new QLabel(this);

@@ -136,17 +136,19 @@ void TFileChooserBase::ShowFolder() {
   ListView->clear();
   entries_.clear();
   if (TDir* dir = ShownFolder()) entries_ = ListFolder(*dir, Masks(), FromQString(edFilter->text()));
+  // One batch: inserting line by line costs more than reading the folder.
+  const QIcon icons[] = {style()->standardIcon(QStyle::SP_DirOpenIcon),
+                         style()->standardIcon(QStyle::SP_DirClosedIcon),
+                         style()->standardIcon(QStyle::SP_FileIcon)};
+  QList<QTreeWidgetItem*> lines;
+  lines.reserve(static_cast<qsizetype>(entries_.size()));
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const TFolderEntry& e = entries_[i];
-    auto* item = new QTreeWidgetItem(ListView);
-    item->setText(0, ToQString(e.Name));
+    auto* item = new QTreeWidgetItem({ToQString(entries_[i].Name)});
     item->setData(0, Qt::UserRole, static_cast<int>(i));
-    switch (e.Kind) {
-      case TFolderEntryKind::Up: item->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon)); break;
-      case TFolderEntryKind::Dir: item->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon)); break;
-      case TFolderEntryKind::File: item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon)); break;
-    }
+    item->setIcon(0, icons[static_cast<int>(entries_[i].Kind)]);
+    lines.push_back(item);
   }
+  ListView->addTopLevelItems(lines);
   ListView->setUpdatesEnabled(true);
 }
 

@@ -329,7 +329,7 @@ void TfrmBusName::Ok() {
     QString text =
         tr("Остановка с указанным именем уже существует в БД. Объединить полученную остановку с "
            "ней?");
-    if (editMode_) text += tr("\r\nВнимание! Редактируемая остановка будет удалена из БД!");
+    if (editMode_) text += "\r\n" + tr("Внимание! Редактируемая остановка будет удалена из БД!");
     if (Dialogs().Message(this, TMsgKind::Confirm, tr("Подтверждение"), text,
                           TMsgButtons::YesNo) != TMsgResult::Yes)
       return;

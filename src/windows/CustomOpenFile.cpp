@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -17,27 +16,10 @@ TCustomOpenFile::TCustomOpenFile(QWidget* parent) : TFileChooserBase(parent) {
   cbExtFilter->addItem("*.*");
   cbExtFilter->setCurrentIndex(0);
 
-  auto* right = new QWidget(this);
-  auto* filters = new QHBoxLayout;
-  filters->addWidget(new QLabel(tr("Фильтр:"), right));
-  filters->addWidget(edFilter, 1);
-  filters->addWidget(new QLabel(tr("Расширение:"), right));
-  filters->addWidget(cbExtFilter);
-  auto* rightLayout = new QVBoxLayout(right);
-  rightLayout->setContentsMargins(0, 0, 0, 0);
-  rightLayout->addWidget(ListView, 1);
-  rightLayout->addLayout(filters);
-  auto* splitter = new QSplitter(this);
-  splitter->addWidget(TreeView);
-  splitter->addWidget(right);
-  splitter->setStretchFactor(1, 1);
+  QWidget* splitter = TreeAndList();
 
   lblSel->setText(tr(" Выбран:"));
-  btnOk = new QPushButton(tr("Ок"), this);
-  btnOk->setDefault(true);
-  btnCancel = new QPushButton(tr("Отмена"), this);
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  MakeOkCancel(btnOk, btnCancel);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(lblSel, 1);
   bottom->addWidget(btnOk);

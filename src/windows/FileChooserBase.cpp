@@ -4,7 +4,11 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QStyle>
 #include <QTreeWidget>
@@ -54,6 +58,32 @@ TFileChooserBase::TFileChooserBase(QWidget* parent) : QDialog(parent) {
   connect(cbExtFilter, &QComboBox::currentTextChanged, this, [this] { ShowFolder(); });
   ListView->viewport()->installEventFilter(this);
   ListView->installEventFilter(this);
+}
+
+QWidget* TFileChooserBase::TreeAndList() {
+  auto* right = new QWidget(this);
+  auto* filters = new QHBoxLayout;
+  filters->addWidget(new QLabel(tr("Фильтр:"), right));
+  filters->addWidget(edFilter, 1);
+  filters->addWidget(new QLabel(tr("Расширение:"), right));
+  filters->addWidget(cbExtFilter);
+  auto* rightLayout = new QVBoxLayout(right);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  rightLayout->addWidget(ListView, 1);
+  rightLayout->addLayout(filters);
+  auto* splitter = new QSplitter(this);
+  splitter->addWidget(TreeView);
+  splitter->addWidget(right);
+  splitter->setStretchFactor(1, 1);
+  return splitter;
+}
+
+void TFileChooserBase::MakeOkCancel(QPushButton*& ok, QPushButton*& cancel) {
+  ok = new QPushButton(tr("Ок"), this);
+  ok->setDefault(true);
+  cancel = new QPushButton(tr("Отмена"), this);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFileChooserBase::~TFileChooserBase() {

@@ -14,6 +14,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -51,6 +52,9 @@ class TFileChooserBase : public QDialog {
   virtual bool FilesOnly() const { return false; }
   // After the selection changed through the list (a click or key).
   virtual void SelectionTaken() {}
+  // The tree beside the list with its two filters below it, in a splitter.
+  QWidget* TreeAndList();
+  void MakeOkCancel(QPushButton*& ok, QPushButton*& cancel);
   void SetMultiSelect(bool several);
   void RefreshSelectionLabel();
   // Execute's common start: the mask from the box, the name filter emptied.

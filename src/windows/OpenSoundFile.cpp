@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +11,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -55,20 +55,7 @@ TOpenSoundFile::TOpenSoundFile(QWidget* parent) : TFileChooserBase(parent) {
   cbExtFilter->addItems({"*.mp3", "*.wav"});
   cbExtFilter->setCurrentIndex(0);
 
-  auto* right = new QWidget(this);
-  auto* filters = new QHBoxLayout;
-  filters->addWidget(new QLabel(tr("Фильтр:"), right));
-  filters->addWidget(edFilter, 1);
-  filters->addWidget(new QLabel(tr("Расширение:"), right));
-  filters->addWidget(cbExtFilter);
-  auto* rightLayout = new QVBoxLayout(right);
-  rightLayout->setContentsMargins(0, 0, 0, 0);
-  rightLayout->addWidget(ListView, 1);
-  rightLayout->addLayout(filters);
-  auto* splitter = new QSplitter(this);
-  splitter->addWidget(TreeView);
-  splitter->addWidget(right);
-  splitter->setStretchFactor(1, 1);
+  QWidget* splitter = TreeAndList();
 
   rb[0] = new QRadioButton(tr("Файл с диска"), this);
   rb[0]->setChecked(true);
@@ -89,11 +76,7 @@ TOpenSoundFile::TOpenSoundFile(QWidget* parent) : TFileChooserBase(parent) {
   btnGenerate = new QPushButton(tr("Синтез речи"), this);
   btnGenerate->setObjectName("btnGenerate");
   connect(btnGenerate, &QPushButton::clicked, this, &TOpenSoundFile::Generate);
-  btnOk = new QPushButton(tr("Ок"), this);
-  btnOk->setDefault(true);
-  btnCancel = new QPushButton(tr("Отмена"), this);
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  MakeOkCancel(btnOk, btnCancel);
 
   auto* choices = new QVBoxLayout;
   choices->addWidget(rb[0]);

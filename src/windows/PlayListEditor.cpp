@@ -28,6 +28,9 @@ void ConnectPlayerToWindowThread() {
 
 namespace {
 
+// The frame whose chain the player's OnComplete drives now.
+TfPlayListEditor* gChainOwner = nullptr;
+
 QToolButton* ToolButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& hint,
                         const char* name) {
   auto* b = new QToolButton(parent);
@@ -78,7 +81,9 @@ TfPlayListEditor::TfPlayListEditor(QWidget* parent) : QWidget(parent) {
 }
 
 TfPlayListEditor::~TfPlayListEditor() {
-  if (playing_ && Player) Player->OnComplete = nullptr;
+  if (gChainOwner != this) return;
+  gChainOwner = nullptr;
+  if (Player) Player->OnComplete = nullptr;
 }
 
 void TfPlayListEditor::SetCaption(const QString& caption) { Label->setText(caption); }
@@ -171,9 +176,16 @@ void TfPlayListEditor::ReplaceLine(int row) {
 void TfPlayListEditor::PlayLine(int row) {
   ListBox->setCurrentRow(row);
   Player->Stop();
-  playing_ = true;
+  const std::string file = AbsoluteInWorkFolder(items_[row]->GetFileName());
+  // An item without a file to play ends the chain here, quietly: no end of
+  // playback would ever come for it.
+  if (file.empty() || !fsys::FileExists(file)) {
+    if (gChainOwner == this) gChainOwner = nullptr;
+    return;
+  }
+  gChainOwner = this;
   Player->OnComplete = [this](TSimplePlayer*) { PlayNext(); };
-  Player->Play(AbsoluteInWorkFolder(items_[row]->GetFileName()));
+  Player->Play(file);
 }
 
 void TfPlayListEditor::actPlay() {
@@ -185,7 +197,7 @@ void TfPlayListEditor::PlayNext() {
   const int row = ListBox->currentRow();
   if (row < 0 || row >= ListBox->count() - 1) {
     Player->OnComplete = nullptr;
-    playing_ = false;
+    gChainOwner = nullptr;
     if (OnEnd) OnEnd();
     return;
   }
@@ -193,7 +205,7 @@ void TfPlayListEditor::PlayNext() {
 }
 
 void TfPlayListEditor::actStop() {
-  playing_ = false;
+  if (gChainOwner == this) gChainOwner = nullptr;
   if (Player) Player->Stop();
 }
 

@@ -66,7 +66,6 @@ class TfPlayListEditor : public QWidget {
   void Append(const TPlaylistItemPtr& item);
 
   std::vector<TPlaylistItemPtr> items_;
-  bool playing_ = false;  // this frame's chain owns the player's OnComplete
 };
 
 // Lets the player's end-of-playback events reach the window thread: the

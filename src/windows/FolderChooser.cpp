@@ -6,13 +6,13 @@
 #include "model/FileSys.h"
 
 bool SelectDirectory(const QString& caption, const QString& root, std::string& directory,
-                     bool, bool, bool) {
+                     bool, bool, bool newFolderButton) {
   if (!fsys::DirectoryExists(directory)) directory.clear();
   const QString start = directory.empty()
                             ? root
                             : QString::fromStdString(fsys::NativePath(directory).string());
-  // The dialog is application-modal, so every other window waits for it.
-  const QString chosen = Dialogs().ChooseFolder(QApplication::activeWindow(), caption, start);
+  const QString chosen =
+      Dialogs().ChooseFolder(QApplication::activeWindow(), caption, start, newFolderButton);
   if (chosen.isEmpty()) return false;
   directory = fsys::ProgramPath(chosen.toStdString());
   return true;

@@ -8,9 +8,8 @@
 // directory (program path) is the folder to preselect and, on True, the
 // chosen one; a preselection that does not exist is emptied first, and
 // directory stays as it is then on cancel. root is the folder the chooser
-// starts from when nothing is preselected. editBox and includeFiles are not
-// offered by the program's callers and are ignored; the folder dialog always
-// lets the user make a new folder.
+// starts from when nothing is preselected. The program's callers never ask
+// for an edit box or files, so editBox and includeFiles are ignored.
 bool SelectDirectory(const QString& caption, const QString& root, std::string& directory,
                      bool editBox = false, bool includeFiles = false,
                      bool newFolderButton = false);

@@ -27,6 +27,7 @@ TEST(FolderChooser, CancelKeepsAnExistingPreselectionAndOkTakesTheChoice) {
   dialogs.ChosenFolder = QString::fromStdString((tmp.Native() / "Work").string());
   EXPECT_TRUE(SelectDirectory("Папка", "", dir, false, false, true));
   EXPECT_EQ(dir, tmp.File("Work"));
+  EXPECT_EQ(dialogs.FolderNewButton, (std::vector<bool>{false, true}));
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
 // Generating the board scripts of a whole route: two passages of 60 stops,
 // eight boards (route number, start and end stops, end stop, stop lists in
 // both forms, an inner board with template lines), with a full set of twelve
-// fonts. The route editor does this in one go when the user asks for it.
+// fonts. The route editor does this in one go when the user asks for it;
+// GenerateAllScripts also compiles every stop's script to remove the board
+// programs that repeat, here on a route of two passages of 255 stops.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 #include "BenchFonts.h"
+#include "boards/RouteScripts.h"
 #include "boards/ScriptService.h"
 #include "boards/StopScripts.h"
 #include "model/BusStop.h"
+#include "model/Route.h"
 #include "model/Encoding.h"
 #include "model/MessageSink.h"
 #include "model/TabloOptions.h"
@@ -95,6 +99,26 @@ void BM_GenerateRouteScripts(benchmark::State& state) {
   benchmark::DoNotOptimize(bytes);
 }
 BENCHMARK(BM_GenerateRouteScripts)->Unit(benchmark::kMillisecond);
+
+// The whole route as the route editor generates it: templates of kinds 1 to
+// 3 only at each passage's first stop, repeats removed.
+void BM_GenerateAllScripts(benchmark::State& state) {
+  TFixture f;
+  TRoute route;
+  route.SetNumber("12А"_cp);
+  for (int p = 0; p < 2; ++p)
+    for (int i = 0; i < 255; ++i) {
+      auto stop = TBusStop::CreateEmpty();
+      stop->SetDescription(f.passages[p][i % f.passages[p].size()]->Description());
+      route.InsertBusStop(p, i, std::move(stop));
+    }
+  TScriptServiceRouteScripts service(f.svc, f.opt);
+  TRouteScriptSettings settings;
+  settings.Templates = f.templates;
+  for (auto _ : state) benchmark::DoNotOptimize(GenerateAllScripts(route, service, settings));
+  state.counters["stops/s"] = benchmark::Counter(510.0 * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GenerateAllScripts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

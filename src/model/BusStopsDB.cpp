@@ -11,20 +11,22 @@
 #include "model/FileSys.h"
 #include "model/LocaleText.h"
 #include "model/MessageSink.h"
+#include "model/SafeFile.h"
 #include "model/Values.h"
 #include "model/Xml.h"
+#include "model/Tr.h"
 
 std::unique_ptr<TBusStopsDB> BusStopsDB;
 
 namespace {
 
 void ShowDbWarning(const std::string& text) {
-  Messages().Show(TMsgKind::Warning, "Ошибка"_cp, text);
+  Messages().Show(TMsgKind::Warning, Tr("Ошибка"), text);
 }
 
 std::string CorruptText() {
-  return "База данных остановок повреждена! Рекомендуется восстановить базу данных из "
-         "резервной копии"_cp;
+  return Tr("База данных остановок повреждена! Рекомендуется восстановить базу данных из "
+            "резервной копии");
 }
 
 // One version-2 entry ("BusStopDesc"); nullptr for a broken entry.
@@ -121,6 +123,15 @@ void TBusStopsDB::Open(const std::string& fileName) {
   FileName = fileName.empty() ? std::string("BusStops.db") : fileName;
   loadFailed_ = partlyRead_ = backupDone_ = false;
   Clear();
+  if (fsys::IsDanglingLink(fsys::NativePath(FileName))) {
+    // The shared database the link names is out of reach: nothing may be
+    // written in its place.
+    loadFailed_ = true;
+    ShowDbWarning("Файл базы данных остановок \""_cp + FileName +
+                  "\" является ссылкой на файл, которого нет. База открыта пустой и не будет "
+                  "записана, пока файл не станет доступен."_cp);
+    return;
+  }
   if (fsys::FileExists(FileName))
     Load();
   else
@@ -178,8 +189,8 @@ int TBusStopsDB::Add(const TBusStopDescriptionPtr& description) {
   if (description->GetID() == kNoStopId) {
     int id = NextFreeId();
     if (id < 0) {
-      ShowError("В базе данных остановок нет свободных номеров: остановка \""_cp +
-                description->GetName(0) + "\" не добавлена."_cp);
+      ShowError(TrFormat(Tr("В базе данных остановок нет свободных номеров: остановка \"%s\" не добавлена."),
+                         {description->GetName(0)}));
       return -1;
     }
     LastID = id;
@@ -274,7 +285,7 @@ void TBusStopsDB::ImportFile(const std::string& fileName) {
   MergeFrom(other);
 }
 
-void TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& broken) {
+int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& broken) {
   std::vector<TBusStopDescriptionPtr> loaded;
   for (pugi::xml_node e : root.children()) {
     if (e.type() != pugi::node_element) continue;
@@ -292,8 +303,11 @@ void TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& bro
   for (const auto& d : loaded)
     if (d->GetID() != kNoStopId) LastID = std::max<std::int32_t>(LastID, d->GetID());
   if (!items_.empty()) {
-    for (const auto& d : loaded) Add(d);
-    return;
+    int noId = 0;
+    for (const auto& d : loaded)
+      if (Add(d) < 0) ++noId;
+    if (noId > 0) broken = true;
+    return noId;
   }
   // Into an empty list: the same result as adding one by one (sorted, equal
   // names merged into the first of them, ids handed out in file order), in
@@ -312,6 +326,7 @@ void TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& bro
   for (std::size_t i = 0; i < loaded.size(); ++i)
     if (leader[i] == static_cast<int>(i)) used[loaded[i]->GetID()] = true;
   std::vector<bool> dropped(loaded.size(), false);
+  int noId = 0;
   for (std::size_t i = 0; i < loaded.size(); ++i) {
     if (leader[i] != static_cast<int>(i) || loaded[i]->GetID() != kNoStopId) continue;
     long long start = LastID + 1LL;
@@ -322,6 +337,7 @@ void TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& bro
     if (id < 0) {
       dropped[i] = true;
       broken = true;
+      ++noId;
       continue;
     }
     used[id] = true;
@@ -334,6 +350,7 @@ void TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& bro
   items_.reserve(order.size());
   for (int i : order)
     if (leader[i] == i && !dropped[i]) items_.push_back(loaded[i]);
+  return noId;
 }
 
 bool TBusStopsDB::Load() {
@@ -366,36 +383,40 @@ bool TBusStopsDB::Load() {
   }
   if (version != 1 && version != 2) {
     loadFailed_ = true;
-    ShowDbWarning("Версия базы данных не поддерживается в данной программе! \n"
-                  "Обновите версию ПО для работы с БД данного формата"_cp);
+    ShowDbWarning(Tr("Версия базы данных не поддерживается в данной программе! \n"
+                     "Обновите версию ПО для работы с БД данного формата"));
     return false;
   }
-  LoadEntries(root, version, broken);
+  const int noId = LoadEntries(root, version, broken);
   if (broken) {
     partlyRead_ = true;
-    ShowDbWarning(CorruptText());
+    std::string text = CorruptText();
+    if (noId > 0)
+      text += "\nНе загружено остановок: "_cp + val::IntToStr(noId) +
+              " (в базе не больше 65535 номеров). Перед сохранением прежний файл будет "
+              "сохранён в резервной копии."_cp;
+    ShowDbWarning(text);
   }
   return true;
 }
 
 bool TBusStopsDB::Save() {
   if (loadFailed_) {
-    ShowError("Файл базы данных остановок \""_cp + FileName +
-              "\" не удалось прочитать, поэтому он не перезаписан, чтобы не потерять "
-              "остановки. Восстановите файл или выберите другую рабочую папку."_cp);
+    ShowError(TrFormat(Tr("Файл базы данных остановок \"%s\" не удалось прочитать, поэтому он не "
+                          "перезаписан, чтобы не потерять остановки. Восстановите файл или выберите "
+                          "другую рабочую папку."),
+                       {FileName}));
     return false;
   }
   std::string error;
   if (partlyRead_ && !backupDone_ && fsys::FileExists(FileName)) {
-    std::string backup = FileName + ".bak";
-    if (!fsys::CopyFileAtomic(FileName, backup, &error)) {
-      ShowError("База данных остановок прочитана не полностью, и её копию сохранить не "
-                "удалось, поэтому файл не перезаписан: "_cp + error);
+    if (!KeepBackupAndTell(FileName,
+                           Tr("База данных остановок была прочитана не полностью. Её прежнее "
+                              "содержимое сохранено в %s"),
+                           Tr("База данных остановок прочитана не полностью, и её копию сохранить не "
+                              "удалось, поэтому файл не перезаписан: %s")))
       return false;
-    }
     backupDone_ = true;
-    ShowWarning("База данных остановок была прочитана не полностью. Её прежнее содержимое "
-                "сохранено в "_cp + backup);
   }
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("BusStopsDB");
@@ -405,7 +426,7 @@ bool TBusStopsDB::Save() {
   std::string dir = fsys::ExtractFileDir(FileName);
   if (!dir.empty() && !fsys::DirectoryExists(dir)) fsys::ForceDirectories(dir);
   if (!xml::SaveFile(doc, FileName, xml::TIndent::Tab, &error)) {
-    ShowError("Не удалось записать базу данных остановок: "_cp + error);
+    ShowError(TrFormat(Tr("Не удалось записать базу данных остановок: %s"), {error}));
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include "model/LocaleText.h"
 #include "model/MessageSink.h"
 #include "model/Xml.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -127,19 +128,17 @@ bool TCalendar::LoadFromFile(const std::string& fileName, const std::string& wor
   }
   if (complete) return true;
   partialFile_ = fileName;
-  if (error) *error = "Файл расписания прочитан не полностью: "_cp + fileName + ": " + err;
+  if (error) *error = TrFormat(Tr("Файл расписания прочитан не полностью: %s: %s"), {fileName, err});
   return false;
 }
 
 bool TCalendar::SaveToFile(const std::string& fileName, const std::string& workDir) {
   std::string err;
   if (!partialFile_.empty() && AnsiSameText(partialFile_, fileName) && fsys::FileExists(fileName)) {
-    std::string backup = fileName + ".bak";
-    if (!fsys::CopyFileAtomic(fileName, backup, &err)) {
-      ShowError("Файл расписания прочитан не полностью, и его копию сохранить не удалось: "_cp + err);
+    if (!KeepBackupAndTell(fileName,
+                           Tr("Файл расписания был прочитан не полностью. Его прежнее содержимое сохранено в %s"),
+                           Tr("Файл расписания прочитан не полностью, и его копию сохранить не удалось: %s")))
       return false;
-    }
-    ShowWarning("Файл расписания был прочитан не полностью. Его прежнее содержимое сохранено в "_cp + backup);
   }
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("Calendar");

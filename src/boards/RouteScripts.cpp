@@ -1,0 +1,207 @@
+#include "boards/RouteScripts.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "model/BusStop.h"
+#include "model/Encoding.h"
+#include "model/MessageSink.h"
+#include "model/Project.h"
+#include "model/Route.h"
+
+namespace {
+
+// A passage holds at most 255 stops; the generator takes no more than this.
+constexpr int kMaxGeneratedStops = 256;
+
+bool KindShownOnlyAtFirstStop(std::uint8_t type) { return type >= 1 && type <= 3; }
+
+std::string FailureText(const TRoute& route, int P, int I, const std::string& why) {
+  std::string text = "Сценарий табло не сформирован: "_cp;
+  text += P == 0 ? "прямое направление"_cp : "обратное направление"_cp;
+  const TBusStopDescription* d = route.GetBusStopDescription(P, I);
+  text += ", остановка "_cp + std::to_string(I + 1) + " \"" + (d ? d->GetName(0) : "") + "\"";
+  if (!why.empty()) text += ".\r\n" + why;
+  return text;
+}
+
+bool ValidStop(const TRoute& route, int P, int I) {
+  return P >= 0 && P < route.PassageCount() && I >= 0 && I < route.GetBusStopCount(P);
+}
+
+// The stop's script with every program that repeats what its board showed
+// last removed; previous holds what each board shows after this stop.
+std::string WithoutRepeats(const std::string& script, IRouteScriptService& service,
+                           std::array<std::string, kBoardCount>& previous) {
+  TBoardPrograms programs;
+  service.CompileScripts(script, programs);
+  std::string result = script;
+  for (int e = 0; e < kScriptEvents; ++e)
+    for (int b = 0; b < kBoardCount; ++b) {
+      const std::string& p = programs[e][b];
+      if (p.empty()) continue;
+      if (p == previous[b])
+        result = service.ClearBoardScript(result, e, b);
+      else
+        previous[b] = p;
+    }
+  return result;
+}
+
+}  // namespace
+
+TScriptServiceRouteScripts TScriptServiceRouteScripts::Current() {
+  return TScriptServiceRouteScripts(ScriptService(), TStopScriptOptions::Current(*Setup));
+}
+
+bool TScriptServiceRouteScripts::GenerateStopScripts(
+    const std::vector<const TBusStop*>& stops, int index, const std::string& number,
+    const std::array<TScriptTemplate, kBoardCount>& templates,
+    const std::array<std::string, 3>& startNames, const std::array<std::string, 3>& endNames,
+    std::string& result, std::string* error) {
+  return ::GenerateStopScripts(service_, options_, stops, index, number, templates, startNames,
+                               endNames, result, error);
+}
+
+void TScriptServiceRouteScripts::CompileScripts(const std::string& xmlText,
+                                                TBoardPrograms& programs) {
+  service_.CompileScripts(xmlText, false, programs);
+}
+
+std::string TScriptServiceRouteScripts::ClearBoardScript(const std::string& xmlText, int event,
+                                                         int board) {
+  std::string result;
+  service_.ClearBoardScript(xmlText, event, result, board);
+  return result;
+}
+
+TRouteScriptSettings TRouteScriptSettings::Current(const TSetup& setup) {
+  TRouteScriptSettings s;
+  s.Templates = setup.Templates;
+  s.UseFlipScript = ::UseFlipScript;
+  return s;
+}
+
+std::array<TScriptTemplate, kBoardCount> StopTemplates(
+    const std::array<TScriptTemplate, kBoardCount>& templates, int I, bool useFlipScript) {
+  std::array<TScriptTemplate, kBoardCount> result = templates;
+  if (I >= 1 && !useFlipScript)
+    for (TScriptTemplate& t : result)
+      if (KindShownOnlyAtFirstStop(t.Type)) t = TScriptTemplate{};
+  return result;
+}
+
+namespace {
+
+std::array<std::string, 3> EndNames(const TRoute& route, int P, int which, int stop) {
+  std::array<std::string, 3> names;
+  const TBusStopDescription* d = route.GetBusStopDescription(P, stop);
+  for (int L = 0; L < 3; ++L) {
+    names[L] = route.GetEndStopName(P, which, L);
+    if (names[L].empty() && d) names[L] = d->GetName(L);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::array<std::string, 3> PassageStartNames(const TRoute& route, int P) {
+  return EndNames(route, P, 0, 0);
+}
+
+std::array<std::string, 3> PassageEndNames(const TRoute& route, int P) {
+  return EndNames(route, P, 1, route.GetBusStopCount(P) - 1);
+}
+
+bool GenerateStopScript(TRoute& route, int P, int I, IRouteScriptService& service,
+                        const TRouteScriptSettings& settings) {
+  if (!ValidStop(route, P, I)) return true;
+  std::string error;
+  try {
+    std::vector<const TBusStop*> stops;
+    const int count = std::min(route.GetBusStopCount(P), kMaxGeneratedStops);
+    for (int J = 0; J < count; ++J) stops.push_back(route.GetBusStop(P, J));
+    std::string script = route.GetBusStopScript(P, I);
+    if (service.GenerateStopScripts(stops, I, route.GetNumber(),
+                                    StopTemplates(settings.Templates, I, settings.UseFlipScript),
+                                    PassageStartNames(route, P), PassageEndNames(route, P), script,
+                                    &error)) {
+      route.SetBusStopScript(P, I, script);
+      return true;
+    }
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  ShowError(FailureText(route, P, I, error));
+  return false;
+}
+
+bool GenerateAllScripts(TRoute& route, IRouteScriptService& service,
+                        const TRouteScriptSettings& settings, const TScriptProgress& progress) {
+  const int total = route.GetTotalBusStopCount();
+  int done = 0;
+  if (progress) progress(done, total);
+  for (int P = 0; P < route.PassageCount(); ++P) {
+    std::array<std::string, kBoardCount> previous;
+    for (int I = 0; I < route.GetBusStopCount(P); ++I) {
+      const std::string before = route.GetBusStopScript(P, I);
+      if (!GenerateStopScript(route, P, I, service, settings)) return false;
+      try {
+        route.SetBusStopScript(P, I, WithoutRepeats(route.GetBusStopScript(P, I), service, previous));
+      } catch (const std::exception& e) {
+        route.SetBusStopScript(P, I, before);
+        ShowError(FailureText(route, P, I, e.what()));
+        return false;
+      }
+      if (progress) progress(++done, total);
+    }
+  }
+  return true;
+}
+
+TRegenerateResult RegenerateRouteFile(const std::string& fileName, TBusStopsDB* db,
+                                      IRouteScriptService& service,
+                                      const TRouteScriptSettings& settings,
+                                      const TScriptProgress& progress) {
+  std::unique_ptr<TRoute> route = TRoute::CreateFromFile(fileName, db);
+  if (!route) return TRegenerateResult::NotLoaded;
+  if (!GenerateAllScripts(*route, service, settings, progress))
+    return TRegenerateResult::NotGenerated;
+  return route->SaveToFile(fileName) ? TRegenerateResult::Saved : TRegenerateResult::NotSaved;
+}
+
+std::vector<std::string> RegenerateProjectRoutes(
+    const TProject& project, TBusStopsDB* db, IRouteScriptService& service,
+    const TRouteScriptSettings& settings, const std::function<void(int index, int count)>& progress) {
+  std::vector<std::string> failed;
+  for (int g = 0; g < project.GroupCount(); ++g) {
+    const TProjectGroup& group = *project.GetGroup(g);
+    for (int i = 0; i < group.ItemCount(); ++i) {
+      if (progress) progress(i, group.ItemCount());
+      const std::string& file = group.GetItem(i)->FileName;
+      if (RegenerateRouteFile(file, db, service, settings) != TRegenerateResult::Saved)
+        failed.push_back(file);
+    }
+  }
+  return failed;
+}
+
+TPreviewPrograms ChoosePreviewPrograms(const std::vector<TBoardPrograms>& compiled,
+                                       int activeEvent) {
+  TPreviewPrograms shown;
+  for (std::size_t J = 0; J < compiled.size(); ++J) {
+    const int lastEvent = J + 1 == compiled.size() ? activeEvent : kScriptEvents - 1;
+    for (int e = 0; e <= lastEvent && e < kScriptEvents; ++e)
+      for (int b = 0; b < kBoardCount; ++b)
+        if (!compiled[J][e][b].empty()) shown[b] = compiled[J][e][b].substr(1);
+  }
+  return shown;
+}
+
+TPreviewPrograms PreviewPrograms(const TRoute& route, int P, int I, int activeEvent,
+                                 IRouteScriptService& service) {
+  if (!ValidStop(route, P, I)) return {};
+  std::vector<TBoardPrograms> compiled(static_cast<std::size_t>(I) + 1);
+  for (int J = 0; J <= I; ++J) service.CompileScripts(route.GetBusStopScript(P, J), compiled[J]);
+  return ChoosePreviewPrograms(compiled, activeEvent);
+}

@@ -1,0 +1,80 @@
+#include "model/RouteEditing.h"
+
+#include "model/BusStop.h"
+#include "model/FileSys.h"
+#include "model/MessageSink.h"
+#include "model/Route.h"
+
+namespace {
+
+std::unique_ptr<TBusStop> StopFor(TBusStopDescriptionPtr description) {
+  auto stop = TBusStop::CreateEmpty();
+  stop->SetDescription(std::move(description));
+  return stop;
+}
+
+}  // namespace
+
+std::optional<int> AddRouteStop(TRoute& route, int P, int I, TBusStopDescriptionPtr description) {
+  if (!description || P < 0 || P >= route.PassageCount() || I < 0) return std::nullopt;
+  if (route.GetBusStopCount(P) >= kMaxPassageStops) return std::nullopt;
+  return route.InsertBusStop(P, I, StopFor(std::move(description)));
+}
+
+std::optional<int> ReplaceRouteStop(TRoute& route, int P, int I,
+                                    TBusStopDescriptionPtr description) {
+  if (!description || !route.GetBusStop(P, I)) return std::nullopt;
+  return route.ReplaceBusStop(P, I, StopFor(std::move(description)));
+}
+
+std::string ReadScriptFile(const std::string& fileName) {
+  std::string text;
+  if (!fsys::FileExists(fileName) || !fsys::ReadFile(fileName, text)) return "";
+  return text;
+}
+
+bool WriteScriptFile(const std::string& fileName, const std::string& script) {
+  if (script.empty()) return true;
+  std::string error;
+  if (fsys::WriteFileAtomic(fileName, script, &error)) return true;
+  ShowError(error);
+  return false;
+}
+
+TRouteDocument::TRouteDocument() = default;
+TRouteDocument::~TRouteDocument() = default;
+
+bool TRouteDocument::Modified() const { return route_ && route_->Modified; }
+
+TRoute& TRouteDocument::New() {
+  route_ = std::make_unique<TRoute>();
+  fileName_.clear();
+  return *route_;
+}
+
+bool TRouteDocument::Load(const std::string& fileName, TBusStopsDB* db) {
+  route_ = TRoute::CreateFromFile(fileName, db);
+  fileName_ = route_ ? fileName : std::string();
+  return route_ != nullptr;
+}
+
+bool TRouteDocument::Save() {
+  if (!route_ || fileName_.empty()) return false;
+  return route_->SaveToFile(fileName_) && !route_->Modified;
+}
+
+bool TRouteDocument::SaveAs(const std::string& fileName) {
+  if (!route_ || fileName.empty()) return false;
+  fileName_ = fileName;
+  return Save();
+}
+
+void TRouteDocument::Close() {
+  route_.reset();
+  fileName_.clear();
+}
+
+std::string TRouteDocument::Caption(const std::string& title) const {
+  if (!route_) return title;
+  return title + " - " + fsys::ExtractFileName(fileName_) + " " + (route_->Modified ? "*" : "");
+}

@@ -1,0 +1,70 @@
+// What the route editor does with its route apart from showing it: the
+// route and its file, adding and replacing stops, and the caption.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "model/BusStopDescription.h"
+
+class TBusStopsDB;
+class TRoute;
+
+// The most stops a passage holds (the device counts them in a byte).
+constexpr int kMaxPassageStops = 255;
+
+// Inserts a new stop referring to the description (the entry itself, not a
+// copy) before stop I of passage P, or at the end from past the last stop.
+// Returns its index; nothing, and no change, when the passage is full, P is
+// not a passage or there is no description.
+std::optional<int> AddRouteStop(TRoute& route, int P, int I, TBusStopDescriptionPtr description);
+// Puts a new stop referring to the description in place of stop I of
+// passage P, keeping what the route keeps on a replace. A full passage may
+// have its stops replaced: that adds none. Nothing, and no change, without a
+// stop at (P, I) or without a description.
+std::optional<int> ReplaceRouteStop(TRoute& route, int P, int I,
+                                    TBusStopDescriptionPtr description);
+
+// The special and STOP script files of the settings, edited as a whole: the
+// file's text, "" when it is missing or cannot be read.
+std::string ReadScriptFile(const std::string& fileName);
+// Writes the edited script over the whole file crash-safely. An empty
+// script is not written, so an editor closed on nothing keeps the file.
+// False, with the user told, when it cannot be written.
+bool WriteScriptFile(const std::string& fileName, const std::string& script);
+
+// The route being edited and its file.
+class TRouteDocument {
+ public:
+  TRouteDocument();
+  ~TRouteDocument();
+
+  // Null when no route is loaded.
+  TRoute* Route() const { return route_.get(); }
+  // Empty for a route never saved.
+  const std::string& FileName() const { return fileName_; }
+  bool Modified() const;
+
+  // A new empty route without a file name.
+  TRoute& New();
+  // Reads the route file. When it cannot be read (the reader told the user)
+  // no route and no file name are left, so nothing can be saved over the
+  // file with other content.
+  bool Load(const std::string& fileName, TBusStopsDB* db);
+  // Writes the route to its file; false without a route, without a file
+  // name (ask for one and call SaveAs) or while it stays modified.
+  bool Save();
+  // Takes the file name and writes the route to it.
+  bool SaveAs(const std::string& fileName);
+  // No route any more.
+  void Close();
+
+  // title, then " - ", the file name without its folder and " ", then "*"
+  // while modified; the title alone without a route.
+  std::string Caption(const std::string& title) const;
+
+ private:
+  std::unique_ptr<TRoute> route_;
+  std::string fileName_;
+};

@@ -27,6 +27,7 @@
 #include "windows/BusNameForm.h"
 #include "windows/NamePreview.h"
 #include "windows/OpenSoundFile.h"
+#include "windows/TtsForm.h"
 
 namespace {
 
@@ -197,6 +198,50 @@ TEST_F(BusNameFormTest, RenamingOntoAnotherEntryMergesAndTheRouteSharesThatEntry
   AsUser([] {});
   form.NewStop();
   EXPECT_EQ(shared->GetName(0), "Вокзал"_cp);
+}
+
+TEST_F(BusNameFormTest, KmlFromTheClipboardFillsThePointOrTheWholeStop) {
+  AsUser([&] {
+    form.TabSetCoord->setCurrentIndex(1);
+    QApplication::clipboard()->setText(
+        "<kml><Document><Placemark><Point><coordinates> 30.5,59.75,0</coordinates></Point>"
+        "</Placemark></Document></kml>");
+    form.btnImport->click();
+    EXPECT_EQ(form.Work().GetLat(1), 59.75);
+    EXPECT_EQ(form.Work().GetLon(1), 30.5);
+    EXPECT_EQ(form.edCoord->text(), "59.75,30.5");
+    QApplication::clipboard()->setText("no markup at all");
+    form.btnImport->click();
+    EXPECT_EQ(form.Work().GetLat(1), 59.75);
+  });
+  form.NewStop();
+}
+
+TEST_F(BusNameFormTest, GenerateSpeaksTheNameIntoTtsStopsAndItsCancelKeepsTheSoundFile) {
+  const TSpeakFn previous = TTTSForm::SpeakFunction();
+  TTTSForm::SpeakFunction() = [](const std::string&, const std::string& file, std::string&) {
+    fsys::WriteFileAtomic(file, "x");
+  };
+  int speechRuns = 0;
+  dialogs.OnExec = [&](QDialog& d) -> int {
+    if (auto* tts = dynamic_cast<TTTSForm*>(&d)) {
+      for (int i = 0; i < 250 && tts->Busy(); ++i) QTest::qWait(20);
+      EXPECT_EQ(tts->EditFileName->text(), "Park.mp3");
+      if (++speechRuns == 1) tts->BtnSave->click();
+      return d.result();
+    }
+    form.show();
+    form.Name1->setText("Park");
+    form.Button6->click();
+    EXPECT_EQ(form.FileName1->text(), ".\\TTS\\Stops\\Park.mp3");
+    form.Button6->click();  // cancelled this time
+    EXPECT_EQ(form.FileName1->text(), ".\\TTS\\Stops\\Park.mp3");
+    return int(QDialog::Rejected);
+  };
+  form.NewStop();
+  TTTSForm::SpeakFunction() = previous;
+  EXPECT_EQ(speechRuns, 2);
+  EXPECT_TRUE(fsys::FileExists(tmp.File("TTS\\Stops\\Park.mp3")));
 }
 
 TEST_F(BusNameFormTest, CancelLeavesTheEditedDescriptionAsItWas) {

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -17,6 +18,7 @@
 #include "support/qt/FakeDialogService.h"
 #include "windows/CustomOpenFile.h"
 #include "windows/OpenSoundFile.h"
+#include "windows/TtsForm.h"
 
 namespace {
 
@@ -180,6 +182,35 @@ TEST_F(FileChoosersTest, SoundChooserListsPlaylistsAndOffersStopNames) {
   };
   EXPECT_FALSE(c.Execute(false, false, false));
   EXPECT_EQ(c.FileName(), "");
+}
+
+TEST_F(FileChoosersTest, TheSpeechButtonMakesItsFileTheChoice) {
+  const TSpeakFn previous = TTTSForm::SpeakFunction();
+  TTTSForm::SpeakFunction() = [](const std::string&, const std::string& file, std::string&) {
+    fsys::WriteFileAtomic(file, "x");
+  };
+  TOpenSoundFile c;
+  c.show();
+  c.SetRootDir(tmp.Path());
+  c.TreeView->setCurrentItem(c.TreeView->topLevelItem(0)->child(0));  // Sounds
+  c.SetFileName(tmp.File("Sounds\\s1.mp3"));
+  dialogs.OnExec = [&](QDialog& d) -> int {
+    auto& tts = dynamic_cast<TTTSForm&>(d);
+    EXPECT_EQ(tts.EditText->text(), "");
+    EXPECT_EQ(tts.EditFileName->text(), "s1.mp3");
+    tts.EditText->setText("Hello");
+    tts.EditFileName->setText("hello");
+    tts.BtnGenerate->click();
+    for (int i = 0; i < 250 && tts.Busy(); ++i) QTest::qWait(20);
+    tts.BtnSave->click();
+    return d.result();
+  };
+  c.btnGenerate->click();
+  TTTSForm::SpeakFunction() = previous;
+  EXPECT_EQ(c.FileName(), tmp.File("Sounds\\hello.mp3"));
+  EXPECT_EQ(c.Files(), std::vector<std::string>{c.FileName()});
+  EXPECT_EQ(c.FileCount(), 1);
+  EXPECT_TRUE(ListNames(c).contains("hello.mp3"));
 }
 
 }  // namespace

@@ -91,7 +91,10 @@ TfrmBusName::TfrmBusName(QWidget* parent)
   cbKey = new QCheckBox(tr("Ключевая остановка"), this);
 
   TabSetCoord = new QTabBar(this);
-  for (int i = 1; i <= kCoordCount; ++i) TabSetCoord->addTab(tr("Пункт №%1").arg(i));
+  for (const char* t : {QT_TR_NOOP("Пункт №1"), QT_TR_NOOP("Пункт №2"), QT_TR_NOOP("Пункт №3"),
+                        QT_TR_NOOP("Пункт №4"), QT_TR_NOOP("Пункт №5"), QT_TR_NOOP("Пункт №6"),
+                        QT_TR_NOOP("Пункт №7"), QT_TR_NOOP("Пункт №8")})
+    TabSetCoord->addTab(tr(t));
   TabSetCoord->setUsesScrollButtons(false);  // all eight points at a glance
   edCoord = new QLineEdit(this);
   edCoord->setObjectName("edCoord");

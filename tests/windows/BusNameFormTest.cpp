@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "boards/ScriptService.h"
+#include "media/PlaySound.h"
 #include "controls/AltGlyphEdit.h"
 #include "controls/QtString.h"
 #include "model/BusStopsDB.h"
@@ -242,6 +243,22 @@ TEST_F(BusNameFormTest, GenerateSpeaksTheNameIntoTtsStopsAndItsCancelKeepsTheSou
   TTTSForm::SpeakFunction() = previous;
   EXPECT_EQ(speechRuns, 2);
   EXPECT_TRUE(fsys::FileExists(tmp.File("TTS\\Stops\\Park.mp3")));
+}
+
+TEST_F(BusNameFormTest, LeavingTheDialogStopsThePlayer) {
+  CreatePlayer("fakesink");
+  QWidget other;
+  AsUser([&] {
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    Player->OnComplete = [](TSimplePlayer*) {};  // something plays
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(Player->OnComplete);  // stopped
+  });
+  form.NewStop();
+  FreePlayer();
 }
 
 TEST_F(BusNameFormTest, CancelLeavesTheEditedDescriptionAsItWas) {

@@ -1,5 +1,7 @@
 #include "windows/OpenSoundFile.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -103,7 +105,11 @@ std::vector<std::string> TOpenSoundFile::Masks() const {
 bool TOpenSoundFile::Execute(bool allowCurrent, bool allowNext, bool multiSelect) {
   for (int i = 0; i < 6; ++i) rb[i + 1]->setVisible(i % 2 == 0 ? allowCurrent : allowNext);
   ChoicePanel->setVisible(allowCurrent || allowNext);
-  if (!allowCurrent && !allowNext) {
+  // A stop-name choice this caller does not offer is not left chosen.
+  const bool choiceHidden = std::any_of(rb.begin() + 1, rb.end(), [&](QRadioButton* b) {
+    return b->isChecked() && !b->isVisibleTo(this);
+  });
+  if (!ChoicePanel->isVisibleTo(this) || choiceHidden) {
     rb[0]->setChecked(true);
     RefreshSelectionLabel();
   }

@@ -164,6 +164,13 @@ TEST_F(FileChoosersTest, SoundChooserListsPlaylistsAndOffersStopNames) {
   EXPECT_EQ(c.Files()[0], ":C2");
   EXPECT_EQ(c.lblSel->text(), " Текущая остановка");
 
+  // A caller that offers only the next stop does not get the current one.
+  dialogs.OnExec = [&](QDialog&) {
+    EXPECT_TRUE(c.rb[0]->isChecked());
+    return int(QDialog::Rejected);
+  };
+  c.Execute(false, true, false);
+
   // Back to the file: the file is the choice again, not the stop name.
   dialogs.OnExec = [&](QDialog&) {
     c.SetFileName(tmp.File("two.WAV"));

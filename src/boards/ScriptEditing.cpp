@@ -464,3 +464,28 @@ TPreviewProgram PreviewProgram(TScriptService& svc, TStrNode* node, const std::s
     p.Step = TPreviewStep::WriteFailed;
   return p;
 }
+
+// ---------------------------------------------------------------- save prompt
+
+bool ConfirmDiscard(bool modified, bool& saveConfirmed, const std::function<TSaveAnswer()>& ask,
+                    const std::function<bool()>& save) {
+  saveConfirmed = false;
+  if (!modified) return true;
+  switch (ask()) {
+    case TSaveAnswer::Yes: saveConfirmed = save(); break;
+    case TSaveAnswer::No: saveConfirmed = true; break;
+    case TSaveAnswer::Cancel: break;
+  }
+  return saveConfirmed;
+}
+
+TCloseDecision DecideClose(bool modified, const std::function<TSaveAnswer()>& ask) {
+  TCloseDecision d;
+  if (!modified) return d;
+  switch (ask()) {
+    case TSaveAnswer::Yes: break;
+    case TSaveAnswer::No: d.Ok = false; break;
+    case TSaveAnswer::Cancel: d.Close = false; d.Ok = false; break;
+  }
+  return d;
+}

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -195,3 +196,19 @@ struct TPreviewProgram {
 TPreviewProgram PreviewProgram(TScriptService& svc, TStrNode* node, const std::string& folder);
 // The preview's font map of a used-font list: program font i is byte i.
 std::string PreviewFontMap(const std::vector<std::uint8_t>& usedFonts);
+
+// ---- the save prompt ----
+enum class TSaveAnswer { Yes, No, Cancel };
+// Before a file is opened over the edits: without changes it goes on; else
+// the prompt asks: Yes saves (and goes on only when the file was written),
+// No discards, Cancel stops. saveConfirmed is cleared first and set only by
+// a written file or by No.
+bool ConfirmDiscard(bool modified, bool& saveConfirmed, const std::function<TSaveAnswer()>& ask,
+                    const std::function<bool()>& save);
+// Closing the editor: Close says whether it closes, Ok whether the edited
+// tree is taken (Yes, or no changes) rather than dropped (No).
+struct TCloseDecision {
+  bool Close = true;
+  bool Ok = true;
+};
+TCloseDecision DecideClose(bool modified, const std::function<TSaveAnswer()>& ask);

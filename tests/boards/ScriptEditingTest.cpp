@@ -378,4 +378,34 @@ TEST_F(ScriptEditingTest, PreviewStep) {
   EXPECT_FALSE(p.Error.empty());
 }
 
+TEST(SavePromptFlowTest, OpenAndCloseAnswers) {
+  struct Case {
+    bool modified;
+    TSaveAnswer answer;
+    bool saves;
+    bool goOn, confirmed, close, ok;
+  };
+  const Case cases[] = {
+      {false, TSaveAnswer::Cancel, true, true, false, true, true},
+      {true, TSaveAnswer::Yes, true, true, true, true, true},
+      {true, TSaveAnswer::Yes, false, false, false, true, true},  // the save failed
+      {true, TSaveAnswer::No, true, true, true, true, false},
+      {true, TSaveAnswer::Cancel, true, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    int asked = 0;
+    auto ask = [&] {
+      ++asked;
+      return c.answer;
+    };
+    bool confirmed = true;  // left from an earlier save
+    EXPECT_EQ(ConfirmDiscard(c.modified, confirmed, ask, [&] { return c.saves; }), c.goOn);
+    EXPECT_EQ(confirmed, c.confirmed);
+    TCloseDecision d = DecideClose(c.modified, ask);
+    EXPECT_EQ(d.Close, c.close);
+    EXPECT_EQ(d.Ok, c.ok);
+    EXPECT_EQ(asked, c.modified ? 2 : 0);
+  }
+}
+
 }  // namespace

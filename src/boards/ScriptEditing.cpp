@@ -454,7 +454,7 @@ TPreviewProgram PreviewProgram(TScriptService& svc, TStrNode* node, const std::s
     p.Step = TPreviewStep::NotABoard;
     return p;
   }
-  if (node->IsBoard()) svc.RepairBoardScript(*node);
+  if (node->IsBoard()) svc.Compiler().RepairBoardScript(*node);
   svc.SetIdentityFontMap();
   ApplyNodeGeometry(svc, node);
   svc.CompileNode(*node, true, p.Program);

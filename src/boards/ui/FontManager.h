@@ -55,7 +55,7 @@ class TMainForm : public QDialog {
   // The save prompt when modified; false keeps the window open.
   bool CanClose();
 
-  TGlyphListView* Image2;
+  QWidget* Image2;  // the glyph list
   TVisScrollBar* VisScrollBar1;
   TGlyphPicture* Image3;
   TGlyphPicture* Image4;

@@ -178,13 +178,13 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   CharColorPreview1 = new TCharColorPreview(frame);
   CharColorPreview1->setGeometry(876, 106, 110, 24);
 
-  label(QTr("Эффект"), QRect(476, 140, 200, 18));
+  lblEff_ = label(QTr("Эффект"), QRect(476, 140, 200, 18));
   vcEff = combo(QRect(476, 160, 250, 20), "vcEff");
   vcEff->SetDropDownCount(14);
-  label(QTr("Скорость"), QRect(736, 140, 120, 18));
+  lblSpeed_ = label(QTr("Скорость"), QRect(736, 140, 120, 18));
   vcSpeed = combo(QRect(736, 160, 120, 20), "vcSpeed");
   vcSpeed->SetItems(SpeedItems());
-  label(QTr("Выравнивание"), QRect(866, 140, 120, 18));
+  lblAlign_ = label(QTr("Выравнивание"), QRect(866, 140, 120, 18));
   vcAlign = combo(QRect(866, 160, 120, 20), "vcAlign");
   vcAlign->SetItems({QStringLiteral("1") + QTr("Слева"), QStringLiteral("1") + QTr("По центру"),
                      QStringLiteral("1") + QTr("Справа")});
@@ -345,7 +345,8 @@ void TfrmTabMain::stTreeSelect() {
 
   const bool item = v.Kind == TNodeKind::Item;
   const bool block = v.Kind == TNodeKind::Block;
-  for (QWidget* w : std::initializer_list<QWidget*>{vcEff, vcSpeed, vcAlign, vcStr1, vcStr2, btn1, btn2})
+  for (QWidget* w : std::initializer_list<QWidget*>{vcEff, lblEff_, vcSpeed, lblSpeed_, vcAlign,
+                                                   lblAlign_, vcStr1, vcStr2, btn1, btn2})
     w->setVisible(item);
   for (QWidget* w : std::initializer_list<QWidget*>{lblPause, sbPause, sbPause2, lblNum, lblNum2})
     w->setVisible(item || block);
@@ -391,7 +392,9 @@ void TfrmTabMain::ShowItemControls(std::int32_t effect) {
   vcStr1->setVisible(c.Rows);
   vcStr2->setVisible(c.Rows);
   vcSpeed->setVisible(c.Speed);
+  lblSpeed_->setVisible(c.Speed);
   vcAlign->setVisible(c.Align);
+  lblAlign_->setVisible(c.Align);
 }
 
 void TfrmTabMain::ShowPauseLabels() {

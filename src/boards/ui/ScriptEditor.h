@@ -140,6 +140,10 @@ class TfrmTabMain : public QDialog {
 
   TScriptService& svc_;
   bool updating_ = false;
+  // The captions that come and go with their lists.
+  TVisLabel* lblEff_ = nullptr;
+  TVisLabel* lblSpeed_ = nullptr;
+  TVisLabel* lblAlign_ = nullptr;
   std::unique_ptr<TMainForm> fontManager_;
   std::unique_ptr<TfrmConfig> config_;
   std::unique_ptr<TfrmScrolling> scrolling_;

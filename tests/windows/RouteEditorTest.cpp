@@ -738,4 +738,36 @@ TEST_F(RouteEditorTest, PreviewsPlayTheCurrentStopsProgramsUntilStopped) {
   ResetOptions();
 }
 
+// ---------------------------------------------------------------- scripts
+
+// The stop's script is edited in the script editor's mode 0, the route's
+// additional script in mode 1 (which the route file does not keep, so the
+// route is not marked). Without the editor the button is disabled.
+TEST_F(RouteEditorTest, ScriptsAreEditedThroughTheScriptService) {
+  TScriptService& svc = ScriptService();
+  const auto saved = svc.RunEditor;
+  svc.RunEditor = nullptr;
+  {
+    auto form = Open(1, 0);
+    form->SelectStop(0, 0);
+    EXPECT_FALSE(form->btnEditScript->isEnabled());
+    EXPECT_FALSE(form->actSetupAddTemplate->isEnabled());
+  }
+  std::vector<bool> modes;
+  svc.RunEditor = [&] {
+    modes.push_back(svc.AdditionalMode);
+    return false;  // Cancel
+  };
+  auto form = Open(1, 0);
+  form->SelectStop(0, 0);
+  ASSERT_TRUE(form->btnEditScript->isEnabled());
+  form->btnEditScript->click();
+  form->actSetupAddTemplate->trigger();
+  EXPECT_EQ(modes, (std::vector<bool>{false, true}));
+  EXPECT_EQ(form->Route()->GetBusStopScript(0, 0), "");
+  EXPECT_FALSE(form->Route()->Modified);
+  EXPECT_TRUE(dialogs_.Boxes.empty());
+  svc.RunEditor = saved;
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "model/Crc.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"
+#include "model/SafeFile.h"
 
 namespace medium {
 
@@ -50,57 +51,27 @@ bool WriteAll(int fd, const char* p, std::size_t n) {
   return true;
 }
 
-// The file to write the new content into. When the target does not exist yet,
-// the target itself (nothing old needs protecting, and a file left half
-// written by a crash has no record in the folder's index, so it is written
-// again); otherwise a temporary file beside it, renamed over it on commit.
-// Either way the file gets the permissions a new file gets.
-int MakeTemp(const fsys::stdfs::path& target, std::string& tempName) {
-  int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    tempName = target.string();
-    return fd;
-  }
-  fsys::stdfs::path dir = target.parent_path();
-  std::string tmpl = (dir.empty() ? fsys::stdfs::path(".") : dir).string() + "/." +
-                     target.filename().string() + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  fd = ::mkstemp(name.data());
-  if (fd < 0) return -1;
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  tempName.assign(name.data());
-  return fd;
+// The medium's files go through the program's one crash-safe writer. A
+// target that does not exist yet is written in place: nothing old needs
+// protecting, and a file left half written by a crash has no record in the
+// folder's index, so it is written again. A link in the medium's tree is
+// replaced, never followed out of it.
+constexpr fsys::TSafeFileOptions kMediumFile{.InPlaceWhenNew = true, .FollowLinks = false, .RemoveStale = false};
+
+void OpenOrThrow(fsys::TSafeFile& file, const fsys::stdfs::path& target, std::string_view name) {
+  std::string error;
+  if (!file.Open(target, name, kMediumFile, &error)) throw EMediumError(error);
 }
 
-// Puts the written file in place of the target (nothing to do when it was
-// written in place).
-int PutInPlace(const std::string& temp, const fsys::stdfs::path& target) {
-  return temp == target.string() ? 0 : ::rename(temp.c_str(), target.c_str());
-}
-
-// Closes a finished temporary file and puts it in the target's place; on a
-// failure the temporary file is removed and the error names the target.
-void CloseAndPutInPlace(int fd, const std::string& temp, const fsys::stdfs::path& target,
-                        std::string_view name) {
-  const char* what = nullptr;
-  if (::close(fd) != 0)
-    what = "Cannot write";
-  else if (PutInPlace(temp, target) != 0)
-    what = "Cannot replace";
-  if (!what) return;
-  std::string msg = ErrnoMessage(what, name);
-  ::unlink(temp.c_str());
-  throw EMediumError(msg);
+void CommitOrThrow(fsys::TSafeFile& file, bool durable) {
+  std::string error;
+  if (!file.Commit(durable, &error)) throw EMediumError(error);
 }
 
 }  // namespace
 
 std::string ErrnoMessage(const std::string& what, std::string_view path) {
-  int e = errno;
-  return what + " \"" + std::string(path) + "\": " + enc::FromUtf8(std::strerror(e));
+  return fsys::ErrnoMessage(what, path);
 }
 
 TFileStat StatFile(std::string_view path) { return StatNative(fsys::NativePath(path)); }
@@ -209,17 +180,15 @@ std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path
   if (struct stat st {}; ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) &&
                          static_cast<std::uint64_t>(st.st_size) < kBlock)
     block = static_cast<std::size_t>(st.st_size) + 1;
-  std::string temp;
-  int out = MakeTemp(target, temp);
-  if (out < 0) {
-    std::string msg = ErrnoMessage("Cannot write", to);
+  fsys::TSafeFile out;
+  std::string error;
+  if (!out.Open(target, to, kMediumFile, &error)) {
     ::close(in);
-    throw EMediumError(msg);
+    throw EMediumError(error);
   }
   auto fail = [&](const std::string& msg) {
     ::close(in);
-    ::close(out);
-    ::unlink(temp.c_str());
+    out.Abort();
     throw EMediumError(msg);
   };
   auto buf = std::make_unique_for_overwrite<char[]>(block);
@@ -232,12 +201,11 @@ std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path
     }
     if (n == 0) break;
     crc = CrcBlock(crc, buf.get(), static_cast<std::size_t>(n));
-    if (!WriteAll(out, buf.get(), static_cast<std::size_t>(n))) fail(ErrnoMessage("Cannot write", to));
+    if (!out.Write(std::string_view(buf.get(), static_cast<std::size_t>(n)), &error)) fail(error);
   }
-  if (durable && ::fsync(out) != 0) fail(ErrnoMessage("Cannot write", to));
-  if (made) *made = StatOpen(out);
+  if (made) *made = StatOpen(out.Fd());
   ::close(in);
-  CloseAndPutInPlace(out, temp, target, to);
+  CommitOrThrow(out, durable);
   return crc;
 }
 
@@ -277,19 +245,12 @@ void SyncFolder(std::string_view dir) {
 
 void WriteWholeFile(const std::filesystem::path& to, std::string_view toName, std::string_view data,
                     bool durable, TFileStat* made) {
-  std::string temp;
-  int fd = MakeTemp(to, temp);
-  if (fd < 0) throw EMediumError(ErrnoMessage("Cannot create", toName));
-  auto fail = [&](const char* what) {
-    std::string msg = ErrnoMessage(what, toName);
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw EMediumError(msg);
-  };
-  if (!WriteAll(fd, data.data(), data.size())) fail("Cannot write");
-  if (durable && ::fsync(fd) != 0) fail("Cannot write");
-  if (made) *made = StatOpen(fd);
-  CloseAndPutInPlace(fd, temp, to, toName);
+  fsys::TSafeFile file;
+  OpenOrThrow(file, to, toName);
+  std::string error;
+  if (!file.Write(data, &error)) throw EMediumError(error);
+  if (made) *made = StatOpen(file.Fd());
+  CommitOrThrow(file, durable);
 }
 
 TTempFileWriter::TTempFileWriter(std::string_view target)
@@ -297,23 +258,16 @@ TTempFileWriter::TTempFileWriter(std::string_view target)
 
 TTempFileWriter::TTempFileWriter(const std::filesystem::path& native, std::string_view target)
     : target_(target) {
-  targetNative_ = native.string();
-  fd_ = MakeTemp(native, tempNative_);
-  if (fd_ < 0) throw EMediumError(ErrnoMessage("Cannot create", target_));
+  OpenOrThrow(file_, native, target_);
+  fd_ = file_.Fd();
   buffer_.reserve(kBlock);
 }
 
-TTempFileWriter::~TTempFileWriter() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    ::unlink(tempNative_.c_str());
-  }
-}
+TTempFileWriter::~TTempFileWriter() = default;
 
 void TTempFileWriter::Fail(const char* what) {
   std::string msg = ErrnoMessage(what, target_);
-  ::close(fd_);
-  ::unlink(tempNative_.c_str());
+  file_.Abort();
   fd_ = -1;
   throw EMediumError(msg);
 }
@@ -380,10 +334,8 @@ std::uint32_t TTempFileWriter::Crc32() {
 
 void TTempFileWriter::Commit(bool durable) {
   FlushBuffer();
-  if (durable && ::fsync(fd_) != 0) Fail("Cannot write");
-  int fd = fd_;
   fd_ = -1;
-  CloseAndPutInPlace(fd, tempNative_, targetNative_, target_);
+  CommitOrThrow(file_, durable);
 }
 
 }  // namespace medium

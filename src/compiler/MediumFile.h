@@ -14,6 +14,8 @@
 #include <vector>
 #include <filesystem>
 
+#include "model/SafeFile.h"
+
 // A file of the storage medium, or a file it is made from, that could not be
 // read or written; the message names the file and the reason.
 class EMediumError : public std::runtime_error {
@@ -123,8 +125,8 @@ class TTempFileWriter {
   [[noreturn]] void Fail(const char* what);
 
   std::string target_;
-  std::string tempNative_, targetNative_;
-  int fd_ = -1;
+  fsys::TSafeFile file_;
+  int fd_ = -1;  // file_'s descriptor while it is open
   std::string buffer_;
   std::uint64_t offset_ = 0;
 };

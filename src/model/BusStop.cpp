@@ -252,6 +252,10 @@ void TBusStop::ConvertOldScripts(const pugi::xml_node& scripts, int version, TLo
         skip("не XML");
         continue;
       }
+      if (!xml::WithinDepth(holder)) {
+        skip("слишком глубокая вложенность");
+        continue;
+      }
       d = holder.document_element();
     } else {
       d = c.first_child();

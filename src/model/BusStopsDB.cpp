@@ -11,6 +11,7 @@
 #include "model/FileSys.h"
 #include "model/LocaleText.h"
 #include "model/MessageSink.h"
+#include "model/SafeFile.h"
 #include "model/Values.h"
 #include "model/Xml.h"
 
@@ -121,6 +122,15 @@ void TBusStopsDB::Open(const std::string& fileName) {
   FileName = fileName.empty() ? std::string("BusStops.db") : fileName;
   loadFailed_ = partlyRead_ = backupDone_ = false;
   Clear();
+  if (fsys::IsDanglingLink(fsys::NativePath(FileName))) {
+    // The shared database the link names is out of reach: nothing may be
+    // written in its place.
+    loadFailed_ = true;
+    ShowDbWarning("Файл базы данных остановок \""_cp + FileName +
+                  "\" является ссылкой на файл, которого нет. База открыта пустой и не будет "
+                  "записана, пока файл не станет доступен."_cp);
+    return;
+  }
   if (fsys::FileExists(FileName))
     Load();
   else
@@ -274,7 +284,7 @@ void TBusStopsDB::ImportFile(const std::string& fileName) {
   MergeFrom(other);
 }
 
-void TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& broken) {
+int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& broken) {
   std::vector<TBusStopDescriptionPtr> loaded;
   for (pugi::xml_node e : root.children()) {
     if (e.type() != pugi::node_element) continue;
@@ -292,8 +302,11 @@ void TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& bro
   for (const auto& d : loaded)
     if (d->GetID() != kNoStopId) LastID = std::max<std::int32_t>(LastID, d->GetID());
   if (!items_.empty()) {
-    for (const auto& d : loaded) Add(d);
-    return;
+    int noId = 0;
+    for (const auto& d : loaded)
+      if (Add(d) < 0) ++noId;
+    if (noId > 0) broken = true;
+    return noId;
   }
   // Into an empty list: the same result as adding one by one (sorted, equal
   // names merged into the first of them, ids handed out in file order), in
@@ -312,6 +325,7 @@ void TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& bro
   for (std::size_t i = 0; i < loaded.size(); ++i)
     if (leader[i] == static_cast<int>(i)) used[loaded[i]->GetID()] = true;
   std::vector<bool> dropped(loaded.size(), false);
+  int noId = 0;
   for (std::size_t i = 0; i < loaded.size(); ++i) {
     if (leader[i] != static_cast<int>(i) || loaded[i]->GetID() != kNoStopId) continue;
     long long start = LastID + 1LL;
@@ -322,6 +336,7 @@ void TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& bro
     if (id < 0) {
       dropped[i] = true;
       broken = true;
+      ++noId;
       continue;
     }
     used[id] = true;
@@ -334,6 +349,7 @@ void TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& bro
   items_.reserve(order.size());
   for (int i : order)
     if (leader[i] == i && !dropped[i]) items_.push_back(loaded[i]);
+  return noId;
 }
 
 bool TBusStopsDB::Load() {
@@ -370,10 +386,15 @@ bool TBusStopsDB::Load() {
                   "Обновите версию ПО для работы с БД данного формата"_cp);
     return false;
   }
-  LoadEntries(root, version, broken);
+  const int noId = LoadEntries(root, version, broken);
   if (broken) {
     partlyRead_ = true;
-    ShowDbWarning(CorruptText());
+    std::string text = CorruptText();
+    if (noId > 0)
+      text += "\nНе загружено остановок: "_cp + val::IntToStr(noId) +
+              " (в базе не больше 65535 номеров). Перед сохранением прежний файл будет "
+              "сохранён в резервной копии."_cp;
+    ShowDbWarning(text);
   }
   return true;
 }
@@ -387,15 +408,13 @@ bool TBusStopsDB::Save() {
   }
   std::string error;
   if (partlyRead_ && !backupDone_ && fsys::FileExists(FileName)) {
-    std::string backup = FileName + ".bak";
-    if (!fsys::CopyFileAtomic(FileName, backup, &error)) {
-      ShowError("База данных остановок прочитана не полностью, и её копию сохранить не "
-                "удалось, поэтому файл не перезаписан: "_cp + error);
+    if (!KeepBackupAndTell(FileName,
+                           "База данных остановок была прочитана не полностью. Её прежнее "
+                           "содержимое сохранено в "_cp,
+                           "База данных остановок прочитана не полностью, и её копию сохранить не "
+                           "удалось, поэтому файл не перезаписан: "_cp))
       return false;
-    }
     backupDone_ = true;
-    ShowWarning("База данных остановок была прочитана не полностью. Её прежнее содержимое "
-                "сохранено в "_cp + backup);
   }
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("BusStopsDB");

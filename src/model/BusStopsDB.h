@@ -94,7 +94,8 @@ class TBusStopsDB {
   // The next free id after LastID (never 65535, never one in use), or -1.
   int NextFreeId() const;
   int InsertSorted(const TBusStopDescriptionPtr& d, bool& merged);
-  void LoadEntries(const pugi::xml_node& root, int version, bool& broken);
+  // Yields how many stops were left out because no id was free for them.
+  int LoadEntries(const pugi::xml_node& root, int version, bool& broken);
 
   std::vector<TBusStopDescriptionPtr> items_;
   bool loadFailed_ = false;

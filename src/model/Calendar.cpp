@@ -134,12 +134,10 @@ bool TCalendar::LoadFromFile(const std::string& fileName, const std::string& wor
 bool TCalendar::SaveToFile(const std::string& fileName, const std::string& workDir) {
   std::string err;
   if (!partialFile_.empty() && AnsiSameText(partialFile_, fileName) && fsys::FileExists(fileName)) {
-    std::string backup = fileName + ".bak";
-    if (!fsys::CopyFileAtomic(fileName, backup, &err)) {
-      ShowError("Файл расписания прочитан не полностью, и его копию сохранить не удалось: "_cp + err);
+    if (!KeepBackupAndTell(fileName,
+                           "Файл расписания был прочитан не полностью. Его прежнее содержимое сохранено в "_cp,
+                           "Файл расписания прочитан не полностью, и его копию сохранить не удалось: "_cp))
       return false;
-    }
-    ShowWarning("Файл расписания был прочитан не полностью. Его прежнее содержимое сохранено в "_cp + backup);
   }
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("Calendar");

@@ -12,6 +12,7 @@
 
 #include "model/Encoding.h"
 #include "model/LocaleText.h"
+#include "model/SafeFile.h"
 
 namespace fsys {
 
@@ -47,7 +48,7 @@ bool FindNoCase(const stdfs::path& dir, const std::string& name, stdfs::path& fo
 }
 
 std::string ErrnoText(const std::string& what, const stdfs::path& p) {
-  return what + " \"" + enc::FromUtf8(p.string()) + "\": " + enc::FromUtf8(std::strerror(errno));
+  return ErrnoMessage(what, enc::FromUtf8(p.string()));
 }
 
 }  // namespace
@@ -163,49 +164,7 @@ bool ReadFile(std::string_view path, std::string& out, std::string* error) {
 }
 
 bool WriteFileAtomic(std::string_view path, std::string_view data, std::string* error) {
-  stdfs::path target = NativePath(path);
-  stdfs::path dir = target.parent_path();
-  std::string tmpl = (dir.empty() ? stdfs::path(".") : dir).string() + "/." +
-                     target.filename().string() + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) {
-    if (error) *error = ErrnoText("Cannot write", target);
-    return false;
-  }
-  auto fail = [&](const char* what) {
-    if (error) *error = ErrnoText(what, target);
-    ::close(fd);
-    ::unlink(name.data());
-    return false;
-  };
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("Cannot write");
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  if (::fsync(fd) != 0) return fail("Cannot write");
-  if (::close(fd) != 0) {
-    if (error) *error = ErrnoText("Cannot write", target);
-    ::unlink(name.data());
-    return false;
-  }
-  if (::rename(name.data(), target.c_str()) != 0) {
-    if (error) *error = ErrnoText("Cannot replace", target);
-    ::unlink(name.data());
-    return false;
-  }
-  return true;
+  return WriteFileSafely(NativePath(path), path, data, TSafeFileOptions{}, error);
 }
 
 bool CopyFileAtomic(std::string_view from, std::string_view to, std::string* error) {

@@ -76,10 +76,27 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 }
 
 bool TIniFile::UpdateFile(std::string* error) {
-  std::string data;
-  if (ini_.Save(data) < 0) {
+  std::string saved;
+  ini_.SetSpaces(false);
+  if (ini_.Save(saved) < 0) {
     if (error) *error = "Cannot format " + path_;
     return false;
+  }
+  // The form the program's INI files have always had: "Key=Value" lines
+  // ending in CR LF, no blank lines.
+  std::string data;
+  data.reserve(saved.size() + saved.size() / 8);
+  std::size_t start = 0;
+  while (start < saved.size()) {
+    std::size_t end = saved.find('\n', start);
+    if (end == std::string::npos) end = saved.size();
+    std::string_view line(saved.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty()) {
+      data += line;
+      data += "\r\n";
+    }
+    start = end + 1;
   }
   return fsys::WriteFileAtomic(path_, data, error);
 }

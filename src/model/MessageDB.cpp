@@ -7,6 +7,7 @@
 #include "model/FileSys.h"
 #include "model/LocaleText.h"
 #include "model/MessageSink.h"
+#include "model/SafeFile.h"
 #include "model/Xml.h"
 
 namespace {
@@ -15,6 +16,8 @@ struct TShared {
   std::vector<std::unique_ptr<TMessageElement>> list;
   int cursor = -2;  // -2: no walk started; -1: before the first element
   std::string partialFile;  // the file last loaded only in part
+  std::string failedFile;   // the file last found unreadable: never saved over
+  int skipped = 0;          // broken entries of the last load
 };
 
 TShared& Shared() {
@@ -98,49 +101,64 @@ TMessageElement* TMessageDB::Next() const {
                                                                      : nullptr;
 }
 
-bool TMessageDB::FullyRead() const { return Shared().partialFile.empty(); }
+bool TMessageDB::FullyRead() const { return Shared().partialFile.empty() && Shared().failedFile.empty(); }
+
+bool TMessageDB::LoadFailed() const { return !Shared().failedFile.empty(); }
+
+int TMessageDB::SkippedEntries() const { return Shared().skipped; }
 
 bool TMessageDB::LoadFromFile(const std::string& fileName) {
   Clear();
-  Shared().partialFile.clear();
+  auto& s = Shared();
+  s.partialFile.clear();
+  s.failedFile.clear();
+  s.skipped = 0;
+  if (fsys::IsDanglingLink(fsys::NativePath(fileName))) {
+    s.failedFile = fileName;
+    return false;
+  }
   if (!fsys::FileExists(fileName)) return true;
   pugi::xml_document doc;
-  bool complete = false;
-  if (xml::LoadFile(fileName, doc)) {
-    pugi::xml_node root = doc.child("MessagesDB");
-    complete = static_cast<bool>(root);
-    for (pugi::xml_node n = root.first_child(); n && complete; n = n.next_sibling()) {
-      if (n.type() != pugi::node_element) continue;
-      auto guid = xml::Attr(n, "GUID");
-      auto text = xml::Attr(n, "Text");
-      auto id = guid ? StringToGuid(*guid) : std::nullopt;
-      if (!id || !text) {
-        complete = false;
-        break;
-      }
-      auto e = std::make_unique<TMessageElement>();
-      e->ID = *id;
-      e->Text = *text;
-      Add(std::move(e));
-    }
+  pugi::xml_node root;
+  if (xml::LoadFile(fileName, doc)) root = doc.child("MessagesDB");
+  if (!root) {
+    s.failedFile = fileName;
+    return false;
   }
-  if (!complete) Shared().partialFile = fileName;
-  return complete;
+  // A broken entry costs only itself: the messages after it are read.
+  for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
+    if (n.type() != pugi::node_element) continue;
+    auto guid = xml::Attr(n, "GUID");
+    auto text = xml::Attr(n, "Text");
+    auto id = guid ? StringToGuid(*guid) : std::nullopt;
+    if (!id || !text) {
+      ++s.skipped;
+      continue;
+    }
+    auto e = std::make_unique<TMessageElement>();
+    e->ID = *id;
+    e->Text = *text;
+    Add(std::move(e));
+  }
+  if (s.skipped > 0) s.partialFile = fileName;
+  return s.skipped == 0;
 }
 
 bool TMessageDB::SaveToFile(const std::string& fileName) {
   std::string err;
   auto& s = Shared();
+  if (!s.failedFile.empty() && AnsiSameText(s.failedFile, fileName)) {
+    ShowError("Файл сообщений \""_cp + fileName +
+              "\" не удалось прочитать, поэтому он не перезаписан, чтобы не потерять сообщения. "
+              "Восстановите файл или выберите другую рабочую папку."_cp);
+    return false;
+  }
   if (!s.partialFile.empty() && AnsiSameText(s.partialFile, fileName) &&
       fsys::FileExists(fileName)) {
-    std::string backup = fileName + ".bak";
-    if (!fsys::CopyFileAtomic(fileName, backup, &err)) {
-      ShowError("Файл сообщений прочитан не полностью, и его копию сохранить не удалось: "_cp +
-                err);
+    if (!KeepBackupAndTell(fileName,
+                           "Файл сообщений был прочитан не полностью. Его прежнее содержимое сохранено в "_cp,
+                           "Файл сообщений прочитан не полностью, и его копию сохранить не удалось: "_cp))
       return false;
-    }
-    ShowWarning("Файл сообщений был прочитан не полностью. Его прежнее содержимое сохранено в "_cp +
-                backup);
   }
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("MessagesDB");

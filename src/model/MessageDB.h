@@ -40,13 +40,19 @@ class TMessageDB {
   bool HasNext();
   TMessageElement* Next() const;
 
-  // Clears the list, then reads the file when it exists. A file that fails
-  // part-way keeps the messages read before the fault; it is then remembered
-  // as not fully read. Returns false when the file exists but was not fully read.
+  // Clears the list, then reads the file when it exists. A broken entry is
+  // skipped and the ones after it are read; the file is then remembered as
+  // read in part. A file that cannot be read at all (not XML, no
+  // "MessagesDB" root, a symbolic link to a missing file) is remembered as
+  // failed. Returns false unless the file was missing or read whole.
   bool LoadFromFile(const std::string& fileName);
-  // Writes the whole list crash-safely. Over a file that was not fully read,
-  // a copy of that file is kept first as "<name>.bak" and the user is told.
+  // Writes the whole list crash-safely. Refused, with a message, over a file
+  // that failed to load; over a file read in part a copy of it is kept first
+  // under a free backup name and the user is told.
   bool SaveToFile(const std::string& fileName);
 
   bool FullyRead() const;
+  bool LoadFailed() const;
+  // How many broken entries the last load skipped.
+  int SkippedEntries() const;
 };

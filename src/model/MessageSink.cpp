@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "model/Encoding.h"
+#include "model/SafeFile.h"
 
 namespace {
 
@@ -39,4 +40,14 @@ void ShowWarning(const std::string& text) {
 void ShowInfo(const std::string& text) { Messages().Show(TMsgKind::Info, "Информация"_cp, text); }
 TMsgResult AskConfirm(const std::string& text, TMsgButtons buttons) {
   return Messages().Ask(TMsgKind::Confirm, "Подтверждение"_cp, text, buttons);
+}
+
+bool KeepBackupAndTell(const std::string& fileName, const std::string& done, const std::string& failed) {
+  std::string backup, error;
+  if (!fsys::KeepBackup(fileName, &backup, &error)) {
+    ShowError(failed + error);
+    return false;
+  }
+  ShowWarning(done + backup);
+  return true;
 }

@@ -42,3 +42,9 @@ void ShowError(const std::string& text);    // "Ошибка"
 void ShowWarning(const std::string& text);  // "Предупреждение"
 void ShowInfo(const std::string& text);
 TMsgResult AskConfirm(const std::string& text, TMsgButtons buttons);  // "Подтверждение"
+
+// Before a file read only in part is saved over: keeps a copy of it under a
+// free backup name (fsys::KeepBackup, never over an earlier backup) and tells
+// the user done + that name. When no copy can be made, tells failed + the
+// reason and yields false: the caller must then not save.
+bool KeepBackupAndTell(const std::string& fileName, const std::string& done, const std::string& failed);

@@ -31,6 +31,39 @@ bool IsCp1251Name(const std::string& e) {
          e == "x-cp1251";
 }
 
+}  // namespace
+
+bool WithinDepth(const pugi::xml_node& root, std::string* error) {
+  // An iterative walk: a document too deep for a recursion is what is sought.
+  // Only nodes with children are descended into; the node type is looked at
+  // only past the bound.
+  int depth = 1;  // of the node n
+  pugi::xml_node n = root.first_child();
+  while (n) {
+    if (depth > kMaxDepth && n.type() == pugi::node_element) {
+      if (error)
+        *error = "XML: elements nested deeper than " + val::IntToStr(kMaxDepth) +
+                 " levels; the file is not one of the program's files";
+      return false;
+    }
+    if (pugi::xml_node child = n.first_child()) {
+      n = child;
+      ++depth;
+      continue;
+    }
+    pugi::xml_node next = n.next_sibling();
+    while (!next) {
+      n = n.parent();
+      if (--depth == 0 || n == root) return true;
+      next = n.next_sibling();
+    }
+    n = next;
+  }
+  return true;
+}
+
+namespace {
+
 bool Parse(pugi::xml_document& doc, const std::string& utf8, std::string* error) {
   pugi::xml_parse_result r = doc.load_buffer(utf8.data(), utf8.size(),
                                              pugi::parse_default | pugi::parse_declaration,
@@ -39,6 +72,10 @@ bool Parse(pugi::xml_document& doc, const std::string& utf8, std::string* error)
     if (error)
       *error = std::string("XML: ") + r.description() + " (offset " +
                val::IntToStr(r.offset) + ")";
+    return false;
+  }
+  if (!WithinDepth(doc, error)) {
+    doc.reset();
     return false;
   }
   return true;
@@ -60,6 +97,10 @@ bool LoadBytes(std::string_view bytes, pugi::xml_document& doc, std::string* err
     pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(),
                                                pugi::parse_default | pugi::parse_declaration);
     if (!r && error) *error = std::string("XML: ") + r.description();
+    if (r && !WithinDepth(doc, error)) {
+      doc.reset();
+      return false;
+    }
     return static_cast<bool>(r);
   }
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);

@@ -14,6 +14,15 @@ namespace xml {
 
 enum class TIndent { Tab, TwoBlanks };
 
+// The deepest nesting of elements a file may have. The program's deepest
+// files (a route holding board scripts with nested boards) stay far below;
+// a deeper file is refused on load, as writing it indented would take space
+// growing with the square of its depth.
+inline constexpr int kMaxDepth = 64;
+// False, with *error set, when elements below root nest deeper than kMaxDepth
+// (root's own children are at depth 1). Every Load function checks it.
+bool WithinDepth(const pugi::xml_node& root, std::string* error = nullptr);
+
 // Reads and parses a file. False, with *error set, when the file cannot be
 // read or is not well-formed XML.
 bool LoadFile(std::string_view path, pugi::xml_document& doc, std::string* error = nullptr);

@@ -1,6 +1,7 @@
 #include "model/uSetup.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <functional>
 
@@ -13,6 +14,7 @@
 #include "model/LocaleText.h"
 #include "model/MessageDB.h"
 #include "model/MessageSink.h"
+#include "model/SafeFile.h"
 #include "model/Xml.h"
 
 std::unique_ptr<TSetup> Setup;
@@ -110,8 +112,14 @@ void TSetup::SetWorkDir(const std::string& folder) {
   FlipScriptFile = WorkDir + "\\flip.prg";
   StopScriptFile = WorkDir + "\\stop.prg";
   const std::string messages = WorkDir + "\\messages.db";
-  if (!TMessageDB::GetDefault().LoadFromFile(messages))
-    ShowError("Файл сообщений "_cp + messages + " прочитан не полностью."_cp);
+  TMessageDB& db = TMessageDB::GetDefault();
+  if (db.LoadFromFile(messages)) return;
+  if (db.LoadFailed())
+    ShowError("Файл сообщений "_cp + messages +
+              " не удалось прочитать. Он не будет перезаписан, пока его не восстановят."_cp);
+  else
+    ShowError("Файл сообщений "_cp + messages + " прочитан не полностью: пропущено записей: "_cp +
+              std::to_string(db.SkippedEntries()) + ". Перед сохранением его копия будет сохранена."_cp);
 }
 
 bool TSetup::SetOutDir(const std::string& folder) {
@@ -176,6 +184,12 @@ void TSetup::LoadOlderForm(const TIniFile& ini) {
 
 bool TSetup::LoadCfg(std::string* problemsOut) {
   const std::string fileName = WorkDir + "\\Setup.cfg";
+  if (fsys::IsDanglingLink(fsys::NativePath(fileName))) {
+    // Told about; the save then finds no file to keep a copy of and writes nothing.
+    cfgNotFullyRead_ = fileName;
+    if (problemsOut) *problemsOut = "Symbolic link to a missing file";
+    return false;
+  }
   if (!fsys::FileExists(fileName)) return false;
   pugi::xml_document doc;
   std::string problems;
@@ -240,25 +254,33 @@ bool TSetup::LoadCfg(std::string* problemsOut) {
         t.NumberColor = StrAttr(tablo, "NumberColor", "0700");
         t.StopColor = StrAttr(tablo, "StopColor", "0700");
         t.ListColor = StrAttr(tablo, "ListColor", "0700");
+        Templates[b] = t;
+        // A faulty event or language costs only its own lines: the board's
+        // other lines, the user's work, are kept.
         if (pugi::xml_node str = tablo.child("StrTemplates")) {
           for (pugi::xml_node event : str.children()) {
             if (event.type() != pugi::node_element) continue;
-            const int e = RequiredInt(event, "Index");
-            if (e < 0 || e >= kTemplateEvents) throw EBadIndex(event, e);
-            for (pugi::xml_node lang : event.children()) {
-              if (lang.type() != pugi::node_element) continue;
-              const int l = RequiredInt(lang, "Index");
-              if (l < 0 || l >= 3) throw EBadIndex(lang, l);
-              // The stored lines come back packed from slot 0 in their order.
-              for (int s = 0; s < kTemplateSlots; ++s) {
-                pugi::xml_node line = xml::ChildAt(lang, s);
-                t.Str[e][l][s] = line ? TTemplateStr{StrAttr(line, "string", ""), IntAttr(line, "time", 0)}
-                                      : TTemplateStr{};
+            ReadPart(problems, [&] {
+              const int e = RequiredInt(event, "Index");
+              if (e < 0 || e >= kTemplateEvents) throw EBadIndex(event, e);
+              for (pugi::xml_node lang : event.children()) {
+                if (lang.type() != pugi::node_element) continue;
+                ReadPart(problems, [&] {
+                  const int l = RequiredInt(lang, "Index");
+                  if (l < 0 || l >= 3) throw EBadIndex(lang, l);
+                  // The stored lines come back packed from slot 0 in their order.
+                  std::array<TTemplateStr, kTemplateSlots> lines;
+                  for (int s = 0; s < kTemplateSlots; ++s) {
+                    pugi::xml_node line = xml::ChildAt(lang, s);
+                    lines[s] = line ? TTemplateStr{StrAttr(line, "string", ""), IntAttr(line, "time", 0)}
+                                    : TTemplateStr{};
+                  }
+                  for (int s = 0; s < kTemplateSlots; ++s) Templates[b].Str[e][l][s] = lines[s];
+                });
               }
-            }
+            });
           }
         }
-        Templates[b] = t;
       });
     }
   }
@@ -340,12 +362,10 @@ bool TSetup::SaveCfg() {
   const std::string fileName = WorkDir + "\\Setup.cfg";
   std::string err;
   if (!cfgNotFullyRead_.empty() && AnsiSameText(cfgNotFullyRead_, fileName) && fsys::FileExists(fileName)) {
-    const std::string backup = fileName + ".bak";
-    if (!fsys::CopyFileAtomic(fileName, backup, &err)) {
-      ShowError("Файл настроек прочитан не полностью, и его копию сохранить не удалось: "_cp + err);
+    if (!KeepBackupAndTell(fileName,
+                           "Файл настроек был прочитан не полностью. Его прежнее содержимое сохранено в "_cp,
+                           "Файл настроек прочитан не полностью, и его копию сохранить не удалось: "_cp))
       return false;
-    }
-    ShowWarning("Файл настроек был прочитан не полностью. Его прежнее содержимое сохранено в "_cp + backup);
   }
 
   pugi::xml_document doc;

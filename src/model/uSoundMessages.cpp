@@ -96,13 +96,10 @@ bool TSoundMessages::LoadFromFile(std::string* error) {
 bool TSoundMessages::SaveToFile() {
   std::string err;
   if (!fullyRead_ && fsys::FileExists(FileName)) {
-    std::string backup = FileName + ".bak";
-    if (!fsys::CopyFileAtomic(FileName, backup, &err)) {
-      ShowError("Файл звуковых сообщений прочитан не полностью, и его копию сохранить не удалось: "_cp + err);
+    if (!KeepBackupAndTell(FileName,
+                           "Файл звуковых сообщений был прочитан не полностью. Его прежнее содержимое сохранено в "_cp,
+                           "Файл звуковых сообщений прочитан не полностью, и его копию сохранить не удалось: "_cp))
       return false;
-    }
-    ShowWarning("Файл звуковых сообщений был прочитан не полностью. Его прежнее содержимое сохранено в "_cp +
-                backup);
   }
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("SoundMessages");

@@ -297,3 +297,27 @@ TEST(BusStopsDB, AddFromPathAndKml) {
   doc.load_string("<Document/>");
   EXPECT_FALSE(db.AddFromNode(doc.document_element()));
 }
+
+// A file with more stops than there are ids: the user learns how many were
+// left out, and the next save keeps the whole old file first.
+TEST(BusStopsDB, FilePastTheIdRangeTellsHowManyStopsWereLeftOut) {
+  TRecordingSink sink;
+  TTempDir dir;
+  std::string file = "<BusStopsDB version=\"2\" LastID=\"65534\">";
+  char entry[128];
+  for (int i = 0; i < 65537; ++i) {
+    std::snprintf(entry, sizeof entry, "<BusStopDesc id=\"%d\"><Name><Lang0 value=\"s%05d\"/></Name></BusStopDesc>",
+                  i < 65535 ? i : 65535, i);
+    file += entry;
+  }
+  file += "</BusStopsDB>";
+  dir.Write("BusStops.db", file);
+  TBusStopsDB db(dir.File("BusStops.db"));
+  EXPECT_EQ(db.Count(), 65535);
+  EXPECT_TRUE(db.PartlyRead());
+  ASSERT_EQ(sink.Messages.size(), 1u);
+  EXPECT_NE(sink.Messages[0].Text.find("Не загружено остановок: 2"_cp), std::string::npos) << sink.Messages[0].Text;
+  ASSERT_TRUE(db.Save());
+  EXPECT_EQ(dir.Read("BusStops.db.bak"), file);
+  EXPECT_NE(sink.Messages.back().Text.find("BusStops.db.bak"), std::string::npos);
+}

@@ -150,6 +150,7 @@ TEST(Calendar, BrokenFileIsKeptBeforeItIsReplaced) {
       {"<Calendar><Month", 0},
       {"<Other><Month Number=\"1\"><Day Number=\"1\"><File path=\"a.mp3\"/></Day></Month></Other>", 0},
   };
+  int n = 0;
   for (const auto& c : cases) {
     dir.Write("c.xml", c.xml);
     TCalendar cal;
@@ -158,7 +159,9 @@ TEST(Calendar, BrokenFileIsKeptBeforeItIsReplaced) {
     EXPECT_NE(error.find("c.xml"), std::string::npos) << error;
     EXPECT_EQ(cal.CountUsedDays(), c.usedDays) << c.xml;
     ASSERT_TRUE(cal.SaveToFile(dir.File("c.xml"), "D:\\W"));
-    EXPECT_EQ(dir.Read("c.xml.bak"), c.xml);
+    // Every backup is kept: each takes the next free name.
+    EXPECT_EQ(dir.Read(n == 0 ? "c.xml.bak" : "c.xml." + std::to_string(n) + ".bak"), c.xml);
+    ++n;
   }
   EXPECT_TRUE(sink.Contains(TMsgKind::Warning));
 }

@@ -61,18 +61,37 @@ TEST_F(MessageDBTest, SaveAndLoadRoundTrip) {
   EXPECT_TRUE(sink.Messages.empty());
 }
 
-TEST_F(MessageDBTest, FileBrokenAfterItsSecondMessageKeepsTheRestOnSave) {
+TEST_F(MessageDBTest, BrokenEntryIsSkippedAndTheFileKeptBeforeTheSave) {
   const std::string broken = std::string("<MessagesDB><Message GUID=\"") + kGuid1 +
                              "\" Text=\"one\"/><Message GUID=\"" + kGuid2 +
                              "\" Text=\"two\"/><Message GUID=\"{bad}\" Text=\"three\"/>"
                              "<Message GUID=\"" + kGuid1 + "\" Text=\"four\"/></MessagesDB>";
   dir.Write("messages.db", broken);
   EXPECT_FALSE(db.LoadFromFile(dir.File("messages.db")));
-  ASSERT_EQ(db.Count(), 2);
+  // Only the broken third entry is lost; the fourth is read.
+  ASSERT_EQ(db.Count(), 3);
+  EXPECT_EQ(db.Items(2)->Text, "four");
+  EXPECT_EQ(db.SkippedEntries(), 1);
   EXPECT_FALSE(db.FullyRead());
   // Saving over the file keeps what could not be read in a backup and says so.
   ASSERT_TRUE(db.SaveToFile(dir.File("messages.db")));
   EXPECT_EQ(dir.Read("messages.db.bak"), broken);
   EXPECT_TRUE(sink.Contains(TMsgKind::Warning));
   EXPECT_TRUE(db.FullyRead());
+}
+
+TEST_F(MessageDBTest, UnreadableFileIsNeverSavedOver) {
+  for (const std::string bytes : {"not xml at all", "<Other/>"}) {
+    SCOPED_TRACE(bytes);
+    dir.Write("messages.db", bytes);
+    EXPECT_FALSE(db.LoadFromFile(dir.File("messages.db")));
+    EXPECT_TRUE(db.LoadFailed());
+    db.Add(TMessageElement::CreateWith("new", kGuid1));
+    sink.Messages.clear();
+    EXPECT_FALSE(db.SaveToFile(dir.File("messages.db")));
+    EXPECT_TRUE(sink.Contains(TMsgKind::Error));
+    EXPECT_EQ(dir.Read("messages.db"), bytes);
+    // Another file name is not affected.
+    EXPECT_TRUE(db.SaveToFile(dir.File("other.db")));
+  }
 }

@@ -312,3 +312,17 @@ TEST(Route, ModifiedRules) {
   r.Clear();
   EXPECT_EQ(r.GetTotalBusStopCount(), 0);
 }
+
+TEST(Route, DeeplyNestedFileIsRefusedWithAMessage) {
+  TRecordingSink sink;
+  TTempDir dir;
+  std::string deep = "<Route version=\"2\"><Passages><Passage><BusStops><BusStop><Scripts>";
+  for (int i = 0; i < 20000; ++i) deep += "<TabloScripts>";
+  for (int i = 0; i < 20000; ++i) deep += "</TabloScripts>";
+  deep += "</Scripts></BusStop></BusStops></Passage></Passages></Route>";
+  dir.Write("deep.xml", deep);
+  TRoute route;
+  EXPECT_FALSE(route.LoadFromFile(dir.File("deep.xml"), nullptr));
+  ASSERT_TRUE(sink.Contains(TMsgKind::Error));
+  EXPECT_NE(sink.Messages.back().Text.find("64"), std::string::npos) << sink.Messages.back().Text;
+}

@@ -249,6 +249,7 @@ TEST_F(TSetupFixture, BadEntriesAreSkippedAndTheFileKept) {
   struct {
     const char* cfg;
     const char* problem;
+    int innerType = 0;  // the inner board's type read (0: its entry was skipped)
   } cases[] = {
       {"<Setup><TabloTemplates><Tablo Index=\"x\" Type=\"5\"/></TabloTemplates><Calendar Skip=\"2\"/></Setup>", "x"},
       {"<Setup><TabloTemplates><Tablo Index=\"8\" Type=\"5\"/></TabloTemplates><Calendar Skip=\"2\"/></Setup>",
@@ -256,10 +257,10 @@ TEST_F(TSetupFixture, BadEntriesAreSkippedAndTheFileKept) {
       {"<Setup><TabloTemplates><Tablo Type=\"5\"/></TabloTemplates><Calendar Skip=\"2\"/></Setup>", "Index"},
       {"<Setup><TabloTemplates><Tablo Index=\"3\" Type=\"5\"><StrTemplates><Event Index=\"4\"/></StrTemplates>"
        "</Tablo></TabloTemplates><Calendar Skip=\"2\"/></Setup>",
-       "Index=4"},
+       "Index=4", 5},
       {"<Setup><TabloTemplates><Tablo Index=\"3\" Type=\"5\"><StrTemplates><Event Index=\"0\">"
        "<Language Index=\"3\"/></Event></StrTemplates></Tablo></TabloTemplates><Calendar Skip=\"2\"/></Setup>",
-       "Index=3"},
+       "Index=3", 5},
       {"<Setup><SoundTemplates><Playlist Index=\"4\"><Element Value=\"a.mp3\"/></Playlist></SoundTemplates>"
        "<Calendar Skip=\"2\"/></Setup>",
        "Incorect Index"},
@@ -269,12 +270,13 @@ TEST_F(TSetupFixture, BadEntriesAreSkippedAndTheFileKept) {
   };
   for (const auto& c : cases) {
     sink.Messages.clear();
+    std::filesystem::remove(app.Native() / "Work" / "Setup.cfg.bak");
     auto s = WithCfg(c.cfg);
     ASSERT_EQ(sink.Messages.size(), 1u) << c.cfg;
     EXPECT_EQ(sink.Messages[0].Kind, TMsgKind::Error);
     EXPECT_NE(sink.Messages[0].Text.find(c.problem), std::string::npos) << sink.Messages[0].Text;
     EXPECT_EQ(s->CalendarSkip, 2) << c.cfg;  // the rest of the file is read
-    EXPECT_EQ(s->Templates[3].Type, 0) << c.cfg;
+    EXPECT_EQ(s->Templates[3].Type, c.innerType) << c.cfg;
     EXPECT_EQ(s->BrightnessTab.Speed, 1) << c.cfg;
     ASSERT_TRUE(s->SaveCfg());
     EXPECT_EQ(app.Read("Work/Setup.cfg.bak"), c.cfg);
@@ -296,7 +298,10 @@ TEST_F(TSetupFixture, BrokenCfgFallsBackToTheOlderForm) {
   ASSERT_EQ(sink.Messages.size(), 1u);
   ExpectOlderDefaults(*rootless);
   ASSERT_TRUE(rootless->SaveCfg());
-  EXPECT_EQ(app.Read("Work/Setup.cfg.bak"), "<Other/>");
+  // The first backup is never overwritten: the second one takes the next name.
+  EXPECT_EQ(app.Read("Work/Setup.cfg.bak"), "<Setup><OutDir");
+  EXPECT_EQ(app.Read("Work/Setup.cfg.1.bak"), "<Other/>");
+  EXPECT_NE(sink.Messages.back().Text.find("Setup.cfg.1.bak"), std::string::npos);
 }
 
 TEST_F(TSetupFixture, OlderIniForm) {
@@ -345,6 +350,16 @@ TEST_F(TSetupFixture, SavingPeltranoIniKeepsItsOtherKeys) {
   EXPECT_EQ(ini.ReadString("Dirs", "WorkDir", ""), work);
   EXPECT_EQ(ini.ReadString("Dirs", "OutDir", ""), "E:\\Out");
   EXPECT_EQ(ini.ReadInteger("Langs", "MaxLangs", 0), 2);
+  // The program's INI form: Key=Value, CR LF, code page 1251, no blank lines.
+  EXPECT_EQ(app.Read("Peltrano.ini"), "[Dirs]\r\nWorkDir=" + work + "\r\nOutDir=E:\\Out\r\n[Langs]\r\nMaxLangs=2\r\n"
+                                      "[Version]\r\nVersion=2\r\n");
+  const std::string cyrillic = app.Path() + "\\Рабочая"_cp;
+  fsys::ForceDirectories(cyrillic);
+  s.WorkDir = cyrillic;
+  ASSERT_TRUE(s.Save(false));
+  EXPECT_NE(app.Read("Peltrano.ini").find("\r\nWorkDir=" + cyrillic + "\r\n"), std::string::npos);
+  s.WorkDir = work;
+  ASSERT_TRUE(s.Save(false));
 
   ASSERT_TRUE(s.SetOutDir("G:\\Medium"));
   TSetup r(app.Path());
@@ -388,4 +403,51 @@ TEST_F(TSetupFixture, StartUp) {
   EXPECT_NE(sink.Messages[0].Text.find("messages.db"), std::string::npos);
   TMessageDB::GetDefault().Clear();
   ::Setup.reset();
+}
+
+// One out-of-range event or language of an inner board costs only itself: the
+// board's other lines, written by the user, are kept, and the user is told once.
+TEST_F(TSetupFixture, BadTemplateElementKeepsEveryOtherLineOfTheBoard) {
+  struct {
+    const char* bad;
+    const char* problem;
+  } cases[] = {
+      {"<Event Index=\"7\"><Language Index=\"0\"><L string=\"lost\" time=\"1\"/></Language></Event>", "Index=7"},
+      {"<Event Index=\"4\"/>", "Index=4"},
+      {"<Event Index=\"-1\"/>", "Index=-1"},
+      {"<Event><Language Index=\"0\"/></Event>", "Index"},
+      {"<Event Index=\"2\"><Language Index=\"5\"><L string=\"lost\" time=\"1\"/></Language>"
+       "<Language Index=\"1\"><L string=\"kept\" time=\"7\"/></Language></Event>",
+       "Index=5"},
+      {"<Event Index=\"2\"><Language Index=\"3\"/><Language Index=\"1\"><L string=\"kept\" time=\"7\"/></Language>"
+       "</Event>",
+       "Index=3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bad);
+    sink.Messages.clear();
+    std::filesystem::remove(app.Native() / "Work" / "Setup.cfg.bak");
+    auto s = WithCfg(std::string("<Setup><TabloTemplates><Tablo Index=\"3\" Type=\"2\"><StrTemplates>"
+                                 "<Event Index=\"0\"><Language Index=\"0\"><L string=\"mine\" time=\"9\"/></Language>"
+                                 "</Event>") +
+                     c.bad +
+                     "<Event Index=\"1\"><Language Index=\"2\"><L string=\"also mine\" time=\"8\"/></Language>"
+                     "</Event></StrTemplates></Tablo></TabloTemplates></Setup>");
+    ASSERT_EQ(sink.Messages.size(), 1u);
+    EXPECT_EQ(sink.Messages[0].Kind, TMsgKind::Error);
+    EXPECT_NE(sink.Messages[0].Text.find(c.problem), std::string::npos) << sink.Messages[0].Text;
+    const TScriptTemplate& t = s->Templates[3];
+    EXPECT_EQ(t.Type, 2);
+    EXPECT_EQ(t.Str[0][0][0], (TTemplateStr{"mine", 9}));
+    EXPECT_EQ(t.Str[0][0][1], TTemplateStr{});
+    EXPECT_EQ(t.Str[1][2][0], (TTemplateStr{"also mine", 8}));
+    // A language not in the file keeps the built-in line.
+    EXPECT_EQ(t.Str[3][0][0].S, DefaultTemplateLine(3, 0, 0));
+    if (std::string(c.bad).find("kept") != std::string::npos) {
+      EXPECT_EQ(t.Str[2][1][0], (TTemplateStr{"kept", 7}));
+    }
+    for (int e = 0; e < kTemplateEvents; ++e)
+      for (int l = 0; l < 3; ++l)
+        for (int slot = 0; slot < kTemplateSlots; ++slot) EXPECT_NE(t.Str[e][l][slot].S, "lost");
+  }
 }

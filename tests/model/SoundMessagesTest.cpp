@@ -130,6 +130,7 @@ TEST(SoundMessages, BrokenFileIsKeptBeforeItIsReplaced) {
   EXPECT_TRUE(list.FullyRead());
 
   for (const char* other : {"<SoundMessages><List>", "<Other><List><Message/></List></Other>"}) {
+    std::filesystem::remove(dir.Native() / "t.cfg.bak");
     dir.Write("t.cfg", other);
     TSoundMessages notOurs(dir.File("t.cfg"));
     EXPECT_FALSE(notOurs.FullyRead()) << other;

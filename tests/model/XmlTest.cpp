@@ -50,3 +50,38 @@ TEST(Xml, FileRoundTripThroughTheFileLayer) {
   EXPECT_EQ(xml::Attr(back.document_element(), "Lat"), "55.751244");
   EXPECT_FALSE(xml::LoadFile(dir.File("none.xml"), back));
 }
+
+namespace {
+// A document whose elements nest `depth` levels, with text and a comment on the way.
+std::string Nested(int depth) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += "<b n=\"1\"><!-- c -->t";
+  for (int i = 0; i < depth; ++i) s += "</b>";
+  return s;
+}
+}  // namespace
+
+// Nothing the program writes nests deeper than the bound; a deeper file is
+// refused on load, so that it can never be saved (indenting it costs space
+// growing with the square of its depth).
+TEST(Xml, NestingDeeperThanTheBoundIsRefusedOnLoad) {
+  for (int depth : {1, xml::kMaxDepth}) {
+    pugi::xml_document doc;
+    EXPECT_TRUE(xml::LoadBytes(Nested(depth), doc)) << depth;
+    EXPECT_TRUE(xml::LoadCp1251(Nested(depth), doc)) << depth;
+  }
+  for (int depth : {xml::kMaxDepth + 1, 20000}) {
+    pugi::xml_document doc;
+    std::string error;
+    EXPECT_FALSE(xml::LoadBytes(Nested(depth), doc, &error)) << depth;
+    EXPECT_NE(error.find("64"), std::string::npos) << error;
+    EXPECT_FALSE(doc.first_child()) << "nothing of a refused file is kept";
+    EXPECT_FALSE(xml::LoadCp1251(Nested(depth), doc)) << depth;
+  }
+  // Siblings do not add up: many shallow elements are fine.
+  std::string wide = "<r>";
+  for (int i = 0; i < 1000; ++i) wide += Nested(3);
+  wide += "</r>";
+  pugi::xml_document doc;
+  EXPECT_TRUE(xml::LoadBytes(wide, doc));
+}

@@ -1,0 +1,251 @@
+#include "model/SafeFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <random>
+
+#include "model/Encoding.h"
+#include "model/FileSys.h"
+
+namespace fsys {
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+std::atomic<TSafeFileHook> g_hook{nullptr};
+
+void Step(TSafeFileStep step) {
+  if (TSafeFileHook h = g_hook.load(std::memory_order_relaxed)) h(step);
+}
+
+constexpr char kTempChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kTempSuffix = 6;
+
+// ".<name>.XXXXXX" beside the target: hidden, and told from the target's
+// other files by its form alone.
+std::string TempPrefix(const stdfs::path& target) { return "." + target.filename().string() + "."; }
+
+bool IsTempOf(std::string_view entry, const std::string& prefix) {
+  if (entry.size() != prefix.size() + kTempSuffix || entry.substr(0, prefix.size()) != prefix) return false;
+  for (char c : entry.substr(prefix.size()))
+    if (!std::strchr(kTempChars, c) || c == '\0') return false;
+  return true;
+}
+
+std::string RandomSuffix() {
+  thread_local std::mt19937_64 gen([] {
+    std::random_device rd;
+    auto t = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return (static_cast<std::uint64_t>(rd()) << 32) ^ rd() ^ t ^ static_cast<std::uint64_t>(::getpid());
+  }());
+  std::string s(kTempSuffix, 'A');
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kTempChars - 2);
+  for (char& c : s) c = kTempChars[pick(gen)];
+  return s;
+}
+
+stdfs::path FolderOf(const stdfs::path& p) {
+  stdfs::path dir = p.parent_path();
+  return dir.empty() ? stdfs::path(".") : dir;
+}
+
+// Follows a chain of symbolic links to the file it ends in. False when the
+// chain is too long (a loop).
+bool FollowLinks(stdfs::path& p) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!stdfs::is_symlink(stdfs::symlink_status(p, ec))) return true;
+    stdfs::path to = stdfs::read_symlink(p, ec);
+    if (ec) return false;
+    p = to.is_absolute() ? to : FolderOf(p) / to;
+  }
+  return false;
+}
+
+// Removes what killed saves of the same target left beside it.
+void RemoveStaleTemps(const stdfs::path& target, const std::string& keep) {
+  const std::string prefix = TempPrefix(target);
+  const stdfs::path dir = FolderOf(target);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  int dfd = ::dirfd(d);
+  while (struct dirent* e = ::readdir(d)) {
+    if (!IsTempOf(e->d_name, prefix)) continue;
+    if ((dir / e->d_name).string() == keep) continue;
+    struct stat st {};
+    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(dfd, e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
+bool SyncFolder(const stdfs::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;  // nothing to flush through (no permission to read it)
+  int r = ::fsync(fd);
+  int e = errno;
+  ::close(fd);
+  errno = e;
+  // Some file systems cannot flush a folder at all; only a failed write counts.
+  return r == 0 || (errno != EIO && errno != ENOSPC);
+}
+
+}  // namespace
+
+std::string ErrnoMessage(std::string_view what, std::string_view name) {
+  int e = errno;
+  return std::string(what) + " \"" + std::string(name) + "\": " + enc::FromUtf8(std::strerror(e));
+}
+
+void SetSafeFileHook(TSafeFileHook hook) { g_hook.store(hook); }
+
+bool IsDanglingLink(const stdfs::path& path) {
+  std::error_code ec;
+  if (!stdfs::is_symlink(stdfs::symlink_status(path, ec))) return false;
+  stdfs::path p = path;
+  if (!FollowLinks(p)) return true;
+  return !stdfs::exists(stdfs::symlink_status(p, ec));
+}
+
+TSafeFile::~TSafeFile() { Abort(); }
+
+void TSafeFile::Abort() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(temp_.c_str());
+  fd_ = -1;
+}
+
+bool TSafeFile::Fail(const char* what, std::string* error) {
+  if (error) *error = ErrnoMessage(what, name_);
+  Abort();
+  return false;
+}
+
+bool TSafeFile::Open(const stdfs::path& target, std::string_view name, const TSafeFileOptions& options,
+                     std::string* error) {
+  Abort();
+  name_ = name;
+  options_ = options;
+  target_ = target;
+  if (options.FollowLinks) {
+    if (!FollowLinks(target_)) {
+      errno = ELOOP;
+      if (error) *error = ErrnoMessage("Cannot write", name_);
+      return false;
+    }
+    std::error_code ec;
+    if (target_ != target && !stdfs::exists(stdfs::symlink_status(target_, ec))) {
+      // Writing would make a file the link's owner may not expect where it
+      // points, or replace the link; neither is what the user asked for.
+      if (error)
+        *error = "Cannot write \"" + name_ + "\": it is a symbolic link to \"" +
+                 enc::FromUtf8(target_.string()) + "\", which does not exist";
+      return false;
+    }
+  }
+  if (options.InPlaceWhenNew) {
+    fd_ = ::open(target_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      temp_ = target_.string();
+      Step(TSafeFileStep::Created);
+      return true;
+    }
+    if (errno != EEXIST) return Fail("Cannot create", error);
+  }
+  // The kernel gives a new file the mode the user's umask allows; a file
+  // that replaces another one takes over that file's mode.
+  struct stat old {};
+  const bool replacing = ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const std::string base = (FolderOf(target_) / TempPrefix(target_)).string();
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    temp_ = base + RandomSuffix();
+    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
+  if (fd_ < 0) {
+    if (error) *error = ErrnoMessage("Cannot create", name_);
+    return false;
+  }
+  if (replacing) ::fchmod(fd_, old.st_mode & 07777);
+  Step(TSafeFileStep::Created);
+  return true;
+}
+
+bool TSafeFile::Write(std::string_view data, std::string* error) {
+  const char* p = data.data();
+  std::size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd_, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail("Cannot write", error);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool TSafeFile::Commit(bool durable, std::string* error) {
+  if (fd_ < 0) {
+    if (error) *error = "Cannot write \"" + name_ + "\": file closed";
+    return false;
+  }
+  Step(TSafeFileStep::Written);
+  if (durable && ::fsync(fd_) != 0) return Fail("Cannot write", error);
+  Step(TSafeFileStep::Flushed);
+  int fd = fd_;
+  fd_ = -1;
+  const char* what = nullptr;
+  if (::close(fd) != 0)
+    what = "Cannot write";
+  else if (temp_ != target_.string() && ::rename(temp_.c_str(), target_.c_str()) != 0)
+    what = "Cannot replace";
+  if (what) {
+    if (error) *error = ErrnoMessage(what, name_);
+    ::unlink(temp_.c_str());
+    return false;
+  }
+  Step(TSafeFileStep::Renamed);
+  if (durable && !SyncFolder(FolderOf(target_))) {
+    if (error) *error = ErrnoMessage("Cannot write", name_);
+    return false;
+  }
+  Step(TSafeFileStep::FolderFlushed);
+  if (options_.RemoveStale) RemoveStaleTemps(target_, temp_);
+  return true;
+}
+
+bool WriteFileSafely(const stdfs::path& target, std::string_view name, std::string_view data,
+                     const TSafeFileOptions& options, std::string* error) {
+  TSafeFile f;
+  return f.Open(target, name, options, error) && f.Write(data, error) && f.Commit(true, error);
+}
+
+bool KeepBackup(std::string_view path, std::string* backupName, std::string* error) {
+  std::string data;
+  if (!ReadFile(path, data, error)) return false;
+  const std::string base(path);
+  for (int n = 0; n < 10000; ++n) {
+    std::string name = n == 0 ? base + ".bak" : base + "." + std::to_string(n) + ".bak";
+    if (PathExists(name)) continue;
+    TSafeFileOptions options;
+    options.FollowLinks = false;  // the name is free: nothing to follow
+    if (!WriteFileSafely(NativePath(name), name, data, options, error)) return false;
+    if (backupName) *backupName = name;
+    return true;
+  }
+  if (error) *error = "Cannot keep a copy of \"" + base + "\": every backup name is taken";
+  return false;
+}
+
+}  // namespace fsys

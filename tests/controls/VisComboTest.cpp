@@ -1,0 +1,191 @@
+// The combo box: drop-down placement, the dimmed colour, and choosing with
+// the mouse (selectable and dimmed items, clicks elsewhere, the button
+// while open, the press that opened the list, Clear, an empty list).
+#include <QSignalSpy>
+#include <QTest>
+#include <QTranslator>
+#include <gtest/gtest.h>
+
+#include "controls/VisCombo.h"
+
+namespace {
+
+struct PlaceCase {
+  const char* name;
+  TScreenRect combo;
+  int items, dropDownCount;
+  TScreenRect expected;
+  int rows;
+};
+
+TEST(PlaceDropDown, BelowAboveOrShortened) {
+  const TScreenRect area{0, 0, 800, 600};
+  const PlaceCase cases[] = {
+      {"fits below", {100, 100, 150, 20}, 10, 5, {100, 120, 150, 84}, 5},
+      {"all items when the count is 0", {100, 100, 150, 20}, 7, 0, {100, 120, 150, 116}, 7},
+      {"fewer items than the count", {100, 100, 150, 20}, 2, 5, {100, 120, 150, 36}, 2},
+      {"empty list", {100, 100, 150, 20}, 0, 5, {100, 120, 150, 4}, 0},
+      {"above when below is short", {100, 560, 150, 20}, 10, 5, {100, 476, 150, 84}, 5},
+      {"shortened below", {100, 250, 150, 20}, 40, 0, {100, 270, 150, 324}, 20},
+      {"shortened above", {100, 400, 150, 20}, 40, 0, {100, 12, 150, 388}, 24},
+      {"kept on the screen at the right", {750, 100, 150, 20}, 1, 5, {650, 120, 150, 20}, 1},
+  };
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TDropDownPlace p = PlaceDropDown(c.combo, c.items, c.dropDownCount, area);
+    EXPECT_EQ(p.rect, c.expected);
+    EXPECT_EQ(p.rows, c.rows);
+    EXPECT_GE(p.rect.top, area.top);
+    EXPECT_LE(p.rect.top + p.rect.height, area.top + area.height);
+  }
+  // An area that does not start at the screen's origin (a panel at the top).
+  const TDropDownPlace p = PlaceDropDown({0, 60, 100, 20}, 10, 5, {0, 40, 800, 60});
+  EXPECT_GE(p.rect.top, 40);
+  EXPECT_LE(p.rect.top + p.rect.height, 100);
+}
+
+TEST(VisCombo, DimmedColourHalvesAndSwapsRedAndBlue) {
+  EXPECT_EQ(DimmedColor(0x00FFFF), 0x7F7F00u);
+  EXPECT_EQ(DimmedColor(0x123456), 0x2B1A09u);
+  EXPECT_EQ(DimmedColor(0), 0u);
+}
+
+// Answers one message id, as the program's catalogue does.
+struct OneWordTranslator : QTranslator {
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    return QByteArray(context) == "VisCombo" && QString::fromUtf8(source) == "Один" ? "One" : QString();
+  }
+};
+
+TEST(VisCombo, CaptionsDropThePrefixAndAreTranslated) {
+  EXPECT_EQ(ComboItemCaption("1Один"), "Один") << "no catalogue: the Russian text";
+  OneWordTranslator english;
+  QCoreApplication::installTranslator(&english);
+  EXPECT_EQ(ComboItemCaption("1Один"), "One");
+  EXPECT_EQ(ComboItemCaption("0Один"), "One");
+  EXPECT_EQ(ComboItemCaption("1Два"), "Два");
+  QCoreApplication::removeTranslator(&english);
+  EXPECT_TRUE(ComboItemSelectable("1x"));
+  EXPECT_FALSE(ComboItemSelectable("0x"));
+  EXPECT_FALSE(ComboItemSelectable(""));
+}
+
+class ComboMouse : public testing::Test {
+ protected:
+  void SetUp() override {
+    window.resize(400, 300);
+    combo = new TVisCombo(&window);
+    combo->setGeometry(20, 20, 150, 20);
+    combo->SetItems({"1Один", "0Два", "1Три"});
+    QObject::connect(combo, &TVisCombo::OnSelect, [this] { ++selects; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  // The mouse goes through the windows, as the platform delivers it, so
+  // that the open list takes it as a popup does.
+  QPoint ButtonCentre() const { return combo->Button()->mapTo(&window, combo->Button()->rect().center()); }
+  // Press and release on the combo's button, as a user opens the list.
+  void ClickButton() {
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, ButtonCentre());
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, ButtonCentre());
+  }
+  TComboForm* Open() {
+    ClickButton();
+    TComboForm* form = combo->DropDown();
+    EXPECT_TRUE(form && form->isVisible());
+    return form;
+  }
+  void ClickRow(TComboForm* form, int row) {
+    const QPoint at = form->List()->mapTo(form, QPoint(10, row * kComboRowHeight + 8));
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, at);
+  }
+  void ClickElsewhere() { QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, {300, 250}); }
+  QWidget window;
+  TVisCombo* combo;
+  int selects = 0;
+};
+
+TEST_F(ComboMouse, OpeningReleaseChoosesNothing) {
+  TComboForm* form = Open();
+  EXPECT_EQ(form->VisibleRows(), 3);
+  EXPECT_FALSE(form->VisScrollBar()->isVisible());
+  EXPECT_EQ(selects, 0);
+  EXPECT_EQ(combo->ItemIndex(), -1);
+}
+
+TEST_F(ComboMouse, SelectableRowIsChosenDimmedRowIsNot) {
+  ClickRow(Open(), 2);
+  EXPECT_FALSE(combo->DropDown()->isVisible());
+  EXPECT_EQ(combo->ItemIndex(), 2);
+  EXPECT_EQ(selects, 1);
+  ClickRow(Open(), 1);  // "0Два"
+  EXPECT_EQ(combo->ItemIndex(), 2);
+  EXPECT_EQ(selects, 2) << "a close fires OnSelect even when nothing was chosen";
+}
+
+TEST_F(ComboMouse, ClickElsewhereClosesWithNoChoice) {
+  combo->SetItemIndex(0);
+  selects = 0;
+  Open();
+  ClickElsewhere();
+  EXPECT_FALSE(combo->DropDown()->isVisible());
+  EXPECT_EQ(combo->ItemIndex(), 0);
+  EXPECT_EQ(selects, 1);
+}
+
+TEST_F(ComboMouse, ButtonWhileOpenClosesWithoutReopening) {
+  TComboForm* form = Open();
+  ClickButton();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(combo->DropDown(), form) << "no new list was opened";
+  EXPECT_EQ(selects, 1);
+  QTest::qWait(20);  // the combo repaints: the next press opens again
+  EXPECT_NE(Open(), nullptr);
+}
+
+TEST_F(ComboMouse, HotRowFollowsTheMouseOnlyOverItems) {
+  TComboForm* form = Open();
+  QTest::mouseMove(form->windowHandle(), form->List()->mapTo(form, QPoint(10, 8)));
+  EXPECT_EQ(form->HotRow(), 0);
+  QTest::mouseMove(form->windowHandle(), form->List()->mapTo(form, QPoint(10, 2 * kComboRowHeight + 3)));
+  EXPECT_EQ(form->HotRow(), 2);
+}
+
+TEST_F(ComboMouse, ScrolledListChoosesTheItemUnderTheRow) {
+  QStringList items;
+  for (int i = 0; i < 10; ++i) items << QString("1Item %1").arg(i);
+  combo->SetItems(items);
+  TComboForm* form = Open();
+  EXPECT_EQ(form->VisibleRows(), 5);
+  EXPECT_TRUE(form->VisScrollBar()->isVisible());
+  EXPECT_EQ(form->VisScrollBar()->Max(), 5);
+  form->VisScrollBar()->SetPosition(5);
+  ClickRow(form, 4);
+  EXPECT_EQ(combo->ItemIndex(), 9);
+}
+
+TEST_F(ComboMouse, EmptyListOpensFlatAndClosesWithNoChoice) {
+  combo->Clear();
+  TComboForm* form = Open();
+  EXPECT_EQ(form->height(), 4);
+  EXPECT_EQ(form->VisibleRows(), 0);
+  EXPECT_FALSE(form->VisScrollBar()->isVisible());
+  ClickElsewhere();
+  EXPECT_EQ(combo->ItemIndex(), -1);
+  EXPECT_EQ(selects, 1);
+}
+
+TEST_F(ComboMouse, ItemIndexRuleAndSilentClear) {
+  combo->SetItemIndex(1);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  combo->SetItemIndex(-1);
+  combo->SetItemIndex(3);
+  EXPECT_EQ(combo->ItemIndex(), 1) << "out of range keeps the selection";
+  EXPECT_EQ(selects, 3);
+  combo->Clear();
+  EXPECT_EQ(combo->ItemIndex(), -1);
+  EXPECT_TRUE(combo->Items().isEmpty());
+  EXPECT_EQ(selects, 3);
+}
+
+}  // namespace

@@ -126,10 +126,10 @@ class TBlockingRun {
 
 }  // namespace
 
-void ShowBarProgress(TProgressBar* bar, const QString& caption, int maximum, int value) {
-  bar->setFormat(caption.isEmpty() ? QStringLiteral("%p%") : caption + QStringLiteral("   %p%"));
-  bar->setMaximum(std::max(maximum, 0));
-  bar->setValue(std::clamp(value, 0, std::max(maximum, 0)));
+void ShowBarProgress(TQORProgressor* bar, const QString& caption, int maximum, int value) {
+  bar->SetCaption(caption);
+  bar->SetMax(maximum);
+  bar->SetValue(value);
   bar->repaint();
 }
 
@@ -160,15 +160,9 @@ TfrmMainProj::TfrmMainProj(QWidget* parent) : QMainWindow(parent) {
   });
   connect(TreeView, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
 
-  for (TProgressBar** bar : {&prTotal, &prBus}) {
-    *bar = new TProgressBar(central);
-    (*bar)->setTextVisible(true);
-    (*bar)->setAlignment(Qt::AlignCenter);
-    QPalette palette = (*bar)->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::Highlight, Qt::blue);
-    (*bar)->setPalette(palette);
+  // Blue on white, as the bar comes.
+  for (TQORProgressor** bar : {&prTotal, &prBus}) {
+    *bar = new TQORProgressor(central);
     (*bar)->hide();
   }
   prTotal->setObjectName("prTotal");
@@ -582,7 +576,7 @@ void TfrmMainProj::CompileProject(const std::string& outDir) {
   TBlockingRun blocking;
   Setup->SetOutDir(outDir);
   TCompiler compiler(Setup->WorkDir, &Project(), outDir);
-  prTotal->setMaximum(compiler.TotalRoutes());
+  prTotal->SetMax(compiler.TotalRoutes());
   compiler.OnProgress = [this](TCompiler& c) { CompileProgress(c); };
   TCalendar fileCalendar;
   if (UseCalendar) {

@@ -8,10 +8,10 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
-#include <QProgressBar>
 #include <functional>
 #include <string>
 
+#include "controls/QORProgressor.h"
 #include "model/ProjectOperations.h"
 
 class QAction;
@@ -21,10 +21,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TCompiler;
 
-// The progress bars over the tree.
-using TProgressBar = QProgressBar;
 // A bar's caption, maximum and value, painted at once.
-void ShowBarProgress(TProgressBar* bar, const QString& caption, int maximum, int value);
+void ShowBarProgress(TQORProgressor* bar, const QString& caption, int maximum, int value);
 
 class TfrmMainProj : public QMainWindow {
   Q_OBJECT
@@ -45,6 +43,8 @@ class TfrmMainProj : public QMainWindow {
   void AddRouteNode(QTreeWidgetItem* node, const std::string& fileName);
   void ReloadRouteNode(QTreeWidgetItem* node);
   void CompileProject(const std::string& outDir);
+  // The tree made afresh from the project, groups expanded.
+  void RebuildTree();
 
   // The node's group (its parent's for a route node) and the route item
   // (nullptr for a group node).
@@ -60,8 +60,8 @@ class TfrmMainProj : public QMainWindow {
 
   QTreeWidget* TreeView = nullptr;
   QToolBar* ToolBar2 = nullptr;
-  TProgressBar* prTotal = nullptr;
-  TProgressBar* prBus = nullptr;
+  TQORProgressor* prTotal = nullptr;
+  TQORProgressor* prBus = nullptr;
 
   QMenu* miFile = nullptr;
   QMenu* miProject = nullptr;
@@ -112,7 +112,6 @@ class TfrmMainProj : public QMainWindow {
  private:
   void CreateActions();
   void CreateMenus();
-  void RebuildTree();
   QTreeWidgetItem* MakeGroupNode(TProjectGroup* group);
   QTreeWidgetItem* MakeRouteNode(QTreeWidgetItem* groupNode, TProjectItem* item, int index);
   void GroupNodeEdited(QTreeWidgetItem* node);

@@ -127,10 +127,13 @@ class TBlockingRun {
 }  // namespace
 
 void ShowBarProgress(TQORProgressor* bar, const QString& caption, int maximum, int value) {
+  const bool captionChanged = bar->Caption() != caption;
+  const bool valueChanged = bar->Value() != value || bar->Max() != maximum;
   bar->SetCaption(caption);
   bar->SetMax(maximum);
+  // A new value paints the bar at once, with the new caption already set.
   bar->SetValue(value);
-  bar->repaint();
+  if (captionChanged && !valueChanged) bar->repaint();
 }
 
 QString MainWindowTitle() {

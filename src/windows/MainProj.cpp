@@ -558,7 +558,7 @@ bool TfrmMainProj::ChooseFolder(const QString& caption, std::string& folder) {
 
 void TfrmMainProj::actCompileExecute() {
   std::string folder = Setup->OutDir;
-  if (!ChooseFolder(tr("Выберете папку для сохранения маршрута.\r\nВНИМАНИЕ! Рекомендуется "
+  if (!ChooseFolder(tr("Выберете папку для сохранения маршрута.\nВНИМАНИЕ! Рекомендуется "
                        "использовать пустую папку!"),
                     folder))
     return;
@@ -629,7 +629,7 @@ void TfrmMainProj::actSetupWorkDirExecute() {
   if (!ConfirmSave()) return;
   std::string folder = Setup->WorkDir;
   if (!ChooseFolder(tr("Выберете папку для сохранения БД остановок, файлов проекта и маршрутов. "
-                       "\r\nВ этой же папке и ее подпапках рекомендуется хранить звуковые файлы"),
+                       "\nВ этой же папке и ее подпапках рекомендуется хранить звуковые файлы"),
                     folder))
     return;
   switch (ChangeWorkDir(*Setup, folder, StartNewInstance)) {

@@ -248,25 +248,22 @@ void TfrmMainProj::CreateActions() {
   make(actSetupWorkDir, "actSetupWorkDir", tr("Выбрать рабочую папку"),
        &TfrmMainProj::actSetupWorkDirExecute);
   make(actBSDB, "actBSDB", tr("База данных остановок"), nullptr);
-  connect(actBSDB, &QAction::triggered, this, [this] {
-    GuardAction(this, [this] {
-      if (WindowCalls().ShowStopDatabase) WindowCalls().ShowStopDatabase(this);
-    });
-  });
+  OpenPluggedWindow(actBSDB, &TWindowCalls::ShowStopDatabase);
   make(actSetupCalendar, "actSetupCalendar", tr("Настройка расписания"), nullptr);
-  connect(actSetupCalendar, &QAction::triggered, this, [this] {
-    GuardAction(this, [this] {
-      if (WindowCalls().ExecuteCalendar) WindowCalls().ExecuteCalendar(this);
-    });
-  });
+  OpenPluggedWindow(actSetupCalendar, &TWindowCalls::ExecuteCalendar);
   make(actSetupVideoDir, "actSetupVideoDir", tr("Выбрать папку с видеофайлами"),
        &TfrmMainProj::actSetupVideoDirExecute);
   make(actSetupImagesDir, "actSetupImagesDir", tr("Выбрать папку со слайдами"),
        &TfrmMainProj::actSetupImagesDirExecute);
   make(actSoundMessages, "actSoundMessages", tr("Звуковые сообщения"), nullptr);
-  connect(actSoundMessages, &QAction::triggered, this, [this] {
-    GuardAction(this, [this] {
-      if (WindowCalls().ExecuteSoundMessages) WindowCalls().ExecuteSoundMessages(this);
+  OpenPluggedWindow(actSoundMessages, &TWindowCalls::ExecuteSoundMessages);
+}
+
+void TfrmMainProj::OpenPluggedWindow(QAction* action,
+                                     std::function<void(QWidget*)> TWindowCalls::*call) {
+  connect(action, &QAction::triggered, this, [this, call] {
+    GuardAction(this, [this, call] {
+      if (WindowCalls().*call) (WindowCalls().*call)(this);
     });
   });
 }

@@ -20,6 +20,7 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TCompiler;
+struct TWindowCalls;
 
 // A bar's caption, maximum and value, painted at once.
 void ShowBarProgress(TQORProgressor* bar, const QString& caption, int maximum, int value);
@@ -112,6 +113,8 @@ class TfrmMainProj : public QMainWindow {
  private:
   void CreateActions();
   void CreateMenus();
+  // The action runs the window plugged in as the given call.
+  void OpenPluggedWindow(QAction* action, std::function<void(QWidget*)> TWindowCalls::*call);
   QTreeWidgetItem* MakeGroupNode(TProjectGroup* group);
   QTreeWidgetItem* MakeRouteNode(QTreeWidgetItem* groupNode, TProjectItem* item, int index);
   void GroupNodeEdited(QTreeWidgetItem* node);

@@ -5,8 +5,7 @@
 // its plugged-in call), generate every route's board scripts, save, compile
 // into an empty folder, read back what was saved and compiled, compile again
 // (only the system folder, the slides' archive and "data.nfo" are written
-// again), and close
-// without a save question. The dialog service's fake answers every box.
+// again), and close without a save question. The dialog service's fake answers every box.
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>

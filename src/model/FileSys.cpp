@@ -178,6 +178,59 @@ bool ReadFile(std::string_view path, std::string& out, std::string* error) {
   return true;
 }
 
+bool ReadFileBuffer(std::string_view path, void* (*allocate)(std::size_t),
+                    void (*release)(void*), char*& data, std::size_t& size,
+                    std::string* error) {
+  data = nullptr;
+  size = 0;
+  stdfs::path p = NativePath(path);
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = ErrnoText("Cannot open", p);
+    return false;
+  }
+  struct stat st {};
+  bool whole = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    auto want = static_cast<std::size_t>(st.st_size);
+    data = static_cast<char*>(allocate(want));
+    std::size_t got = 0;
+    bool failed = !data;
+    while (!failed && got < want) {
+      ssize_t n = ::read(fd, data + got, want - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed = n < 0;
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    char more = 0;
+    // A file that grew while it was read is read again as a stream below.
+    whole = !failed && (got < want || ::read(fd, &more, 1) == 0);
+    if (whole) {
+      size = got;
+    } else if (data) {
+      release(data);
+      data = nullptr;
+    }
+  }
+  ::close(fd);
+  if (whole) return true;
+  // Not a plain file, an empty or a changing one: read as a stream.
+  std::string text;
+  if (!ReadFile(path, text, error)) return false;
+  if (text.empty()) return true;
+  data = static_cast<char*>(allocate(text.size()));
+  if (!data) {
+    if (error) *error = "Cannot read \"" + std::string(path) + "\": out of memory";
+    return false;
+  }
+  std::memcpy(data, text.data(), text.size());
+  size = text.size();
+  return true;
+}
+
 bool WriteFileAtomic(std::string_view path, std::string_view data, std::string* error) {
   return WriteFileSafely(NativePath(path), path, data, TSafeFileOptions{}, error);
 }

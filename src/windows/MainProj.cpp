@@ -27,6 +27,7 @@
 #include "model/TabloOptions.h"
 #include "model/WorkDirChange.h"
 #include "model/uSetup.h"
+#include "windows/FolderChooser.h"
 #include "windows/WindowCalls.h"
 
 #ifndef RE_VERSION
@@ -545,11 +546,10 @@ void TfrmMainProj::actScriptsExecuteExecute() {
 }
 
 bool TfrmMainProj::ChooseFolder(const QString& caption, std::string& folder) {
-  const QString chosen = Dialogs().ChooseFolder(this, caption, NativeOf(folder));
-  if (chosen.isEmpty()) return false;
-  const std::string path = ProgramOf(chosen);
-  if (path.empty() || !fsys::DirectoryExists(path)) return false;
-  folder = fsys::ExcludeTrailingBackslash(path);
+  std::string chosen = folder;
+  if (!SelectDirectory(caption, QString(), chosen, false, false, true)) return false;
+  if (chosen.empty() || !fsys::DirectoryExists(chosen)) return false;
+  folder = fsys::ExcludeTrailingBackslash(chosen);
   return true;
 }
 

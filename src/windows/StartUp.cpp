@@ -14,23 +14,11 @@
 #include "model/FileSys.h"
 #include "model/uSetup.h"
 #include "model/uSoundMessages.h"
+#include "windows/CalendarWindow.h"
 #include "windows/MainProj.h"
+#include "windows/PlayListEditor.h"
+#include "windows/SoundMessagesWindow.h"
 #include "windows/WindowCalls.h"
-
-namespace {
-
-// The player's end-of-playback events are delivered in the window thread.
-void WakePlayerInWindowThread() {
-  Player->SetWakeUp([] {
-    QMetaObject::invokeMethod(
-        qApp, [] {
-          if (Player) Player->ProcessEvents();
-        },
-        Qt::QueuedConnection);
-  });
-}
-
-}  // namespace
 
 TProgram::TProgram(const std::string& programDir) {
   const std::string dir = programDir.empty() ? fsys::CurrentDir() : programDir;
@@ -42,7 +30,7 @@ TProgram::TProgram(const std::string& programDir) {
   // Real numbers are written and read with "." in every file of the program.
   std::setlocale(LC_NUMERIC, "C");
   CreatePlayer();
-  WakePlayerInWindowThread();
+  ConnectPlayerToWindowThread();
   InitSoundMessages();
   lang::StartTranslation(dir);
   QCoreApplication::setApplicationName(QTr("Редактор маршрутов"));
@@ -50,16 +38,25 @@ TProgram::TProgram(const std::string& programDir) {
   // The windows, hidden; none of them may touch the stop database yet.
   frmMainProj_ = std::make_unique<TfrmMainProj>();
   ScriptService().Start();
+  frmSoundMessages_ = std::make_unique<TfrmSoundMessages>(frmMainProj_.get());
 
   BusStopsDB = std::make_unique<TBusStopsDB>();
   BusStopsDB->Open(fsys::Join(Setup->WorkDir, "BusStops.db"));
   BusStopsDB->ImportFile(fsys::Join(Setup->WorkDir, "Merge.db"));
+  frmCalendar_ = std::make_unique<TfrmCalendar>(frmMainProj_.get());
+
+  TWindowCalls& calls = WindowCalls();
+  calls.ExecuteCalendar = [this](QWidget*) { frmCalendar_->Execute(); };
+  calls.GetCalendar = [this] { return frmCalendar_->GetCalendar(); };
+  calls.ExecuteSoundMessages = [this](QWidget*) { frmSoundMessages_->Execute(); };
   frmMainProj_->UpdateActions();
 }
 
 TProgram::~TProgram() {
-  frmMainProj_.reset();
   WindowCalls() = {};
+  frmCalendar_.reset();
+  frmSoundMessages_.reset();
+  frmMainProj_.reset();
   FreePlayer();
   SetMessageSink(nullptr);
 }

@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+class TfrmCalendar;
 class TfrmMainProj;
+class TfrmSoundMessages;
 class TMessageBoxSink;
 
 class TProgram {
@@ -26,10 +28,14 @@ class TProgram {
   int Run();
 
   TfrmMainProj* frmMainProj() const { return frmMainProj_.get(); }
+  TfrmCalendar* frmCalendar() const { return frmCalendar_.get(); }
+  TfrmSoundMessages* frmSoundMessages() const { return frmSoundMessages_.get(); }
 
  private:
   std::unique_ptr<TMessageBoxSink> sink_;
   std::unique_ptr<TfrmMainProj> frmMainProj_;
+  std::unique_ptr<TfrmSoundMessages> frmSoundMessages_;
+  std::unique_ptr<TfrmCalendar> frmCalendar_;
 };
 
 // When RE_SCREENSHOT names a file, the program saves a picture of its main

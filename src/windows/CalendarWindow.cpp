@@ -67,10 +67,11 @@ TCalendarGrid::TCalendarGrid(TfrmCalendar& owner)
   setHorizontalHeaderLabels(days);
   horizontalHeader()->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignTop);
   horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  horizontalHeader()->setDefaultSectionSize(kDayColumnWidth);
   horizontalHeader()->setMinimumSectionSize(kDayColumnWidth);
+  horizontalHeader()->setDefaultSectionSize(kDayColumnWidth);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setFixedWidth(kMonthColumnWidth);
+  verticalHeader()->setMinimumSectionSize(20);
   verticalHeader()->setDefaultSectionSize(20);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

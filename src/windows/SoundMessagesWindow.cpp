@@ -14,7 +14,6 @@
 
 #include "controls/DialogService.h"
 #include "controls/QtString.h"
-#include "model/Encoding.h"
 #include "model/SoundMessageDates.h"
 #include "windows/PlayListEditor.h"
 
@@ -75,6 +74,7 @@ TfrmSoundMessages::TfrmSoundMessages(QWidget* parent)
   interval->addWidget(new QLabel(tr("по"), gbInterval), 2, 2);
   interval->addWidget(dtpEnd, 2, 3);
   interval->addWidget(new QLabel(tr("(Год игнорируется)"), gbInterval), 3, 0, 1, 4);
+  interval->setColumnStretch(4, 1);
   connect(rbInterval, &QRadioButton::toggled, this, [this] { IntervalChosen(); });
   right->addWidget(gbInterval);
 

@@ -1,10 +1,8 @@
 #include "windows/CalendarWindow.h"
 
 #include <QButtonGroup>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -20,6 +18,7 @@
 #include "model/MessageSink.h"
 #include "model/uSetup.h"
 #include "windows/PlayListEditor.h"
+#include "windows/RepeatControls.h"
 
 namespace {
 
@@ -113,23 +112,10 @@ TfrmCalendar::TfrmCalendar(QWidget* parent) : QDialog(parent) {
   lower->addWidget(fPlayListEditor, 1);
 
   auto* settings = new QVBoxLayout;
-  auto* skip = new QHBoxLayout;
-  seSkip = new QSpinBox(this);
-  seSkip->setObjectName("seSkip");
-  seSkip->setRange(0, 10);
-  skip->addWidget(new QLabel(tr("Пропускать "), this));
-  skip->addWidget(seSkip);
-  skip->addWidget(new QLabel(tr("остановок перед повтором"), this));
-  skip->addStretch();
-  settings->addLayout(skip);
-  auto* event = new QGroupBox(tr("Проигрывать на событии:"), this);
-  auto* eventLayout = new QVBoxLayout(event);
-  rbStart = new QRadioButton(tr("Отправка к остановке"), event);
-  rbStop = new QRadioButton(tr("Остановка"), event);
-  rbStart->setChecked(true);
-  eventLayout->addWidget(rbStart);
-  eventLayout->addWidget(rbStop);
-  settings->addWidget(event);
+  const TRepeatControls repeat = AddRepeatControls(this, settings);
+  seSkip = repeat.seSkip;
+  rbStart = repeat.rbStart;
+  rbStop = repeat.rbStop;
   connect(rbStart, &QRadioButton::toggled, this, [this](bool on) {
     if (on) Calendar.Event = 0;
   });

@@ -16,6 +16,7 @@
 #include "controls/QtString.h"
 #include "model/SoundMessageDates.h"
 #include "windows/PlayListEditor.h"
+#include "windows/RepeatControls.h"
 
 namespace {
 
@@ -80,20 +81,10 @@ TfrmSoundMessages::TfrmSoundMessages(QWidget* parent)
 
   gbSettings = new QGroupBox(tr("Общие настройки"), this);
   auto* settings = new QVBoxLayout(gbSettings);
-  auto* skip = new QHBoxLayout;
-  seSkip = new QSpinBox(gbSettings);
-  seSkip->setObjectName("seSkip");
-  seSkip->setRange(0, 10);
-  skip->addWidget(new QLabel(tr("Пропускать "), gbSettings));
-  skip->addWidget(seSkip);
-  skip->addWidget(new QLabel(tr("остановок перед повтором"), gbSettings));
-  skip->addStretch();
-  settings->addLayout(skip);
-  settings->addWidget(new QLabel(tr("Проигрывать на событии:"), gbSettings));
-  rbStart = new QRadioButton(tr("Отправка к остановке"), gbSettings);
-  rbStop = new QRadioButton(tr("Остановка"), gbSettings);
-  settings->addWidget(rbStart);
-  settings->addWidget(rbStop);
+  const TRepeatControls repeat = AddRepeatControls(gbSettings, settings);
+  seSkip = repeat.seSkip;
+  rbStart = repeat.rbStart;
+  rbStop = repeat.rbStop;
   right->addWidget(gbSettings);
 
   auto* buttons = new QHBoxLayout;

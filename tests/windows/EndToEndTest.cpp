@@ -28,6 +28,7 @@
 #include "windows/MainProj.h"
 #include "windows/StartUp.h"
 #include "windows/WindowCalls.h"
+#include "WindowTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -70,15 +71,6 @@ std::vector<std::string> Records(const std::string& bytes) {
   for (std::size_t at = 0; at + 32 <= bytes.size(); at += 32) records.push_back(bytes.substr(at, 32));
   return records;
 }
-
-class TCurrentDir {
- public:
-  explicit TCurrentDir(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-  ~TCurrentDir() { fs::current_path(old_); }
-
- private:
-  fs::path old_;
-};
 
 }  // namespace
 

@@ -16,19 +16,11 @@
 #include "support/qt/FakeDialogService.h"
 #include "windows/MainProj.h"
 #include "windows/StartUp.h"
+#include "WindowTestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class TCurrentDir {
- public:
-  explicit TCurrentDir(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-  ~TCurrentDir() { fs::current_path(old_); }
-
- private:
-  fs::path old_;
-};
 
 void WriteStops(const std::string& file, const std::vector<const char*>& names) {
   TBusStopsDB db;

@@ -1,10 +1,12 @@
 // A program folder for window tests: options and settings of a temporary
 // folder ("Tablo.ini" as the case gives it, the working folder "WorkDir"
-// inside), and a recording message sink, torn down after the case.
+// inside), and a recording message sink, torn down after the case; and the
+// current folder changed for a scope.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "model/FileSys.h"
@@ -12,6 +14,19 @@
 #include "model/uSetup.h"
 #include "support/TestSupport.h"
 #include "support/qt/FakeDialogService.h"
+
+// The current folder for the life of a scope (the program's folder is the
+// current one).
+class TCurrentDir {
+ public:
+  explicit TCurrentDir(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~TCurrentDir() { std::filesystem::current_path(old_); }
+
+ private:
+  std::filesystem::path old_;
+};
 
 class TWindowTest : public ::testing::Test {
  protected:

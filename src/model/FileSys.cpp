@@ -1,5 +1,6 @@
 #include "model/FileSys.h"
 
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "model/Encoding.h"
 #include "model/LocaleText.h"
 #include "model/SafeFile.h"
+#include "model/Tr.h"
 
 namespace fsys {
 
@@ -153,15 +155,25 @@ bool DirectoryExists(std::string_view path) {
 
 bool PathExists(std::string_view path) { return Exists(NativePath(path)); }
 
-bool ReadFile(std::string_view path, std::string& out, std::string* error) {
+namespace {
+
+// The native path of a file to read; false, with the names, when the name
+// matches several files that differ only in case: which of them was meant
+// cannot be told, and taking either silently could read the wrong one.
+bool ReadablePath(std::string_view path, stdfs::path& p, std::string* error) {
   std::string ambiguity;
-  stdfs::path p = NativePath(path, &ambiguity);
-  if (!ambiguity.empty()) {
-    // Which of them was meant cannot be told; taking either silently could
-    // read the wrong one.
-    if (error) *error = "Имени \""_cp + std::string(path) + "\" соответствует несколько файлов: "_cp + ambiguity;
-    return false;
-  }
+  p = NativePath(path, &ambiguity);
+  if (ambiguity.empty()) return true;
+  if (error)
+    *error = TrFormat(Tr("Имени \"%s\" соответствует несколько файлов: %s"), {std::string(path), ambiguity});
+  return false;
+}
+
+}  // namespace
+
+bool ReadFile(std::string_view path, std::string& out, std::string* error) {
+  stdfs::path p;
+  if (!ReadablePath(path, p, error)) return false;
   std::ifstream in(p, std::ios::binary);
   if (!in) {
     if (error) *error = ErrnoText("Cannot open", p);
@@ -183,7 +195,8 @@ bool ReadFileBuffer(std::string_view path, void* (*allocate)(std::size_t),
                     std::string* error) {
   data = nullptr;
   size = 0;
-  stdfs::path p = NativePath(path);
+  stdfs::path p;
+  if (!ReadablePath(path, p, error)) return false;
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (error) *error = ErrnoText("Cannot open", p);

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "boards/ScriptService.h"
+#include "boards/ui/ScriptEditor.h"
 #include "controls/MessageBoxSink.h"
 #include "controls/Translation.h"
 #include "media/PlaySound.h"
@@ -37,7 +38,9 @@ TProgram::TProgram(const std::string& programDir) {
 
   // The windows, hidden; none of them may touch the stop database yet.
   frmMainProj_ = std::make_unique<TfrmMainProj>();
+  // The script service with the program's fonts, and its editor.
   ScriptService().Start();
+  frmTabMain_ = std::make_unique<TfrmTabMain>(ScriptService(), frmMainProj_.get());
   frmSoundMessages_ = std::make_unique<TfrmSoundMessages>(frmMainProj_.get());
 
   BusStopsDB = std::make_unique<TBusStopsDB>();
@@ -56,6 +59,7 @@ TProgram::~TProgram() {
   WindowCalls() = {};
   frmCalendar_.reset();
   frmSoundMessages_.reset();
+  frmTabMain_.reset();
   frmMainProj_.reset();
   FreePlayer();
   SetMessageSink(nullptr);

@@ -11,6 +11,7 @@
 class TfrmCalendar;
 class TfrmMainProj;
 class TfrmSoundMessages;
+class TfrmTabMain;
 class TMessageBoxSink;
 
 class TProgram {
@@ -34,6 +35,7 @@ class TProgram {
  private:
   std::unique_ptr<TMessageBoxSink> sink_;
   std::unique_ptr<TfrmMainProj> frmMainProj_;
+  std::unique_ptr<TfrmTabMain> frmTabMain_;
   std::unique_ptr<TfrmSoundMessages> frmSoundMessages_;
   std::unique_ptr<TfrmCalendar> frmCalendar_;
 };

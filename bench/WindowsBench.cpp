@@ -36,7 +36,7 @@ class TSilentDialogs : public IDialogService {
   }
   QStringList OpenFiles(QWidget*, const TFileDialogParams&, bool) override { return {}; }
   QString SaveFile(QWidget*, const TFileDialogParams&) override { return {}; }
-  QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+  QString ChooseFolder(QWidget*, const QString&, const QString&, bool) override { return {}; }
   int Exec(QDialog&) override { return 0; }
 };
 

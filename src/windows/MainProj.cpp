@@ -164,9 +164,11 @@ TfrmMainProj::TfrmMainProj(QWidget* parent) : QMainWindow(parent) {
   });
   connect(TreeView, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
 
-  // Blue on white, as the bar comes.
+  // Blue on white, as the bar comes. A bar paints all of itself, so a
+  // repaint during a compile need not paint the tree beneath it first.
   for (TQORProgressor** bar : {&prTotal, &prBus}) {
     *bar = new TQORProgressor(central);
+    (*bar)->setAttribute(Qt::WA_OpaquePaintEvent);
     (*bar)->hide();
   }
   prTotal->setObjectName("prTotal");

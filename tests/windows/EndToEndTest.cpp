@@ -86,11 +86,6 @@ TEST(EndToEndTest, OpenEditGenerateSaveCompileAndCloseTheSample) {
     const std::size_t at = ini.find("UseDisplay=0");
     ASSERT_NE(at, std::string::npos);
     ini.replace(at, 12, "UseDisplay=1");
-    // Without the STOP script: its compile warns today that none of the
-    // fonts "stop.prg" names is there (a fault of that compile step, not of
-    // the windows), and every box is a failure here.
-    const std::size_t stop = ini.find("UseStopScript=1");
-    if (stop != std::string::npos) ini.replace(stop, 15, "UseStopScript=0");
     std::ofstream(progNative / "Tablo.ini", std::ios::binary) << ini;
     // The settings' default video and image folders.
     fs::create_directories(progNative / "Video");

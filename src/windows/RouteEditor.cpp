@@ -41,6 +41,10 @@
 #include "model/RouteGeneration.h"
 #include "model/TabloOptions.h"
 #include "model/uSetup.h"
+#include "windows/BusNameForm.h"
+#include "windows/ExtSoundForm.h"
+#include "windows/KmlExportAction.h"
+#include "windows/PlayListEditor.h"
 #include "windows/RouteGridModel.h"
 
 namespace {
@@ -72,7 +76,19 @@ QIcon SignIcon(const QString& sign) {
 
 }  // namespace
 
-TRouteEditorCalls DefaultRouteEditorCalls() { return {}; }
+TRouteEditorCalls DefaultRouteEditorCalls() {
+  TRouteEditorCalls calls;
+  calls.EditStop = [](QWidget* parent, const TBusStopDescriptionPtr& description) {
+    TfrmBusName form(parent);
+    return form.EditStop(description);
+  };
+  calls.EditExtSounds = [](QWidget* parent, TPlayList& forward, TPlayList& backward) {
+    TfrmExtSound form(parent);
+    return form.Execute(forward, backward);
+  };
+  calls.ExportKml = [](QWidget* parent, const TRoute* route) { ExportKml(parent, route); };
+  return calls;
+}
 
 TfrmMain::TfrmMain(QWidget* parent, TRouteEditorCalls calls)
     : QDialog(parent), calls_(std::move(calls)) {
@@ -145,9 +161,17 @@ void TfrmMain::CreateControls() {
 
   PageControl = new QTabWidget(side);
   PageControl->setObjectName("PageControl");
-  for (const char* tab : {QT_TR_NOOP("Отправка к остановке"), QT_TR_NOOP("Приближение к остановке"),
-                          QT_TR_NOOP("Остановка")})
-    PageControl->addTab(new QWidget(PageControl), QTr(tab));
+  const char* const tabs[] = {QT_TR_NOOP("Отправка к остановке"),
+                              QT_TR_NOOP("Приближение к остановке"), QT_TR_NOOP("Остановка")};
+  for (int event = 0; event < 3; ++event) {
+    auto* frame = new TfPlayListEditor(PageControl);
+    frame->setObjectName(QStringLiteral("fPlayListEditor%1").arg(event + 1));
+    frame->AllowCurrent = true;
+    frame->AllowNext = true;
+    frame->SetOnChange([this, event] { GuardAction(this, [&] { FrameChanged(event); }); });
+    PlayListFrames[event] = frame;
+    PageControl->addTab(frame, QTr(tabs[event]));
+  }
   sideLayout->addWidget(PageControl, 1);
 
   auto* scriptGroup = new QGroupBox(QTr("Сценарий табло"), side);
@@ -448,8 +472,12 @@ void TfrmMain::ShowCurrentStop() {
     const TStopPointLines points = StopPointLines(*route, curPassage_, curStop_);
     for (const std::string& line : points.Lines) lbPoints->addItem(ToQString(line));
     lbPoints->setCurrentRow(points.Selected);
+    for (int event = 0; event < 3; ++event)
+      if (const TPlayList* list = route->GetBusStopEvent(curPassage_, curStop_, event))
+        PlayListFrames[event]->SetList(*list);
   } else {
     lblBusStopName->clear();
+    for (TfPlayListEditor* frame : PlayListFrames) frame->SetList(TPlayList());
   }
   updating_ = false;
   PageControl->setEnabled(has);
@@ -664,6 +692,12 @@ void TfrmMain::PointClicked(int line) {
   Route()->SelectBusStopPoint(curPassage_, curStop_, line);
   ShowCurrentStop();
   RepaintGrid();
+}
+
+void TfrmMain::FrameChanged(int event) {
+  if (!Route() || !HasCurrentStop()) return;
+  Route()->AssignBusStopEvent(curPassage_, curStop_, PlayListFrames[event]->GetList(), event);
+  UpdateCaption();
 }
 
 void TfrmMain::MessageEdited(int language, const QString& text) {

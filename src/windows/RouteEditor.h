@@ -35,6 +35,7 @@ class TPlayList;
 class TQORProgressor;
 class TPreviewRefresher;
 class TRouteGridModel;
+class TfPlayListEditor;
 class TVisString;
 class TVideoPlayList;
 
@@ -116,6 +117,8 @@ class TfrmMain : public QDialog {
   QListWidget* lbPoints = nullptr;
   QLabel* lblBusStopName = nullptr;
   QTabWidget* PageControl = nullptr;
+  // The playlists of the events 0, 1 and 2 on the three pages.
+  std::array<TfPlayListEditor*, 3> PlayListFrames{};
   QPushButton* btnEditScript = nullptr;
   QPushButton* btnClearScript = nullptr;
   std::array<QLineEdit*, 3> MessageEdits{};
@@ -221,6 +224,7 @@ class TfrmMain : public QDialog {
   void EditScript();
   void ClearScript();
   void PointClicked(int line);
+  void FrameChanged(int event);
   void CreatePreviews();
   void PlacePreviews();
   void PlayPreviews();

@@ -18,6 +18,7 @@
 #include "windows/CalendarWindow.h"
 #include "windows/MainProj.h"
 #include "windows/PlayListEditor.h"
+#include "windows/RouteEditor.h"
 #include "windows/SoundMessagesWindow.h"
 #include "windows/WindowCalls.h"
 
@@ -52,6 +53,14 @@ TProgram::TProgram(const std::string& programDir) {
   calls.ExecuteCalendar = [this](QWidget*) { frmCalendar_->Execute(); };
   calls.GetCalendar = [this] { return frmCalendar_->GetCalendar(); };
   calls.ExecuteSoundMessages = [this](QWidget*) { frmSoundMessages_->Execute(); };
+  calls.NewRouteModal = [](QWidget* parent) {
+    std::string fileName;
+    NewRouteModal(parent, fileName);
+    return fileName;
+  };
+  calls.EditRouteFile = [](QWidget* parent, const std::string& fileName) {
+    EditRouteFile(parent, fileName);
+  };
   frmMainProj_->UpdateActions();
 }
 

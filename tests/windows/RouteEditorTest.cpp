@@ -30,6 +30,7 @@
 #include "support/qt/FakeDialogService.h"
 #include "windows/RouteEditor.h"
 #include "boards/ui/VisStringWidget.h"
+#include "windows/PlayListEditor.h"
 #include "windows/RouteGridModel.h"
 
 namespace {
@@ -768,6 +769,34 @@ TEST_F(RouteEditorTest, ScriptsAreEditedThroughTheScriptService) {
   EXPECT_FALSE(form->Route()->Modified);
   EXPECT_TRUE(dialogs_.Boxes.empty());
   svc.RunEditor = saved;
+}
+
+// ---------------------------------------------------------------- playlists
+
+TEST_F(RouteEditorTest, TheFramesEditTheCurrentStopsEventPlaylists) {
+  TfrmMain form(nullptr, calls_);
+  ASSERT_TRUE(form.NewRoute());
+  AddStops(*form.Route(), 0, 2);
+  TPlayList list;
+  list.AddFile(".\\a.wav");
+  list.AddFile(".\\b.wav");
+  form.Route()->AssignBusStopEvent(0, 1, list, 2);
+  form.Route()->Modified = false;
+  form.RefreshGrid();
+  form.SelectStop(0, 1);
+  ASSERT_EQ(form.PlayListFrames[2]->ListBox->count(), 2);
+  EXPECT_EQ(form.PlayListFrames[0]->ListBox->count(), 0);
+
+  form.PlayListFrames[2]->ListBox->setCurrentRow(0);
+  form.PlayListFrames[2]->actDel();
+  EXPECT_EQ(form.Route()->GetBusStopEvent(0, 1, 2)->Count(), 1);
+  EXPECT_EQ(form.Route()->GetBusStopEvent(0, 0, 2)->Count(), 0);
+  EXPECT_TRUE(form.windowTitle().endsWith(QStringLiteral("*")));
+
+  form.SelectStop(0, 2);  // the empty row
+  EXPECT_EQ(form.PlayListFrames[2]->ListBox->count(), 0);
+  EXPECT_FALSE(form.PageControl->isEnabled());
+  form.Route()->Modified = false;
 }
 
 }  // namespace

@@ -423,8 +423,10 @@ void TSmartDir::SaveDirInfo() {
       throw EMediumError("File name \"" + r.name + "\" is longer than 255 bytes; the index of \"" +
                          folder_ + "\" is not written");
     // A file changed by other means since it was recorded is saved as
-    // unknown: the next load takes its CRC from the file.
-    bool trusted = Trusted(r, medium::StatNative(NativeOf(r.name)));
+    // unknown: the next load takes its CRC from the file. One found as
+    // recorded by the load's scan and not touched since is not looked at
+    // again, as a write of the same bytes does not look at it.
+    bool trusted = r.scanned ? r.info.mark == 1.0 : Trusted(r, medium::StatNative(NativeOf(r.name)));
     bytes += static_cast<char>(r.name.size());
     bytes += r.name;
     PutDouble(bytes, trusted ? 1.0 : 0.0);

@@ -239,18 +239,25 @@ void TSmartDir::Load() {
   // Keep what still describes the folder: the file is there, has the
   // recorded size and was not changed after the index was written.
   std::unordered_map<std::string, medium::TFileStat> exact;
+  exact.reserve(scan.size());
+  for (const auto& f : scan)
+    if (f.Stat.Exists) exact.emplace(f.Name, f.Stat);
+  // Names differing in case are looked for only when a record's own name is
+  // not there, which is seldom: the table of folded names is made then.
   std::unordered_map<std::string, std::vector<medium::TFileStat>> folded;
-  for (auto& f : scan) {
-    if (!f.Stat.Exists) continue;
-    folded[UpperCaseAscii(f.Name)].push_back(f.Stat);
-    exact.emplace(std::move(f.Name), f.Stat);
-  }
+  bool foldedMade = false;
   for (auto& r : read) {
     const medium::TFileStat* st = nullptr;
     if (auto it = exact.find(r.name); it != exact.end()) {
       st = &it->second;
-    } else if (auto f = folded.find(UpperCaseAscii(r.name)); f != folded.end() && f->second.size() == 1) {
-      st = &f->second.front();
+    } else {
+      if (!foldedMade) {
+        for (const auto& f : scan)
+          if (f.Stat.Exists) folded[UpperCaseAscii(f.Name)].push_back(f.Stat);
+        foldedMade = true;
+      }
+      if (auto f = folded.find(UpperCaseAscii(r.name)); f != folded.end() && f->second.size() == 1)
+        st = &f->second.front();
     }
     if (!st || Low32(st->Size) != r.info.size || st->MTimeNs > indexStat.MTimeNs) continue;
     if (r.info.mark != 1.0) {

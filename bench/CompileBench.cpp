@@ -2,8 +2,11 @@
 // of 60 stops, 10,000 short sound files, in cache mode. Cold: an empty output
 // folder and no sound cache; the reference is "cp -r" of the produced tree
 // plus "cksum" of the sounds. Warm: the same compile again with nothing
-// changed. Counters: files written/copied/deleted by the writer, sound files
-// read for their CRC, bytes of the tree.
+// changed; its reference is a walk that looks at every file the warm compile
+// must look at (each file of the output tree, the working folder's route
+// files and the sound folder's files), "stat" only. Counters: files
+// written/copied/deleted by the writer, sound files read for their CRC,
+// bytes of the tree, files the walk looked at.
 //
 // Every run works in a folder of its own, so two runs at once do not meet,
 // and each cold compile writes into a new, empty output folder: nothing is
@@ -16,13 +19,17 @@
 // seconds old.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -160,6 +167,26 @@ struct TWorld {
   }
 };
 
+// Looks at every entry under a folder with one stat each, as "find" does;
+// returns the number of entries looked at.
+long long StatTree(const fs::path& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return 0;
+  long long n = 0;
+  std::vector<std::string> subdirs;
+  int dfd = ::dirfd(d);
+  while (struct dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    struct stat st {};
+    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    ++n;
+    if (S_ISDIR(st.st_mode)) subdirs.push_back(e->d_name);
+  }
+  ::closedir(d);
+  for (const auto& s : subdirs) n += StatTree(dir / s);
+  return n;
+}
+
 TWorld* gWorld = nullptr;
 
 TWorld& World() {
@@ -199,11 +226,23 @@ void BM_WarmCompile(benchmark::State& state) {
   state.counters["bytes"] = w.TreeBytes();
 }
 
+// The floor of the warm compile: each file of the output tree, of the
+// working folder (its routes) and of the sound folder, looked at once.
+void BM_StatWalk(benchmark::State& state) {
+  TWorld& w = World();
+  w.EnsureCompiled();
+  long long files = 0;
+  for (auto _ : state)
+    files = StatTree(fsys::NativePath(w.out)) + StatTree(fsys::NativePath(w.work));
+  state.counters["files"] = static_cast<double>(files);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ColdCompile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CopyTreeAndCksumSounds)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WarmCompile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StatWalk)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

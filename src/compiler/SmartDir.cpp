@@ -239,18 +239,25 @@ void TSmartDir::Load() {
   // Keep what still describes the folder: the file is there, has the
   // recorded size and was not changed after the index was written.
   std::unordered_map<std::string, medium::TFileStat> exact;
+  exact.reserve(scan.size());
+  for (const auto& f : scan)
+    if (f.Stat.Exists) exact.emplace(f.Name, f.Stat);
+  // Names differing in case are looked for only when a record's own name is
+  // not there, which is seldom: the table of folded names is made then.
   std::unordered_map<std::string, std::vector<medium::TFileStat>> folded;
-  for (auto& f : scan) {
-    if (!f.Stat.Exists) continue;
-    folded[UpperCaseAscii(f.Name)].push_back(f.Stat);
-    exact.emplace(std::move(f.Name), f.Stat);
-  }
+  bool foldedMade = false;
   for (auto& r : read) {
     const medium::TFileStat* st = nullptr;
     if (auto it = exact.find(r.name); it != exact.end()) {
       st = &it->second;
-    } else if (auto f = folded.find(UpperCaseAscii(r.name)); f != folded.end() && f->second.size() == 1) {
-      st = &f->second.front();
+    } else {
+      if (!foldedMade) {
+        for (const auto& f : scan)
+          if (f.Stat.Exists) folded[UpperCaseAscii(f.Name)].push_back(f.Stat);
+        foldedMade = true;
+      }
+      if (auto f = folded.find(UpperCaseAscii(r.name)); f != folded.end() && f->second.size() == 1)
+        st = &f->second.front();
     }
     if (!st || Low32(st->Size) != r.info.size || st->MTimeNs > indexStat.MTimeNs) continue;
     if (r.info.mark != 1.0) {
@@ -423,8 +430,10 @@ void TSmartDir::SaveDirInfo() {
       throw EMediumError("File name \"" + r.name + "\" is longer than 255 bytes; the index of \"" +
                          folder_ + "\" is not written");
     // A file changed by other means since it was recorded is saved as
-    // unknown: the next load takes its CRC from the file.
-    bool trusted = Trusted(r, medium::StatNative(NativeOf(r.name)));
+    // unknown: the next load takes its CRC from the file. One found as
+    // recorded by the load's scan and not touched since is not looked at
+    // again, as a write of the same bytes does not look at it.
+    bool trusted = r.scanned ? r.info.mark == 1.0 : Trusted(r, medium::StatNative(NativeOf(r.name)));
     bytes += static_cast<char>(r.name.size());
     bytes += r.name;
     PutDouble(bytes, trusted ? 1.0 : 0.0);

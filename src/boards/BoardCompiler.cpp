@@ -1,33 +1,21 @@
-// The board program compiler: script tree -> one byte program per event and
-// board, with the width rules and the repair pass.
+#include "boards/BoardCompiler.h"
+
 #include <functional>
 #include <limits>
 
 #include "boards/Colors.h"
 #include "boards/Constants.h"
+#include "boards/MarkupScanner.h"
 #include "boards/ScriptService.h"
 #include "model/Encoding.h"
 #include "model/MessageSink.h"
+#include "model/Tr.h"
 
 namespace {
 
 bool ValidBoard(std::int32_t b) { return b >= 0 && b < kBoardCount; }
 
 bool IsItem(const TStrNode& n) { return n.Type == 1; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The number in count digits at text[pos], or -1 when they are not all there.
-int Digits(std::string_view text, std::size_t pos, int count) {
-  if (pos + count > text.size()) return -1;
-  int v = 0;
-  for (int k = 0; k < count; ++k) {
-    char c = text[pos + k];
-    if (!IsDigit(c)) return -1;
-    v = v * 10 + (c - '0');
-  }
-  return v;
-}
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -62,24 +50,23 @@ bool Walk(TStrNode& node, const std::function<bool(TStrNode&)>& visit) {
 
 }  // namespace
 
-std::array<std::uint8_t, 2> TScriptService::ColorBytes(std::uint8_t fore, std::uint8_t back) {
+std::array<std::uint8_t, 2> TBoardCompiler::ColorBytes(std::uint8_t fore, std::uint8_t back) {
   const IPalette& p = GetPalette();
   return {p.PositionOfColor(fore), p.PositionOfColor(back)};
 }
 
-void TScriptService::SetBoardGeometry(int board) {
+void TBoardCompiler::SetBoardGeometry(int board) {
   if (!ValidBoard(board)) return;
   int cols = TabloLength[board] * 8 - 2 * TabloSofitWidth[board];
-  AvailCols = static_cast<std::uint16_t>(cols < 0 ? 0 : cols);
-  BoardRows = TabloHeight[board];
+  svc_.AvailCols = static_cast<std::uint16_t>(cols < 0 ? 0 : cols);
+  svc_.BoardRows = TabloHeight[board];
 }
 
-void TScriptService::CompileScripts(const std::string& xmlText, bool /*extra*/,
-                                    TBoardPrograms& programs) {
+void TBoardCompiler::CompileScripts(const std::string& xmlText, TBoardPrograms& programs) {
   for (auto& ev : programs)
     for (auto& p : ev) p.clear();
-  if (!LoadScripts("", xmlText, true)) {
-    ShowError("Ошибка открытия сценария"_cp);
+  if (!svc_.LoadScripts("", xmlText, true)) {
+    ShowError(Tr("Ошибка открытия сценария"));
     return;
   }
   RepairAllScripts();
@@ -91,9 +78,9 @@ void TScriptService::CompileScripts(const std::string& xmlText, bool /*extra*/,
   } cacheOff{glyphCacheOn_};
   // What building the fonts block does to the font map; the block itself is
   // built once per compile of a project by the device compiler.
-  SetIdentityFontMap();
+  svc_.SetIdentityFontMap();
   for (int e = 0; e < kScriptEvents; ++e) {
-    TStrNode* ev = root_->GetChild(e);
+    TStrNode* ev = svc_.Root().GetChild(e);
     if (!ev) break;
     for (int i = 0; i < ev->Count(); ++i) {
       TStrNode& board = *ev->GetChild(i);
@@ -107,7 +94,7 @@ void TScriptService::CompileScripts(const std::string& xmlText, bool /*extra*/,
   }
 }
 
-void TScriptService::CompileNode(TStrNode& node, bool top, std::string& bytes) {
+void TBoardCompiler::CompileNode(TStrNode& node, bool top, std::string& bytes) {
   auto put = [&bytes](int b) { bytes += static_cast<char>(static_cast<std::uint8_t>(b)); };
   if (top) {
     put(prg::Open);
@@ -172,9 +159,9 @@ void TScriptService::CompileNode(TStrNode& node, bool top, std::string& bytes) {
   }
 }
 
-std::uint8_t TScriptService::GlyphNumber(std::uint8_t fontCode, std::uint8_t code,
+std::uint8_t TBoardCompiler::GlyphNumber(std::uint8_t fontCode, std::uint8_t code,
                                          std::uint8_t flag) {
-  const TMyFont& font = FontsLib.GetFont(fontCode);
+  const TMyFont& font = svc_.FontsLib.GetFont(fontCode);
   if (!glyphCacheOn_) return static_cast<std::uint8_t>(font.IndexOf(code, flag) + 1);
   int k = fontCode & 63;
   if (glyphTables_.empty()) glyphTables_.resize(kMaxFonts);
@@ -193,7 +180,7 @@ std::uint8_t TScriptService::GlyphNumber(std::uint8_t fontCode, std::uint8_t cod
   return flag < 2 ? table[flag * 256 + code] : static_cast<std::uint8_t>(font.IndexOf(code, flag) + 1);
 }
 
-void TScriptService::CompileText(std::string_view text, std::int32_t budget, bool bgFlag,
+void TBoardCompiler::CompileText(std::string_view text, std::int32_t budget, bool bgFlag,
                                  std::uint8_t& color, std::int32_t& width, std::string& bytes) {
   color = 0;
   width = 0;
@@ -202,173 +189,106 @@ void TScriptService::CompileText(std::string_view text, std::int32_t budget, boo
   auto glyphNumber = [this, &f](char c, std::uint8_t flag) {
     return static_cast<char>(GlyphNumber(f, static_cast<std::uint8_t>(c), flag));
   };
-  std::size_t i = 0;
-  while (i < text.size()) {
+  // An item w columns wide: the codes pending before it are written.
+  auto item = [&](std::int32_t w) {
+    budget -= w;
+    width += w;
+    bytes += pending;
+    pending.clear();
+  };
+  TMarkupScanner scan(text);
+  TMarkupToken t;
+  while (scan.Next(t)) {
     if (budget <= 0) break;
-    const std::int32_t glyphWidth = FontsLib.GetFont(f).GetWidth();
-    char c = text[i];
-    if (c != '/') {
-      budget -= glyphWidth;
-      width += glyphWidth;
-      bytes += pending;
-      pending.clear();
-      bytes += glyphNumber(c, 0);
-      ++i;
-      if (budget < 0) break;
-      continue;
+    const std::int32_t glyphWidth = svc_.FontsLib.GetFont(f).GetWidth();
+    switch (t.Kind) {
+      case TMarkupKind::Char:  // the glyph that crosses the budget is still written
+        item(glyphWidth);
+        bytes += glyphNumber(static_cast<char>(t.Value), 0);
+        break;
+      case TMarkupKind::Font: {
+        f = static_cast<std::uint8_t>(t.Value);
+        int k = f & 63;
+        svc_.FontMarks[k] = true;
+        if (!svc_.FontUsed[k]) {
+          svc_.FontUsed[k] = true;
+          svc_.FontSlot[k] = static_cast<std::uint8_t>(svc_.UsedFonts.size());
+          svc_.UsedFonts.push_back(static_cast<std::uint8_t>(k));
+        }
+        pending += static_cast<char>(prg::Font);
+        pending += static_cast<char>(svc_.FontSlot[k] | (f & 0xC0));
+        break;
+      }
+      case TMarkupKind::Color: {
+        std::uint8_t fg = static_cast<std::uint8_t>(t.Value >> 8);
+        std::uint8_t bg = bgFlag ? static_cast<std::uint8_t>(t.Value & 0xFF) : 0;
+        color = fg;
+        std::array<std::uint8_t, 2> cb = ColorBytes(fg, bg);
+        pending += static_cast<char>(prg::Colour);
+        pending += static_cast<char>(cb[0]);
+        pending += static_cast<char>(cb[1]);
+        break;
+      }
+      case TMarkupKind::Field: {
+        const std::uint8_t k = static_cast<std::uint8_t>(t.Value);
+        item(static_cast<std::int32_t>(GetScriptDataText(k).size()) * glyphWidth);
+        bytes += static_cast<char>(prg::Field);
+        bytes += static_cast<char>(k);
+        bytes += glyphNumber('+', 0);
+        bytes += glyphNumber('-', 0);
+        bytes += glyphNumber('0', 0);
+        break;
+      }
+      case TMarkupKind::Glyph:
+      case TMarkupKind::Alt:
+      case TMarkupKind::Slash:
+        // These are not written once they cross the budget.
+        if (budget - glyphWidth < 0) {
+          width += glyphWidth;
+          return;
+        }
+        item(glyphWidth);
+        if (t.Kind == TMarkupKind::Glyph)
+          bytes += static_cast<char>(t.Value);
+        else if (t.Kind == TMarkupKind::Alt)
+          bytes += glyphNumber(UpperAscii(static_cast<char>(t.Value)), 1);
+        else
+          bytes += glyphNumber('/', 0);
+        break;
+      case TMarkupKind::Malformed: break;
     }
-    if (i + 1 >= text.size()) break;  // a lone "/" at the end
-    char code = text[i + 1];
-    char upper = UpperAscii(code);
-    if (upper == 'F') {
-      int n = Digits(text, i + 2, 3);
-      if (n < 0) {
-        i += 2;
-        continue;
-      }
-      f = static_cast<std::uint8_t>(n);
-      int k = f & 63;
-      FontMarks[k] = true;
-      if (!FontUsed[k]) {
-        FontUsed[k] = true;
-        FontSlot[k] = static_cast<std::uint8_t>(UsedFonts.size());
-        UsedFonts.push_back(static_cast<std::uint8_t>(k));
-      }
-      pending += static_cast<char>(prg::Font);
-      pending += static_cast<char>(FontSlot[k] | (f & 0xC0));
-      i += 5;
-    } else if (upper == 'C') {
-      int fg = Digits(text, i + 2, 2), bg = Digits(text, i + 4, 2);
-      if (fg < 0 || bg < 0) {
-        i += 2;
-        continue;
-      }
-      if (!bgFlag) bg = 0;
-      color = static_cast<std::uint8_t>(fg);
-      std::array<std::uint8_t, 2> cb =
-          ColorBytes(static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg));
-      pending += static_cast<char>(prg::Colour);
-      pending += static_cast<char>(cb[0]);
-      pending += static_cast<char>(cb[1]);
-      i += 6;
-    } else if (upper == 'T') {
-      int k = Digits(text, i + 2, 2);
-      if (k < 0) {
-        i += 2;
-        continue;
-      }
-      std::int32_t w =
-          static_cast<std::int32_t>(GetScriptDataText(static_cast<std::uint8_t>(k)).size()) *
-          glyphWidth;
-      budget -= w;
-      width += w;
-      bytes += pending;
-      pending.clear();
-      bytes += static_cast<char>(prg::Field);
-      bytes += static_cast<char>(k);
-      bytes += glyphNumber('+', 0);
-      bytes += glyphNumber('-', 0);
-      bytes += glyphNumber('0', 0);
-      i += 4;
-    } else if (code == '#') {
-      int n = Digits(text, i + 2, 3);
-      if (n < 0) {
-        i += 2;
-        continue;
-      }
-      budget -= glyphWidth;
-      width += glyphWidth;
-      if (budget < 0) break;
-      bytes += pending;
-      pending.clear();
-      bytes += static_cast<char>(n);
-      i += 5;
-    } else if (upper == 'E') {
-      if (i + 2 >= text.size()) break;  // "/E" with no character after it
-      budget -= glyphWidth;
-      width += glyphWidth;
-      if (budget < 0) break;
-      bytes += pending;
-      pending.clear();
-      bytes += glyphNumber(UpperAscii(text[i + 2]), 1);
-      i += 3;
-    } else if (code == '/') {
-      budget -= glyphWidth;
-      width += glyphWidth;
-      if (budget < 0) break;
-      bytes += pending;
-      pending.clear();
-      bytes += glyphNumber('/', 0);
-      i += 2;
-    } else {
-      i += 2;  // an unknown code: "/" and its letter are skipped
-    }
+    if (budget < 0) break;
   }
   // Codes pending after the last glyph are not written.
 }
 
-std::int32_t TScriptService::TextWidth(std::string_view text) const {
+std::int32_t TBoardCompiler::TextWidth(std::string_view text) const {
   std::int32_t width = 0;
   std::uint8_t f = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::int32_t glyphWidth = FontsLib.GetFont(f).GetWidth();
-    if (text[i] != '/') {
-      width += glyphWidth;
-      ++i;
-      continue;
-    }
-    if (i + 1 >= text.size()) break;
-    char code = text[i + 1];
-    char upper = UpperAscii(code);
-    if (upper == 'F') {
-      int n = Digits(text, i + 2, 3);
-      if (n < 0) {
-        i += 2;
-        continue;
-      }
-      f = static_cast<std::uint8_t>(n);
-      i += 5;
-    } else if (upper == 'C') {
-      i += Digits(text, i + 2, 4) < 0 ? 2 : 6;
-    } else if (upper == 'T') {
-      int k = Digits(text, i + 2, 2);
-      if (k < 0) {
-        i += 2;
-        continue;
-      }
-      width += static_cast<std::int32_t>(GetScriptDataText(static_cast<std::uint8_t>(k)).size()) *
+  TMarkupScanner scan(text);
+  TMarkupToken t;
+  while (scan.Next(t)) {
+    const std::int32_t glyphWidth = svc_.FontsLib.GetFont(f).GetWidth();
+    if (t.Kind == TMarkupKind::Font)
+      f = static_cast<std::uint8_t>(t.Value);
+    else if (t.Kind == TMarkupKind::Field)
+      width += static_cast<std::int32_t>(
+                   GetScriptDataText(static_cast<std::uint8_t>(t.Value)).size()) *
                glyphWidth;
-      i += 4;
-    } else if (code == '#') {
-      if (Digits(text, i + 2, 3) < 0) {
-        i += 2;
-        continue;
-      }
+    else if (t.IsItem())
       width += glyphWidth;
-      i += 5;
-    } else if (upper == 'E') {
-      if (i + 2 >= text.size()) break;
-      width += glyphWidth;
-      i += 3;
-    } else if (code == '/') {
-      width += glyphWidth;
-      i += 2;
-    } else {
-      i += 2;
-    }
   }
   return width;
 }
 
-std::int32_t TScriptService::AvailableWidth(TStrNode& node) {
-  std::int32_t a = AvailCols;
+std::int32_t TBoardCompiler::AvailableWidth(TStrNode& node) {
+  std::int32_t a = svc_.AvailCols;
   if (node.Value != kEffectUnfix && node.Value != kEffectFix) a -= FixedTextWidth(node);
   node.SetData(static_cast<std::uint32_t>(a));
   return a;
 }
 
-std::int32_t TScriptService::FixedTextWidth(const TStrNode& node) const {
+std::int32_t TBoardCompiler::FixedTextWidth(const TStrNode& node) const {
   if (IsItem(node) && node.Value == kEffectFix) return TextWidth(node.Text());
   if (IsItem(node) && node.Value == kEffectUnfix) return 0;
   if (!node.Parent() || node.Command() == BoardCaption()) return 0;
@@ -383,7 +303,7 @@ std::int32_t TScriptService::FixedTextWidth(const TStrNode& node) const {
   return width;
 }
 
-int TScriptService::CheckBoardItems(TStrNode& node, TStrNode*& lastItem) const {
+int TBoardCompiler::CheckBoardItems(TStrNode& node, TStrNode*& lastItem) const {
   int flags = 0;
   lastItem = nullptr;
   TStrNode* firstItem = nullptr;
@@ -405,7 +325,7 @@ int TScriptService::CheckBoardItems(TStrNode& node, TStrNode*& lastItem) const {
   return flags;
 }
 
-bool TScriptService::RepairBoardScript(TStrNode& board) {
+bool TBoardCompiler::RepairBoardScript(TStrNode& board) {
   if (board.Type != 0 || board.Count() == 0) return false;
   TStrNode* last = nullptr;
   int flags = CheckBoardItems(board, last);
@@ -435,10 +355,10 @@ bool TScriptService::RepairBoardScript(TStrNode& board) {
   return true;
 }
 
-bool TScriptService::RepairAllScripts() {
+bool TBoardCompiler::RepairAllScripts() {
   bool changed = false;
-  for (int e = 0; e < root_->Count(); ++e) {
-    TStrNode& ev = *root_->GetChild(e);
+  for (int e = 0; e < svc_.Root().Count(); ++e) {
+    TStrNode& ev = *svc_.Root().GetChild(e);
     for (int i = 0; i < ev.Count(); ++i) {
       TStrNode& b = *ev.GetChild(i);
       if (b.Command() == BoardCaption() && RepairBoardScript(b)) changed = true;

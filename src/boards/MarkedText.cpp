@@ -20,53 +20,7 @@ std::optional<int> Digits(std::string_view text, std::size_t pos, int n) {
   return v;
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
-
-std::vector<TMarkupToken> ParseMarkup(std::string_view text) {
-  std::vector<TMarkupToken> out;
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  auto add = [&](TMarkupKind kind, int value, std::size_t len) {
-    out.push_back({kind, static_cast<std::uint16_t>(value), i, len});
-    i += len;
-  };
-  // A code with an operand of `width` digits; dropped with what it has of
-  // its operand when the digits are not there.
-  auto code = [&](TMarkupKind kind, int width, auto&& value) {
-    auto v = Digits(text, i + 2, width);
-    if (v)
-      add(kind, value(*v), 2 + width);
-    else
-      i = std::min(n, i + 2 + width);
-  };
-  while (i < n) {
-    char c = text[i];
-    if (c != '/') {
-      add(TMarkupKind::Char, static_cast<unsigned char>(c), 1);
-      continue;
-    }
-    if (i + 1 >= n) break;  // a lone "/" at the end
-    switch (Upper(text[i + 1])) {
-      case '/': add(TMarkupKind::Slash, '/', 2); break;
-      case 'E':
-        if (i + 2 < n)
-          add(TMarkupKind::Alt, static_cast<unsigned char>(text[i + 2]), 3);
-        else
-          i = n;
-        break;
-      case '#': code(TMarkupKind::Glyph, 3, [](int v) { return v; }); break;
-      case 'T': code(TMarkupKind::Field, 2, [](int v) { return v; }); break;
-      case 'F': code(TMarkupKind::Font, 3, [](int v) { return v; }); break;
-      case 'C':
-        code(TMarkupKind::Color, 4, [](int v) { return (v / 100) << 8 | (v % 100); });
-        break;
-      default: i += 2; break;
-    }
-  }
-  return out;
-}
 
 std::string IntToStrLeadingZeros(long long value, int width) {
   std::string s = std::to_string(value);
@@ -96,7 +50,7 @@ std::string NormalizeMarkup(std::string_view text, int ySize, int* itemCount) {
       pending.Colors = t.Value;
     } else if (t.Kind == TMarkupKind::Font) {
       pending.Font = ySize == 1 ? (t.Value & 63) : t.Value;
-    } else {
+    } else if (t.IsItem()) {
       if (!written || written->Colors != pending.Colors) out += "/C" + ColorWordToText(pending.Colors);
       if (!written || written->Font != pending.Font) out += "/F" + IntToStrLeadingZeros(pending.Font, 3);
       written = pending;

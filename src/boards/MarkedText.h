@@ -13,10 +13,10 @@
 //   "/C" aabb  colour word: aa text colour, bb background, palette indices
 //   "/F" nnn   font code: bits 0-5 the font, bit 6 proportional spacing, bit 7
 //              the second 8-dot line (two-line editors only)
-// Code letters may be lower case. A "/" before any other character drops both
-// characters; a code whose operand is missing or not all digits ("/F0" at the
-// end, "/Cxx") is dropped with the operand characters it has. Before the
-// first code the colour word is 0700 and the font 000.
+// Code letters may be lower case. A malformed code (an unknown letter, or an
+// operand cut short or not all digits) loses its "/" and the character after
+// it; the rest is read as text (MarkupScanner.h). Before the first code the
+// colour word is 0700 and the font 000.
 //
 // Texts are code page 1251. The editor control adds what is only about the
 // view (scrolling, the visible width, the fixed view, drawing, the clipboard
@@ -31,22 +31,9 @@
 #include <vector>
 
 #include "boards/Constants.h"
+#include "boards/MarkupScanner.h"
 
 class TFontsLib;
-
-enum class TMarkupKind { Char, Alt, Glyph, Field, Slash, Color, Font };
-
-struct TMarkupToken {
-  TMarkupKind Kind = TMarkupKind::Char;
-  // Char, Alt: the character byte; Glyph: the glyph number; Field: the field
-  // number; Color: the colour word; Font: the font code.
-  std::uint16_t Value = 0;
-  std::size_t Pos = 0, Len = 0;  // where the token stands in the text
-  bool IsItem() const { return Kind != TMarkupKind::Color && Kind != TMarkupKind::Font; }
-};
-
-// The items and codes of a text in order; dropped codes leave no token.
-std::vector<TMarkupToken> ParseMarkup(std::string_view text);
 
 // The colour word and font code in force at a point of a text.
 struct TMarkupState {

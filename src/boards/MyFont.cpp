@@ -7,6 +7,7 @@
 #include "model/FileSys.h"
 #include "model/LocaleText.h"
 #include "model/MessageSink.h"
+#include "model/Tr.h"
 
 TLineMode LineModeOf(std::uint16_t fontCode) {
   TLineMode m;
@@ -195,21 +196,21 @@ bool TMyFont::LoadFromBytes(std::string_view bytes, std::string* error) {
   };
   auto at = [&bytes](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
   std::size_t pos = 0;
-  if (bytes.empty()) return fail("Файл шрифта пуст"_cp);
+  if (bytes.empty()) return fail(Tr("Файл шрифта пуст"));
   const std::size_t nameLen = at(pos++);
-  if (bytes.size() < pos + nameLen + 3) return fail("Файл шрифта короче своего заголовка"_cp);
+  if (bytes.size() < pos + nameLen + 3) return fail(Tr("Файл шрифта короче своего заголовка"));
   std::string name(bytes.substr(pos, nameLen));
   pos += nameLen;
   const int width = at(pos++), height = at(pos++), count = at(pos++);
   if (!ValidWidth(width))
-    return fail("Неверная ширина шрифта: "_cp + std::to_string(width));
+    return fail(TrFormat(Tr("Неверная ширина шрифта: %s"), {std::to_string(width)}));
   if (!ValidHeight(height))
-    return fail("Неверная высота шрифта: "_cp + std::to_string(height));
+    return fail(TrFormat(Tr("Неверная высота шрифта: %s"), {std::to_string(height)}));
   const std::size_t glyphSize = static_cast<std::size_t>(width) * height / 8;
   const std::size_t need = pos + 3 * static_cast<std::size_t>(count) + glyphSize * count;
   if (bytes.size() < need)
-    return fail("Файл шрифта обрезан: нужно "_cp + std::to_string(need) + " байт, в файле "_cp +
-                std::to_string(bytes.size()));
+    return fail(TrFormat(Tr("Файл шрифта обрезан: нужно %s байт, в файле %s"),
+                         {std::to_string(need), std::to_string(bytes.size())}));
 
   TMyFont f(static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height));
   f.name_ = std::move(name);
@@ -251,7 +252,7 @@ bool TMyFont::LoadFromFile(std::string_view fileName, std::string* error) {
 
 bool TMyFont::Save(std::string* error) const {
   if (fileName_.empty()) {
-    if (error) *error = "У шрифта нет имени файла"_cp;
+    if (error) *error = Tr("У шрифта нет имени файла");
     return false;
   }
   if (!fsys::WriteFileAtomic(fileName_, FontFileBytes(), error)) return false;
@@ -281,7 +282,7 @@ std::string GlyphCaption(const TMyChar& glyph) {
 
 std::string GlyphDisplayName(const TMyChar& glyph) {
   if (glyph.Special != 0) return Hex2(glyph.Special);
-  std::string name = glyph.Code == 32 ? "Пробел"_cp : std::string(1, static_cast<char>(glyph.Code));
+  std::string name = glyph.Code == 32 ? Tr("Пробел") : std::string(1, static_cast<char>(glyph.Code));
   return glyph.Flag ? "Control+" + name : name;
 }
 
@@ -385,11 +386,11 @@ void TFontsLib::LoadNewFonts() {
     std::string why;
     auto font = TMyFont::CreateFromFile(entry, &why);
     if (font && fonts_.Count() >= kMaxFonts) {
-      why = "В наборе уже 64 шрифта, больше номеров шрифтов нет: "_cp + font->FileName();
+      why = TrFormat(Tr("В наборе уже 64 шрифта, больше номеров шрифтов нет: %s"), {font->FileName()});
       font.reset();
     }
     if (!font) {
-      ShowError("Шрифт не загружен. "_cp + why);
+      ShowError(TrFormat(Tr("Шрифт не загружен. %s"), {why}));
       files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
@@ -401,7 +402,7 @@ void TFontsLib::LoadNewFonts() {
 
 const TMyFont& TFontsLib::GetFont(std::uint16_t fontCode) const {
   if (fonts_.Count() == 0 && !warnedEmpty_.exchange(true))
-    ShowWarning("Не загружено ни одного шрифта табло: текст показывается пустым."_cp);
+    ShowWarning(Tr("Не загружено ни одного шрифта табло: текст показывается пустым."));
   return fonts_.GetItem(fontCode & 63);
 }
 

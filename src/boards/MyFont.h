@@ -26,6 +26,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -183,6 +185,15 @@ class TFontsList {
 // The program's font set: a list of font file paths and the fonts loaded
 // from them. Every change of the path list loads the listed fonts that are
 // not loaded yet.
+//
+// Threads: board previews read the set from their player threads while the
+// window thread, and only it, changes the set (the font manager adds fonts
+// and edits glyphs while previews play). Adding fonts (AddFont,
+// SetFontsList) is safe at any time. Every other change (a font's glyphs,
+// size or name edited through Fonts().Item(), the list cleared) is made
+// under EditLock(): it waits for the glyph a player is reading and keeps the
+// players out until the change is done. A reader in another thread holds
+// ReadLock() while it uses a font of the set, and never across a wait.
 class TFontsLib {
  public:
   TFontsLib() = default;
@@ -225,7 +236,11 @@ class TFontsLib {
     return GetFont(fontCode).GetHeight(LineModeOf(fontCode));
   }
 
+  std::shared_lock<std::shared_mutex> ReadLock() const { return std::shared_lock(mutex_); }
+  std::unique_lock<std::shared_mutex> EditLock() const { return std::unique_lock(mutex_); }
+
  private:
+  mutable std::shared_mutex mutex_;
   std::vector<std::string> files_;
   TFontsList fonts_;
   mutable std::atomic<bool> warnedEmpty_{false};

@@ -1,9 +1,11 @@
-// Reading and writing script documents.
+#include "boards/ScriptDocument.h"
+
 #include <pugixml.hpp>
 
 #include <optional>
 
 #include "boards/Constants.h"
+#include "boards/MarkupScanner.h"
 #include "boards/ScriptService.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"
@@ -11,10 +13,11 @@
 #include "model/MessageSink.h"
 #include "model/Values.h"
 #include "model/Xml.h"
+#include "model/Tr.h"
 
 namespace {
 
-std::string WrongFormat() { return "Неверный формат файла"_cp; }
+std::string WrongFormat() { return Tr("Неверный формат файла"); }
 
 std::optional<long long> IntAttr(const pugi::xml_node& e, const char* name) {
   pugi::xml_attribute a = e.attribute(name);
@@ -41,12 +44,8 @@ struct TNumAttr {
   long long Or(long long def) const { return Value.value_or(def); }
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
 // One "Element" with its attributes read once and its element children.
-struct TScriptService::TScriptElement {
+struct TScriptElement {
   std::string Type, Command, Text;
   TNumAttr Strs, Speed, Pause, BackColor, Align, Width, Height, Tablo, Event, Reapeats;
   std::vector<TScriptElement> Children;
@@ -103,8 +102,6 @@ struct TScriptService::TScriptElement {
   }
 };
 
-namespace {
-
 bool IsValidUtf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
@@ -133,41 +130,64 @@ std::string ThreeDigits(int n) {
   return s;
 }
 
+// Reads one document's elements into a tree; boards without "Tablo" take
+// the next board index counting up through the event.
+class TElementReader {
+ public:
+  explicit TElementReader(const std::array<std::uint8_t, kMaxFonts>& fontSlot)
+      : fontSlot_(fontSlot) {}
+  void Read(TStrNode& parent, const TScriptElement& element, bool isRoot);
+
+ private:
+  const std::array<std::uint8_t, kMaxFonts>& fontSlot_;
+  int boardCounter_ = 0;
+};
+
+void SaveScriptElement(const TStrNode& node, pugi::xml_node& parentElement) {
+  pugi::xml_node e = parentElement.append_child("Element");
+  xml::SetAttr(e, "Type", node.Type == 0 ? "Block" : node.Type == 2 ? "Effect" : "Text");
+  xml::SetAttr(e, "Command", node.Command());
+  xml::SetAttr(e, "Text", node.Text());
+  xml::SetAttr(e, "Strs", static_cast<int>(node.Strs));
+  if (node.Type == 0) {
+    if (node.Command() == BoardCaption()) {
+      xml::SetAttr(e, "Width", node.Value);
+      xml::SetAttr(e, "Height", node.Speed);
+      xml::SetAttr(e, "Tablo", node.Value);
+    } else if (node.Command() == EventCaption()) {
+      xml::SetAttr(e, "Event", node.Pause);
+    } else {
+      xml::SetAttr(e, "Reapeats", node.Pause);
+    }
+    for (int i = 0; i < node.Count(); ++i) SaveScriptElement(*node.GetChild(i), e);
+  } else if (node.Type != 2) {
+    xml::SetAttr(e, "Effect", node.Value);
+    xml::SetAttr(e, "Speed", node.Speed);
+    xml::SetAttr(e, "Pause", node.Pause);
+    xml::SetAttr(e, "BackColor", static_cast<int>(node.BackColor));
+    xml::SetAttr(e, "Align", static_cast<int>(node.Align));
+  }
+}
+
 }  // namespace
 
-std::string TScriptService::RemapFontCodes(std::string_view text) const {
+std::string RemapFontCodes(std::string_view text,
+                           const std::array<std::uint8_t, kMaxFonts>& fontSlot) {
   std::string s(text);
-  std::size_t i = 0;
-  while (i + 1 < s.size()) {
-    if (s[i] != '/') {
-      ++i;
-      continue;
-    }
-    char code = s[i + 1];
-    if (code == 'C' || code == 'c') {
-      i += 6;
-    } else if (code == '#') {
-      i += 5;
-    } else if (code == 'F' || code == 'f') {
-      if (i + 4 < s.size() && IsDigit(s[i + 2]) && IsDigit(s[i + 3]) && IsDigit(s[i + 4])) {
-        int f = (s[i + 2] - '0') * 100 + (s[i + 3] - '0') * 10 + (s[i + 4] - '0');
-        std::string n = ThreeDigits(FontSlot[f & 63] | (f & 192));
-        s.replace(i + 2, 3, n);
-        i += 5;
-      } else {
-        i += 2;
-      }
-    } else {
-      i += 2;  // "//", "/E", "/T" and unknown codes: the code letter is passed over
-    }
+  TMarkupScanner scan(text);
+  TMarkupToken t;
+  while (scan.Next(t)) {
+    if (t.Kind != TMarkupKind::Font) continue;
+    const int f = t.Value;
+    s.replace(t.Pos + 2, 3, ThreeDigits(fontSlot[f & 63] | (f & 192)));
   }
   return s;
 }
 
-bool TScriptService::LoadScripts(const std::string& fileName, const std::string& xmlText,
-                                 bool clear) {
+bool ReadScriptDocument(TScriptService& svc, const std::string& fileName,
+                        const std::string& xmlText, bool clear) {
   if (fileName.empty() && xmlText.empty()) {
-    CreateDefaultScript();
+    svc.CreateDefaultScript();
     return true;
   }
   pugi::xml_document doc;
@@ -195,26 +215,24 @@ bool TScriptService::LoadScripts(const std::string& fileName, const std::string&
   }
   // Font numbers the list does not name stand for themselves, whatever an
   // earlier document mapped them to.
-  for (int n = 0; n < kMaxFonts; ++n) FontSlot[n] = static_cast<std::uint8_t>(n);
-  UsedFonts.clear();
+  for (int n = 0; n < kMaxFonts; ++n) svc.FontSlot[n] = static_cast<std::uint8_t>(n);
+  svc.UsedFonts.clear();
   for (pugi::xml_node f = fonts.child("Font"); f; f = f.next_sibling("Font")) {
     std::string name = TextAttr(f, "Name");
     int found = -1;
-    for (int i = 0; i < FontsLib.Count(); ++i)
-      if (FontsLib.Fonts().GetItem(i).Name() == name) {
+    for (int i = 0; i < svc.FontsLib.Count(); ++i)
+      if (svc.FontsLib.Fonts().GetItem(i).Name() == name) {
         found = i;
         break;
       }
     if (found < 0) {
-      std::string msg = "Шрифт %s не подключен"_cp;
-      msg.replace(msg.find("%s"), 2, name);
-      ShowWarning(msg);
+      ShowWarning(TrFormat(Tr("Шрифт %s не подключен"), {name}));
       found = 0;
     }
     std::optional<long long> number = IntAttr(f, "Number");
     if (!number || *number < 0 || *number >= kMaxFonts) continue;  // no such font number
-    FontSlot[*number] = static_cast<std::uint8_t>(found);
-    UsedFonts.push_back(static_cast<std::uint8_t>(found));
+    svc.FontSlot[*number] = static_cast<std::uint8_t>(found);
+    svc.UsedFonts.push_back(static_cast<std::uint8_t>(found));
   }
   pugi::xml_node script = top.child("Script");
   pugi::xml_node first = xml::ChildAt(script, 0);
@@ -225,19 +243,18 @@ bool TScriptService::LoadScripts(const std::string& fileName, const std::string&
     return false;
   }
 
-  if (clear) root_->Delete();
-  if (root_->Expanded) root_->ToggleExpanded();
-  boardCounter_ = 0;
-  LoadScriptElement(*root_, element, true);
-  if (clear) Modified = false;
+  TStrNode& root = svc.Root();
+  if (clear) root.Delete();
+  if (root.Expanded) root.ToggleExpanded();
+  TElementReader(svc.FontSlot).Read(root, element, true);
+  if (clear) svc.Modified = false;
   return true;
 }
 
-void TScriptService::LoadScriptElement(TStrNode& parent, const TScriptElement& element,
-                                       bool isRoot) {
+void TElementReader::Read(TStrNode& parent, const TScriptElement& element, bool isRoot) {
   const std::string& cmd = element.Command;
   if (!element.IsBlock()) {
-    TStrNode* item = parent.AddChild(cmd, RemapFontCodes(element.Text));
+    TStrNode* item = parent.AddChild(cmd, RemapFontCodes(element.Text, fontSlot_));
     if (!item) return;
     item->Type = 1;
     item->Speed = static_cast<std::int32_t>(element.Speed.Or(0));
@@ -261,7 +278,7 @@ void TScriptService::LoadScriptElement(TStrNode& parent, const TScriptElement& e
   if (isRoot)
     parent.SetText(element.Text);
   else
-    node = parent.AddChild(cmd, RemapFontCodes(element.Text));
+    node = parent.AddChild(cmd, RemapFontCodes(element.Text, fontSlot_));
   if (!node) return;
   node->Type = 0;
   node->BackColor = 0;
@@ -285,29 +302,30 @@ void TScriptService::LoadScriptElement(TStrNode& parent, const TScriptElement& e
     node->Speed = 2;
   }
   node->Strs = static_cast<std::uint8_t>(element.Strs.Or(0));
-  for (const TScriptElement& c : element.Children) LoadScriptElement(*node, c, false);
+  for (const TScriptElement& c : element.Children) Read(*node, c, false);
 }
 
-bool TScriptService::SaveScripts(const std::string& fileName, std::string& xmlText) {
+bool WriteScriptDocument(TScriptService& svc, const std::string& fileName,
+                         std::string& xmlText) {
   pugi::xml_document doc;
   pugi::xml_node top = doc.append_child("TabloScripts");
   pugi::xml_node fonts = top.append_child("FontsList");
 
   // The font map becomes the identity; fonts the root's text names beyond
   // the library join the used-font list.
-  SetIdentityFontMap();
+  svc.SetIdentityFontMap();
   std::uint8_t color = 0;
   std::int32_t width = 0;
   std::string bytes;
-  CompileText(root_->Text(), 1024, false, color, width, bytes);
+  svc.Compiler().CompileText(svc.Root().Text(), 1024, false, color, width, bytes);
 
-  for (std::uint8_t k : UsedFonts) {
+  for (std::uint8_t k : svc.UsedFonts) {
     pugi::xml_node f = fonts.append_child("Font");
-    xml::SetAttr(f, "Name", FontsLib.Fonts().GetItem(k).Name());
+    xml::SetAttr(f, "Name", svc.FontsLib.Fonts().GetItem(k).Name());
     xml::SetAttr(f, "Number", static_cast<int>(k));
   }
   pugi::xml_node script = top.append_child("Script");
-  SaveScriptElement(*root_, script);
+  SaveScriptElement(svc.Root(), script);
 
   xmlText = xml::NodeToCp1251(top);
   if (!fileName.empty()) {
@@ -318,30 +336,4 @@ bool TScriptService::SaveScripts(const std::string& fileName, std::string& xmlTe
     }
   }
   return true;
-}
-
-void TScriptService::SaveScriptElement(const TStrNode& node, pugi::xml_node& parentElement) const {
-  pugi::xml_node e = parentElement.append_child("Element");
-  xml::SetAttr(e, "Type", node.Type == 0 ? "Block" : node.Type == 2 ? "Effect" : "Text");
-  xml::SetAttr(e, "Command", node.Command());
-  xml::SetAttr(e, "Text", node.Text());
-  xml::SetAttr(e, "Strs", static_cast<int>(node.Strs));
-  if (node.Type == 0) {
-    if (node.Command() == BoardCaption()) {
-      xml::SetAttr(e, "Width", node.Value);
-      xml::SetAttr(e, "Height", node.Speed);
-      xml::SetAttr(e, "Tablo", node.Value);
-    } else if (node.Command() == EventCaption()) {
-      xml::SetAttr(e, "Event", node.Pause);
-    } else {
-      xml::SetAttr(e, "Reapeats", node.Pause);
-    }
-    for (int i = 0; i < node.Count(); ++i) SaveScriptElement(*node.GetChild(i), e);
-  } else if (node.Type != 2) {
-    xml::SetAttr(e, "Effect", node.Value);
-    xml::SetAttr(e, "Speed", node.Speed);
-    xml::SetAttr(e, "Pause", node.Pause);
-    xml::SetAttr(e, "BackColor", static_cast<int>(node.BackColor));
-    xml::SetAttr(e, "Align", static_cast<int>(node.Align));
-  }
 }

@@ -11,6 +11,7 @@
 #include "model/LocaleText.h"
 #include "model/MessageSink.h"
 #include "model/Values.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ void TScriptService::EditScript(const std::string& xmlText, bool mode, std::stri
   // document cannot be read or the editor is cancelled.
   result = xmlText;
   if (!LoadScripts("", xmlText, true)) {
-    ShowError("Ошибка открытия сценария"_cp);
+    ShowError(Tr("Ошибка открытия сценария"));
     return;
   }
   if (RunEditor && RunEditor()) SaveScripts("", result);

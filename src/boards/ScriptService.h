@@ -9,17 +9,10 @@
 // window wraps it and fills in the modal step of EditScript. Messages go
 // through the model's message sink. Texts are code page 1251.
 //
-// Script document (text in memory: code page 1251 XML without declaration):
-//   <TabloScripts>
-//     <FontsList><Font Name="8x8" Number="0"/>...</FontsList>
-//     <Script><Element Type="Block" Command="Название остановки" .../></Script>
-//   </TabloScripts>
-// "Busstop" is read as a root name too. The "Number" of a font is the font
-// number used in the "/F" codes of the document's texts; on reading, every
-// "/F" code is rewritten to the number the font of that name has now.
-//
-// Board record (one event on one board): the byte TabloLength[b], the board
-// program, then the eleven characters "FC32256.V3K".
+// The service owns the state; its parts do the work: the script document
+// reader and writer (ScriptDocument.h) and the board program compiler
+// (BoardCompiler.h). The methods below that only pass on to them are kept so
+// that every caller has one object to call.
 #pragma once
 
 #include <array>
@@ -30,33 +23,13 @@
 #include <string_view>
 #include <vector>
 
+#include "boards/BoardCompiler.h"
 #include "boards/MyFont.h"
+#include "boards/ScriptDocument.h"
 #include "boards/StrNode.h"
 #include "model/TabloOptions.h"
 
-namespace pugi {
-class xml_node;
-}
-
-constexpr int kScriptEvents = 3;  // departure, approach, at the stop
 constexpr int kFixedFontCount = 12;
-
-// Programs[e][b]: empty, or the board record of event e on board b.
-using TBoardPrograms = std::array<std::array<std::string, kBoardCount>, kScriptEvents>;
-
-// Board program bytes.
-namespace prg {
-constexpr std::uint8_t Open = 0x42;       // 0x42 n: block of n repeats (0xFF: whole program)
-constexpr std::uint8_t Close = 0x43;      // end of a block
-constexpr std::uint8_t ProgramEnd = 0xFA;  // after the last 0x43
-constexpr std::uint8_t Rows = 0xFD;       // 0xFD rows-byte
-constexpr std::uint8_t Font = 0xFB;       // 0xFB font
-constexpr std::uint8_t Colour = 0xFC;     // 0xFC fg bg
-constexpr std::uint8_t Field = 0xFE;      // 0xFE k plus minus zero
-constexpr std::uint8_t TextEnd = 0xFF;
-constexpr std::uint8_t DisplayTime = 0x03;  // 0x00 0x03 seconds hundredths
-}  // namespace prg
-inline constexpr std::string_view kRecordTrailer = "FC32256.V3K";
 
 class TScriptService {
  public:
@@ -117,16 +90,14 @@ class TScriptService {
   // StartDir + "\unusedFonts.txt": one line per library font not marked.
   bool WriteUnusedFonts();
 
-  // ---- script documents ----
-  // Reads a document from a file, or from xmlText when fileName is empty,
-  // into the tree (appending its events when clear is false). Both empty:
-  // the default script. False, with a message, when it cannot be read.
-  bool LoadScripts(const std::string& fileName, const std::string& xmlText, bool clear);
-  // Writes the tree as a document: into xmlText always, and to the file when
-  // fileName is not empty. False when the file could not be written.
-  bool SaveScripts(const std::string& fileName, std::string& xmlText);
-  // Rewrites the "/F" codes of a text through the font map.
-  std::string RemapFontCodes(std::string_view text) const;
+  // ---- script documents (ScriptDocument.h) ----
+  bool LoadScripts(const std::string& fileName, const std::string& xmlText, bool clear) {
+    return ReadScriptDocument(*this, fileName, xmlText, clear);
+  }
+  bool SaveScripts(const std::string& fileName, std::string& xmlText) {
+    return WriteScriptDocument(*this, fileName, xmlText);
+  }
+  std::string RemapFontCodes(std::string_view text) const { return ::RemapFontCodes(text, FontSlot); }
 
   // ---- service operations ----
   // Reads xmlText, runs the editor (RunEditor) and gives back the edited
@@ -159,40 +130,27 @@ class TScriptService {
                     std::uint8_t code, std::uint8_t flag, std::uint32_t fore,
                     std::uint32_t back) const;
 
-  // ---- board program compiler ----
-  // Reads the document and compiles events 0..2 on every board into
-  // programs; every entry empty when the document cannot be read.
-  void CompileScripts(const std::string& xmlText, bool extra, TBoardPrograms& programs);
-  void CompileNode(TStrNode& node, bool top, std::string& bytes);
-  // Encodes a stored text within budget columns; width receives the columns
-  // encoded, color the text colour of the last "/C" encoded (0 when none).
+  // ---- board program compiler (BoardCompiler.h) ----
+  TBoardCompiler& Compiler() { return compiler_; }
+  const TBoardCompiler& Compiler() const { return compiler_; }
+  void CompileScripts(const std::string& xmlText, bool /*extra*/, TBoardPrograms& programs) {
+    compiler_.CompileScripts(xmlText, programs);
+  }
+  void CompileNode(TStrNode& node, bool top, std::string& bytes) {
+    compiler_.CompileNode(node, top, bytes);
+  }
   void CompileText(std::string_view text, std::int32_t budget, bool bgFlag, std::uint8_t& color,
-                   std::int32_t& width, std::string& bytes);
-  std::int32_t TextWidth(std::string_view text) const;
-  std::int32_t AvailableWidth(TStrNode& node);
-  std::int32_t FixedTextWidth(const TStrNode& node) const;
-  static std::array<std::uint8_t, 2> ColorBytes(std::uint8_t fore, std::uint8_t back);
-  bool RepairAllScripts();
-  bool RepairBoardScript(TStrNode& board);
-  // Flags: 1 a text item, 2 a text item that neither fixes nor releases,
-  // 4 something that takes time. lastItem: see the board repair.
-  int CheckBoardItems(TStrNode& node, TStrNode*& lastItem) const;
+                   std::int32_t& width, std::string& bytes) {
+    compiler_.CompileText(text, budget, bgFlag, color, width, bytes);
+  }
+  std::int32_t TextWidth(std::string_view text) const { return compiler_.TextWidth(text); }
+  std::int32_t AvailableWidth(TStrNode& node) { return compiler_.AvailableWidth(node); }
+  std::int32_t FixedTextWidth(const TStrNode& node) const { return compiler_.FixedTextWidth(node); }
+  bool RepairAllScripts() { return compiler_.RepairAllScripts(); }
 
  private:
-  struct TScriptElement;  // one "Element" as read from a document
-  void LoadScriptElement(TStrNode& parent, const TScriptElement& element, bool isRoot);
-  void SaveScriptElement(const TStrNode& node, pugi::xml_node& parentElement) const;
-  void SetBoardGeometry(int board);
-
-  // Glyph number of a character (flag * 256 + code) per font, kept only
-  // while CompileScripts runs (the fonts cannot change meanwhile).
-  std::uint8_t GlyphNumber(std::uint8_t fontCode, std::uint8_t code, std::uint8_t flag);
-  bool glyphCacheOn_ = false;
-  std::array<bool, kMaxFonts> glyphTableBuilt_{};
-  std::vector<std::array<std::uint8_t, 512>> glyphTables_;
-
   std::unique_ptr<TStrNode> root_;
-  int boardCounter_ = 0;  // next board index for a board element without "Tablo"
+  TBoardCompiler compiler_{*this};
 };
 
 // The program's one service, made on first use.

@@ -9,6 +9,7 @@
 #include "model/Encoding.h"
 #include "model/MessageSink.h"
 #include "model/Values.h"
+#include "model/Tr.h"
 
 const std::string& RootCaption() {
   static const std::string s = "Название остановки"_cp;
@@ -26,10 +27,7 @@ const std::string& BlockCaption() {
   static const std::string s = "Программный блок:"_cp;
   return s;
 }
-const std::string& EmptyGroupText() {
-  static const std::string s = "(---пусто---)"_cp;
-  return s;
-}
+std::string EmptyGroupText() { return Tr("(---пусто---)"); }
 
 TStrNode::~TStrNode() = default;
 
@@ -344,7 +342,8 @@ int TStrNode::LineWidth(const TFontsLib& fonts) const {
   for (const auto& t : ParseMarkup(text_)) {
     switch (t.Kind) {
       case TMarkupKind::Font: font = t.Value; break;
-      case TMarkupKind::Color: break;
+      case TMarkupKind::Color:
+      case TMarkupKind::Malformed: break;
       case TMarkupKind::Field:
         w += fonts.GetWidth(font) *
              static_cast<int>(GetScriptDataText(static_cast<std::uint8_t>(t.Value)).size());

@@ -40,7 +40,7 @@ const std::string& EventCaption();  // "Событие:"
 const std::string& BoardCaption();  // "Табло:"
 const std::string& BlockCaption();  // "Программный блок:"
 // The text an expanded empty group shows.
-const std::string& EmptyGroupText();  // "(---пусто---)"
+std::string EmptyGroupText();  // "(---пусто---)", translated
 
 class TStrNode {
  public:

@@ -3,11 +3,9 @@
 #include <algorithm>
 
 #include "model/Encoding.h"
+#include "model/Tr.h"
 
-const std::string& BadProgramMessage() {
-  static const std::string text = "Программа составленна неверно"_cp;
-  return text;
-}
+std::string BadProgramMessage() { return Tr("Программа составленна неверно"); }
 
 // ---------------------------------------------------------------------------
 // Player thread

@@ -18,7 +18,7 @@
 #include "boards/VisStringPlayer.h"
 
 // The message the owner shows when a program cannot be played (code page 1251).
-const std::string& BadProgramMessage();
+std::string BadProgramMessage();
 
 // Drives one player in a thread of its own. Created paused; the thread is
 // made by the first Start. Pausing is cooperative, at a step boundary: Stop

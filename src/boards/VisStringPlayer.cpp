@@ -135,6 +135,20 @@ const TMyFont& TVisStringPlayer::CurrentFont() const {
   return fontsLib_->GetFont(font_);
 }
 
+TVisStringPlayer::TGlyphRead TVisStringPlayer::ReadGlyph(int number) const {
+  std::shared_lock<std::shared_mutex> fonts;
+  if (fontsLib_) fonts = fontsLib_->ReadLock();
+  const TMyFont& font = CurrentFont();
+  // Outside the font: no bytes, drawn blank.
+  return {font.GetChar(number - 1), font.GetWidth(), font.GetHeight() / 8};
+}
+
+int TVisStringPlayer::GlyphNumberOf(std::uint8_t ch) const {
+  std::shared_lock<std::shared_mutex> fonts;
+  if (fontsLib_) fonts = fontsLib_->ReadLock();
+  return CurrentFont().IndexOf(ch, 0) + 1;
+}
+
 std::uint32_t TVisStringPlayer::Color(std::uint8_t index) const { return GetPalette().GetColor(index); }
 
 void TVisStringPlayer::Draw() {
@@ -332,10 +346,7 @@ void TVisStringPlayer::Glyph(int number) {
 }
 
 void TVisStringPlayer::DrawGlyph(int number) {
-  const TMyFont& font = CurrentFont();
-  TMyChar g = font.GetChar(number - 1);  // outside the font: no bytes, drawn blank
-  const int width = font.GetWidth();
-  const int b = font.GetHeight() / 8;
+  const auto [g, width, b] = ReadGlyph(number);
   const TBands w = WindowBands();
   if (b > 0) {
     for (std::size_t i = 0; i < g.Bits.size(); ++i) {
@@ -357,10 +368,7 @@ void TVisStringPlayer::DrawGlyph(int number) {
 }
 
 void TVisStringPlayer::ScrollGlyphIn(int number) {
-  const TMyFont& font = CurrentFont();
-  TMyChar g = font.GetChar(number - 1);
-  const int width = font.GetWidth();
-  const int b = font.GetHeight() / 8;
+  const auto [g, width, b] = ReadGlyph(number);
   const TBands w = WindowBands();
   const std::uint32_t on = Color(textColor_), off = Color(backColor_);
   for (int c = 0; c < width && c < kPlayerColumns; ++c) {
@@ -535,7 +543,7 @@ bool TVisStringPlayer::LiveField() {
   for (char ch : text) {
     if (restartRequested_.load()) break;
     int number = (k & 0x40) ? static_cast<std::uint8_t>(ch)
-                            : CurrentFont().IndexOf(static_cast<std::uint8_t>(ch), 0) + 1;
+                            : GlyphNumberOf(static_cast<std::uint8_t>(ch));
     Glyph(number);
   }
   return true;

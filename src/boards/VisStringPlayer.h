@@ -37,9 +37,7 @@
 #include <vector>
 
 #include "boards/Constants.h"
-
-class TFontsLib;
-class TMyFont;
+#include "boards/MyFont.h"
 
 constexpr int kPlayerColumns = 512;
 constexpr int kPlayerBands = 8;
@@ -154,6 +152,15 @@ class TVisStringPlayer {
   TBands WindowBands() const;
   bool ColorPair(std::uint8_t& text, std::uint8_t& back);
   const TMyFont& CurrentFont() const;
+  // Glyph number - 1 of the current font and the font's size, read under
+  // the font set's lock: the window thread may edit fonts while this plays.
+  struct TGlyphRead {
+    TMyChar Glyph;
+    int Width = 0, Bands = 0;
+  };
+  TGlyphRead ReadGlyph(int number) const;
+  // The glyph number of a character in the current font, under the lock.
+  int GlyphNumberOf(std::uint8_t ch) const;
   int Columns() const { return widthDots_; }
   std::uint32_t Color(std::uint8_t index) const;
 

@@ -26,6 +26,7 @@
 #include "model/Route.h"
 #include "model/TabloOptions.h"
 #include "model/uSetup.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -91,8 +92,8 @@ std::string RouteColourBytes(const TRoute& route) {
     for (int i : {1, 0}) {
       std::uint8_t c = route.GetColor(i);
       if (c >= 8)
-        throw ECompileError("Маршрут "_cp + route.GetNumber() + ": цвет "_cp + Num(c) +
-                            " вне диапазона 0..7"_cp);
+        throw ECompileError(TrFormat(Tr("Маршрут %s: цвет %s вне диапазона 0..7"),
+                                     {route.GetNumber(), Num(c)}));
       out += static_cast<char>(kSofitColours[c]);
     }
   } else {
@@ -148,7 +149,7 @@ void TCompiler::Step(int position, int maximum, const std::string& caption) {
 
 void TCompiler::NextRoute() {
   ++routesDone_;
-  Step(0, 100, "Открытие"_cp);
+  Step(0, 100, Tr("Открытие"));
 }
 
 void TCompiler::Relay(int total, int done, int position, int maximum, const std::string& caption) {
@@ -174,7 +175,7 @@ void TCompiler::AddFolderFiles(const std::string& folder) {
   for (const auto& e : fsys::ListDir(dir))
     if (!e.IsDir && !e.IsLink && e.Name != TSmartDir::kIndexName) names.push_back(e.Name);
   std::sort(names.begin(), names.end());
-  Step(0, static_cast<int>(names.size()), "Сканирование видео-файлов"_cp);
+  Step(0, static_cast<int>(names.size()), Tr("Сканирование видео-файлов"));
   Writer->SetFolder(dir);
   int k = 0;
   for (const auto& n : names) {
@@ -203,7 +204,7 @@ std::string TCompiler::AddSoundLines(const TPlayList& playlist) {
 std::unique_ptr<TRoute> TCompiler::LoadRoute(const std::string& fileName) {
   TBusStopsDB* db = StopsDB ? StopsDB : BusStopsDB.get();
   auto route = TRoute::CreateFromFile(fileName, db);
-  if (!route) throw ECompileError("Маршрут не прочитан: "_cp + fileName);
+  if (!route) throw ECompileError(TrFormat(Tr("Маршрут не прочитан: %s"), {fileName}));
   return route;
 }
 
@@ -212,7 +213,7 @@ std::string TCompiler::FontsFile() {
 }
 
 void TCompiler::MakeSoundList(bool cache) {
-  Step(0, 10000, "Анализ звуковых файлов"_cp);
+  Step(0, 10000, Tr("Анализ звуковых файлов"));
   sounds_ = std::make_unique<TCompilerSoundList>(soundFolder_, cache, "mp3");
   sounds_->Writer = Writer;
   sounds_->OnProgress = [this](int pos) { SetPosition(pos); };
@@ -245,31 +246,32 @@ void TCompiler::WriteDataNfo(int groups, bool calendar) {
 
 void TCompiler::CheckOutputFolder() const {
   const TSetup& s = Settings();
-  if (output_.empty()) throw ECompileError("Не задана папка записи"_cp);
+  if (output_.empty()) throw ECompileError(Tr("Не задана папка записи"));
   auto out = Canonical(output_);
   struct TNamed {
     std::string path;
-    const char* what;
+    std::string what;
   };
   const TNamed folders[] = {
-      {s.WorkDir, "рабочей папкой"},   {soundFolder_, "папкой звуков"},
-      {s.VideoDir, "папкой видео"},    {s.ImagesDir, "папкой слайдов"},
-      {ProgramDir, "папкой программы"},
+      {s.WorkDir, Tr("рабочей папкой")},   {soundFolder_, Tr("папкой звуков")},
+      {s.VideoDir, Tr("папкой видео")},    {s.ImagesDir, Tr("папкой слайдов")},
+      {ProgramDir, Tr("папкой программы")},
   };
   for (const auto& f : folders) {
     if (fsys::ExcludeTrailingBackslash(f.path).empty()) continue;
     if (Within(Canonical(f.path), out))
-      throw ECompileError("Папка записи "_cp + output_ + " совпадает с "_cp + enc::FromUtf8(f.what) +
-                          " "_cp + f.path + " или содержит её"_cp);
+      throw ECompileError(TrFormat(Tr("Папка записи %s совпадает с %s %s или содержит её"),
+                                   {output_, f.what, f.path}));
   }
   if (!soundFolder_.empty() && Within(out, Canonical(soundFolder_)))
-    throw ECompileError("Папка записи "_cp + output_ + " лежит внутри папки звуков "_cp +
-                        soundFolder_ + ": её копии звуков попали бы в список звуков"_cp);
+    throw ECompileError(TrFormat(Tr("Папка записи %s лежит внутри папки звуков %s: её копии звуков "
+                                    "попали бы в список звуков"),
+                                 {output_, soundFolder_}));
 }
 
 std::string TCompiler::MissingFilesText(const std::vector<std::string>& paths) {
   if (paths.empty()) return {};
-  std::string text = "Не найдены файлы:"_cp + "\r\n";
+  std::string text = Tr("Не найдены файлы:") + "\r\n";
   for (std::size_t i = 0; i < paths.size() && i < kShownMissing; ++i) text += paths[i] + "\r\n";
   if (paths.size() > kShownMissing) text += "...";
   return text;
@@ -282,7 +284,7 @@ void TCompiler::WriteMissingFiles() {
   if (!fsys::WriteFileAtomic(fsys::Join(ProgramDir, kMissingFilesName), data, &error))
     ShowError(error);
   if (!missing_.empty())
-    Messages().Ask(TMsgKind::Error, "Ошибка"_cp, MissingFilesText(MissingFiles()),
+    Messages().Ask(TMsgKind::Error, Tr("Ошибка"), MissingFilesText(MissingFiles()),
                    TMsgButtons::OkCancel);
 }
 
@@ -305,7 +307,7 @@ void TCompiler::Compile(int code) {
       TCompilerKavro03 k(*this, code == kDevice03 ? 0 : code == kDevice03Texts ? 1 : 2);
       k.Compile();
     } else {
-      ShowError("Неизвестный код формата устройства: "_cp + Num(code) + ". Ничего не записано."_cp);
+      ShowError(TrFormat(Tr("Неизвестный код формата устройства: %s. Ничего не записано."), {Num(code)}));
     }
   } catch (...) {
     try {
@@ -339,7 +341,7 @@ void TCompiler::CompileColour() {
   const bool cache = CacheMode();
   MakeSoundList(cache);
   if (UseVideo) {
-    Step(0, 10000, "Анализ видео файлов"_cp);
+    Step(0, 10000, Tr("Анализ видео файлов"));
     videos_ = std::make_unique<TCompilerVideoList>(fsys::ExcludeTrailingBackslash(s.VideoDir), true);
     videos_->Writer = Writer;
     videos_->OnProgress = [this](int pos) { SetPosition(pos); };
@@ -358,7 +360,7 @@ void TCompiler::CompileColour() {
 
   std::string soundsDir = fsys::Join(output_, "Sounds");
   fsys::CreateDir(soundsDir);
-  Step(0, 10000, "Копирование звуковых файлов"_cp);
+  Step(0, 10000, Tr("Копирование звуковых файлов"));
   sounds_->CopyTo(soundsDir);
   CopyCloseSound(soundsDir);
 
@@ -370,13 +372,13 @@ void TCompiler::CompileColour() {
   if (UseVideo) {
     std::string videoDir = fsys::Join(output_, "Video");
     fsys::CreateDir(videoDir);
-    Step(0, 10000, "Копирование видеофайлов"_cp);
+    Step(0, 10000, Tr("Копирование видеофайлов"));
     videos_->CopyTo(videoDir);
     std::string images = fsys::ExcludeTrailingBackslash(s.ImagesDir);
     if (!images.empty() && fsys::DirectoryExists(images)) {
       AddFolderFiles(images);
       Writer->SaveDirInfo();
-      Step(position_, maximum_, "Упаковка слайдов"_cp);
+      Step(position_, maximum_, Tr("Упаковка слайдов"));
       Writer->PackTo(fsys::Join(output_, "Images.itr"));
     }
   }
@@ -422,7 +424,7 @@ void TCompiler::WriteCalendar() {
   std::set<std::string> produced;
   if (Calendar && Calendar->CountUsedDays() > 0) {
     fsys::CreateDir(dir);
-    Step(0, 10000, "Копирование файлов расписания"_cp);
+    Step(0, 10000, Tr("Копирование файлов расписания"));
     int n = Calendar->CountUsedDays(), k = 0;
     Calendar->Reset();
     const std::string& work = Settings().WorkDir;
@@ -481,7 +483,7 @@ std::string TCompiler::CompileRoute(const std::string& groupFolder, int j, const
   std::string folder = fsys::Join(groupFolder, name);
   fsys::CreateDir(folder);
   auto route = LoadRoute(fileName);
-  Step(0, route->GetTotalBusStopCount(), "Компиляция маршрута"_cp);
+  Step(0, route->GetTotalBusStopCount(), Tr("Компиляция маршрута"));
   std::set<std::string> produced;
   std::string dirInf;
   for (int p = 0; p < route->PassageCount(); ++p) dirInf += CompilePassage(*route, p, folder, produced);
@@ -557,7 +559,7 @@ std::string TCompiler::CompilePassage(TRoute& route, int p, const std::string& r
   };
   auto stopAt = [&](int i) {
     TBusStop* stop = route.GetBusStop(p, i);
-    if (!stop || !stop->Description()) throw ECompileError("Остановка не найдена в БД"_cp);
+    if (!stop || !stop->Description()) throw ECompileError(Tr("Остановка не найдена в БД"));
     return stop;
   };
 
@@ -595,9 +597,9 @@ std::string TCompiler::CompilePassage(TRoute& route, int p, const std::string& r
         const std::string& prog = programs[e][b];
         if (prog.empty()) continue;
         if (scripts_[b].empty())
-          throw ECompileError("Маршрут "_cp + number +
-                              " содержит ошибки, перегенерируйте сценарии табло.\n\rRoute "_cp + number +
-                              " has errors, regenerate scripts");
+          throw ECompileError(
+              TrFormat(Tr("Маршрут %s содержит ошибки, перегенерируйте сценарии табло."), {number}) +
+              "\n\rRoute " + number + " has errors, regenerate scripts");
         if (prog != scripts_[b].back()) {
           changed = true;
           scripts_[b].push_back(prog);

@@ -12,6 +12,7 @@
 #include "model/Project.h"
 #include "model/Route.h"
 #include "model/uSoundMessages.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ void TCompilerKavro03::Compile() {
 
   std::string sounds = fsys::Join(owner_.OutputFolder(), "Sounds");
   RecreateFolder(sounds);
-  Progress(0, 10000, "Копирование звуковых файлов"_cp);
+  Progress(0, 10000, Tr("Копирование звуковых файлов"));
   owner_.SoundList()->CopyTo(sounds);
   owner_.CopyCloseSound(sounds);
   if (cache) {
@@ -188,7 +189,7 @@ std::string TCompilerKavro03::CompileGroup(int i) {
   std::string routes;
   for (int j = 0; j < g->ItemCount(); ++j) {
     ++routesDone_;
-    Progress(0, 100, "Открытие"_cp);
+    Progress(0, 100, Tr("Открытие"));
     routes += CompileRoute(folder, j, g->GetItem(j)->FileName);
   }
   owner_.WriteDeviceFile(fsys::Join(folder, "Routes.inf"), routes);
@@ -202,7 +203,7 @@ std::string TCompilerKavro03::CompileGroup(int i) {
 std::string TCompilerKavro03::CompileRoute(const std::string& groupFolder, int j,
                                            const std::string& fileName) {
   auto route = owner_.LoadRoute(fileName);
-  Progress(0, route->GetTotalBusStopCount(), "Компиляция маршрута"_cp);
+  Progress(0, route->GetTotalBusStopCount(), Tr("Компиляция маршрута"));
   std::string dat = fsys::Join(groupFolder, IntToStrZero(j, 3) + ".dat");
   std::string data = CompileRouteData(*route, dat);
   std::string error;
@@ -217,7 +218,7 @@ std::string TCompilerKavro03::CompileRoute(const std::string& groupFolder, int j
       std::string text = "00\n" + route->GetNumber() + "\n" + first + "\n" + last + "\n";
       for (int i = 0; i < n; ++i) {
         auto* d = route->GetBusStopDescription(p, i);
-        if (!d) throw ECompileError("Остановка не найдена в БД"_cp);
+        if (!d) throw ECompileError(Tr("Остановка не найдена в БД"));
         if (i) text += "\n";
         if (d->GetKey() || i == n - 1) text += "*";
         text += d->GetName(0);
@@ -266,7 +267,7 @@ void TCompilerKavro03::CompilePassage(TRoute& route, int p, const std::string& d
   if (count == 0) return;
   auto stopAt = [&](int i) {
     TBusStop* stop = route.GetBusStop(p, i);
-    if (!stop || !stop->Description()) throw ECompileError("Остановка не найдена в БД"_cp);
+    if (!stop || !stop->Description()) throw ECompileError(Tr("Остановка не найдена в БД"));
     return stop;
   };
   ICompilerScripts& service = owner_.ScriptService();
@@ -287,7 +288,7 @@ void TCompilerKavro03::CompilePassage(TRoute& route, int p, const std::string& d
   int index = 0;
   const int messagesEvent = SoundMessages ? SoundMessages->Event : -1;
   for (int i = 0; i < count; ++i) {
-    Progress(position_ + 1, maximum_, "Компиляция маршрута"_cp);
+    Progress(position_ + 1, maximum_, Tr("Компиляция маршрута"));
     TBusStop* stop = stopAt(i);
     const std::string name = stop->Description()->GetName(0);
     dnf += name + std::string(1, '\0');

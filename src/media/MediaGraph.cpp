@@ -12,6 +12,7 @@
 #include "model/Encoding.h"
 #include "model/FileSys.h"
 #include "model/Values.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ bool StartGStreamer(std::string& error) {
     GError* err = nullptr;
     started = gst_init_check(nullptr, nullptr, &err);
     if (!started) {
-      startError = "Не удалось запустить GStreamer: "_cp +
-                   (err ? enc::FromUtf8(err->message) : std::string("?"));
+      startError = TrFormat(Tr("Не удалось запустить GStreamer: %s"),
+                            {err ? enc::FromUtf8(err->message) : std::string("?")});
       if (err) g_error_free(err);
     }
   });
@@ -97,15 +98,15 @@ void TFilterGraph::SetActive(bool value) {
   if (!StartGStreamer(lastError_)) return;
   GstElement* playbin = gst_element_factory_make("playbin", nullptr);
   if (!playbin) {
-    lastError_ = "Нет элемента GStreamer \"playbin\" (пакет gstreamer1.0-plugins-base)"_cp;
+    lastError_ = Tr("Нет элемента GStreamer \"playbin\" (пакет gstreamer1.0-plugins-base)");
     return;
   }
   gst_object_ref_sink(playbin);
   GError* err = nullptr;
   GstElement* sink = gst_parse_bin_from_description(audioSink_.c_str(), TRUE, &err);
   if (!sink) {
-    lastError_ = "Неверное устройство вывода звука \""_cp + enc::FromUtf8(audioSink_) +
-                 "\": " + (err ? enc::FromUtf8(err->message) : std::string("?"));
+    lastError_ = TrFormat(Tr("Неверное устройство вывода звука \"%s\": %s"),
+                          {enc::FromUtf8(audioSink_), err ? enc::FromUtf8(err->message) : std::string("?")});
     if (err) g_error_free(err);
     gst_object_unref(playbin);
     return;
@@ -155,7 +156,7 @@ std::string TFilterGraph::TakeBusError(int* code) {
 
 bool TFilterGraph::RenderFile(const std::string& fileName) {
   if (!Active()) {
-    if (lastError_.empty()) lastError_ = "Проигрыватель не создан"_cp;
+    if (lastError_.empty()) lastError_ = Tr("Проигрыватель не создан");
     return false;
   }
   ClearGraph();
@@ -164,8 +165,8 @@ bool TFilterGraph::RenderFile(const std::string& fileName) {
   GError* err = nullptr;
   gchar* uri = gst_filename_to_uri(native.c_str(), &err);
   if (!uri) {
-    lastError_ = "Неверное имя файла \""_cp + fileName + "\": " +
-                 (err ? enc::FromUtf8(err->message) : std::string("?"));
+    lastError_ = TrFormat(Tr("Неверное имя файла \"%s\": %s"),
+                          {fileName, err ? enc::FromUtf8(err->message) : std::string("?")});
     if (err) g_error_free(err);
     return false;
   }
@@ -177,18 +178,18 @@ bool TFilterGraph::RenderFile(const std::string& fileName) {
   auto fail = [&](const std::string& why) {
     int code = 0;
     std::string busText = TakeBusError(&code);
-    lastError_ = "Не удалось воспроизвести \""_cp + fileName + "\": " + (busText.empty() ? why : busText);
+    lastError_ = TrFormat(Tr("Не удалось воспроизвести \"%s\": %s"), {fileName, busText.empty() ? why : busText});
     ClearGraph();
     return false;
   };
   if (gst_element_set_state(playbin_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
-    return fail("ошибка открытия"_cp);
+    return fail(Tr("ошибка открытия"));
   GstStateChangeReturn r = gst_element_get_state(playbin_, nullptr, nullptr, kPrepareTimeout);
-  if (r == GST_STATE_CHANGE_FAILURE) return fail("ошибка открытия"_cp);
-  if (r == GST_STATE_CHANGE_ASYNC) return fail("файл не открылся за отведённое время"_cp);
+  if (r == GST_STATE_CHANGE_FAILURE) return fail(Tr("ошибка открытия"));
+  if (r == GST_STATE_CHANGE_ASYNC) return fail(Tr("файл не открылся за отведённое время"));
   gint audioStreams = 0;
   g_object_get(playbin_, "n-audio", &audioStreams, nullptr);
-  if (audioStreams <= 0) return fail("в файле нет звука"_cp);
+  if (audioStreams <= 0) return fail(Tr("в файле нет звука"));
   prepared_ = true;
   if (rate_ != 1.0) ApplyRate();
   lastError_.clear();
@@ -196,11 +197,11 @@ bool TFilterGraph::RenderFile(const std::string& fileName) {
 }
 
 void TFilterGraph::Play() {
-  if (!prepared_) throw EFilterGraphError("Нет файла для воспроизведения ($0)."_cp);
+  if (!prepared_) throw EFilterGraphError(Tr("Нет файла для воспроизведения ($0)."));
   if (gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     int code = 0;
     std::string text = TakeBusError(&code);
-    if (text.empty()) text = "Не удалось начать воспроизведение"_cp;
+    if (text.empty()) text = Tr("Не удалось начать воспроизведение");
     char hex[32];
     std::snprintf(hex, sizeof hex, " ($%x).", unsigned(code));
     lastError_ = text + hex;

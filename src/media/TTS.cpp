@@ -16,6 +16,7 @@
 
 #include "model/Encoding.h"
 #include "model/FileSys.h"
+#include "model/Tr.h"
 
 extern char** environ;
 
@@ -103,8 +104,8 @@ class TSpeechProcess {
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
       pid_ = -1;
-      error = "Не удалось запустить программу синтеза речи \"Tts.exe\": "_cp +
-              enc::FromUtf8(std::strerror(rc));
+      error = TrFormat(Tr("Не удалось запустить программу синтеза речи \"Tts.exe\": %s"),
+                       {enc::FromUtf8(std::strerror(rc))});
       return false;
     }
     return true;
@@ -161,14 +162,14 @@ void TextToSpeech(const std::string& Text, const std::string& OutputFile, std::s
   const std::string errorName = fsys::Join(dir, "error.txt");
   const stdfs::path errorFile = fsys::NativePath(errorName);
   if (OutputFile.empty() || fsys::ExtractFileName(OutputFile).empty()) {
-    ErrorText = "Не задано имя звукового файла"_cp;
+    ErrorText = Tr("Не задано имя звукового файла");
     return;
   }
   const stdfs::path output = stdfs::absolute(fsys::NativePath(OutputFile), ec);
 
   TSpeechLock lock(exe);
   if (!lock.Acquire(deadline)) {
-    ErrorText = "Программа синтеза речи занята другим запросом"_cp;
+    ErrorText = Tr("Программа синтеза речи занята другим запросом");
     return;
   }
 
@@ -176,8 +177,8 @@ void TextToSpeech(const std::string& Text, const std::string& OutputFile, std::s
   if (!stdfs::is_directory(output.parent_path(), ec)) {
     stdfs::create_directories(output.parent_path(), ec);
     if (!stdfs::is_directory(output.parent_path(), ec)) {
-      ErrorText = "Не удалось создать папку \""_cp + fsys::ProgramPath(output.parent_path()) +
-                  "\": " + enc::FromUtf8(ec.message());
+      ErrorText = TrFormat(Tr("Не удалось создать папку \"%s\": %s"),
+                           {fsys::ProgramPath(output.parent_path()), enc::FromUtf8(ec.message())});
       return;
     }
   }
@@ -187,7 +188,7 @@ void TextToSpeech(const std::string& Text, const std::string& OutputFile, std::s
   for (const std::string& name : {requestName, errorName}) {
     stdfs::path p = fsys::NativePath(name);
     if (stdfs::exists(stdfs::symlink_status(p, ec)) && !stdfs::remove(p, ec)) {
-      ErrorText = "Не удалось удалить \""_cp + name + "\": " + enc::FromUtf8(ec.message());
+      ErrorText = TrFormat(Tr("Не удалось удалить \"%s\": %s"), {name, enc::FromUtf8(ec.message())});
       return;
     }
   }
@@ -198,7 +199,7 @@ void TextToSpeech(const std::string& Text, const std::string& OutputFile, std::s
   request += Utf16LeBytes(output.u16string());
   std::string writeError;
   if (!fsys::WriteFileAtomic(requestName, request, &writeError)) {
-    ErrorText = "Не удалось записать запрос к программе синтеза речи в папку программы: "_cp + writeError;
+    ErrorText = TrFormat(Tr("Не удалось записать запрос к программе синтеза речи в папку программы: %s"), {writeError});
     return;
   }
 
@@ -226,8 +227,8 @@ void TextToSpeech(const std::string& Text, const std::string& OutputFile, std::s
   }
   process.End();  // whatever it left running goes with it
   if (!ended && !answered()) {
-    ErrorText = "Программа синтеза речи не ответила за "_cp + std::to_string((timeoutMs + 999) / 1000) +
-                " с и была остановлена"_cp;
+    ErrorText = TrFormat(Tr("Программа синтеза речи не ответила за %s с и была остановлена"),
+                         {std::to_string((timeoutMs + 999) / 1000)});
     return;
   }
 
@@ -235,10 +236,10 @@ void TextToSpeech(const std::string& Text, const std::string& OutputFile, std::s
   std::string errorText;
   if (fsys::ReadFile(errorName, errorText)) {
     ErrorText = FirstLine(errorText);
-    if (ErrorText.empty()) ErrorText = "Программа синтеза речи сообщила об ошибке без текста"_cp;
+    if (ErrorText.empty()) ErrorText = Tr("Программа синтеза речи сообщила об ошибке без текста");
     return;
   }
-  ErrorText = "Программа синтеза речи завершилась, не создав файл \""_cp + fsys::ProgramPath(output) + "\"";
+  ErrorText = TrFormat(Tr("Программа синтеза речи завершилась, не создав файл \"%s\""), {fsys::ProgramPath(output)});
 }
 
 std::string StripFileNameChars(const std::string& S) {

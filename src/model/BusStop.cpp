@@ -9,6 +9,7 @@
 #include "model/LangStrings.h"
 #include "model/MessageSink.h"
 #include "model/Xml.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -236,9 +237,9 @@ void TBusStop::ConvertOldScripts(const pugi::xml_node& scripts, int version, TLo
   pugi::xml_node root = out.append_child("TabloScripts");
   bool haveFirst = false;
   int number = 0;
-  auto skip = [&](const char* why) {
-    Note(notes, "Остановка \""_cp + description_->GetName(0) + "\": сценарий № "_cp +
-                    std::to_string(number) + " в старом формате пропущен ("_cp + why + ").");
+  auto skip = [&](const std::string& why) {
+    Note(notes, TrFormat(Tr("Остановка \"%s\": сценарий № %s в старом формате пропущен (%s)."),
+                         {description_->GetName(0), std::to_string(number), why}));
   };
   for (pugi::xml_node c : scripts.children()) {
     if (c.type() != pugi::node_element) continue;
@@ -249,7 +250,7 @@ void TBusStop::ConvertOldScripts(const pugi::xml_node& scripts, int version, TLo
       std::string text = c.text().get();
       if (text.empty()) continue;
       if (!holder.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8)) {
-        skip("не XML");
+        skip(Tr("не XML"));
         continue;
       }
       if (!xml::WithinDepth(holder)) {
@@ -261,14 +262,14 @@ void TBusStop::ConvertOldScripts(const pugi::xml_node& scripts, int version, TLo
       d = c.first_child();
     }
     if (d.type() != pugi::node_element) {
-      skip("пустой");
+      skip(Tr("пустой"));
       continue;
     }
     if (!haveFirst) {
       pugi::xml_node first = d.first_child();
       pugi::xml_node second = first ? first.next_sibling() : pugi::xml_node();
       if (!second) {
-        skip("неполный");
+        skip(Tr("неполный"));
         continue;
       }
       root.append_copy(first);
@@ -282,7 +283,7 @@ void TBusStop::ConvertOldScripts(const pugi::xml_node& scripts, int version, TLo
     pugi::xml_node rootSecond = root.first_child().next_sibling();
     pugi::xml_node target = rootSecond ? rootSecond.first_child() : pugi::xml_node();
     if (!board || !target) {
-      skip("неполный");
+      skip(Tr("неполный"));
       continue;
     }
     target.append_copy(board);
@@ -299,9 +300,9 @@ void TBusStop::SaveToXml(pugi::xml_node parent) const {
     if (xml::LoadCp1251(script_, scriptDoc, &error))
       scriptRoot = xml::DocumentElement(scriptDoc);
     if (!scriptRoot)
-      throw std::runtime_error("Сценарий табло остановки \""_cp + description_->GetName(0) +
-                               "\" повреждён и не может быть записан: "_cp +
-                               (error.empty() ? "нет корневого элемента"_cp : error));
+      throw std::runtime_error(
+          TrFormat(Tr("Сценарий табло остановки \"%s\" повреждён и не может быть записан: %s"),
+                   {description_->GetName(0), error.empty() ? Tr("нет корневого элемента") : error}));
   }
   pugi::xml_node e = parent.append_child("BusStop");
   xml::SetAttr(e, "id", static_cast<int>(description_->GetID()));

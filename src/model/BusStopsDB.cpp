@@ -14,18 +14,19 @@
 #include "model/SafeFile.h"
 #include "model/Values.h"
 #include "model/Xml.h"
+#include "model/Tr.h"
 
 std::unique_ptr<TBusStopsDB> BusStopsDB;
 
 namespace {
 
 void ShowDbWarning(const std::string& text) {
-  Messages().Show(TMsgKind::Warning, "Ошибка"_cp, text);
+  Messages().Show(TMsgKind::Warning, Tr("Ошибка"), text);
 }
 
 std::string CorruptText() {
-  return "База данных остановок повреждена! Рекомендуется восстановить базу данных из "
-         "резервной копии"_cp;
+  return Tr("База данных остановок повреждена! Рекомендуется восстановить базу данных из "
+            "резервной копии");
 }
 
 // One version-2 entry ("BusStopDesc"); nullptr for a broken entry.
@@ -188,8 +189,8 @@ int TBusStopsDB::Add(const TBusStopDescriptionPtr& description) {
   if (description->GetID() == kNoStopId) {
     int id = NextFreeId();
     if (id < 0) {
-      ShowError("В базе данных остановок нет свободных номеров: остановка \""_cp +
-                description->GetName(0) + "\" не добавлена."_cp);
+      ShowError(TrFormat(Tr("В базе данных остановок нет свободных номеров: остановка \"%s\" не добавлена."),
+                         {description->GetName(0)}));
       return -1;
     }
     LastID = id;
@@ -382,8 +383,8 @@ bool TBusStopsDB::Load() {
   }
   if (version != 1 && version != 2) {
     loadFailed_ = true;
-    ShowDbWarning("Версия базы данных не поддерживается в данной программе! \n"
-                  "Обновите версию ПО для работы с БД данного формата"_cp);
+    ShowDbWarning(Tr("Версия базы данных не поддерживается в данной программе! \n"
+                     "Обновите версию ПО для работы с БД данного формата"));
     return false;
   }
   const int noId = LoadEntries(root, version, broken);
@@ -401,18 +402,19 @@ bool TBusStopsDB::Load() {
 
 bool TBusStopsDB::Save() {
   if (loadFailed_) {
-    ShowError("Файл базы данных остановок \""_cp + FileName +
-              "\" не удалось прочитать, поэтому он не перезаписан, чтобы не потерять "
-              "остановки. Восстановите файл или выберите другую рабочую папку."_cp);
+    ShowError(TrFormat(Tr("Файл базы данных остановок \"%s\" не удалось прочитать, поэтому он не "
+                          "перезаписан, чтобы не потерять остановки. Восстановите файл или выберите "
+                          "другую рабочую папку."),
+                       {FileName}));
     return false;
   }
   std::string error;
   if (partlyRead_ && !backupDone_ && fsys::FileExists(FileName)) {
     if (!KeepBackupAndTell(FileName,
-                           "База данных остановок была прочитана не полностью. Её прежнее "
-                           "содержимое сохранено в "_cp,
-                           "База данных остановок прочитана не полностью, и её копию сохранить не "
-                           "удалось, поэтому файл не перезаписан: "_cp))
+                           Tr("База данных остановок была прочитана не полностью. Её прежнее "
+                              "содержимое сохранено в %s"),
+                           Tr("База данных остановок прочитана не полностью, и её копию сохранить не "
+                              "удалось, поэтому файл не перезаписан: %s")))
       return false;
     backupDone_ = true;
   }
@@ -424,7 +426,7 @@ bool TBusStopsDB::Save() {
   std::string dir = fsys::ExtractFileDir(FileName);
   if (!dir.empty() && !fsys::DirectoryExists(dir)) fsys::ForceDirectories(dir);
   if (!xml::SaveFile(doc, FileName, xml::TIndent::Tab, &error)) {
-    ShowError("Не удалось записать базу данных остановок: "_cp + error);
+    ShowError(TrFormat(Tr("Не удалось записать базу данных остановок: %s"), {error}));
     return false;
   }
   return true;

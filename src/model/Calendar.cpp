@@ -8,6 +8,7 @@
 #include "model/LocaleText.h"
 #include "model/MessageSink.h"
 #include "model/Xml.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ bool TCalendar::LoadFromFile(const std::string& fileName, const std::string& wor
   }
   if (complete) return true;
   partialFile_ = fileName;
-  if (error) *error = "Файл расписания прочитан не полностью: "_cp + fileName + ": " + err;
+  if (error) *error = TrFormat(Tr("Файл расписания прочитан не полностью: %s: %s"), {fileName, err});
   return false;
 }
 
@@ -135,8 +136,8 @@ bool TCalendar::SaveToFile(const std::string& fileName, const std::string& workD
   std::string err;
   if (!partialFile_.empty() && AnsiSameText(partialFile_, fileName) && fsys::FileExists(fileName)) {
     if (!KeepBackupAndTell(fileName,
-                           "Файл расписания был прочитан не полностью. Его прежнее содержимое сохранено в "_cp,
-                           "Файл расписания прочитан не полностью, и его копию сохранить не удалось: "_cp))
+                           Tr("Файл расписания был прочитан не полностью. Его прежнее содержимое сохранено в %s"),
+                           Tr("Файл расписания прочитан не полностью, и его копию сохранить не удалось: %s")))
       return false;
   }
   pugi::xml_document doc;

@@ -9,6 +9,7 @@
 #include "model/MessageSink.h"
 #include "model/SafeFile.h"
 #include "model/Xml.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -156,8 +157,8 @@ bool TMessageDB::SaveToFile(const std::string& fileName) {
   if (!s.partialFile.empty() && AnsiSameText(s.partialFile, fileName) &&
       fsys::FileExists(fileName)) {
     if (!KeepBackupAndTell(fileName,
-                           "Файл сообщений был прочитан не полностью. Его прежнее содержимое сохранено в "_cp,
-                           "Файл сообщений прочитан не полностью, и его копию сохранить не удалось: "_cp))
+                           Tr("Файл сообщений был прочитан не полностью. Его прежнее содержимое сохранено в %s"),
+                           Tr("Файл сообщений прочитан не полностью, и его копию сохранить не удалось: %s")))
       return false;
   }
   pugi::xml_document doc;

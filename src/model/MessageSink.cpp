@@ -5,6 +5,7 @@
 
 #include "model/Encoding.h"
 #include "model/SafeFile.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -33,21 +34,21 @@ IMessageSink& Messages() {
 
 IMessageSink* SetMessageSink(IMessageSink* sink) { return gSink.exchange(sink); }
 
-void ShowError(const std::string& text) { Messages().Show(TMsgKind::Error, "Ошибка"_cp, text); }
+void ShowError(const std::string& text) { Messages().Show(TMsgKind::Error, Tr("Ошибка"), text); }
 void ShowWarning(const std::string& text) {
-  Messages().Show(TMsgKind::Warning, "Предупреждение"_cp, text);
+  Messages().Show(TMsgKind::Warning, Tr("Предупреждение"), text);
 }
-void ShowInfo(const std::string& text) { Messages().Show(TMsgKind::Info, "Информация"_cp, text); }
+void ShowInfo(const std::string& text) { Messages().Show(TMsgKind::Info, Tr("Информация"), text); }
 TMsgResult AskConfirm(const std::string& text, TMsgButtons buttons) {
-  return Messages().Ask(TMsgKind::Confirm, "Подтверждение"_cp, text, buttons);
+  return Messages().Ask(TMsgKind::Confirm, Tr("Подтверждение"), text, buttons);
 }
 
 bool KeepBackupAndTell(const std::string& fileName, const std::string& done, const std::string& failed) {
   std::string backup, error;
   if (!fsys::KeepBackup(fileName, &backup, &error)) {
-    ShowError(failed + error);
+    ShowError(TrFormat(failed, {error}));
     return false;
   }
-  ShowWarning(done + backup);
+  ShowWarning(TrFormat(done, {backup}));
   return true;
 }

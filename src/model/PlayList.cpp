@@ -8,6 +8,7 @@
 #include "model/FileSys.h"
 #include "model/Values.h"
 #include "model/Xml.h"
+#include "model/Tr.h"
 
 std::string PlaylistKindName(TPlaylistItemKind kind) {
   switch (kind) {
@@ -151,7 +152,7 @@ void TPlayList::Move(int from, int to) {
 
 void TPlayList::LoadFromXml(const pugi::xml_node& node, int version) {
   if (version < 0 || version > 2)
-    throw std::runtime_error("TPlayList - версия маршрута не поддерживается"_cp);
+    throw std::runtime_error(Tr("TPlayList - версия маршрута не поддерживается"));
   items_.clear();
   for (pugi::xml_node c : node.children()) {
     if (c.type() != pugi::node_element) continue;

@@ -9,6 +9,7 @@
 #include "model/SoundTemplate.h"
 #include "model/Values.h"
 #include "model/Xml.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ bool TRoute::LoadFromFile(const std::string& fileName, TBusStopsDB* db) {
   pugi::xml_document doc;
   std::string error;
   if (!xml::LoadFile(fileName, doc, &error)) {
-    ShowError("Не удалось прочитать файл маршрута \""_cp + fileName + "\": " + error);
+    ShowError(TrFormat(Tr("Не удалось прочитать файл маршрута \"%s\": %s"), {fileName, error}));
     return false;
   }
   pugi::xml_node root = doc.child("Route");
@@ -79,8 +80,8 @@ bool TRoute::LoadFromFile(const std::string& fileName, TBusStopsDB* db) {
     // The whole number counts: "258" is no version 2.
     int version = VarToIntDef(xml::Attr(root, "version"), 0);
     if (version < 0 || version > 2) {
-      ShowFileMessage("Ошибка"_cp, "Версия файла не поддерживается в данной программе! \r\n"
-                                   "Обновите версию программы."_cp);
+      ShowFileMessage(Tr("Ошибка"), Tr("Версия файла не поддерживается в данной программе! ") + "\r\n" +
+                                        Tr("Обновите версию программы."));
       return false;
     }
     loaded.Delay = 10;
@@ -89,16 +90,16 @@ bool TRoute::LoadFromFile(const std::string& fileName, TBusStopsDB* db) {
     else
       loaded.ReadV12(root, version, db, &notes);
   } catch (const std::exception& e) {
-    ShowError("Файл маршрута \""_cp + fileName + "\" повреждён и не прочитан: "_cp + e.what());
+    ShowError(TrFormat(Tr("Файл маршрута \"%s\" повреждён и не прочитан: %s"), {fileName, e.what()}));
     return false;
   }
   TakeContentFrom(loaded);
   Modified = false;
   if (!notes.empty()) {
-    std::string text = "Файл маршрута \""_cp + fileName + "\":"_cp;
+    std::string text = TrFormat(Tr("Файл маршрута \"%s\":"), {fileName});
     for (std::size_t i = 0; i < notes.size() && i < kNotesShown; ++i) text += "\n" + notes[i];
     if (notes.size() > kNotesShown)
-      text += "\n... (ещё "_cp + val::IntToStr(static_cast<long long>(notes.size() - kNotesShown)) + ")";
+      text += TrFormat(Tr("\n... (ещё %s)"), {val::IntToStr(static_cast<long long>(notes.size() - kNotesShown))});
     ShowWarning(text);
   }
   return true;
@@ -184,12 +185,12 @@ bool TRoute::SaveToFile(const std::string& fileName) {
   try {
     bytes = SaveToBytes();
   } catch (const std::exception& e) {
-    ShowError("Маршрут не сохранён: "_cp + e.what());
+    ShowError(TrFormat(Tr("Маршрут не сохранён: %s"), {e.what()}));
     return false;
   }
   std::string error;
   if (!fsys::WriteFileAtomic(fileName, bytes, &error)) {
-    ShowError("Маршрут не сохранён: "_cp + error);
+    ShowError(TrFormat(Tr("Маршрут не сохранён: %s"), {error}));
     return false;
   }
   Modified = false;

@@ -16,6 +16,7 @@
 #include "model/MessageSink.h"
 #include "model/SafeFile.h"
 #include "model/Xml.h"
+#include "model/Tr.h"
 
 std::unique_ptr<TSetup> Setup;
 
@@ -115,11 +116,11 @@ void TSetup::SetWorkDir(const std::string& folder) {
   TMessageDB& db = TMessageDB::GetDefault();
   if (db.LoadFromFile(messages)) return;
   if (db.LoadFailed())
-    ShowError("Файл сообщений "_cp + messages +
-              " не удалось прочитать. Он не будет перезаписан, пока его не восстановят."_cp);
+    ShowError(TrFormat(Tr("Файл сообщений %s не удалось прочитать. Он не будет перезаписан, пока его не восстановят."),
+                       {messages}));
   else
-    ShowError("Файл сообщений "_cp + messages + " прочитан не полностью: пропущено записей: "_cp +
-              std::to_string(db.SkippedEntries()) + ". Перед сохранением его копия будет сохранена."_cp);
+    ShowError(TrFormat(Tr("Файл сообщений %s прочитан не полностью: пропущено записей: %s. Перед сохранением его копия будет сохранена."),
+                       {messages, std::to_string(db.SkippedEntries())}));
 }
 
 bool TSetup::SetOutDir(const std::string& folder) {
@@ -140,7 +141,7 @@ void TSetup::Load() {
     std::string problems;
     bool read = LoadCfg(&problems);
     if (!problems.empty())
-      ShowError("Файл настроек "_cp + WorkDir + "\\Setup.cfg" + " прочитан не полностью:\n"_cp + problems);
+      ShowError(TrFormat(Tr("Файл настроек %s прочитан не полностью:\n%s"), {WorkDir + "\\Setup.cfg", problems}));
     if (read) return;
   }
   LoadOlderForm(ini);
@@ -363,8 +364,8 @@ bool TSetup::SaveCfg() {
   std::string err;
   if (!cfgNotFullyRead_.empty() && AnsiSameText(cfgNotFullyRead_, fileName) && fsys::FileExists(fileName)) {
     if (!KeepBackupAndTell(fileName,
-                           "Файл настроек был прочитан не полностью. Его прежнее содержимое сохранено в "_cp,
-                           "Файл настроек прочитан не полностью, и его копию сохранить не удалось: "_cp))
+                           Tr("Файл настроек был прочитан не полностью. Его прежнее содержимое сохранено в %s"),
+                           Tr("Файл настроек прочитан не полностью, и его копию сохранить не удалось: %s")))
       return false;
   }
 

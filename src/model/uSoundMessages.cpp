@@ -10,6 +10,7 @@
 #include "model/MessageSink.h"
 #include "model/Xml.h"
 #include "model/uSetup.h"
+#include "model/Tr.h"
 
 std::unique_ptr<TSoundMessages> SoundMessages;
 
@@ -38,7 +39,7 @@ void TSoundMessage::SetDateCode(std::uint32_t code) {
 }
 
 std::string TSoundMessage::GetText() const {
-  if (PlayList.Empty()) return "Сообщение"_cp;
+  if (PlayList.Empty()) return Tr("Сообщение");
   std::string text;
   for (int i = 0; i < PlayList.Count(); ++i) text += PlayList.Strings(i) + " ";
   return text;
@@ -88,7 +89,7 @@ bool TSoundMessages::LoadFromFile(std::string* error) {
     fullyRead_ = false;
     err = e.what();
   }
-  if (!fullyRead_) loadError_ = "Файл звуковых сообщений прочитан не полностью: "_cp + FileName + ": " + err;
+  if (!fullyRead_) loadError_ = TrFormat(Tr("Файл звуковых сообщений прочитан не полностью: %s: %s"), {FileName, err});
   if (error) *error = loadError_;
   return fullyRead_;
 }
@@ -97,8 +98,8 @@ bool TSoundMessages::SaveToFile() {
   std::string err;
   if (!fullyRead_ && fsys::FileExists(FileName)) {
     if (!KeepBackupAndTell(FileName,
-                           "Файл звуковых сообщений был прочитан не полностью. Его прежнее содержимое сохранено в "_cp,
-                           "Файл звуковых сообщений прочитан не полностью, и его копию сохранить не удалось: "_cp))
+                           Tr("Файл звуковых сообщений был прочитан не полностью. Его прежнее содержимое сохранено в %s"),
+                           Tr("Файл звуковых сообщений прочитан не полностью, и его копию сохранить не удалось: %s")))
       return false;
   }
   pugi::xml_document doc;

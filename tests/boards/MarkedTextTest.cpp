@@ -20,13 +20,13 @@ TEST(Markup, NormalForm) {
       {"/c0102/f003a/eb/t05/#012//", 1, "/C0102/F003a/eb/t05/#012//", 5},  // items copied as written
       {"/C0102/F004", 1, "", 0},
       {"", 1, "", 0},
-      // Malformed codes are dropped, never read past the end.
-      {"A/F0", 1, "/C0700/F000A", 1},
-      {"A/Cxx", 1, "/C0700/F000A", 1},
-      {"/CxxyyB", 1, "/C0700/F000B", 1},
-      {"/C12", 1, "", 0},
-      {"A/T6", 1, "/C0700/F000A", 1},
-      {"A/#1", 1, "/C0700/F000A", 1},
+      // A malformed code loses its "/" and letter; the rest is text.
+      {"A/F0", 1, "/C0700/F000A0", 2},
+      {"A/Cxx", 1, "/C0700/F000Axx", 3},
+      {"/CxxyyB", 1, "/C0700/F000xxyyB", 5},
+      {"/C12", 1, "/C0700/F00012", 2},
+      {"A/T6", 1, "/C0700/F000A6", 2},
+      {"A/#1", 1, "/C0700/F000A1", 2},
       {"a/Qb", 1, "/C0700/F000ab", 2},
       {"a/", 1, "/C0700/F000a", 1},
       {"a/E", 1, "/C0700/F000a", 1},
@@ -57,7 +57,7 @@ TEST(Markup, ColourWordsAndPlainText) {
     t.Year = 2026, t.Month = 12, t.Day = 7;
     return t;
   };
-  EXPECT_EQ(TextToPlain("///CA", false), "/");  // "/C" with "A" as far as it goes
+  EXPECT_EQ(TextToPlain("///CA", false), "/A");  // "/C" with no digits: "A" is text
   EXPECT_EQ(TextToPlain("//A", false), "/A");
   EXPECT_EQ(TextToPlain("/C0102/F001x/#012/EQ/T00/T64", false, monday), "x#Q"_cp + "ЧЧ"_cp + "\x02");
   EXPECT_EQ(TextToPlain("/E5", true), "\x7D");

@@ -151,6 +151,36 @@ TEST(VisStringThread, RapidRestartsAndDestruction) {
   TVisStringPreview never;  // never started
 }
 
+// The font manager edits glyphs while previews play: the players see each
+// font before or after an edit, never half of one (the thread checker of
+// the sanitizer build watches this test).
+TEST(VisStringThread, FontsEditedWhilePreviewsPlay) {
+  TFontsLib lib;
+  FillFonts(lib);
+  TVisStringPreview a, b;
+  for (TVisStringPreview* v : {&a, &b}) {
+    v->SetFontsLib(&lib);
+    v->SetProg(Endless());
+    v->Start();
+  }
+  const auto until = std::chrono::steady_clock::now() + 200ms;
+  for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+    {
+      auto edit = lib.EditLock();
+      TMyFont& font = *lib.Fonts().Item(0);
+      const std::uint8_t n = font.AddChar('Z', 0);
+      font.SetGlyphBits(1, {static_cast<std::uint8_t>(i), 0});
+      font.SetWidth(i % 2 ? 3 : 2);
+      font.DeleteGlyph(n - 1);
+    }
+    std::this_thread::yield();
+  }
+  EXPECT_TRUE(a.Playing());
+  EXPECT_TRUE(b.Playing());
+  std::vector<std::uint16_t> bmp;
+  a.Paint(bmp);
+}
+
 TEST(VisStringThread, LongPauseEndsAtOnceOnStop) {
   TVisStringPreview v;
   v.SetProg(Bytes({0x00, 3, 255, 0, 0xFA}));  // a 255-second pause

@@ -1,0 +1,43 @@
+// Script documents: the XML form in which a stop keeps its board scripts in
+// the route file, in which templates and script files ("*.prg", "flip.prg",
+// "stop.prg") are stored, and in which the script service's operations take
+// and give scripts.
+//
+// Text in memory: code page 1251 XML without declaration; files are UTF-8.
+//   <TabloScripts>
+//     <FontsList><Font Name="8x8" Number="0"/>...</FontsList>
+//     <Script><Element Type="Block" Command="Название остановки" .../></Script>
+//   </TabloScripts>
+// "Busstop" is read as a root name too. The "Number" of a font is the font
+// number used in the "/F" codes of the document's texts; on reading, every
+// "/F" code is rewritten to the number the font of that name has now.
+//
+// The reader and writer work on the script service's tree, font set and font
+// map. Callers go through TScriptService::LoadScripts and SaveScripts, which
+// call these.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "boards/MyFont.h"
+
+class TScriptService;
+
+// Reads a document from a file, or from xmlText when fileName is empty, into
+// the service's tree (appending its events when clear is false). Both empty:
+// the default script. A missing file gives false without a message; a
+// document that cannot be read gives false with one, the tree untouched.
+bool ReadScriptDocument(TScriptService& service, const std::string& fileName,
+                        const std::string& xmlText, bool clear);
+// Writes the service's tree as a document: into xmlText always, and to the
+// file (crash-safely) when fileName is not empty. False when the file could
+// not be written. Leaves the font map the identity.
+bool WriteScriptDocument(TScriptService& service, const std::string& fileName,
+                         std::string& xmlText);
+// Rewrites the "/F" codes of a text through a font map: code f becomes
+// fontSlot[f & 63] | (f & 192), the line and spacing bits kept.
+std::string RemapFontCodes(std::string_view text,
+                           const std::array<std::uint8_t, kMaxFonts>& fontSlot);

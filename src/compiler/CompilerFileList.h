@@ -1,0 +1,66 @@
+// What the sound and the video file lists of a compile share: the entries
+// sorted by name with their device names, dates and CRC-32s, the cache file
+// in the list's folder, the search, the refresh of a changed file, the
+// choice of a device name no other entry has (without regard to case) and
+// the copy of every entry onto the medium.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compiler/FileListCache.h"
+
+class TSmartDir;
+
+class TCompilerFileList {
+ public:
+  std::function<void(int position)> OnProgress;  // 0..10000
+  TSmartDir* Writer;                              // the program-wide writer unless set
+
+  // Reads the cache file; records of files that are gone are dropped, and a
+  // device name two records claim is made anew when its file is scanned.
+  void Load();
+  // Writes the cache file.
+  void Save();
+  // The entry index of a file, added or refreshed when its date changed.
+  int AddOrRefresh(const std::string& fullPath);
+
+  int Count() const { return static_cast<int>(entries_.size()); }
+  const TCachedFile& Item(int i) const { return entries_[i]; }
+  int IndexOf(const std::string& name) const;
+  const std::string& Folder() const { return folder_; }
+  // Files read for their CRC since the list was made.
+  long long FilesRead() const { return filesRead_; }
+
+ protected:
+  // With useCache the cache file is read at once.
+  TCompilerFileList(std::string folder, bool useCache, const char* cacheName, bool devicesHaveExt);
+  virtual ~TCompilerFileList() = default;
+  TCompilerFileList(const TCompilerFileList&) = delete;
+  TCompilerFileList& operator=(const TCompilerFileList&) = delete;
+
+  // The device name of a file for the given four (or more) base-36 digits.
+  virtual std::string DeviceNameWith(const std::string& name, const std::string& digits) const = 0;
+  // The entry of an existing file (added when new, as the disk spells its
+  // name); -1 when the file is missing.
+  int EntryOf(const std::string& fullPath);
+  // Copies every entry to targetFolder\(device name + suffix) through the
+  // writer and saves the folder's index.
+  void CopyEntries(const std::string& targetFolder, const std::string& suffix);
+  void Progress(int position);
+
+  int processed_ = 0, total_ = 0;
+
+ private:
+  int Find(const std::string& name, bool& found) const;
+  std::string NewDeviceName(const std::string& name);
+
+  std::string folder_;
+  const char* cacheName_;
+  bool devicesHaveExt_;
+  std::vector<TCachedFile> entries_;  // sorted by name, case-sensitive
+  std::set<std::string, TDeviceNameLess> deviceNames_;
+  long long filesRead_ = 0;
+};

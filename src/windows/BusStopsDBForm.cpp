@@ -100,10 +100,8 @@ TfrmBusStopsDB::TfrmBusStopsDB(TBusStopsDB& db, QWidget* parent) : QDialog(paren
   grid->addLayout(filterRow, 0, 0);
   grid->addWidget(ListBox, 1, 0);
   auto* side = new QVBoxLayout;
-  for (QPushButton* b : {btnAdd, btnEdit, btnDel, btnImport, btnDelAst, btnImportGoogle}) {
-    b->setMinimumWidth(200);
+  for (QPushButton* b : {btnAdd, btnEdit, btnDel, btnImport, btnDelAst, btnImportGoogle})
     side->addWidget(b);
-  }
   side->addStretch();
   side->addWidget(btnSelect);
   side->addWidget(btnClose);

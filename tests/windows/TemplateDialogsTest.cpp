@@ -150,7 +150,8 @@ class LanguageTexts : public SampleProgram {
 
 TEST_F(LanguageTexts, TabsLinesAndNumbersBackOnOk) {
   TScriptTemplate t = ::Setup->Templates[3];
-  const std::string first = t.Str[1][0][0].S;
+  const std::string first = t.Str[2][0][0].S;
+  ASSERT_FALSE(first.empty());
   dialogs.OnExec = [&](QDialog& d) {
     auto& form = FormOf<TfrmLanguagesTemplates>(d);
     EXPECT_EQ(form.Edits[0]->Text1251(), first);
@@ -163,10 +164,10 @@ TEST_F(LanguageTexts, TabsLinesAndNumbersBackOnOk) {
     return int(QDialog::Accepted);
   };
   TfrmLanguagesTemplates form;
-  ASSERT_TRUE(form.Execute(t, 1));
-  EXPECT_EQ(t.Str[1][1][2].S, "two");
-  EXPECT_EQ(t.Str[1][1][2].Time, 7);
-  EXPECT_EQ(t.Str[1][0][0].S, first);
+  ASSERT_TRUE(form.Execute(t, 2));
+  EXPECT_EQ(t.Str[2][1][2].S, "two");
+  EXPECT_EQ(t.Str[2][1][2].Time, 7);
+  EXPECT_EQ(t.Str[2][0][0].S, first);
 }
 
 TEST_F(LanguageTexts, ColourTagReplacesTheSelection) {

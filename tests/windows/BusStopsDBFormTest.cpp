@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -203,6 +205,23 @@ TEST_F(StopDatabaseWindow, AddAndEditGoThroughTheStopEditor) {
   form.btnEdit->click();
   EXPECT_EQ(form.Model->Description(form.ListBox->currentIndex().row())->GetName(0), W("Яблоневая"));
   EXPECT_EQ(db->Count(), 8);
+}
+
+// The hidden clipboard import: a KML document's stop folders join the
+// database and the list; any other text changes nothing.
+TEST_F(StopDatabaseWindow, ClipboardKmlImport) {
+  TfrmBusStopsDB form(*db);
+  form.FillList({});
+  QApplication::clipboard()->setText("not a document");
+  form.btnImportGoogle->click();
+  EXPECT_EQ(form.Model->rowCount(), 7);
+  QApplication::clipboard()->setText(QString::fromUtf8(
+      "<kml><Document><Folder><name>all</name><Folder><name>Аэропорт</name><Folder><name>p</name>"
+      "<Placemark><Point><coordinates>37,55,0</coordinates></Point></Placemark></Folder></Folder>"
+      "</Folder></Document></kml>"));
+  form.btnImportGoogle->click();
+  EXPECT_EQ(form.Model->rowCount(), 8);
+  EXPECT_EQ(form.Model->Description(0)->GetName(0), W("*Аэропорт"));
 }
 
 }  // namespace

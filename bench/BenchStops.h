@@ -23,7 +23,7 @@ struct TBenchStops {
     static TQuietSink quiet;
     SetMessageSink(&quiet);
     std::mt19937 rng(7);
-    const std::string syllables[] = {"Ново"_cp, "Сокол"_cp, "парк"_cp, "Лес"_cp, "ул. "_cp,
+    const std::string syllables[] = {"Ново"_cp,   "Сокол"_cp,  "парк"_cp, "Лес"_cp,  "ул. "_cp,
                                      "Вокзал"_cp, "school"_cp, "Мира"_cp, "Ёлки"_cp, "пр-т"_cp};
     for (int i = 0; i < kBenchStops; ++i) {
       auto d = TBusStopDescription::Create();

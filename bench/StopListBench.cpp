@@ -3,11 +3,11 @@
 // refill and the current-row search; then the same with the list's repaint,
 // and the repaint alone (Qt's own share). The reference is a plain scan of
 // the upper-cased names in one vector.
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <cstdlib>
-
-#include <benchmark/benchmark.h>
 
 #include "BenchStops.h"
 #include "windows/BusStopsDBForm.h"

@@ -24,11 +24,11 @@ struct TLampColor {
   QColor Color;  // invalid: no lamp
 };
 const std::array<TLampColor, 6> kLampColors{{{"---", QColor()},
-                                              {"Синий", QColor(0, 0, 255)},
-                                              {"Желтый", QColor(255, 255, 0)},
-                                              {"Красный", QColor(255, 0, 0)},
-                                              {"Зеленый", QColor(0, 128, 0)},
-                                              {"Белый", QColor(255, 255, 255)}}};
+                                             {QT_TR_NOOP("Синий"), QColor(0, 0, 255)},
+                                             {QT_TR_NOOP("Желтый"), QColor(255, 255, 0)},
+                                             {QT_TR_NOOP("Красный"), QColor(255, 0, 0)},
+                                             {QT_TR_NOOP("Зеленый"), QColor(0, 128, 0)},
+                                             {QT_TR_NOOP("Белый"), QColor(255, 255, 255)}}};
 
 QComboBox* LampBox(QWidget* parent, const char* name) {
   auto* box = new QComboBox(parent);
@@ -85,7 +85,7 @@ TfrmBusNum::TfrmBusNum(QWidget* parent) : QDialog(parent) {
   grid->addWidget(edName, 1, 1, 1, 2);
   grid->addWidget(new QLabel(QTr("Начальная"), this), 2, 1);
   grid->addWidget(new QLabel(QTr("Конечная"), this), 2, 2);
-  const char* languages[] = {"Язык 1", "Язык 2", "Язык 3"};
+  const char* languages[] = {QT_TR_NOOP("Язык 1"), QT_TR_NOOP("Язык 2"), QT_TR_NOOP("Язык 3")};
   for (int L = 0; L < 3; ++L) {
     grid->addWidget(new QLabel(QTr(languages[L]), this), 3 + L, 0);
     grid->addWidget(*edits[2 * L], 3 + L, 1);

@@ -24,8 +24,14 @@ bool OpenWithDesktop(const std::string& path) {
       QUrl::fromLocalFile(QString::fromStdString(fsys::NativePath(path).string())));
 }
 
-QString NativeText(const std::string& path) {
-  return QString::fromStdString(fsys::NativePath(path).string());
+// The text list files are chosen in, starting in the working folder.
+TFileDialogParams ListFileParams(const QString& caption) {
+  TFileDialogParams params;
+  params.Caption = caption;
+  params.Dir = QString::fromStdString(fsys::NativePath(Setup->WorkDir).string());
+  params.Filter = kListFilter;
+  params.DefaultExt = "pls";
+  return params;
 }
 
 }  // namespace
@@ -37,28 +43,28 @@ TfrmEditVideoPlayList::TfrmEditVideoPlayList(QWidget* parent)
   lbPlaylist = new QListWidget(this);
   lbPlaylist->setObjectName("lbPlaylist");
   lbPlaylist->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  auto button = [this](const char* name, const char* text) {
-    auto* b = new QPushButton(QTr(text), this);
+  auto button = [this](const char* name, const QString& text) {
+    auto* b = new QPushButton(text, this);
     b->setObjectName(name);
     b->setAutoDefault(false);
     return b;
   };
-  btnAddVideo = button("btnAddVideo", "Добавить видео");
-  btnAddSlide = button("btnAddSlide", "Добавить слайд");
-  btnDel = button("btnDel", "Удалить");
-  btnMoveUp = button("btnMoveUp", "Переместить вверх");
-  btnMoveDown = button("btnMoveDown", "Переместить вниз");
-  btnPlay = button("btnPlay", "Проиграть");
-  btnSave = button("btnSave", "Сохранить как...");
-  btnLoad = button("btnLoad", "Открыть...");
-  btnOk = button("btnOk", "Ок");
-  btnCancel = button("btnCancel", "Отмена");
+  btnAddVideo = button("btnAddVideo", QTr("Добавить видео"));
+  btnAddSlide = button("btnAddSlide", QTr("Добавить слайд"));
+  btnDel = button("btnDel", QTr("Удалить"));
+  btnMoveUp = button("btnMoveUp", QTr("Переместить вверх"));
+  btnMoveDown = button("btnMoveDown", QTr("Переместить вниз"));
+  btnPlay = button("btnPlay", QTr("Проиграть"));
+  btnSave = button("btnSave", QTr("Сохранить как..."));
+  btnLoad = button("btnLoad", QTr("Открыть..."));
+  btnOk = button("btnOk", QTr("Ок"));
+  btnCancel = button("btnCancel", QTr("Отмена"));
 
   auto* layout = new QGridLayout(this);
   layout->addWidget(lbPlaylist, 0, 0);
   auto* side = new QVBoxLayout;
-  for (QPushButton* b : {btnAddVideo, btnAddSlide, btnDel, btnMoveUp, btnMoveDown, btnPlay,
-                         btnSave, btnLoad})
+  for (QPushButton* b :
+       {btnAddVideo, btnAddSlide, btnDel, btnMoveUp, btnMoveDown, btnPlay, btnSave, btnLoad})
     side->addWidget(b);
   side->addStretch();
   side->addWidget(btnOk);
@@ -130,12 +136,7 @@ void TfrmEditVideoPlayList::Play() {
 }
 
 void TfrmEditVideoPlayList::SaveAs() {
-  TFileDialogParams params;
-  params.Caption = QTr("Сохранить как...");
-  params.Dir = NativeText(Setup->WorkDir);
-  params.Filter = kListFilter;
-  params.DefaultExt = "pls";
-  const QString chosen = Dialogs().SaveFile(this, params);
+  const QString chosen = Dialogs().SaveFile(this, ListFileParams(QTr("Сохранить как...")));
   if (chosen.isEmpty()) return;
   std::string error;
   if (!SaveVideoListFile(fsys::ProgramPath(chosen.toStdString()), list_, &error))
@@ -143,12 +144,7 @@ void TfrmEditVideoPlayList::SaveAs() {
 }
 
 void TfrmEditVideoPlayList::Load() {
-  TFileDialogParams params;
-  params.Caption = QTr("Открыть...");
-  params.Dir = NativeText(Setup->WorkDir);
-  params.Filter = kListFilter;
-  params.DefaultExt = "pls";
-  const QStringList chosen = Dialogs().OpenFiles(this, params, false);
+  const QStringList chosen = Dialogs().OpenFiles(this, ListFileParams(QTr("Открыть...")), false);
   if (chosen.isEmpty()) return;
   std::string error;
   if (!LoadVideoListFile(fsys::ProgramPath(chosen.front().toStdString()), list_, &error))

@@ -30,25 +30,26 @@ constexpr int kLineStep = 8;
 constexpr int kAltGlyphByte = 0x95;
 
 const char* const kHelp[] = {
-    "%% - знак процента",
-    "%num% - номер маршрута",
-    "%stop% - название остановки",
-    "%next_stop% - название следующей остановки",
-    "%start_stop% - название начальной остановки",
-    "%end_stop% - название конечной остановки",
-    "%time% - вывод времени",
-    "%date% - вывод даты в формате ДД.ММ (15.05)",
-    "%t_out% - температура на улице в формате +ТТ°",
-    "%t_in% - температура в салоне",
-    "%list% - список остановок маршрута",
-    "%key_list% - список ключевых остановок маршрута",
-    "%r%, %y%, %g% - красный, желтый, зеленый цвет",
-    "%clr_xx% - цвет палитры с номером xx",
-    "Короткие сообщения выводятся по центру, длинные - бегущей строкой.",
-    "Число справа - пауза в десятых долях секунды для коротких сообщений; 0 - строка не выводится.",
-    "%1+%, %1-% - в верхней половине табло с паузой и без паузы",
-    "%2+%, %2-% - в нижней половине табло с паузой и без паузы",
-    "(статический текст обрезается, а не бежит)",
+    QT_TR_NOOP("%% - знак процента"),
+    QT_TR_NOOP("%num% - номер маршрута"),
+    QT_TR_NOOP("%stop% - название остановки"),
+    QT_TR_NOOP("%next_stop% - название следующей остановки"),
+    QT_TR_NOOP("%start_stop% - название начальной остановки"),
+    QT_TR_NOOP("%end_stop% - название конечной остановки"),
+    QT_TR_NOOP("%time% - вывод времени"),
+    QT_TR_NOOP("%date% - вывод даты в формате ДД.ММ (15.05)"),
+    QT_TR_NOOP("%t_out% - температура на улице в формате +ТТ°"),
+    QT_TR_NOOP("%t_in% - температура в салоне"),
+    QT_TR_NOOP("%list% - список остановок маршрута"),
+    QT_TR_NOOP("%key_list% - список ключевых остановок маршрута"),
+    QT_TR_NOOP("%r%, %y%, %g% - красный, желтый, зеленый цвет"),
+    QT_TR_NOOP("%clr_xx% - цвет палитры с номером xx"),
+    QT_TR_NOOP("Короткие сообщения выводятся по центру, длинные - бегущей строкой."),
+    QT_TR_NOOP("Число справа - пауза в десятых долях секунды для коротких сообщений; 0 - строка не "
+               "выводится."),
+    QT_TR_NOOP("%1+%, %1-% - в верхней половине табло с паузой и без паузы"),
+    QT_TR_NOOP("%2+%, %2-% - в нижней половине табло с паузой и без паузы"),
+    QT_TR_NOOP("(статический текст обрезается, а не бежит)"),
 };
 
 // Draws one glyph of the font set with its top left corner at (x, y).
@@ -58,7 +59,8 @@ void DrawGlyph(QImage& image, int x, int y, const TMyChar& glyph, int height, QR
     const int col = k / bands, band = k % bands;
     for (int bit = 0; bit < 8; ++bit) {
       const int px = x + col, py = y + band * 8 + bit;
-      if ((glyph.Bits[k] >> bit & 1) && image.rect().contains(px, py)) image.setPixel(px, py, color);
+      if ((glyph.Bits[k] >> bit & 1) && image.rect().contains(px, py))
+        image.setPixel(px, py, color);
     }
   }
 }
@@ -69,7 +71,8 @@ TfrmLanguagesTemplates::TfrmLanguagesTemplates(QWidget* parent) : QDialog(parent
   setWindowTitle(QTr("Текстовые шаблоны"));
   TabSet = new QTabBar(this);
   TabSet->setObjectName("TabSet");
-  for (const char* t : {"Язык №1", "Язык №2", "Язык №3"}) TabSet->addTab(QTr(t));
+  for (const char* t : {QT_TR_NOOP("Язык №1"), QT_TR_NOOP("Язык №2"), QT_TR_NOOP("Язык №3")})
+    TabSet->addTab(QTr(t));
   auto* lines = new QGridLayout;
   for (int i = 0; i < kTemplateSlots; ++i) {
     Edits[i] = new TAltGlyphEdit(this);
@@ -170,13 +173,20 @@ void TfrmLanguagesTemplates::Preview(const std::string& line) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     switch (c) {
-      case kPreviewRed: color = qRgb(255, 0, 0); continue;
-      case kPreviewYellow: color = PaletteColor(11).rgb(); continue;
-      case kPreviewGreen: color = qRgb(0, 255, 0); continue;
+      case kPreviewRed:
+        color = qRgb(255, 0, 0);
+        continue;
+      case kPreviewYellow:
+        color = PaletteColor(11).rgb();
+        continue;
+      case kPreviewGreen:
+        color = qRgb(0, 255, 0);
+        continue;
       case kPreviewColor:
         if (i + 1 < text.size()) color = PaletteColor(static_cast<unsigned char>(text[++i])).rgb();
         continue;
-      default: break;
+      default:
+        break;
     }
     std::uint8_t flag = 0, code = c;
     if (c == kAltGlyphByte && i + 1 < text.size()) {

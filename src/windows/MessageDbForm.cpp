@@ -31,8 +31,7 @@ QListWidgetItem* NewItem(TMessageElement* m, bool checked) {
 
 }  // namespace
 
-TMessageDbForm::TMessageDbForm(QWidget* parent)
-    : QDialog(parent), db_(TMessageDB::GetDefault()) {
+TMessageDbForm::TMessageDbForm(QWidget* parent) : QDialog(parent), db_(TMessageDB::GetDefault()) {
   setWindowTitle(QTr("Текстовые сообщения"));
   setMinimumSize(480, 350);
   resize(464, 312);

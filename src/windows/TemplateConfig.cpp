@@ -22,14 +22,14 @@
 namespace {
 
 // A group of two choices, item 0 and item 1.
-QGroupBox* TwoChoices(QWidget* parent, const char* name, const char* caption, const char* item0,
-                      const char* item1, QButtonGroup*& group) {
-  auto* box = new QGroupBox(QTr(caption), parent);
+QGroupBox* TwoChoices(QWidget* parent, const char* name, const QString& caption,
+                      const QString& item0, const QString& item1, QButtonGroup*& group) {
+  auto* box = new QGroupBox(caption, parent);
   box->setObjectName(name);
   group = new QButtonGroup(box);
   auto* layout = new QVBoxLayout(box);
   for (int i = 0; i < 2; ++i) {
-    auto* rb = new QRadioButton(QTr(i == 0 ? item0 : item1), box);
+    auto* rb = new QRadioButton(i == 0 ? item0 : item1, box);
     group->addButton(rb, i);
     layout->addWidget(rb);
   }
@@ -49,25 +49,29 @@ void ShowStored(QSpinBox* spin, int low, int value) {
 
 TfTabloTempl::TfTabloTempl(QWidget* parent) : QWidget(parent) {
   kinds_ = new QButtonGroup(this);
-  auto radio = [this](const char* name, const char* text, TTabloKind kind) {
-    auto* rb = new QRadioButton(QTr(text), this);
+  auto radio = [this](const char* name, const QString& text, TTabloKind kind) {
+    auto* rb = new QRadioButton(text, this);
     rb->setObjectName(name);
     kinds_->addButton(rb, int(kind));
     return rb;
   };
-  rbStartAndEnd = radio("rbStartAndEnd", "Выводить начальную и конечную остановки", TTabloKind::StartAndEnd);
-  rbEndOnly = radio("rbEndOnly", "Выводить конечную остановку", TTabloKind::EndOnly);
-  rbNumberOnly = radio("rbNumberOnly", "Выводить только номер маршрута", TTabloKind::NumberOnly);
-  rbList = radio("rbList", "Выводить список остановок", TTabloKind::List);
-  rbStartAndEndHS = radio("rbStartAndEndHS", "Выводить начальную и конечную (бегущая строка)",
+  rbStartAndEnd = radio("rbStartAndEnd", QTr("Выводить начальную и конечную остановки"),
+                        TTabloKind::StartAndEnd);
+  rbEndOnly = radio("rbEndOnly", QTr("Выводить конечную остановку"), TTabloKind::EndOnly);
+  rbNumberOnly =
+      radio("rbNumberOnly", QTr("Выводить только номер маршрута"), TTabloKind::NumberOnly);
+  rbList = radio("rbList", QTr("Выводить список остановок"), TTabloKind::List);
+  rbStartAndEndHS = radio("rbStartAndEndHS", QTr("Выводить начальную и конечную (бегущая строка)"),
                           TTabloKind::StartAndEndRunning);
-  rgEndStop = TwoChoices(this, "rgEndStop", "Конечная остановка",
-                         "Выводить конечную остановку в первой строке",
-                         "Выводить список остановок в две строки", endStop_);
-  rgScrolling = TwoChoices(this, "rgScrolling", "Список остановок", "Выводить список бегущей строкой",
-                           "Выводить список скроллингом", scrolling_);
-  rgType = TwoChoices(this, "rgType", "Тип списка остановок", "Выводить все остановки маршрута",
-                      "Выводить ключевые остановки", type_);
+  rgEndStop = TwoChoices(this, "rgEndStop", QTr("Конечная остановка"),
+                         QTr("Выводить конечную остановку в первой строке"),
+                         QTr("Выводить список остановок в две строки"), endStop_);
+  rgScrolling = TwoChoices(this, "rgScrolling", QTr("Список остановок"),
+                           QTr("Выводить список бегущей строкой"),
+                           QTr("Выводить список скроллингом"), scrolling_);
+  rgType =
+      TwoChoices(this, "rgType", QTr("Тип списка остановок"),
+                 QTr("Выводить все остановки маршрута"), QTr("Выводить ключевые остановки"), type_);
   cbTime = new QCheckBox(QTr("Выводить время и дату"), this);
   cbTime->setObjectName("cbTime");
   cbNumber = new QCheckBox(QTr("Выводить номер маршрута"), this);
@@ -146,8 +150,9 @@ void TfTabloTempl::EditColors() {
 // ---------------------------------------------------------------- inner board
 
 TfInnerTabloTempl::TfInnerTabloTempl(QWidget* parent) : QWidget(parent) {
-  const char* captions[] = {"Отправка к остановке", "Приближение к остановке", "Остановка",
-                            "Конечная остановка"};
+  const char* captions[] = {QT_TR_NOOP("Отправка к остановке"),
+                            QT_TR_NOOP("Приближение к остановке"), QT_TR_NOOP("Остановка"),
+                            QT_TR_NOOP("Конечная остановка")};
   auto* layout = new QVBoxLayout(this);
   for (int tag = 0; tag < kTemplateEvents; ++tag) {
     Buttons[tag] = new QPushButton(QTr(captions[tag]), this);

@@ -49,8 +49,9 @@ TEST_F(StopDatabaseWindow, FilterIgnoresCaseOfCyrillicText) {
       {"ица", {W("Больница"), W("Улица Лесная")}},
       {"ПЛО", {W("Центральная площадь")}},
       {"шКоЛ", {W("Школа")}},
-      {"", {W("Больница"), W("Вокзал"), W("Парк Победы"), W("Рынок"), W("Улица Лесная"),
-            W("Центральная площадь"), W("Школа")}},
+      {"",
+       {W("Больница"), W("Вокзал"), W("Парк Победы"), W("Рынок"), W("Улица Лесная"),
+        W("Центральная площадь"), W("Школа")}},
       {"ъъ", {}},
   };
   TfrmBusStopsDB form(*db);
@@ -111,8 +112,8 @@ TEST_F(StopDatabaseWindow, ThreeDeletionsAfterOneConfirmationAndSaved) {
     auto& form = FormOf<TfrmBusStopsDB>(d);
     SelectRows(form, {0, 2, 4});
     form.btnDel->click();
-    EXPECT_EQ(Listed(form),
-              (std::vector<std::string>{W("Вокзал"), W("Рынок"), W("Центральная площадь"), W("Школа")}));
+    EXPECT_EQ(Listed(form), (std::vector<std::string>{W("Вокзал"), W("Рынок"),
+                                                      W("Центральная площадь"), W("Школа")}));
     return int(QDialog::Rejected);
   };
   ShowDatabase(nullptr, *db);
@@ -141,7 +142,7 @@ TEST_F(StopDatabaseWindow, OneDeletionKeepsThePlaceAndARouteKeepsItsStop) {
   SelectRows(form, {6});
   form.btnDel->click();
   EXPECT_EQ(routeHolds->GetName(0), W("Школа"));
-  EXPECT_EQ(routeHolds->GetID(), kNoStopId);  // shown as out of the database
+  EXPECT_EQ(routeHolds->GetID(), kNoStopId);         // shown as out of the database
   EXPECT_EQ(form.ListBox->currentIndex().row(), 5);  // the last item now
   SelectRows(form, {2});
   form.btnDel->click();
@@ -170,8 +171,9 @@ TEST_F(StopDatabaseWindow, FolderImportAndTheAsteriskTakenOff) {
   names = Listed(form);
   EXPECT_EQ(names.front(), W("Аптека"));  // the list stays in database order
   EXPECT_EQ(names.back(), W("Ярмарка"));
-  EXPECT_TRUE(std::is_sorted(db->Items().begin(), db->Items().end(),
-                             [](const auto& a, const auto& b) { return a->UpperName() < b->UpperName(); }));
+  EXPECT_TRUE(
+      std::is_sorted(db->Items().begin(), db->Items().end(),
+                     [](const auto& a, const auto& b) { return a->UpperName() < b->UpperName(); }));
 }
 
 TEST_F(StopDatabaseWindow, AsteriskOffOntoAnExistingNameMerges) {
@@ -203,7 +205,8 @@ TEST_F(StopDatabaseWindow, AddAndEditGoThroughTheStopEditor) {
   form.btnAdd->click();
   EXPECT_EQ(form.Model->Description(form.ListBox->currentIndex().row())->GetName(0), W("Аэропорт"));
   form.btnEdit->click();
-  EXPECT_EQ(form.Model->Description(form.ListBox->currentIndex().row())->GetName(0), W("Яблоневая"));
+  EXPECT_EQ(form.Model->Description(form.ListBox->currentIndex().row())->GetName(0),
+            W("Яблоневая"));
   EXPECT_EQ(db->Count(), 8);
 }
 

@@ -62,7 +62,8 @@ class EveryDialog : public SampleProgram {
     return {
         {"messages",
          [this](int result) {
-           TMessageDB::GetDefault().Add(TMessageElement::CreateWith("one", "{11111111-2222-3333-4444-555555555555}"));
+           TMessageDB::GetDefault().Add(
+               TMessageElement::CreateWith("one", "{11111111-2222-3333-4444-555555555555}"));
            TMessageDB::GetDefault().SaveToFile(MessagesFile());
            std::vector<std::string> lines;
            const std::string before = Join(lines) + tmp.Read("program/WorkDir/messages.db");
@@ -134,7 +135,8 @@ class EveryDialog : public SampleProgram {
          }},
         {"template settings",
          [this](int result) {
-           const std::string before = tmp.Read("program/WorkDir/Setup.cfg") + Words(::Setup->Templates[0]);
+           const std::string before =
+               tmp.Read("program/WorkDir/Setup.cfg") + Words(::Setup->Templates[0]);
            dialogs.OnExec = [result](QDialog& d) {
              if (auto* colours = dynamic_cast<TTabloColors*>(&d)) {
                colours->StopColor->SetTextColor(2);
@@ -146,7 +148,8 @@ class EveryDialog : public SampleProgram {
              return result;
            };
            EditTemplateConfig(nullptr);
-           return std::pair(before, tmp.Read("program/WorkDir/Setup.cfg") + Words(::Setup->Templates[0]));
+           return std::pair(before,
+                            tmp.Read("program/WorkDir/Setup.cfg") + Words(::Setup->Templates[0]));
          }},
         {"video list, after loading a file",
          [this](int result) {

@@ -66,7 +66,7 @@ TEST_F(VideoList, DeleteAndAddForRouteAndStop) {
     ASSERT_TRUE(EditVideoPlayList(nullptr, edited, stop));
     const std::string schedule = stop ? "!01011231(00002400:1)" : "";
     EXPECT_EQ(edited.Lines(), (std::vector<std::string>{"b.avi", "d.avi", "new.avi" + schedule,
-                                                         outside + schedule}));
+                                                        outside + schedule}));
   }
 }
 
@@ -90,7 +90,8 @@ TEST_F(VideoList, SaveLoadRoundTripAndABadFile) {
   EXPECT_FALSE(EditVideoPlayList(nullptr, edited, false));
   EXPECT_EQ(tmp.Read("list.pls"), "a.avi\r\nb.avi\r\nc.jpg\r\nd.avi\r\n");
   ASSERT_EQ(dialogs.Boxes.size(), 1u);
-  EXPECT_TRUE(dialogs.Boxes[0].Text.contains(QString::fromUtf8("Строка 2"))) << dialogs.Boxes[0].Text.toStdString();
+  EXPECT_TRUE(dialogs.Boxes[0].Text.contains(QString::fromUtf8("Строка 2")))
+      << dialogs.Boxes[0].Text.toStdString();
 }
 
 TEST_F(VideoList, PlayOpensTheCurrentLinesFileOnly) {
@@ -103,7 +104,7 @@ TEST_F(VideoList, PlayOpensTheCurrentLinesFileOnly) {
     return true;
   };
   form.Execute(list, false);
-  form.btnPlay->click();  // no current line
+  form.btnPlay->click();              // no current line
   form.lbPlaylist->setCurrentRow(0);  // "a.avi" does not exist
   form.btnPlay->click();
   form.lbPlaylist->setCurrentRow(2);

@@ -3,13 +3,13 @@
 // service answered by the test and the core's messages recorded.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QString>
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "controls/QtString.h"
 #include "model/MessageDB.h"

@@ -95,7 +95,7 @@ TEST_F(TemplateSettings, OkStoresKindsOptionsAndSaves) {
     f.rbList->click();
     EXPECT_TRUE(f.rgEndStop->isEnabled());
     f.rgScrolling->findChildren<QRadioButton*>()[1]->click();  // scrolling
-    EXPECT_FALSE(f.rgEndStop->isEnabled());  // disabled, still written
+    EXPECT_FALSE(f.rgEndStop->isEnabled());                    // disabled, still written
     f.cbTime->click();
     form.OuterFrames[2]->rbNumberOnly->click();
     EXPECT_FALSE(form.OuterFrames[2]->cbNumber->isChecked());

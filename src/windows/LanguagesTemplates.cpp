@@ -30,6 +30,7 @@ constexpr int kLineStep = 8;
 constexpr int kAltGlyphByte = 0x95;
 
 const char* const kHelp[] = {
+    // xgettext:no-c-format
     QT_TR_NOOP("%% - знак процента"),
     QT_TR_NOOP("%num% - номер маршрута"),
     QT_TR_NOOP("%stop% - название остановки"),

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
@@ -66,6 +67,7 @@ TMessageDbForm::TMessageDbForm(QWidget* parent) : QDialog(parent), db_(TMessageD
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(CheckListBox, &QListWidget::itemClicked, this, &TMessageDbForm::ItemClicked);
+  CheckListBox->viewport()->installEventFilter(this);
   connect(Edit, &QLineEdit::textEdited, this, &TMessageDbForm::EditChanged);
 }
 
@@ -129,6 +131,14 @@ void TMessageDbForm::ItemClicked(QListWidgetItem* item) {
   cur_ = MessageOf(item);
   Edit->setText(ToQString(cur_->Text));
   Edit->setEnabled(true);
+}
+
+// A click below the last message selects nothing, as a click on no message should.
+bool TMessageDbForm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == CheckListBox->viewport() && e->type() == QEvent::MouseButtonRelease &&
+      !CheckListBox->itemAt(static_cast<QMouseEvent*>(e)->position().toPoint()))
+    ClearSelection();
+  return QDialog::eventFilter(watched, e);
 }
 
 void TMessageDbForm::EditChanged(const QString& text) {

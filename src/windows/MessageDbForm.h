@@ -30,6 +30,9 @@ class TMessageDbForm : public QDialog {
   QPushButton* btnOk;
   QPushButton* btnCancel;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  private:
   void Fill(const std::vector<TMessageElement*>& chosen);
   void AddMessage();

@@ -97,6 +97,9 @@ TEST_F(MessageWindow, AddEditDeleteAndTheirWayToTheFile) {
     EXPECT_EQ(form.Edit->text(), QString::fromUtf8("Не курить"));
     form.btnDel->click();
     EXPECT_FALSE(form.Edit->isEnabled());
+    emit form.CheckListBox->itemClicked(form.CheckListBox->item(0));
+    QTest::mouseClick(form.CheckListBox->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
+    EXPECT_FALSE(form.Edit->isEnabled());  // a click on no message clears the selection
     form.CheckListBox->item(1)->setCheckState(Qt::Checked);
     return int(QDialog::Accepted);
   };

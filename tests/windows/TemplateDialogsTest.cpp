@@ -113,6 +113,25 @@ TEST_F(TemplateSettings, OkStoresKindsOptionsAndSaves) {
   EXPECT_EQ(::Setup->LangPause, 0);
 }
 
+// The dialog starts from the stored settings, not from unsaved changes in
+// memory; a stored 0 turns into 1 only when the user steps the spin edit.
+TEST_F(TemplateSettings, StartsFromTheStoredState) {
+  ::Setup->Templates[0].Type = 4;  // not saved: "Setup.cfg" holds kind 1
+  dialogs.OnExec = [](QDialog& d) {
+    auto& form = FormOf<TfrmTemplateConfig>(d);
+    EXPECT_TRUE(form.OuterFrames[0]->rbStartAndEnd->isChecked());
+    form.sePause->stepUp();
+    EXPECT_EQ(form.sePause->value(), 1);
+    form.sePause->stepDown();
+    EXPECT_EQ(form.sePause->value(), 1);
+    return int(QDialog::Accepted);
+  };
+  ASSERT_TRUE(EditTemplateConfig(nullptr));
+  EXPECT_EQ(::Setup->Templates[0].Type, 1);
+  EXPECT_EQ(::Setup->LangPause, 1);
+  EXPECT_EQ(::Setup->MaxLangs, 0);
+}
+
 TEST_F(TemplateSettings, CancelAndEscapeUndoEverythingInside) {
   const std::string before = StoredCfg();
   const auto templates = ::Setup->Templates;

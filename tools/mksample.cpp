@@ -1,6 +1,7 @@
 // Makes the sample working folder of examples/program with the program's own
 // writers: "Peltrano.ini", "WorkDir\Setup.cfg", "WorkDir\BusStops.db", the
-// route files, the project "Sample.prj", and "WorkDir\Sounds\sounds.txt", the
+// route files, the project "Sample.prj", the STOP script "WorkDir\stop.prg"
+// and "WorkDir\Sounds\sounds.txt", the
 // list of short sound files that tools/make-sample-sounds.sh speaks with
 // espeak-ng at set-up time (the sounds themselves are not kept in the
 // repository).
@@ -60,6 +61,23 @@ std::string StopScript(TScriptService& s, const std::string& number, const std::
   std::string xml;
   s.SaveScripts("", xml);
   return xml;
+}
+
+// The STOP script ("stop.prg"): what the boards show when the driver is
+// asked to stop, one text per board at departure. Saved as the script editor
+// saves script files (UTF-8).
+bool WriteStopScript(TScriptService& s, const std::string& fileName) {
+  s.AdditionalMode = false;
+  s.CreateDefaultScript();
+  TStrNode* departure = s.Root().GetChild(0);
+  const char* texts[] = {"СТОП", "Остановка по требованию", "СТОП", "Остановка"};
+  for (int b = 0; departure && b < departure->Count(); ++b) {
+    TStrNode* board = departure->GetChild(b);
+    if (board->Value >= 0 && board->Value < 4)
+      s.AddTextItem(board, "/F001" + Cp(texts[board->Value]), 0x12, board->Value == 1 ? 5 : 4, 0x0300, "0700", 1);
+  }
+  std::string xml;
+  return s.SaveScripts(fileName, xml);
 }
 
 }  // namespace
@@ -184,6 +202,8 @@ int main(int argc, char** argv) {
     }
     if (!fsys::WriteFileAtomic(work + "\\Setup.cfg", cfg, &err)) return 1;
   }
+
+  if (!WriteStopScript(scripts, setup.StopScriptFile)) return 1;
 
   std::string err;
   if (!fsys::WriteFileAtomic(work + "\\Sounds\\sounds.txt", soundList, &err)) {

@@ -68,6 +68,15 @@ int CountItems(std::string_view text) {
   return n;
 }
 
+std::string CleanMarkup(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  TMarkupScanner scan(text);
+  for (TMarkupToken t; scan.Next(t);)
+    if (t.Kind != TMarkupKind::Malformed) out.append(text.substr(t.Pos, t.Len));
+  return out;
+}
+
 std::uint8_t DigitToSegments(char c, bool dot) {
   static const std::uint8_t digits[10] = {0xEE, 0x06, 0xE3, 0x67, 0x0F, 0x6D, 0xED, 0x26, 0xEF, 0x6F};
   if (!IsDigit(c)) return 0;
@@ -179,8 +188,17 @@ int TMarkedText::ItemX(int n) const {
 }
 
 int TMarkedText::ItemAtColumn(int x) const {
-  for (int i = 0; i < itemCount_; ++i)
-    if (x < ItemX(i + 1)) return i;
+  // One walk: the end column of each item in turn, as ItemX counts them.
+  int end = 0, width = 8, item = 0;
+  for (const auto& t : tokens_) {
+    if (t.Kind == TMarkupKind::Font) width = GlyphWidth(t.Value);
+    if (!t.IsItem()) continue;
+    end += t.Kind == TMarkupKind::Field
+               ? width * static_cast<int>(GetScriptDataText(static_cast<std::uint8_t>(t.Value), Clock).size())
+               : width;
+    if (x < end) return item;
+    ++item;
+  }
   return itemCount_;
 }
 
@@ -325,7 +343,7 @@ void TMarkedText::InsertText(std::string_view s, bool isPlain, bool fromClipboar
         markup += c;
     }
   } else {
-    markup = std::string(s);
+    markup = CleanMarkup(s);
   }
   int a, b;
   if (HasSelection()) {

@@ -48,6 +48,10 @@ struct TMarkupState {
 // code keeps only its low 6 bits. *itemCount receives the number of items.
 std::string NormalizeMarkup(std::string_view text, int ySize, int* itemCount = nullptr);
 int CountItems(std::string_view text);
+// The items and codes that read whole, in order, without the malformed
+// codes: markup from outside (the clipboard) cleaned so that a cut code at its
+// end cannot take the codes put after it for its operand.
+std::string CleanMarkup(std::string_view text);
 
 // Decimal text of value left-padded with "0" to width.
 std::string IntToStrLeadingZeros(long long value, int width);

@@ -171,6 +171,15 @@ void SaveScriptElement(const TStrNode& node, pugi::xml_node& parentElement) {
 
 }  // namespace
 
+bool TScriptService::ReadScriptFile(const std::string& fileName, std::string& xmlText) {
+  pugi::xml_document doc;
+  if (!LoadScriptFile(fileName, doc)) return false;
+  pugi::xml_node top = xml::DocumentElement(doc);
+  if (!top) return false;
+  xmlText = xml::NodeToCp1251(top);
+  return true;
+}
+
 std::string RemapFontCodes(std::string_view text,
                            const std::array<std::uint8_t, kMaxFonts>& fontSlot) {
   std::string s(text);

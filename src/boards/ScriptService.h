@@ -98,6 +98,10 @@ class TScriptService {
     return WriteScriptDocument(*this, fileName, xmlText);
   }
   std::string RemapFontCodes(std::string_view text) const { return ::RemapFontCodes(text, FontSlot); }
+  // Reads a script file as LoadScripts opens one for the editor (UTF-8, or
+  // code page 1251 when undeclared and not UTF-8) into the document text
+  // that CompileScripts takes. False when it cannot be read or parsed.
+  static bool ReadScriptFile(const std::string& fileName, std::string& xmlText);
 
   // ---- service operations ----
   // Reads xmlText, runs the editor (RunEditor) and gives back the edited

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "boards/MarkupRender.h"
 #include "model/Encoding.h"
 #include "model/Tr.h"
 
@@ -119,7 +120,9 @@ void TVisStringPreview::SetLargeDisplay(bool large) {
 
 void TVisStringPreview::Resize(int width, int height) {
   const int unit = largeDisplay_ ? 32 : 16;
-  SetSymbWidth(std::max((width - 6) / unit, 1));
+  // A large display counts its units over the whole width, frame included,
+  // as the board windows have always sized it.
+  SetSymbWidth(std::max((largeDisplay_ ? width : width - 6) / unit, 1));
   SetSymbHeight(std::max((height - 6) / unit, 1));
 }
 
@@ -135,24 +138,8 @@ void TVisStringPreview::Stop() { thread_.Stop(); }
 void TVisStringPreview::Paint(std::vector<std::uint16_t>& bitmap) const {
   const int w = width_, h = height_;
   bitmap.assign(static_cast<std::size_t>(w) * h, 0);
-  constexpr std::uint16_t kYellow = 0xFFE0, kOlive = 0x7BE0;
-  auto hline = [&](int y, int x0, int x1, std::uint16_t c) {
-    if (y < 0 || y >= h) return;
-    for (int x = std::max(x0, 0); x <= x1 && x < w; ++x) bitmap[static_cast<std::size_t>(y) * w + x] = c;
-  };
-  auto vline = [&](int x, int y0, int y1, std::uint16_t c) {
-    if (x < 0 || x >= w) return;
-    for (int y = std::max(y0, 0); y <= y1 && y < h; ++y) bitmap[static_cast<std::size_t>(y) * w + x] = c;
-  };
-  // Each line of the frame: top and left edges first, then bottom and right.
-  for (int i = 0; i < 2; ++i) {
-    const std::uint16_t topLeft = i == 0 ? kYellow : kOlive;
-    const std::uint16_t bottomRight = i == 0 ? kOlive : kYellow;
-    hline(i, i, w - 1 - i, topLeft);
-    vline(i, i, h - 1 - i, topLeft);
-    hline(h - 1 - i, i, w - 1 - i, bottomRight);
-    vline(w - 1 - i, i, h - 1 - i, bottomRight);
-  }
+  TDotCanvas canvas{bitmap.data(), w, h, w};
+  DrawBoardFrame(canvas);
   if (w > 6 && h > 6)
     player_.Render(bitmap.data() + 3 * w + 3, w, symbHeight_ * 8, symbWidth_ * 8, largeDisplay_);
 }

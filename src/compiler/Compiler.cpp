@@ -1,7 +1,11 @@
 #include "compiler/Compiler.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -61,6 +65,21 @@ bool Within(const std::filesystem::path& inner, const std::filesystem::path& out
 }
 
 std::string Num(long long v) { return std::to_string(v); }
+
+// Three digits: the name of a group folder, or of a route folder in one.
+bool IsNumberName(const std::string& name) {
+  return name.size() == 3 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A folder the compile enters, makes or clears: at the top of the output
+// folder the system, sound, video and calendar folders and the group
+// folders; in a group folder its route folders.
+bool IsEnteredFolder(const std::string& name, bool inGroup) {
+  if (IsNumberName(name)) return true;
+  if (inGroup) return false;
+  std::string u = UpperCaseAscii(name);
+  return u == "KAVROSYS" || u == "SOUNDS" || u == "VIDEO" || u == "CALENDAR";
+}
 
 }  // namespace
 
@@ -205,7 +224,34 @@ std::unique_ptr<TRoute> TCompiler::LoadRoute(const std::string& fileName) {
   TBusStopsDB* db = StopsDB ? StopsDB : BusStopsDB.get();
   auto route = TRoute::CreateFromFile(fileName, db);
   if (!route) throw ECompileError(TrFormat(Tr("Маршрут не прочитан: %s"), {fileName}));
+  CheckStopCounts(*route, fileName);
   return route;
+}
+
+std::string TCompiler::InRoute(const std::string& fileName, const std::function<std::string()>& compile) {
+  try {
+    return compile();
+  } catch (const EMediumError&) {
+    throw;  // names its file
+  } catch (const std::exception& e) {
+    // Messages that begin with the route (the device's own texts among
+    // them) go on as they are.
+    std::string what = e.what();
+    const std::string pattern = Tr("Маршрут %s: %s");
+    const std::string prefix = pattern.substr(0, pattern.find("%s"));
+    if (dynamic_cast<const ECompileError*>(&e) && what.compare(0, prefix.size(), prefix) == 0) throw;
+    throw ECompileError(TrFormat(pattern, {fileName, what}));
+  }
+}
+
+void CheckStopCounts(const TRoute& route, const std::string& fileName) {
+  for (int p = 0; p < route.PassageCount(); ++p) {
+    int n = route.GetBusStopCount(p);
+    if (n > kMaxPassageStops)
+      throw ECompileError(TrFormat(Tr("Маршрут %s (%s), проход %s: %s остановок, устройство принимает не больше "
+                                      "%s. Маршрут не записан."),
+                                   {route.GetNumber(), fileName, Num(p), Num(n), Num(kMaxPassageStops)}));
+  }
 }
 
 std::string TCompiler::FontsFile() {
@@ -229,6 +275,14 @@ void TCompiler::CopyCloseSound(const std::string& soundsFolder) {
 }
 
 void TCompiler::WriteDataNfo(int groups, bool calendar) {
+  dataNfo_ = {true, groups, calendar};
+}
+
+void TCompiler::PutDataNfo() {
+  if (!dataNfo_.due) return;
+  const int groups = dataNfo_.groups;
+  const bool calendar = dataNfo_.calendar;
+  dataNfo_ = {};
   std::string data;
   auto now = std::chrono::system_clock::now();
   std::time_t t = std::chrono::system_clock::to_time_t(now);
@@ -267,6 +321,32 @@ void TCompiler::CheckOutputFolder() const {
     throw ECompileError(TrFormat(Tr("Папка записи %s лежит внутри папки звуков %s: её копии звуков "
                                     "попали бы в список звуков"),
                                  {output_, soundFolder_}));
+  std::error_code ec;
+  auto native = fsys::NativePath(output_);
+  auto st = std::filesystem::status(native, ec);
+  if (std::filesystem::exists(st) && !std::filesystem::is_directory(st))
+    throw ECompileError(TrFormat(Tr("Папка записи %s - это файл, а не папка"), {output_}));
+  if (!std::filesystem::is_directory(st)) return;  // made by the compile, after these checks
+  if (::access(native.c_str(), W_OK | X_OK) != 0)
+    throw ECompileError(TrFormat(Tr("Папка записи %s недоступна для записи: %s"),
+                                 {output_, enc::FromUtf8(std::strerror(errno))}));
+  // A link where the compile enters a folder would have its files rewritten
+  // and deleted wherever the link points (the route folder's clean-up
+  // deletes whatever it does not produce), so none is followed.
+  auto refuseLink = [&](const std::string& dir, const fsys::TDirEntry& e) {
+    if (e.IsLink)
+      throw ECompileError(TrFormat(Tr("Папка записи %s: %s - символическая ссылка. Запись через ссылки не "
+                                      "выполняется, ничего не записано."),
+                                   {output_, fsys::Join(dir, e.Name)}));
+  };
+  for (const auto& e : fsys::ListDir(output_)) {
+    if (!IsEnteredFolder(e.Name, false)) continue;
+    refuseLink(output_, e);
+    if (!e.IsDir || !IsNumberName(e.Name)) continue;
+    std::string group = fsys::Join(output_, e.Name);
+    for (const auto& r : fsys::ListDir(group))
+      if (IsEnteredFolder(r.Name, true)) refuseLink(group, r);
+  }
 }
 
 std::string TCompiler::MissingFilesText(const std::vector<std::string>& paths) {
@@ -295,8 +375,26 @@ void TCompiler::Compile(int code) {
   totalRoutes_ = routesDone_ = 0;
   const bool known = code == kDeviceColour || code == kDevice03 || code == kDevice03Texts ||
                      code == kDevice03StopLists;
-  if (known) CheckOutputFolder();
+  if (known) {
+    CheckOutputFolder();
+    if (!fsys::DirectoryExists(output_) && !fsys::ForceDirectories(output_))
+      throw ECompileError(
+          TrFormat(Tr("Папка записи %s не создана: %s"), {output_, enc::FromUtf8(std::strerror(errno))}));
+  }
   ScriptService().ResetUsedFonts();
+  dataNfo_ = {};
+  if (known) {
+    // "data.nfo" tells the unit the medium is complete: it goes before the
+    // first change and comes back only after the last one is on the disk.
+    if (CacheMode()) {
+      std::string nfo = fsys::Join(output_, "data.nfo");
+      if (fsys::PathExists(nfo)) {
+        if (!fsys::DeleteFile(nfo)) throw EMediumError(medium::ErrnoMessage("Cannot delete", nfo));
+        medium::SyncFolder(output_);
+      }
+    }
+    RemoveTempFiles(output_);
+  }
   // The folders' indexes are written together at the end, after one flush
   // of the disk, also when the compile stops on an error.
   Writer->DeferIndexes();
@@ -316,9 +414,19 @@ void TCompiler::Compile(int code) {
       // the first error is the one to report; folders left without an index
       // are only written again next time
     }
-    throw;
+    try {
+      throw;
+    } catch (const ECompileError&) {
+      throw;
+    } catch (const EMediumError&) {
+      throw;
+    } catch (const std::exception& e) {
+      // Whatever else stops a compile reaches the caller as one of its own.
+      throw ECompileError(TrFormat(Tr("Компиляция прервана: %s"), {e.what()}));
+    }
   }
   Writer->CommitIndexes();
+  PutDataNfo();
   WriteMissingFiles();
   ScriptService().WriteUnusedFonts();
 }
@@ -342,10 +450,20 @@ void TCompiler::CompileColour() {
   MakeSoundList(cache);
   if (UseVideo) {
     Step(0, 10000, Tr("Анализ видео файлов"));
-    videos_ = std::make_unique<TCompilerVideoList>(fsys::ExcludeTrailingBackslash(s.VideoDir), true);
+    const std::string videoFolder = fsys::ExcludeTrailingBackslash(s.VideoDir);
+    videos_ = std::make_unique<TCompilerVideoList>(videoFolder, true);
     videos_->Writer = Writer;
     videos_->OnProgress = [this](int pos) { SetPosition(pos); };
-    videos_->Rescan();
+    // An absent folder is an empty one; its list has nowhere to be kept.
+    std::string absent;
+    if (fsys::DirectoryExists(videoFolder))
+      videos_->Rescan();
+    else
+      absent = videoFolder;
+    const std::string images = fsys::ExcludeTrailingBackslash(s.ImagesDir);
+    if (!images.empty() && !fsys::DirectoryExists(images)) absent += (absent.empty() ? "" : ", ") + images;
+    if (!absent.empty())
+      ShowInfo(TrFormat(Tr("Нет папки %s: видеофайлы и слайды из неё не записываются."), {absent}));
   }
   totalRoutes_ = 0;
   for (int i = 0; i < project_->GroupCount(); ++i) totalRoutes_ += project_->GetGroup(i)->ItemCount();
@@ -356,10 +474,12 @@ void TCompiler::CompileColour() {
 
   std::string groupData;
   for (int i = 0; i < project_->GroupCount(); ++i) groupData += CompileGroup(i);
+  RemoveLeftoverNumbered(output_, project_->GroupCount() + 1, false);
   WriteSystemFolder(groupData);
 
   std::string soundsDir = fsys::Join(output_, "Sounds");
   fsys::CreateDir(soundsDir);
+  RemoveTempFiles(soundsDir);
   Step(0, 10000, Tr("Копирование звуковых файлов"));
   sounds_->CopyTo(soundsDir);
   CopyCloseSound(soundsDir);
@@ -372,6 +492,7 @@ void TCompiler::CompileColour() {
   if (UseVideo) {
     std::string videoDir = fsys::Join(output_, "Video");
     fsys::CreateDir(videoDir);
+    RemoveTempFiles(videoDir);
     Step(0, 10000, Tr("Копирование видеофайлов"));
     videos_->CopyTo(videoDir);
     std::string images = fsys::ExcludeTrailingBackslash(s.ImagesDir);
@@ -390,6 +511,7 @@ void TCompiler::WriteSystemFolder(const std::string& groupData) {
   const TSetup& s = Settings();
   std::string sys = fsys::Join(output_, "KAVROSYS");
   fsys::CreateDir(sys);
+  RemoveTempFiles(sys);
   WriteDeviceFile(fsys::Join(sys, "Groups.inf"), groupData);
   WriteDeviceFile(fsys::Join(sys, "Fonts.dat"), FontsFile());
   auto bright = s.BrightnessTab.GetBytes();
@@ -406,7 +528,9 @@ void TCompiler::WriteSystemFolder(const std::string& groupData) {
   TBoardPrograms programs;
   if (UseStopScript && fsys::FileExists(s.StopScriptFile)) {
     std::string xml;
-    if (fsys::ReadFile(s.StopScriptFile, xml)) ScriptService().CompileScripts(xml, programs);
+    if (!TScriptService::ReadScriptFile(s.StopScriptFile, xml))
+      throw ECompileError(TrFormat(Tr("Сценарий STOP не прочитан: %s"), {s.StopScriptFile}));
+    ScriptService().CompileScripts(xml, programs);
   }
   for (int b = 0; b < kBoardCount; ++b) {
     const std::string& prog = programs[0][b];
@@ -424,6 +548,7 @@ void TCompiler::WriteCalendar() {
   std::set<std::string> produced;
   if (Calendar && Calendar->CountUsedDays() > 0) {
     fsys::CreateDir(dir);
+    RemoveTempFiles(dir);
     Step(0, 10000, Tr("Копирование файлов расписания"));
     int n = Calendar->CountUsedDays(), k = 0;
     Calendar->Reset();
@@ -451,6 +576,26 @@ void TCompiler::WriteCalendar() {
   }
 }
 
+void TCompiler::RemoveTempFiles(const std::string& folder) {
+  for (const auto& e : medium::ListNames(folder))
+    if (!e.IsDir && medium::IsTempFileName(e.Name)) fsys::DeleteFile(fsys::Join(folder, e.Name));
+}
+
+void TCompiler::RemoveLeftoverNumbered(const std::string& folder, int first, bool archives) {
+  for (const auto& e : medium::ListNames(folder)) {
+    std::string stem = e.Name.substr(0, 3);
+    if (!IsNumberName(stem) || std::stoi(stem) < first) continue;
+    std::string path = fsys::Join(folder, e.Name);
+    if (e.Name.size() == 3) {
+      // Not followed when a link: only the link goes.
+      if (!fsys::RemoveTree(path)) throw EMediumError(medium::ErrnoMessage("Cannot delete", path));
+    } else if (archives && !e.IsDir) {
+      std::string ext = UpperCaseAscii(e.Name.substr(3));
+      if (ext == ".LZW" || ext == ".PAK") Writer->WriteTextIfChanged(path, "");
+    }
+  }
+}
+
 void TCompiler::DeleteUnproduced(const std::string& folder, const std::set<std::string>& produced) {
   for (const auto& e : medium::ListNames(folder)) {
     if (e.IsDir || e.Name == TSmartDir::kIndexName) continue;
@@ -464,12 +609,15 @@ std::string TCompiler::CompileGroup(int i) {
   std::string name = IntToStrZero(i + 1, 3);
   std::string folder = fsys::Join(output_, name);
   fsys::CreateDir(folder);
+  RemoveTempFiles(folder);
   std::string record = PadZeros(name + FitString(g->Name(), 16, false, ' ') + "\r", 32);
   std::string routes;
   for (int j = 0; j < g->ItemCount(); ++j) {
     NextRoute();
-    routes += CompileRoute(folder, j, g->GetItem(j)->FileName);
+    const std::string& file = g->GetItem(j)->FileName;
+    routes += InRoute(file, [&] { return CompileRoute(folder, j, file); });
   }
+  RemoveLeftoverNumbered(folder, g->ItemCount(), true);
   WriteDeviceFile(fsys::Join(folder, "Routes.inf"), routes);
   if (CacheMode()) {
     Writer->SetFolder(folder);
@@ -481,8 +629,9 @@ std::string TCompiler::CompileGroup(int i) {
 std::string TCompiler::CompileRoute(const std::string& groupFolder, int j, const std::string& fileName) {
   std::string name = IntToStrZero(j, 3);
   std::string folder = fsys::Join(groupFolder, name);
-  fsys::CreateDir(folder);
   auto route = LoadRoute(fileName);
+  fsys::CreateDir(folder);
+  RemoveTempFiles(folder);
   Step(0, route->GetTotalBusStopCount(), Tr("Компиляция маршрута"));
   std::set<std::string> produced;
   std::string dirInf;
@@ -559,7 +708,9 @@ std::string TCompiler::CompilePassage(TRoute& route, int p, const std::string& r
   };
   auto stopAt = [&](int i) {
     TBusStop* stop = route.GetBusStop(p, i);
-    if (!stop || !stop->Description()) throw ECompileError(Tr("Остановка не найдена в БД"));
+    if (!stop || !stop->Description())
+      throw ECompileError(TrFormat(Tr("Маршрут %s: остановка %s прохода %s не найдена в БД"),
+                                   {number, Num(i + 1), Num(p)}));
     return stop;
   };
 
@@ -672,11 +823,9 @@ std::string TCompiler::CompilePassage(TRoute& route, int p, const std::string& r
       std::string full = ResolveRelativePath(item->GetFileName(), s.WorkDir);
       if (!fsys::FileExists(full)) missing_.insert(full);
     }
-    std::string path = fsys::Join(routeFolder, Num(p) + ".mp3");
-    std::string error;
-    if (!ext.ConcatFiles(path, s.WorkDir, &error)) throw EMediumError(error);
-    Writer->RecordFile(path);
-    if (fsys::FileExists(path)) produced.insert(UpperCaseAscii(Num(p) + ".mp3"));
+    // Compared with what the medium holds like every other file, so that an
+    // unchanged route is neither rewritten nor packed again.
+    write(Num(p) + ".mp3", ext.ConcatBytes(s.WorkDir), false);
   }
   if (UseSpCity) write(Num(p) + ".cit", FrameWithCrc16(route.SpCity + Num(p), 2), false);
   return record;

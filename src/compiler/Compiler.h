@@ -25,10 +25,18 @@
 //
 // Before anything is written the output folder is checked: it must not be,
 // nor hold, the working, sound, video, images or program folder, nor lie in
-// the sound folder (whose tree is scanned for sounds). Files that a compile
-// no longer produces are deleted: a route folder's old files, board files
-// without a program, "Info.isp"/"Imon.isp" without a source, day files of days
-// no longer scheduled.
+// the sound folder (whose tree is scanned for sounds); it must not be a file
+// or a folder that cannot be written; no folder the compile enters in it (the
+// system, sound, video, calendar, group and route folders) may be a link.
+// A missing output folder is then made with every missing level. Files that
+// a compile no longer produces are deleted: a route folder's old files, board
+// files without a program, "Info.isp"/"Imon.isp" without a source, day files
+// of days no longer scheduled, the folders and archives of routes and groups
+// no longer in the project, temporary files a killed compile left. In cache
+// mode "data.nfo" is removed before the first change and written after the
+// last one is on the disk, so a medium cut short never looks complete; files
+// of a compile cut short have no record in their folder's index and are
+// written again by the next one.
 #pragma once
 
 #include <array>
@@ -79,8 +87,9 @@ class TCompiler {
 
   // The whole compile for a device format code. Raises ECompileError when
   // the output folder is refused, a route cannot be read, a stop has no
-  // description or a board's scripts are stale; EMediumError when a file
-  // cannot be written.
+  // description, a passage is too long, the STOP script cannot be read or a
+  // board's scripts are stale; EMediumError when a file cannot be written.
+  // Nothing else: any other failure comes as ECompileError.
   void Compile(int code);
 
   // Progress: called with this compiler after each step and each route.
@@ -130,7 +139,12 @@ class TCompiler {
   TCompilerSoundList* SoundList() const { return sounds_.get(); }
   TMissingFiles& Missing() { return missing_; }
   ICompilerScripts& ScriptService() const;
+  // The route of a file, refused (ECompileError) when it cannot be read or
+  // has more stops than the device takes.
   std::unique_ptr<TRoute> LoadRoute(const std::string& fileName);
+  // Runs the compile of one route: whatever it raises reaches the caller as
+  // EMediumError (naming its file) or ECompileError naming the route file.
+  std::string InRoute(const std::string& fileName, const std::function<std::string()>& compile);
   // "Fonts.dat": the fonts block through the code table, 3-byte frame.
   std::string FontsFile();
   bool CacheMode() const;
@@ -138,8 +152,16 @@ class TCompiler {
   void MakeSoundList(bool cache);
   // Copies "close_d.mp3" of the program folder into the folder, directly.
   void CopyCloseSound(const std::string& soundsFolder);
-  // "data.nfo" of the output folder, directly: local time, groups, calendar flag.
+  // "data.nfo" of the output folder (local time, groups, calendar flag):
+  // written directly at the end of a compile that goes through, after every
+  // other file and index is on the disk.
   void WriteDataNfo(int groups, bool calendar);
+  // Removes the temporary files a killed compile left in a folder.
+  void RemoveTempFiles(const std::string& folder);
+  // Removes the numbered folders ("NNN", first and above) a compile no
+  // longer makes in a folder, following no link, and with archives their
+  // "NNN.lzw" and "NNN.pak" through the writer.
+  void RemoveLeftoverNumbered(const std::string& folder, int first, bool archives);
 
  private:
   void CompileColour();
@@ -151,6 +173,7 @@ class TCompiler {
   void WriteCalendar();
   void WriteMissingFiles();
   void DeleteUnproduced(const std::string& folder, const std::set<std::string>& produced);
+  void PutDataNfo();
   std::string MessageText(const std::string& line) const;
   void AddMessage(const std::string& text);
 
@@ -166,7 +189,20 @@ class TCompiler {
   TMissingFiles missing_;
   std::vector<std::string> messages_;
   int calendarCounter_ = 0;
+  struct {
+    bool due = false;
+    int groups = 0;
+    bool calendar = false;
+  } dataNfo_;
 };
+
+// The most stops a passage may have on the device: its event files are
+// numbered passage x 1000 + event (three events a stop) and "Dir.inf" keeps
+// the last event in three digits. The route editor stops there too.
+constexpr int kMaxPassageStops = 255;
+// Raises ECompileError naming the route, its file and the passage when a
+// passage has more stops than that.
+void CheckStopCounts(const TRoute& route, const std::string& fileName);
 
 // The 32-byte record helpers shared by both formats.
 std::string PadZeros(std::string s, std::size_t size);

@@ -130,6 +130,7 @@ void TCompilerKavro03::Compile() {
   routesDone_ = 0;
   std::string groupData;
   for (int i = 0; i < project->GroupCount(); ++i) groupData += CompileGroup(i);
+  owner_.RemoveLeftoverNumbered(owner_.OutputFolder(), project->GroupCount() + 1, false);
 
   std::string sys = fsys::Join(owner_.OutputFolder(), "KAVROSYS");
   RecreateFolder(sys);
@@ -190,7 +191,8 @@ std::string TCompilerKavro03::CompileGroup(int i) {
   for (int j = 0; j < g->ItemCount(); ++j) {
     ++routesDone_;
     Progress(0, 100, Tr("Открытие"));
-    routes += CompileRoute(folder, j, g->GetItem(j)->FileName);
+    const std::string& file = g->GetItem(j)->FileName;
+    routes += owner_.InRoute(file, [&] { return CompileRoute(folder, j, file); });
   }
   owner_.WriteDeviceFile(fsys::Join(folder, "Routes.inf"), routes);
   if (owner_.CacheMode()) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <ctime>
 #include <cstring>
@@ -143,6 +144,14 @@ std::vector<TFolderName> ListNames(std::string_view dir) {
   }
   ::closedir(d);
   return out;
+}
+
+bool IsTempFileName(std::string_view name) {
+  constexpr std::size_t kSuffix = 7;  // "." and the six characters of mkstemp
+  if (name.size() < 2 + kSuffix || name.front() != '.' || name[name.size() - kSuffix] != '.') return false;
+  for (char c : name.substr(name.size() - kSuffix + 1))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
 }
 
 bool ReadNative(const std::filesystem::path& path, std::string& out) {

@@ -63,6 +63,11 @@ struct TFolderName {
 // of each entry where the folder's listing tells its type.
 std::vector<TFolderName> ListNames(std::string_view dir);
 
+// A name the temporary files of this writer and of fsys::WriteFileAtomic
+// get: "." + the target's name + "." + six letters or digits. One left by a
+// killed program is never renamed and may be removed.
+bool IsTempFileName(std::string_view name);
+
 // Reads a whole file by its native path; false when it cannot be read.
 bool ReadNative(const std::filesystem::path& path, std::string& out);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -30,21 +31,22 @@ bool Exists(const stdfs::path& p) {
   return stdfs::exists(stdfs::symlink_status(p, ec));
 }
 
-// The entry of folder dir whose name equals name without regard to case.
-bool FindNoCase(const stdfs::path& dir, const std::string& name, stdfs::path& found) {
+// The entries of folder dir whose names equal name without regard to case,
+// in byte order of their names, so that the same one is taken whatever the
+// order of the folder's listing.
+std::vector<std::string> FindNoCase(const stdfs::path& dir, const std::string& name) {
+  std::vector<std::string> found;
   std::error_code ec;
   stdfs::directory_iterator it(dir.empty() ? stdfs::path(".") : dir, ec), end;
-  if (ec) return false;
+  if (ec) return found;
   std::string want = AnsiUpperCase(enc::FromUtf8(name));
   for (; it != end; it.increment(ec)) {
-    if (ec) return false;
+    if (ec) break;
     std::string have = it->path().filename().string();
-    if (AnsiUpperCase(enc::FromUtf8(have)) == want) {
-      found = dir / have;
-      return true;
-    }
+    if (AnsiUpperCase(enc::FromUtf8(have)) == want) found.push_back(have);
   }
-  return false;
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 std::string ErrnoText(const std::string& what, const stdfs::path& p) {
@@ -53,7 +55,10 @@ std::string ErrnoText(const std::string& what, const stdfs::path& p) {
 
 }  // namespace
 
-stdfs::path NativePath(std::string_view programPath) {
+stdfs::path NativePath(std::string_view programPath) { return NativePath(programPath, nullptr); }
+
+stdfs::path NativePath(std::string_view programPath, std::string* ambiguity) {
+  if (ambiguity) ambiguity->clear();
   stdfs::path exact(ToNativeText(programPath));
   if (exact.empty() || Exists(exact)) return exact;
   // Walk the components, matching each missing one without regard to case.
@@ -67,11 +72,14 @@ stdfs::path NativePath(std::string_view programPath) {
     }
     stdfs::path next = result / part;
     if (matching && !Exists(next) && name != "." && name != "..") {
-      stdfs::path found;
-      if (FindNoCase(result, name, found))
-        next = found;
-      else
+      std::vector<std::string> found = FindNoCase(result, name);
+      if (found.empty()) {
         matching = false;
+      } else {
+        next = result / found[0];
+        if (found.size() > 1 && ambiguity && ambiguity->empty())
+          *ambiguity = "\"" + ProgramPath(result / found[0]) + "\", \"" + ProgramPath(result / found[1]) + "\"";
+      }
     }
     result = next;
   }
@@ -146,7 +154,14 @@ bool DirectoryExists(std::string_view path) {
 bool PathExists(std::string_view path) { return Exists(NativePath(path)); }
 
 bool ReadFile(std::string_view path, std::string& out, std::string* error) {
-  stdfs::path p = NativePath(path);
+  std::string ambiguity;
+  stdfs::path p = NativePath(path, &ambiguity);
+  if (!ambiguity.empty()) {
+    // Which of them was meant cannot be told; taking either silently could
+    // read the wrong one.
+    if (error) *error = "Имени \""_cp + std::string(path) + "\" соответствует несколько файлов: "_cp + ambiguity;
+    return false;
+  }
   std::ifstream in(p, std::ios::binary);
   if (!in) {
     if (error) *error = ErrnoText("Cannot open", p);

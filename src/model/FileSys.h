@@ -20,6 +20,10 @@ namespace stdfs = std::filesystem;
 // Native path of a program path; components that exist in another case are
 // taken as they are on disk.
 stdfs::path NativePath(std::string_view programPath);
+// The same; where the exact name is missing and more than one name matches
+// without regard to case, the first in byte order is taken and *ambiguity
+// gets the first two of them (else it is cleared).
+stdfs::path NativePath(std::string_view programPath, std::string* ambiguity);
 // Program form of a native path ("/" -> "\", UTF-8 -> code page 1251).
 std::string ProgramPath(const stdfs::path& native);
 
@@ -41,7 +45,8 @@ bool FileExists(std::string_view path);       // a regular file
 bool DirectoryExists(std::string_view path);  // a folder
 bool PathExists(std::string_view path);
 
-// Reads a whole file; false (and *error set) when it cannot be read.
+// Reads a whole file; false (and *error set) when it cannot be read, or when
+// its name, missing as written, matches several files in another case.
 bool ReadFile(std::string_view path, std::string& out, std::string* error = nullptr);
 
 // Writes a whole file crash-safely: the data goes to a temporary file in the

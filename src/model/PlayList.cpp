@@ -184,6 +184,10 @@ TPlayList TPlayList::Resolve(const TBusStopDescription* current, const TBusStopD
 bool TPlayList::ConcatFiles(const std::string& outFile, const std::string& baseDir,
                             std::string* error) const {
   if (items_.empty()) return true;
+  return fsys::WriteFileAtomic(outFile, ConcatBytes(baseDir), error);
+}
+
+std::string TPlayList::ConcatBytes(const std::string& baseDir) const {
   std::string data;
   for (const auto& item : items_) {
     std::string name = item->GetFileName();
@@ -192,7 +196,7 @@ bool TPlayList::ConcatFiles(const std::string& outFile, const std::string& baseD
     std::string bytes;
     if (fsys::FileExists(name) && fsys::ReadFile(name, bytes)) data += bytes;
   }
-  return fsys::WriteFileAtomic(outFile, data, error);
+  return data;
 }
 
 std::vector<std::string> TPlayList::ToTexts() const {

@@ -104,6 +104,8 @@ class TPlayList {
   // False, with *error set, when the output cannot be written.
   bool ConcatFiles(const std::string& outFile, const std::string& baseDir,
                    std::string* error = nullptr) const;
+  // Those bytes themselves.
+  std::string ConcatBytes(const std::string& baseDir) const;
 
   // The stored forms, in order.
   std::vector<std::string> ToTexts() const;

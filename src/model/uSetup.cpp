@@ -41,6 +41,15 @@ int IntAttr(const pugi::xml_node& node, const char* name, int def) {
   return OleVarToIntDef(xml::Attr(node, name), def);
 }
 
+// A folder as written in a settings file, in the program's form: a file
+// edited by hand or written on another system may hold "/" separators, and
+// every path made from the folder (a sound's, compared with the working
+// folder to find its relative form) must agree with it.
+std::string FolderFromSettings(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
 std::string StrAttr(const pugi::xml_node& node, const char* name, const std::string& def) {
   return OleVarToStrDef(xml::Attr(node, name), def);
 }
@@ -135,7 +144,7 @@ std::string TSetup::GetRelativePath(const std::string& path) const { return Make
 void TSetup::Load() {
   TIniFile ini(AppDir + "\\Peltrano.ini");
   const long long version = ini.ReadInteger("Version", "Version", 1);
-  SetWorkDir(ini.ReadString("Dirs", "WorkDir", WorkDir));
+  SetWorkDir(FolderFromSettings(ini.ReadString("Dirs", "WorkDir", WorkDir)));
   if (!fsys::DirectoryExists(WorkDir)) SetWorkDir(AppDir + "\\WorkDir");
   if (version == 2) {
     std::string problems;
@@ -148,7 +157,7 @@ void TSetup::Load() {
 }
 
 void TSetup::LoadOlderForm(const TIniFile& ini) {
-  OutDir = ini.ReadString("Dirs", "OutDir", OutDir);
+  OutDir = FolderFromSettings(ini.ReadString("Dirs", "OutDir", OutDir));
   for (int n = 1; n <= 4; ++n) {
     const std::string section = "TemplPL" + std::to_string(n);
     TPlayList& list = SoundTemplates.GetPlayList(n - 1);
@@ -208,7 +217,7 @@ bool TSetup::LoadCfg(std::string* problemsOut) {
   }
 
   if (pugi::xml_node n = root.child("OutDir"))
-    ReadPart(problems, [&] { OutDir = GetFullPath(StrAttr(n, "Path", OutDir)); });
+    ReadPart(problems, [&] { OutDir = GetFullPath(FolderFromSettings(StrAttr(n, "Path", OutDir))); });
 
   if (pugi::xml_node n = root.child("SoundTemplates")) {
     for (pugi::xml_node pl : n.children()) {
@@ -327,7 +336,7 @@ bool TSetup::LoadCfg(std::string* problemsOut) {
           if (!path)
             throw EConvertError(std::string("Could not convert variant of type (Null) into type (String): ") +
                                 name + ".Path");
-          dir = *path;
+          dir = FolderFromSettings(*path);
         });
       }
     };

@@ -226,6 +226,26 @@ TEST(MarkedText, CopyPasteAndPlain) {
   EXPECT_EQ(p.Text(), "/C0700/F000a//b/E5");
 }
 
+TEST(MarkedText, InsertedMarkupWithACutCodeKeepsTheCodesAfterIt) {
+  struct Case {
+    const char* name;
+    std::string markup, text;
+  } cases[] = {
+      {"colour code cut at the end", "A/C01", "/C0700/F000A01B"},
+      {"bad digits", "/Cxx/F1A/E", "/C0700/F000xx1AB"},
+      {"field without its digits", "/T0", "/C0700/F0000B"},
+      {"whole codes stay", "/C0102A", "/C0102/F000A/C0700B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMarkedText t;
+    t.SetText("B");
+    t.MoveCaret(0, false);
+    t.InsertText(c.markup, false, true);
+    EXPECT_EQ(t.Text(), c.text);
+  }
+}
+
 TEST(MarkedText, ItemColumns) {
   TMarkedText t;
   t.SetText("AB/T05C");

@@ -45,6 +45,8 @@ TEST(VisStringPreview, SizeRules) {
       {"resize snaps to whole units", [](auto& p) { p.Resize(100, 50); }, 86, 38, 5, 2, 40},
       {"resize to nothing keeps one unit", [](auto& p) { p.Resize(3, -5); }, 22, 22, 1, 1, 8},
       {"large resize", [](auto& p) { p.SetLargeDisplay(true); p.Resize(200, 100); }, 198, 70, 6, 2, 48},
+      {"large units count the frame", [](auto& p) { p.SetLargeDisplay(true); p.Resize(160, 70); },
+       166, 70, 5, 2, 40},
       {"large dots off again", [](auto& p) { p.SetLargeDisplay(true); p.SetLargeDisplay(false); },
        198, 22, 12, 1, 96},
   };

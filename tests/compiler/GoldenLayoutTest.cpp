@@ -983,6 +983,16 @@ void CheckColourTree(const std::string& name, bool cache) {
     EXPECT_EQ(fonts.size(), 12u);
     for (std::size_t f = 0; f < fonts.size(); ++f) Check("font " + std::to_string(f), [&] { CheckFont(f, fonts[f]); });
   }
+  // The STOP script of the sample: one text in font 1 on each board there is.
+  for (int b = 0; b < 8; ++b) {
+    const std::string rel = "KAVROSYS/" + std::to_string(b) + ".dat";
+    EXPECT_EQ(t.Has(rel), kBoardLength[b] > 0) << rel;
+    if (!t.Has(rel)) continue;
+    Check(name + "/" + rel, [&] {
+      TProgramInfo info = DecodeBoardRecord(Unframe(t.Read(rel), 2), b, Fonts());
+      Need(info.items == 1 && info.fonts == std::set<int>{1}, "STOP script program");
+    });
+  }
   for (int g = 0; g < 2; ++g) {
     std::string routesInf;
     for (const auto& route : kRoutes) {

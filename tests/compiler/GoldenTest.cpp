@@ -6,8 +6,12 @@
 // versions); "data.nfo", which holds the time of the compile, is compared by
 // its size and group count only. RE_UPDATE_GOLDEN=1 rewrites the trees.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -68,6 +72,75 @@ struct TGoldenCase {
 
 }  // namespace
 
+// The sample program folder loaded as at start-up, ready to compile: the
+// options, the settings, the dated sound messages, the stop database, the
+// project, the script service with the sample's fonts and the calendar.
+class TSampleWorld {
+ public:
+  // Call with ASSERT_NO_FATAL_FAILURE.
+  void Load(const std::string& prog, int code, bool cache) {
+    prog_ = prog;
+    code_ = code;
+    InitOptions(prog);
+    UseDisplay = cache;  // cache mode; no video
+    UseVideo = false;
+    // As at start-up with this device code in "Tablo.ini": format 03 zone
+    // records carry the driving direction.
+    UseCourse = code != kDeviceColour;
+    ::Setup = std::make_unique<TSetup>(prog);
+    // The dated sound messages as start-up reads them: the sample has no
+    // "SoundMessages.cfg", so an empty list that plays at departures.
+    InitSoundMessages();
+    ASSERT_TRUE(SoundMessages);
+    db_ = std::make_unique<TBusStopsDB>(::Setup->WorkDir + "\\BusStops.db");
+    project = TProject::CreateFromFile(::Setup->WorkDir + "\\Sample.prj", ::Setup->WorkDir);
+    ASSERT_TRUE(project);
+    ASSERT_EQ(project->GroupCount(), 2);
+    service_.StartDir = prog;
+    service_.LoadFonts();
+    ASSERT_EQ(service_.FontsLib.Count(), 12);
+    previous_ = SetCompilerScripts(&scripts_);
+    loaded_ = true;
+    // The schedule as the main window attaches it when the calendar option
+    // is on ("Tablo.ini" of the sample sets it; there is no "Calendar.xml",
+    // so no day has sounds and the day sounds play at departures).
+    if (UseCalendar) {
+      ASSERT_TRUE(calendar_.LoadFromFile(::Setup->WorkDir + "\\Calendar.xml", ::Setup->WorkDir));
+    }
+  }
+  ~TSampleWorld() {
+    if (!loaded_) return;
+    SetCompilerScripts(previous_);
+    SoundMessages.reset();
+    ::Setup.reset();
+    ResetOptions();
+  }
+
+  // The compiler for an output folder, with the writer given (the program's
+  // one unless set).
+  std::unique_ptr<TCompiler> Compiler(const std::string& out, TSmartDir* writer = nullptr) {
+    auto c = std::make_unique<TCompiler>(::Setup->WorkDir, project.get(), out);
+    c->StopsDB = db_.get();
+    c->ProgramDir = prog_;
+    if (writer) c->Writer = writer;
+    if (UseCalendar) c->Calendar = &calendar_;
+    return c;
+  }
+  int Code() const { return code_; }
+
+  std::unique_ptr<TProject> project;
+
+ private:
+  std::string prog_;
+  int code_ = kDeviceColour;
+  bool loaded_ = false;
+  std::unique_ptr<TBusStopsDB> db_;
+  TScriptService service_;
+  TScriptServiceScripts scripts_{service_};
+  ICompilerScripts* previous_ = nullptr;
+  TCalendar calendar_;
+};
+
 class GoldenTest : public ::testing::TestWithParam<TGoldenCase> {};
 
 TEST_P(GoldenTest, SampleProjectCompilesToTheKeptTree) {
@@ -80,41 +153,11 @@ TEST_P(GoldenTest, SampleProjectCompilesToTheKeptTree) {
   fsys::ForceDirectories(out);
 
   TRecordingSink sink;
-  InitOptions(prog);
-  UseDisplay = c.cache;  // cache mode; no video
-  UseVideo = false;
-  // As at start-up with this device code in "Tablo.ini": format 03 zone
-  // records carry the driving direction.
-  UseCourse = c.code != kDeviceColour;
-  ::Setup = std::make_unique<TSetup>(prog);
-  // The dated sound messages as start-up reads them: the sample has no
-  // "SoundMessages.cfg", so an empty list that plays at departures.
-  InitSoundMessages();
-  ASSERT_TRUE(SoundMessages);
-  TBusStopsDB db(::Setup->WorkDir + "\\BusStops.db");
-  auto project = TProject::CreateFromFile(::Setup->WorkDir + "\\Sample.prj", ::Setup->WorkDir);
-  ASSERT_TRUE(project);
-  ASSERT_EQ(project->GroupCount(), 2);
-  TScriptService service;
-  service.StartDir = prog;
-  service.LoadFonts();
-  ASSERT_EQ(service.FontsLib.Count(), 12);
-  TScriptServiceScripts scripts(service);
-  ICompilerScripts* previous = SetCompilerScripts(&scripts);
-
-  TCompiler compiler(::Setup->WorkDir, project.get(), out);
-  compiler.StopsDB = &db;
-  compiler.ProgramDir = prog;
-  // The schedule as the main window attaches it when the calendar option is
-  // on ("Tablo.ini" of the sample sets it; there is no "Calendar.xml", so no
-  // day has sounds and the day sounds play at departures).
-  TCalendar calendar;
-  if (UseCalendar) {
-    ASSERT_TRUE(calendar.LoadFromFile(::Setup->WorkDir + "\\Calendar.xml", ::Setup->WorkDir));
-    compiler.Calendar = &calendar;
-  }
-  compiler.Compile(c.code);
-  EXPECT_TRUE(compiler.MissingFiles().empty());
+  TSampleWorld world;
+  ASSERT_NO_FATAL_FAILURE(world.Load(prog, c.code, c.cache));
+  auto compiler = world.Compiler(out);
+  compiler->Compile(c.code);
+  EXPECT_TRUE(compiler->MissingFiles().empty());
   EXPECT_TRUE(sink.Messages.empty()) << enc::ToUtf8(sink.Messages[0].Text);
 
   auto got = Tree(tmp.Native() / "out");
@@ -143,11 +186,6 @@ TEST_P(GoldenTest, SampleProjectCompilesToTheKeptTree) {
   for (const auto& [k, v] : want) wantNames.push_back(k);
   ASSERT_EQ(gotNames, wantNames);
   for (const auto& [rel, bytes] : want) EXPECT_TRUE(got[rel] == bytes) << rel << " differs";
-
-  SetCompilerScripts(previous);
-  SoundMessages.reset();
-  ::Setup.reset();
-  ResetOptions();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, GoldenTest,
@@ -162,6 +200,88 @@ INSTANTIATE_TEST_SUITE_P(Sample, GoldenTest,
                              if (ch == '-') ch = '_';
                            return n;
                          });
+
+// A compile of the sample killed at points along its way, over an older
+// tree and over nothing: the medium never carries "data.nfo" unless whole,
+// and the next compile (a new run of the program, with a writer of its own)
+// makes the tree a clean compile makes, byte for byte.
+TEST(SampleKilled, NextCompileMakesTheWholeTree) {
+  TTempDir tmp;
+  fs::path progNative = tmp.Native() / "program";
+  MakeSample(progNative);
+  TRecordingSink sink;
+  TSampleWorld world;
+  ASSERT_NO_FATAL_FAILURE(world.Load(fsys::ProgramPath(progNative), kDeviceColour, true));
+  auto compile = [&](const std::string& out, std::function<void(TCompiler&)> progress = {}) {
+    TSmartDir writer;  // what a new run of the program starts with
+    auto c = world.Compiler(out, &writer);
+    c->OnProgress = std::move(progress);
+    c->Compile(kDeviceColour);
+  };
+  auto tree = [](const std::string& out) {
+    auto t = Tree(fsys::NativePath(out));
+    if (t.count("data.nfo")) t["data.nfo"] = "present, " + std::to_string(t["data.nfo"].size()) + " bytes";
+    return t;
+  };
+  int n = 0;
+  for (bool cache : {true, false}) {
+    UseDisplay = cache;
+    int steps = 0;
+    const std::string cleanOut = tmp.File("clean" + std::to_string(cache));
+    compile(cleanOut, [&](TCompiler&) { ++steps; });
+    const auto clean = tree(cleanOut);
+    ASSERT_EQ(clean.count("data.nfo"), cache ? 1u : 0u);
+    ASSERT_GT(steps, 20);
+
+    // The older tree: the project without its second group, another brightness.
+    auto older = [&](const std::string& out) {
+      auto whole = std::move(world.project);
+      world.project = TProject::CreateFromFile(::Setup->WorkDir + "\\Sample.prj", ::Setup->WorkDir);
+      world.project->DeleteGroup(1);
+      ::Setup->BrightnessTab.Speed = 9;
+      compile(out);
+      ::Setup->BrightnessTab.Speed = 1;
+      world.project = std::move(whole);
+    };
+    for (bool overOlder : {false, true}) {
+      for (int killAt : {1, steps / 4, steps / 2, 3 * steps / 4, steps - 1}) {
+        SCOPED_TRACE(std::string(cache ? "cache mode, " : "") +
+                     (overOlder ? "over an older tree, killed at step " : "cold, killed at step ") +
+                     std::to_string(killAt) + " of " + std::to_string(steps));
+        const std::string out = tmp.File("out" + std::to_string(++n));
+        fsys::ForceDirectories(out);
+        if (overOlder) {
+          older(out);
+          ASSERT_EQ(fsys::FileExists(fsys::Join(out, "data.nfo")), cache);
+        }
+        std::fflush(nullptr);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          int k = 0;
+          try {
+            compile(out, [&](TCompiler&) {
+              if (++k == killAt) ::_exit(0);
+            });
+          } catch (...) {
+          }
+          ::_exit(1);  // not killed: the point was never reached
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_FALSE(fsys::PathExists(fsys::Join(out, "data.nfo"))) << "a medium cut short marked complete";
+        compile(out);
+        auto got = tree(out);
+        if (got == clean) continue;
+        for (const auto& [rel, bytes] : clean)
+          EXPECT_TRUE(got.count(rel) && got[rel] == bytes) << rel << " missing or differs";
+        for (const auto& [rel, bytes] : got) EXPECT_TRUE(clean.count(rel)) << rel << " left over";
+      }
+    }
+  }
+  EXPECT_TRUE(sink.Messages.empty()) << enc::ToUtf8(sink.Messages[0].Text);
+}
 
 // The set-up script speaks the sample's sounds (where espeak-ng is installed).
 TEST(SampleSounds, SpeechScriptMakesEverySound) {

@@ -1,0 +1,334 @@
+// The compile against a hostile or half-finished storage medium: links and
+// odd output folders, passages longer than the device takes, routes and
+// groups taken out of the project, temporary files of a killed compile,
+// warm compiles with joined extra sounds, the STOP script in the encodings
+// the script service writes, settings with native paths, an absent video
+// folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "CompilerFixture.h"
+#include "compiler/CompilerSoundList.h"
+#include "model/Crc.h"
+#include "model/Encoding.h"
+#include "model/FileSys.h"
+#include "model/TabloOptions.h"
+#include "model/uSetup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every file and folder under root by relative path, with the bytes of the
+// files; links are listed with their targets, not followed.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    std::string rel = fs::relative(it->path(), root).generic_string();
+    if (it->is_symlink()) {
+      out[rel] = "link to " + fs::read_symlink(it->path()).string();
+    } else if (it->is_regular_file()) {
+      std::ifstream in(it->path(), std::ios::binary);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      out[rel] = ss.str();
+    } else {
+      out[rel] = "folder";
+    }
+  }
+  return out;
+}
+
+std::string Utf8(const std::string& cp1251) { return enc::ToUtf8(cp1251); }
+
+}  // namespace
+
+class MediumTest : public CompilerTest {
+ protected:
+  fs::path Native(const std::string& programPath) const { return fsys::NativePath(programPath); }
+  // The message of the ECompileError a compile raises ("" when none).
+  std::string Refusal(TCompiler& c) {
+    try {
+      c.Compile(kDeviceColour);
+    } catch (const ECompileError& e) {
+      return e.what();
+    }
+    return {};
+  }
+};
+
+TEST_F(MediumTest, OutputTreeHazardsChangeNothingOutside) {
+  std::string a = Sound("a.mp3", "AAAA");
+  AddRouteToGroup(0, MakeRoute("r.bus", "5", "N", {{"S1", {}, ""}, {"S2", {{{}, {}, {a}}}, ""}}, {}));
+  const bool root = ::geteuid() == 0;
+  struct TCase {
+    const char* what;
+    // Prepares the case's folder; returns the output folder and the name
+    // the message must hold.
+    std::function<std::pair<std::string, std::string>(const std::string& dir)> make;
+    bool refused = true;
+  };
+  const TCase cases[] = {
+      {"a route folder is a link to the working folder",
+       [&](const std::string& dir) {
+         std::string o = fsys::Join(dir, "out");
+         fs::create_directories(Native(o) / "001");
+         fs::create_directory_symlink(Native(work), Native(o) / "001" / "000");
+         return std::pair{o, fsys::Join(o, "001\\000")};
+       }},
+      {"the system folder is a link",
+       [&](const std::string& dir) {
+         std::string o = fsys::Join(dir, "out");
+         fs::create_directories(Native(o));
+         fs::create_directory_symlink(Native(work), Native(o) / "KAVROSYS");
+         return std::pair{o, fsys::Join(o, "KAVROSYS")};
+       }},
+      {"the sound folder is a link, in another case",
+       [&](const std::string& dir) {
+         std::string o = fsys::Join(dir, "out");
+         fs::create_directories(Native(o));
+         fs::create_directory_symlink(Native(work), Native(o) / "sounds");
+         return std::pair{o, fsys::Join(o, "sounds")};
+       }},
+      {"the output folder's parent is a link into the working folder",
+       [&](const std::string& dir) {
+         fs::create_directories(Native(dir));
+         fs::create_directory_symlink(Native(work), Native(dir) / "via");
+         std::string o = fsys::Join(dir, "via\\medium");
+         return std::pair{o, o};
+       }},
+      {"the output is a file",
+       [&](const std::string& dir) {
+         std::string o = fsys::Join(dir, "out");
+         fs::create_directories(Native(dir));
+         std::ofstream(Native(o)) << "a file";
+         return std::pair{o, o};
+       }},
+      {"the output folder is read-only",
+       [&](const std::string& dir) {
+         std::string o = fsys::Join(dir, "out");
+         fs::create_directories(Native(o));
+         fs::permissions(Native(o), fs::perms::owner_read | fs::perms::owner_exec);
+         return std::pair{o, o};
+       }},
+      {"the output folder is missing with two levels",
+       [&](const std::string& dir) {
+         std::string o = fsys::Join(dir, "new\\medium");
+         fs::create_directories(Native(dir));
+         return std::pair{o, std::string()};
+       },
+       false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (root && std::string(c.what).find("read-only") != std::string::npos) continue;  // root writes anyway
+    std::string dir = tmp.File("case" + std::to_string(++n));
+    auto [output, named] = c.make(dir);
+    auto workBefore = Snapshot(Native(work));
+    auto dirBefore = Snapshot(Native(dir));
+    std::string message = Refusal(*NewCompiler(output));
+    EXPECT_EQ(Snapshot(Native(work)), workBefore);
+    if (c.refused) {
+      EXPECT_NE(message.find(named), std::string::npos) << Utf8(message);
+      EXPECT_EQ(Snapshot(Native(dir)), dirBefore) << "written before the refusal";
+    } else {
+      EXPECT_EQ(message, "");
+      EXPECT_TRUE(fsys::FileExists(fsys::Join(output, "001\\000\\Dir.inf")));
+    }
+    std::error_code ec;  // lets the temporary folder go
+    fs::permissions(Native(dir) / "out", fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+}
+
+TEST_F(MediumTest, PassagesOverTheDeviceLimitAreRefusedNamingTheRoute) {
+  for (int stops : {255, 256, 400}) {
+    SCOPED_TRACE(stops);
+    std::vector<TStopSpec> passage;
+    for (int i = 0; i < stops; ++i) passage.push_back({"S" + std::to_string(i), {}, ""});
+    project.Clear();
+    std::string file = MakeRoute("long.bus", "77", "Long", passage, {});
+    AddRouteToGroup(0, file);
+    fsys::RemoveTree(out);
+    std::string message = Refusal(*NewCompiler());
+    if (stops <= kMaxPassageStops) {
+      EXPECT_EQ(message, "");
+      // The last event of the passage keeps its three digits.
+      EXPECT_EQ(ReadOut("001\\000\\Dir.inf").substr(25, 3), std::to_string(stops - 1));
+      continue;
+    }
+    EXPECT_NE(message.find(file), std::string::npos) << Utf8(message);
+    EXPECT_NE(message.find("проход 0"_cp), std::string::npos) << Utf8(message);
+    EXPECT_FALSE(fsys::PathExists(Out("001\\000")));
+  }
+}
+
+TEST_F(MediumTest, RemovedRoutesAndGroupsLeaveTheMedium) {
+  UseDisplay = true;  // cache mode: archives and indexes
+  AddRouteToGroup(0, MakeRoute("a.bus", "1", "A", {{"S1", {}, ""}}, {}));
+  AddRouteToGroup(0, MakeRoute("b.bus", "2", "B", {{"S2", {}, ""}}, {}));
+  AddRouteToGroup(1, MakeRoute("c.bus", "3", "C", {{"S3", {}, ""}}, {}));
+  NewCompiler()->Compile(kDeviceColour);
+  ASSERT_TRUE(fsys::DirectoryExists(Out("001\\001")));
+  ASSERT_TRUE(OutExists("001\\001.lzw"));
+  ASSERT_TRUE(fsys::DirectoryExists(Out("002\\000")));
+  // A file of the user's beside the groups stays.
+  tmp.Write("out/notes.txt", "mine");
+
+  project.GetGroup(0)->DeleteItem(1);
+  project.DeleteGroup(1);
+  NewCompiler()->Compile(kDeviceColour);
+  EXPECT_FALSE(fsys::PathExists(Out("001\\001")));
+  EXPECT_FALSE(fsys::PathExists(Out("001\\001.lzw")));
+  EXPECT_FALSE(fsys::PathExists(Out("002")));
+  EXPECT_TRUE(OutExists("001\\000.lzw"));
+  EXPECT_EQ(ReadOut("notes.txt"), "mine");
+  // The group's index no longer lists the archive.
+  std::string index = ReadOut("001\\.nfo");
+  EXPECT_NE(index.find("000.lzw"), std::string::npos);
+  EXPECT_EQ(index.find("001.lzw"), std::string::npos);
+  EXPECT_EQ(ReadOut("001\\Routes.inf").size(), 32u);
+}
+
+TEST_F(MediumTest, StaleTemporaryFilesOfTheWriterAreRemoved) {
+  UseDisplay = true;
+  AddRouteToGroup(0, MakeRoute("a.bus", "1", "A", {{"S1", {}, ""}}, {}));
+  NewCompiler()->Compile(kDeviceColour);
+  const char* stale[] = {"out/.000.lzw.Ab12Cd", "out/001/.000.lzw.x9Y8z7", "out/001/000/.0000.evt.QWErty",
+                         "out/.data.nfo.000000", "out/Sounds/.abc.mp3.zzzzzz"};
+  const char* kept[] = {"out/.hidden", "out/001/.x.abcdefg", "out/001/.a.b", "out/notes.1.abcdef"};
+  for (const char* f : stale) tmp.Write(f, "half");
+  for (const char* f : kept) tmp.Write(f, "mine");
+  NewCompiler()->Compile(kDeviceColour);
+  for (const char* f : stale) EXPECT_FALSE(fs::exists(tmp.Native() / f)) << f;
+  for (const char* f : kept) EXPECT_TRUE(fs::exists(tmp.Native() / f)) << f;
+}
+
+TEST_F(MediumTest, WarmCompileWithExtraSoundsRewritesOnlyTheSystemFolder) {
+  UseDisplay = true;
+  UseExtSound = true;
+  std::string a = Sound("a.mp3", "AAAA"), b = Sound("b.mp3", "BBBB");
+  std::string file = MakeRoute("r.bus", "5", "N", {{"S1", {}, ""}, {"S2", {{{}, {}, {a}}}, ""}},
+                               {{"S2", {}, ""}, {"S1", {}, ""}});
+  {
+    auto r = TRoute::CreateFromFile(file, &db);
+    r->GetExtSounds(0).AddFile(a);
+    r->GetExtSounds(0).AddFile(b);
+    r->GetExtSounds(1).AddFile(b);
+    ASSERT_TRUE(r->SaveToFile(file));
+  }
+  AddRouteToGroup(0, file);
+  NewCompiler()->Compile(kDeviceColour);
+  EXPECT_EQ(ReadOut("001\\000\\0.mp3"), "AAAABBBB");
+  EXPECT_EQ(ReadOut("001\\000\\1.mp3"), "BBBB");
+
+  auto times = [&] {
+    std::map<std::string, fs::file_time_type> t;
+    for (const auto& e : fs::recursive_directory_iterator(Native(out)))
+      if (e.is_regular_file()) t[fs::relative(e.path(), Native(out)).generic_string()] = e.last_write_time();
+    return t;
+  };
+  auto first = times();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  NewCompiler()->Compile(kDeviceColour);
+  std::vector<std::string> again;
+  for (const auto& [path, time] : times())
+    if (!first.count(path) || first.at(path) != time) again.push_back(path);
+  EXPECT_EQ(again, (std::vector<std::string>{"KAVROSYS.lzw", "KAVROSYS/Brigh.dat", "KAVROSYS/Fonts.dat",
+                                             "KAVROSYS/Groups.inf", "data.nfo"}));
+}
+
+TEST_F(MediumTest, StopScriptIsReadInTheEncodingsScriptFilesHave) {
+  UseStopScript = true;
+  ::Setup->StopScriptFile = fsys::Join(work, "stop.prg");
+  AddRouteToGroup(0, MakeRoute("r.bus", "5", "N", {{"S1", {}, ""}}, {}));
+  const std::string doc = Script({{0, 1, "Стоп по требованию"_cp}, {0, 3, "Стоп"_cp}});
+  struct TCase {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-8, as the script service saves", Utf8(doc)},
+      {"UTF-8 with its declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + Utf8(doc)},
+      {"code page 1251 without declaration", doc},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tmp.Write("work/stop.prg", c.bytes);
+    fsys::RemoveTree(out);
+    NewCompiler()->Compile(kDeviceColour);
+    EXPECT_EQ(ReadOut("KAVROSYS\\1.dat"), FrameWithCrc16("Стоп по требованию"_cp, 2));
+    EXPECT_EQ(ReadOut("KAVROSYS\\3.dat"), FrameWithCrc16("Стоп"_cp, 2));
+  }
+  // A file that is no script document stops the compile, naming it, and the
+  // board programs on the medium stay.
+  tmp.Write("work/stop.prg", "not a script <");
+  std::string message = Refusal(*NewCompiler());
+  EXPECT_NE(message.find(::Setup->StopScriptFile), std::string::npos) << Utf8(message);
+  EXPECT_EQ(ReadOut("KAVROSYS\\1.dat"), FrameWithCrc16("Стоп по требованию"_cp, 2));
+}
+
+TEST_F(MediumTest, NativeWorkingFolderInSettingsGivesTheSameDeviceNames) {
+  std::string a = Sound("a.mp3", "AAAA");
+  AddRouteToGroup(0, MakeRoute("r.bus", "5", "N", {{"S1", {}, ""}, {"S2", {{{}, {}, {a}}}, ""}}, {}));
+  auto compileEvents = [&] {
+    TCompiler c(::Setup->WorkDir, &project, out);
+    c.StopsDB = &db;
+    c.ProgramDir = prog;
+    c.Compile(kDeviceColour);
+    return ReadOut("001\\000\\0001.evt");
+  };
+  const std::string backslashForm = compileEvents();
+  TCompilerSoundList list(work, false);
+  const std::string id = list.DeviceName(fsys::Join(work, "a.mp3"));
+  ASSERT_NE(backslashForm.find("P" + id + "\r"), std::string::npos);
+
+  tmp.Write("prog/Peltrano.ini", "[Dirs]\r\nWorkDir=" + fsys::NativePath(work).string() + "\r\n");
+  ::Setup = std::make_unique<TSetup>(prog);
+  EXPECT_EQ(::Setup->WorkDir, work);
+  fsys::RemoveTree(out);
+  EXPECT_EQ(compileEvents(), backslashForm);
+}
+
+TEST_F(MediumTest, AbsentVideoAndImagesFoldersAreEmptyOnes) {
+  UseDisplay = true;  // cache mode
+  UseVideo = true;
+  ASSERT_FALSE(fsys::DirectoryExists(::Setup->VideoDir));
+  AddRouteToGroup(0, MakeRoute("r.bus", "5", "N", {{"S1", {}, ""}}, {}));
+  NewCompiler()->Compile(kDeviceColour);
+  EXPECT_TRUE(OutExists("data.nfo"));
+  EXPECT_TRUE(OutExists("001\\000.lzw"));
+  EXPECT_FALSE(fsys::PathExists(::Setup->VideoDir));  // nothing is made in its place
+  ASSERT_EQ(sink.Messages.size(), 1u);
+  EXPECT_NE(sink.Messages[0].Text.find(::Setup->VideoDir), std::string::npos);
+  EXPECT_NE(sink.Messages[0].Text.find(::Setup->ImagesDir), std::string::npos);
+}
+
+TEST_F(MediumTest, RouteFileNamesDifferingOnlyInCase) {
+  std::string upper = MakeRoute("Route1.bus", "1", "Upper", {{"S1", {}, ""}}, {});
+  // Written under another name first: the program's own writes find a file
+  // in another case and would replace it.
+  std::string lower = fsys::Join(work, "route1.bus");
+  fs::rename(Native(MakeRoute("other.bus", "2", "Lower", {{"S2", {}, ""}}, {})), Native(work) / "route1.bus");
+  // The exact name is taken.
+  AddRouteToGroup(0, lower);
+  NewCompiler()->Compile(kDeviceColour);
+  EXPECT_EQ(ReadOut("001\\Routes.inf").substr(0, 10), "0002-Lower");
+  // A name matching both in another case is refused, naming both.
+  project.GetGroup(0)->GetItem(0)->FileName = fsys::Join(work, "ROUTE1.BUS");
+  std::string message = Refusal(*NewCompiler());
+  EXPECT_NE(message.find("ROUTE1.BUS"), std::string::npos) << Utf8(message);
+  ASSERT_FALSE(sink.Messages.empty());
+  const std::string& told = sink.Messages.back().Text;
+  EXPECT_NE(told.find(upper), std::string::npos) << Utf8(told);
+  EXPECT_NE(told.find(lower), std::string::npos) << Utf8(told);
+}

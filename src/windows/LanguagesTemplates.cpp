@@ -15,6 +15,7 @@
 
 #include "boards/MyFont.h"
 #include "boards/ScriptService.h"
+#include "boards/ui/ColorPickers.h"
 #include "controls/AltGlyphEdit.h"
 #include "controls/DialogService.h"
 #include "controls/QtString.h"
@@ -91,6 +92,11 @@ TfrmLanguagesTemplates::TfrmLanguagesTemplates(QWidget* parent) : QDialog(parent
     });
   }
   lines->setColumnMinimumWidth(0, 360);
+  clrSelector = new TColorSelector(this);
+  clrSelector->setObjectName("clrSelector");
+  clrSelector->setFixedSize(clrSelector->Constrained(QSize(384, 140)));
+  connect(clrSelector, &TColorSelector::ColorChanged, this,
+          [this] { InsertColorTag(clrSelector->SelectedColor()); });
   Image1 = new QLabel(this);
   Image1->setObjectName("Image1");
   Image1->setFixedSize(384, 64);
@@ -109,13 +115,14 @@ TfrmLanguagesTemplates::TfrmLanguagesTemplates(QWidget* parent) : QDialog(parent
   auto* layout = new QGridLayout(this);
   layout->addWidget(TabSet, 0, 0);
   layout->addLayout(lines, 1, 0);
-  layout->addWidget(Image1, 2, 0);
-  layout->addWidget(help, 0, 1, 3, 1);
+  layout->addWidget(clrSelector, 2, 0);
+  layout->addWidget(Image1, 3, 0);
+  layout->addWidget(help, 0, 1, 4, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
-  layout->addLayout(buttons, 3, 0, 1, 2);
+  layout->addLayout(buttons, 4, 0, 1, 2);
   layout->setColumnMinimumWidth(1, 320);
   connect(TabSet, &QTabBar::currentChanged, this, &TfrmLanguagesTemplates::ShowLanguage);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -15,6 +15,7 @@ class QPlainTextEdit;
 class QSpinBox;
 class QTabBar;
 class TAltGlyphEdit;
+class TColorSelector;
 
 using TLanguageLines = std::array<std::array<TTemplateStr, kTemplateSlots>, 3>;
 
@@ -35,6 +36,7 @@ class TfrmLanguagesTemplates : public QDialog {
   QTabBar* TabSet;
   std::array<TAltGlyphEdit*, kTemplateSlots> Edits{};
   std::array<QSpinBox*, kTemplateSlots> SpinEdits{};
+  TColorSelector* clrSelector;
   QLabel* Image1;
   QPlainTextEdit* Memo1;
 

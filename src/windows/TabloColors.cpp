@@ -11,14 +11,14 @@
 #include <cmath>
 
 #include "boards/Colors.h"
+#include "boards/ui/ColorPickers.h"
 #include "controls/DialogService.h"
 #include "controls/Translation.h"
 #include "model/TabloOptions.h"
 
 QColor PaletteColor(int index) {
-  const std::uint32_t bgr =
-      RGB565ToColor(std::uint16_t(GetPalette().GetColor(std::uint8_t(index)) & 0xFFFF));
-  return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+  return boardsui::ScreenColor(
+      RGB565ToColor(std::uint16_t(GetPalette().GetColor(std::uint8_t(index)) & 0xFFFF)));
 }
 
 // ---------------------------------------------------------------- sample sign
@@ -71,7 +71,11 @@ void TColorShape::mouseReleaseEvent(QMouseEvent* e) {
   emit Released(e->globalPosition().toPoint());
 }
 
-TfTextColor::TfTextColor(const QString& caption, QWidget* parent) : QWidget(parent) {
+TfTextColor::TfTextColor(const QString& caption, QWidget* parent)
+    : QWidget(parent), PickColors([](QWidget* owner, int word, QPoint at) {
+        TColorSelector2Form picker(owner);
+        return int(picker.Execute(std::uint16_t(word), at.x(), at.y()));
+      }) {
   auto* box = new QGroupBox(caption, this);
   sTextColor = new TColorShape(box);
   sTextColor->setObjectName("sTextColor");

@@ -9,6 +9,7 @@
 
 #include "SampleFixture.h"
 #include "boards/ScriptService.h"
+#include "boards/ui/ColorPickers.h"
 #include "controls/AltGlyphEdit.h"
 #include "windows/LanguagesTemplates.h"
 #include "windows/TabloColors.h"
@@ -195,7 +196,7 @@ TEST_F(LanguageTexts, ColourTagReplacesTheSelection) {
     auto& form = FormOf<TfrmLanguagesTemplates>(d);
     form.Edits[0]->setText("abXYcd");
     form.Edits[0]->setSelection(2, 2);
-    form.InsertColorTag(5);
+    form.clrSelector->SetSelectedColor(5);  // as a click on colour 5 does
     EXPECT_EQ(form.Edits[0]->text(), "ab%clr_05%cd");
     EXPECT_EQ(form.Edits[0]->cursorPosition(), 10);
     return int(QDialog::Accepted);

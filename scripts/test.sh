@@ -29,4 +29,4 @@ cmake --build build-tsan -j "$jobs" --target boards_tests media_tests
 supp="$PWD/scripts/tsan.supp"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$supp" \
   ctest --output-on-failure -j "$jobs" --timeout 300 --no-tests=error \
-  -R '^(VisStringThread|VisStringPreview|PlayerTest|PlayerDelay|PlaySoundTest|MediaGraphTest|TtsTest)\.')
+  -R '^(FontReloadTest|VisStringThread|VisStringPreview|PlayerTest|PlayerDelay|PlaySoundTest|MediaGraphTest|TtsTest)\.')

@@ -6,6 +6,7 @@
 #include "boards/Colors.h"
 #include "boards/Constants.h"
 #include "boards/MarkupScanner.h"
+#include "boards/ScriptEditing.h"
 #include "boards/ScriptService.h"
 #include "model/Encoding.h"
 #include "model/MessageSink.h"
@@ -57,8 +58,7 @@ std::array<std::uint8_t, 2> TBoardCompiler::ColorBytes(std::uint8_t fore, std::u
 
 void TBoardCompiler::SetBoardGeometry(int board) {
   if (!ValidBoard(board)) return;
-  int cols = TabloLength[board] * 8 - 2 * TabloSofitWidth[board];
-  svc_.AvailCols = static_cast<std::uint16_t>(cols < 0 ? 0 : cols);
+  svc_.AvailCols = static_cast<std::uint16_t>(BoardColumns(board));
   svc_.BoardRows = TabloHeight[board];
 }
 

@@ -321,7 +321,48 @@ TMyFont* TFontsList::Item(int i) {
   return items_[i].get();
 }
 
+bool TFontsList::Replace(int i, std::unique_ptr<TMyFont> font) {
+  if (!font || i < 0 || i >= Count()) return false;
+  items_[i] = std::move(font);
+  return true;
+}
+
 // ---------------------------------------------------------------- TFontsLib
+
+void TFontsLib::RegisterReader(IFontsReader* reader) const {
+  std::lock_guard lock(readersMutex_);
+  if (reader && std::find(readers_.begin(), readers_.end(), reader) == readers_.end())
+    readers_.push_back(reader);
+}
+
+void TFontsLib::UnregisterReader(IFontsReader* reader) const {
+  std::lock_guard lock(readersMutex_);
+  readers_.erase(std::remove(readers_.begin(), readers_.end(), reader), readers_.end());
+}
+
+bool TFontsLib::ReloadFont(int i, std::string* error) {
+  const TMyFont* old = fonts_.Item(i);
+  if (!old) {
+    if (error) *error = "no font " + std::to_string(i);
+    return false;
+  }
+  std::unique_ptr<TMyFont> fresh = TMyFont::CreateFromFile(old->FileName(), error);
+  if (!fresh) return false;
+  std::vector<IFontsReader*> readers;
+  {
+    std::lock_guard lock(readersMutex_);
+    readers = readers_;
+  }
+  std::vector<IFontsReader*> running;
+  for (IFontsReader* r : readers)
+    if (r->PauseReading()) running.push_back(r);
+  {
+    auto lock = EditLock();  // readers that do not register wait for the swap
+    fonts_.Replace(i, std::move(fresh));
+  }
+  for (IFontsReader* r : running) r->ResumeReading();
+  return true;
+}
 
 std::string ExpandFontFileName(std::string_view fileName) {
   std::string path(fileName);

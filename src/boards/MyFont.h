@@ -173,6 +173,9 @@ class TFontsList {
   const TMyFont& GetItem(int i) const;
   // The font itself for changing it (nullptr outside the list).
   TMyFont* Item(int i);
+  // Puts font in the place of font i and frees the old one; false (font
+  // dropped) when i is outside the list. Nobody may read font i meanwhile.
+  bool Replace(int i, std::unique_ptr<TMyFont> font);
 
   // The built-in blank font that stands in for an empty set.
   static const TMyFont& BlankFont();
@@ -180,6 +183,17 @@ class TFontsList {
  private:
   std::array<std::unique_ptr<TMyFont>, kMaxFonts> items_;
   std::atomic<int> count_{0};
+};
+
+// Something that reads a font set from a thread of its own (a board
+// preview). It registers with the set, which stops it while a font is
+// replaced and starts it again afterwards.
+class IFontsReader {
+ public:
+  virtual ~IFontsReader() = default;
+  // Stops reading and answers whether it was running.
+  virtual bool PauseReading() = 0;
+  virtual void ResumeReading() = 0;
 };
 
 // The program's font set: a list of font file paths and the fonts loaded
@@ -219,6 +233,16 @@ class TFontsLib {
   // with a message and its entry removed; so is any font past the 64th.
   void LoadNewFonts();
 
+  // Reads font i again from its file into a new font first and, when that
+  // worked, puts it in the old one's place with every registered reader
+  // stopped for the swap (and restarted when it was running). A file that
+  // cannot be read keeps the old font: false with *error.
+  bool ReloadFont(int i, std::string* error = nullptr);
+  // Readers are registered and unregistered by the window thread; a reader
+  // unregisters before it goes.
+  void RegisterReader(IFontsReader* reader) const;
+  void UnregisterReader(IFontsReader* reader) const;
+
   // The number of fonts loaded.
   int Count() const { return fonts_.Count(); }
   const TFontsList& Fonts() const { return fonts_; }
@@ -243,6 +267,8 @@ class TFontsLib {
   mutable std::shared_mutex mutex_;
   std::vector<std::string> files_;
   TFontsList fonts_;
+  mutable std::mutex readersMutex_;
+  mutable std::vector<IFontsReader*> readers_;
   mutable std::atomic<bool> warnedEmpty_{false};
 };
 

@@ -8,6 +8,7 @@
 #include "model/MessageSink.h"
 #include "model/Project.h"
 #include "model/Route.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -17,10 +18,11 @@ constexpr int kMaxGeneratedStops = 256;
 bool KindShownOnlyAtFirstStop(std::uint8_t type) { return type >= 1 && type <= 3; }
 
 std::string FailureText(const TRoute& route, int P, int I, const std::string& why) {
-  std::string text = "Сценарий табло не сформирован: "_cp;
-  text += P == 0 ? "прямое направление"_cp : "обратное направление"_cp;
   const TBusStopDescription* d = route.GetBusStopDescription(P, I);
-  text += ", остановка "_cp + std::to_string(I + 1) + " \"" + (d ? d->GetName(0) : "") + "\"";
+  std::string text =
+      TrFormat(P == 0 ? Tr("Сценарий табло не сформирован: прямое направление, остановка %s \"%s\"")
+                      : Tr("Сценарий табло не сформирован: обратное направление, остановка %s \"%s\""),
+               {std::to_string(I + 1), d ? d->GetName(0) : ""});
   if (!why.empty()) text += ".\r\n" + why;
   return text;
 }

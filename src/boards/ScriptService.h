@@ -60,6 +60,12 @@ class TScriptService {
   // Rows of the editor's preview board; new items and blocks take 16 + this.
   std::uint8_t PreviewRows = 2;
   std::uint32_t LastPause = 50;  // display time of new items, 0.50 s
+  // What the editor's last choices give a new text item: the effect code
+  // (0 until one is chosen; the item then takes the table's first effect),
+  // the speed 0..4 and the editor's font.
+  std::uint32_t LastEffect = 0;
+  std::uint32_t LastSpeed = 2;
+  std::uint8_t LastFont = 0;
   // The program folder: "fonts.txt", "unusedFonts.txt", the "Fonts" folder.
   std::string StartDir;
   // The modal step of EditScript: shows the editor on the tree, true = OK.

@@ -115,6 +115,9 @@ class TGenerator {
     TStrNode* n = parent->AddChild(BlockCaption(), "");
     n->Type = 0;
     n->Pause = pause;
+    // A block's rows are those of the board it is made for, as the editor's
+    // preview is sized to the board of the node a block is added at.
+    svc_.PreviewRows = static_cast<std::uint8_t>(std::clamp(height_, 1, 15));
     n->Strs = static_cast<std::uint8_t>(16 + svc_.PreviewRows);
     if (value >= 0) n->Value = value;
     return n;

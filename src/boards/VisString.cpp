@@ -99,7 +99,23 @@ TVisStringPreview::TVisStringPreview() : thread_(player_) {
   Resize(198, height_);
 }
 
-TVisStringPreview::~TVisStringPreview() = default;
+TVisStringPreview::~TVisStringPreview() {
+  if (const TFontsLib* lib = player_.GetFontsLib()) lib->UnregisterReader(this);
+}
+
+void TVisStringPreview::SetFontsLib(const TFontsLib* lib) {
+  const TFontsLib* old = player_.GetFontsLib();
+  if (old == lib) return;
+  if (old) old->UnregisterReader(this);
+  player_.SetFontsLib(lib);
+  if (lib) lib->RegisterReader(this);
+}
+
+bool TVisStringPreview::PauseReading() {
+  bool playing = Playing();
+  Stop();
+  return playing;
+}
 
 void TVisStringPreview::SetSymbWidth(int units) {
   symbWidth_ = std::max(units, 1);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "boards/MyFont.h"
 #include "boards/VisStringPlayer.h"
 
 // The message the owner shows when a program cannot be played (code page 1251).
@@ -57,11 +58,13 @@ class TVSThread {
   std::thread thread_;
 };
 
-class TVisStringPreview {
+// A preview registers with the font set it reads (SetFontsLib), so that
+// replacing a font stops it for the swap.
+class TVisStringPreview : public IFontsReader {
  public:
   // One band high and 12 units wide: 198 x 22 pixels.
   TVisStringPreview();
-  ~TVisStringPreview();
+  ~TVisStringPreview() override;
   TVisStringPreview(const TVisStringPreview&) = delete;
   TVisStringPreview& operator=(const TVisStringPreview&) = delete;
 
@@ -84,7 +87,7 @@ class TVisStringPreview {
   void SetProg(const std::string& prog);
   std::string GetProg() const { return player_.GetProg(); }
   void SetFontMap(const std::string& map) { player_.SetFontMap(map); }
-  void SetFontsLib(const TFontsLib* lib) { player_.SetFontsLib(lib); }
+  void SetFontsLib(const TFontsLib* lib);
   const TFontsLib* FontsLib() const { return player_.GetFontsLib(); }
 
   void Start();
@@ -107,6 +110,10 @@ class TVisStringPreview {
   void Paint(std::vector<std::uint16_t>& bitmap) const;
 
   TVisStringPlayer& Player() { return player_; }
+
+  // IFontsReader: Stop, answering whether it played; Start.
+  bool PauseReading() override;
+  void ResumeReading() override { Start(); }
 
  private:
   void ApplySize();

@@ -31,7 +31,10 @@ class IDialogService {
   virtual QStringList OpenFiles(QWidget* parent, const TFileDialogParams& params,
                                 bool several) = 0;
   virtual QString SaveFile(QWidget* parent, const TFileDialogParams& params) = 0;
-  virtual QString ChooseFolder(QWidget* parent, const QString& caption, const QString& dir) = 0;
+  // Folders only, modal over the whole application; a button that makes a
+  // new folder only with newFolderButton.
+  virtual QString ChooseFolder(QWidget* parent, const QString& caption, const QString& dir,
+                               bool newFolderButton = true) = 0;
   // Runs a dialog modally; QDialog::Accepted or Rejected.
   virtual int Exec(QDialog& dialog) = 0;
 };
@@ -43,7 +46,8 @@ class TQtDialogService : public IDialogService {
                      TMsgButtons buttons) override;
   QStringList OpenFiles(QWidget* parent, const TFileDialogParams& params, bool several) override;
   QString SaveFile(QWidget* parent, const TFileDialogParams& params) override;
-  QString ChooseFolder(QWidget* parent, const QString& caption, const QString& dir) override;
+  QString ChooseFolder(QWidget* parent, const QString& caption, const QString& dir,
+                       bool newFolderButton = true) override;
   int Exec(QDialog& dialog) override;
 };
 

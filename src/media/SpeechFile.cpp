@@ -10,6 +10,7 @@
 #include "model/Encoding.h"
 #include "model/FileSys.h"
 #include "model/Values.h"
+#include "model/Tr.h"
 
 std::string SpeechFileName(const std::string& typedName, const std::string& text) {
   std::string name = StripFileNameChars(typedName);
@@ -33,7 +34,7 @@ bool TSpeechDraft::Generate(const std::string& text, const std::string& fileName
   error.clear();
   speak(text, draft, error);
   if (!error.empty() || !fsys::FileExists(draft)) {
-    if (error.empty()) error = "Файл не создан"_cp;
+    if (error.empty()) error = Tr("Файл не создан");
     fsys::DeleteFile(draft);
     return false;
   }
@@ -45,7 +46,7 @@ bool TSpeechDraft::TargetExists() const { return !target_.empty() && fsys::PathE
 
 bool TSpeechDraft::Save(std::string* error) {
   if (draft_.empty()) {
-    if (error) *error = "Нет синтезированного файла"_cp;
+    if (error) *error = Tr("Нет синтезированного файла");
     return false;
   }
   std::error_code ec;

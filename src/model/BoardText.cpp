@@ -71,6 +71,17 @@ int DisplayLength(std::string_view text) {
   return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return c != kAltGlyph; }));
 }
 
+std::vector<TBoardGlyph> BoardGlyphs(std::string_view text) {
+  std::vector<TBoardGlyph> glyphs;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == kAltGlyph && i + 1 < text.size())
+      glyphs.push_back({text[++i], true});
+    else
+      glyphs.push_back({text[i], false});
+  }
+  return glyphs;
+}
+
 bool IsVowel(char16_t c) {
   static constexpr std::u16string_view kVowels = u"aeouyаеиоуыэюяё\u04AF\u04D9\u04E9";
   return kVowels.find(Lower(c)) != std::u16string_view::npos;

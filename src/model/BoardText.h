@@ -25,6 +25,16 @@ std::string WideToEscaped(std::u16string_view text);
 // The number of bytes that are not 0x95: the length as seen on a board.
 int DisplayLength(std::string_view text);
 
+// One glyph of a board text as a preview draws it.
+struct TBoardGlyph {
+  char Code = 0;
+  bool Alternate = false;
+  friend bool operator==(const TBoardGlyph&, const TBoardGlyph&) = default;
+};
+// The glyphs of escaped text, left to right: 0x95 and the byte after it are
+// that byte's alternate glyph (one cell); a 0x95 at the very end stands alone.
+std::vector<TBoardGlyph> BoardGlyphs(std::string_view text);
+
 // Vowels after lower-casing: a e o u y, а е и о у ы э ю я ё, ү ә ө.
 bool IsVowel(char16_t c);
 // Letters after lower-casing: a..z, а..я, ё and the nine national letters.

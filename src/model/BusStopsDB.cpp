@@ -1,6 +1,7 @@
 #include "model/BusStopsDB.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <set>
 #include <stdexcept>
@@ -127,9 +128,9 @@ void TBusStopsDB::Open(const std::string& fileName) {
     // The shared database the link names is out of reach: nothing may be
     // written in its place.
     loadFailed_ = true;
-    ShowDbWarning("Файл базы данных остановок \""_cp + FileName +
-                  "\" является ссылкой на файл, которого нет. База открыта пустой и не будет "
-                  "записана, пока файл не станет доступен."_cp);
+    ShowDbWarning(TrFormat(Tr("Файл базы данных остановок \"%s\" является ссылкой на файл, которого нет. "
+                               "База открыта пустой и не будет записана, пока файл не станет доступен."),
+                            {FileName}));
     return;
   }
   if (fsys::FileExists(FileName))
@@ -312,11 +313,30 @@ int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& brok
   // Into an empty list: the same result as adding one by one (sorted, equal
   // names merged into the first of them, ids handed out in file order), in
   // n log n rather than n * n.
-  std::vector<int> order(loaded.size());
-  std::iota(order.begin(), order.end(), 0);
   std::vector<const std::string*> keys(loaded.size());
   for (std::size_t i = 0; i < loaded.size(); ++i) keys[i] = &loaded[i]->NameKey();
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return *keys[a] < *keys[b]; });
+  // Sorted by the first sixteen bytes of each key held beside it (as numbers
+  // that order as the bytes do), the whole keys looked at only on a tie: the
+  // keys themselves lie all over memory.
+  struct TSortEntry {
+    std::uint64_t head[2];
+    int index;
+  };
+  std::vector<TSortEntry> sorted(loaded.size());
+  for (std::size_t i = 0; i < loaded.size(); ++i) {
+    const std::string& key = *keys[i];
+    TSortEntry& e = sorted[i];
+    e = {{0, 0}, static_cast<int>(i)};
+    for (std::size_t k = 0; k < 16; ++k)
+      e.head[k / 8] = (e.head[k / 8] << 8) | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0u);
+  }
+  std::stable_sort(sorted.begin(), sorted.end(), [&](const TSortEntry& a, const TSortEntry& b) {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    return *keys[a.index] < *keys[b.index];
+  });
+  std::vector<int> order(loaded.size());
+  for (std::size_t k = 0; k < sorted.size(); ++k) order[k] = sorted[k].index;
   std::vector<int> leader(loaded.size());
   for (std::size_t k = 0; k < order.size(); ++k) {
     bool first = k == 0 || *keys[order[k]] != *keys[order[k - 1]];
@@ -392,9 +412,9 @@ bool TBusStopsDB::Load() {
     partlyRead_ = true;
     std::string text = CorruptText();
     if (noId > 0)
-      text += "\nНе загружено остановок: "_cp + val::IntToStr(noId) +
-              " (в базе не больше 65535 номеров). Перед сохранением прежний файл будет "
-              "сохранён в резервной копии."_cp;
+      text += "\n" + TrFormat(Tr("Не загружено остановок: %s (в базе не больше 65535 номеров). Перед "
+                                  "сохранением прежний файл будет сохранён в резервной копии."),
+                               {val::IntToStr(noId)});
     ShowDbWarning(text);
   }
   return true;

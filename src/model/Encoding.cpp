@@ -1,6 +1,8 @@
 #include "model/Encoding.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace enc {
 
@@ -18,24 +20,6 @@ constexpr std::array<char16_t, 64> kHigh = {
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
 };
 
-void AppendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
 }  // namespace
 
 char32_t CharToUnicode(unsigned char c) {
@@ -44,45 +28,145 @@ char32_t CharToUnicode(unsigned char c) {
   return kHigh[c - 0x80];
 }
 
+namespace {
+
+// The code page 1251 byte of every character below U+0800 and of the block
+// U+2000..U+212F (dashes, quotes, the euro sign, "No." and "TM"); every
+// character outside them has no form. Built at compile time so that a
+// conversion never searches.
+constexpr char32_t kPunctFirst = 0x2000, kPunctEnd = 0x2130;
+
+constexpr char32_t UnicodeOf(unsigned c) {
+  return c < 0x80 ? c : c >= 0xC0 ? 0x0410 + (c - 0xC0) : kHigh[c - 0x80];
+}
+
+constexpr std::array<char, 0x800> kLow = [] {
+  std::array<char, 0x800> t{};
+  for (auto& c : t) c = '?';
+  for (unsigned c = 0; c < 0x100; ++c)
+    if (UnicodeOf(c) < 0x800) t[UnicodeOf(c)] = static_cast<char>(c);
+  return t;
+}();
+
+constexpr std::array<char, kPunctEnd - kPunctFirst> kPunct = [] {
+  std::array<char, kPunctEnd - kPunctFirst> t{};
+  for (auto& c : t) c = '?';
+  for (unsigned c = 0x80; c < 0x100; ++c)
+    if (UnicodeOf(c) >= kPunctFirst) t[UnicodeOf(c) - kPunctFirst] = static_cast<char>(c);
+  return t;
+}();
+
+// The UTF-8 form of every code page 1251 byte: up to three bytes, then the length.
+constexpr std::array<std::array<char, 4>, 256> kUtf8 = [] {
+  std::array<std::array<char, 4>, 256> t{};
+  for (unsigned c = 0; c < 0x100; ++c) {
+    char32_t u = UnicodeOf(c);
+    if (u < 0x80) {
+      t[c] = {static_cast<char>(u), 0, 0, 1};
+    } else if (u < 0x800) {
+      t[c] = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F)), 0, 2};
+    } else {
+      t[c] = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+              static_cast<char>(0x80 | (u & 0x3F)), 3};
+    }
+  }
+  return t;
+}();
+
+// The length of the leading run of ASCII bytes, looked at eight at a time.
+inline std::size_t AsciiPrefix(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ULL) break;
+  }
+  while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+  return i;
+}
+
+}  // namespace
+
 char UnicodeToChar(char32_t u) {
-  if (u < 0x80) return static_cast<char>(u);
-  if (u >= 0x0410 && u <= 0x044F) return static_cast<char>(0xC0 + (u - 0x0410));
-  for (std::size_t i = 0; i < kHigh.size(); ++i)
-    if (kHigh[i] == u) return static_cast<char>(0x80 + i);
+  if (u < 0x800) return kLow[u];
+  if (u >= kPunctFirst && u < kPunctEnd) return kPunct[u - kPunctFirst];
   return '?';
 }
 
+bool IsAscii(std::string_view text) {
+  return AsciiPrefix(text.data(), text.size()) == text.size();
+}
+
+std::size_t Utf8Size(std::string_view cp1251) {
+  const char* p = cp1251.data();
+  const std::size_t n = cp1251.size();
+  std::size_t size = n, i = 0;
+  while (i < n) {
+    i += AsciiPrefix(p + i, n - i);
+    for (; i < n && static_cast<unsigned char>(p[i]) >= 0x80; ++i)
+      size += static_cast<std::size_t>(kUtf8[static_cast<unsigned char>(p[i])][3] - 1);
+  }
+  return size;
+}
+
+void ToUtf8(std::string_view cp1251, char* o) {
+  const char* p = cp1251.data();
+  const std::size_t n = cp1251.size();
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t run = AsciiPrefix(p + i, n - i);
+    std::memcpy(o, p + i, run);
+    o += run;
+    i += run;
+    for (; i < n && static_cast<unsigned char>(p[i]) >= 0x80; ++i) {
+      const auto& t = kUtf8[static_cast<unsigned char>(p[i])];
+      o[0] = t[0];
+      o[1] = t[1];
+      if (t[3] > 2) o[2] = t[2];
+      o += t[3];
+    }
+  }
+}
+
 std::string ToUtf8(std::string_view cp1251) {
-  std::string out;
-  out.reserve(cp1251.size() * 2);
-  for (unsigned char c : cp1251) AppendUtf8(out, CharToUnicode(c));
+  std::string out(Utf8Size(cp1251), '\0');
+  ToUtf8(cp1251, out.data());
   return out;
 }
 
-std::string FromUtf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
+void AppendFromUtf8(std::string& out, std::string_view s) {
+  // Every character or stray byte gives one byte, so the text never grows.
+  std::size_t start = out.size();
+  out.resize(start + s.size());
+  char* o = out.data() + start;
+  const char* p = s.data();
+  const std::size_t n = s.size();
   std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
     if (c < 0x80) {
-      // A run of ASCII characters is copied as it is.
-      std::size_t j = i + 1;
-      while (j < s.size() && static_cast<unsigned char>(s[j]) < 0x80) ++j;
-      out.append(s.data() + i, j - i);
-      i = j;
+      std::size_t run = AsciiPrefix(p + i, n - i);
+      std::memcpy(o, p + i, run);
+      o += run;
+      i += run;
+      continue;
+    }
+    // Two-byte characters (Cyrillic among them) straight from the table.
+    if (c >= 0xC2 && c < 0xE0 && i + 1 < n && (static_cast<unsigned char>(p[i + 1]) & 0xC0) == 0x80) {
+      *o++ = kLow[((c & 0x1Fu) << 6) | (static_cast<unsigned char>(p[i + 1]) & 0x3Fu)];
+      i += 2;
       continue;
     }
     int extra = c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xF0 && c < 0xF5 ? 3 : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) {
-      out += '?';
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= n) {
+      *o++ = '?';
       ++i;
       continue;
     }
     char32_t u = c & (0x3F >> extra);
     bool ok = true;
     for (int k = 1; k <= extra; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      unsigned char cc = static_cast<unsigned char>(p[i + k]);
       if ((cc & 0xC0) != 0x80) {
         ok = false;
         break;
@@ -90,13 +174,19 @@ std::string FromUtf8(std::string_view s) {
       u = (u << 6) | (cc & 0x3F);
     }
     if (!ok) {
-      out += '?';
+      *o++ = '?';
       ++i;
       continue;
     }
-    out += UnicodeToChar(u);
+    *o++ = UnicodeToChar(u);
     i += extra + 1;
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+std::string FromUtf8(std::string_view s) {
+  std::string out;
+  AppendFromUtf8(out, s);
   return out;
 }
 

@@ -16,8 +16,16 @@ char32_t CharToUnicode(unsigned char c);
 char UnicodeToChar(char32_t u);
 
 std::string ToUtf8(std::string_view cp1251);
+// The length of the UTF-8 form, and the form written to out (that many bytes).
+std::size_t Utf8Size(std::string_view cp1251);
+void ToUtf8(std::string_view cp1251, char* out);
+// True when every byte is below 0x80: the text is the same in UTF-8.
+bool IsAscii(std::string_view text);
 // Malformed UTF-8 and characters without a code page 1251 form become '?'.
 std::string FromUtf8(std::string_view utf8);
+// FromUtf8 appended to out; a sequence cut at the end of utf8 is converted as
+// FromUtf8 would (callers feeding pieces keep sequences whole).
+void AppendFromUtf8(std::string& out, std::string_view utf8);
 
 std::u16string ToUtf16(std::string_view cp1251);
 std::string FromUtf16(std::u16string_view utf16);

@@ -1,5 +1,6 @@
 #include "model/FileSys.h"
 
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "model/Encoding.h"
 #include "model/LocaleText.h"
 #include "model/SafeFile.h"
+#include "model/Tr.h"
 
 namespace fsys {
 
@@ -153,15 +155,25 @@ bool DirectoryExists(std::string_view path) {
 
 bool PathExists(std::string_view path) { return Exists(NativePath(path)); }
 
-bool ReadFile(std::string_view path, std::string& out, std::string* error) {
+namespace {
+
+// The native path of a file to read; false, with the names, when the name
+// matches several files that differ only in case: which of them was meant
+// cannot be told, and taking either silently could read the wrong one.
+bool ReadablePath(std::string_view path, stdfs::path& p, std::string* error) {
   std::string ambiguity;
-  stdfs::path p = NativePath(path, &ambiguity);
-  if (!ambiguity.empty()) {
-    // Which of them was meant cannot be told; taking either silently could
-    // read the wrong one.
-    if (error) *error = "Имени \""_cp + std::string(path) + "\" соответствует несколько файлов: "_cp + ambiguity;
-    return false;
-  }
+  p = NativePath(path, &ambiguity);
+  if (ambiguity.empty()) return true;
+  if (error)
+    *error = TrFormat(Tr("Имени \"%s\" соответствует несколько файлов: %s"), {std::string(path), ambiguity});
+  return false;
+}
+
+}  // namespace
+
+bool ReadFile(std::string_view path, std::string& out, std::string* error) {
+  stdfs::path p;
+  if (!ReadablePath(path, p, error)) return false;
   std::ifstream in(p, std::ios::binary);
   if (!in) {
     if (error) *error = ErrnoText("Cannot open", p);
@@ -175,6 +187,60 @@ bool ReadFile(std::string_view path, std::string& out, std::string* error) {
     return false;
   }
   out = std::move(data);
+  return true;
+}
+
+bool ReadFileBuffer(std::string_view path, void* (*allocate)(std::size_t),
+                    void (*release)(void*), char*& data, std::size_t& size,
+                    std::string* error) {
+  data = nullptr;
+  size = 0;
+  stdfs::path p;
+  if (!ReadablePath(path, p, error)) return false;
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = ErrnoText("Cannot open", p);
+    return false;
+  }
+  struct stat st {};
+  bool whole = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    auto want = static_cast<std::size_t>(st.st_size);
+    data = static_cast<char*>(allocate(want));
+    std::size_t got = 0;
+    bool failed = !data;
+    while (!failed && got < want) {
+      ssize_t n = ::read(fd, data + got, want - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed = n < 0;
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    char more = 0;
+    // A file that grew while it was read is read again as a stream below.
+    whole = !failed && (got < want || ::read(fd, &more, 1) == 0);
+    if (whole) {
+      size = got;
+    } else if (data) {
+      release(data);
+      data = nullptr;
+    }
+  }
+  ::close(fd);
+  if (whole) return true;
+  // Not a plain file, an empty or a changing one: read as a stream.
+  std::string text;
+  if (!ReadFile(path, text, error)) return false;
+  if (text.empty()) return true;
+  data = static_cast<char*>(allocate(text.size()));
+  if (!data) {
+    if (error) *error = "Cannot read \"" + std::string(path) + "\": out of memory";
+    return false;
+  }
+  std::memcpy(data, text.data(), text.size());
+  size = text.size();
   return true;
 }
 

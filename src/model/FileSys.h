@@ -48,6 +48,12 @@ bool PathExists(std::string_view path);
 // Reads a whole file; false (and *error set) when it cannot be read, or when
 // its name, missing as written, matches several files in another case.
 bool ReadFile(std::string_view path, std::string& out, std::string* error = nullptr);
+// ReadFile into memory from allocate (released with release), for a parser
+// that takes the buffer over: no copy of the text. *data is null for an
+// empty file.
+bool ReadFileBuffer(std::string_view path, void* (*allocate)(std::size_t),
+                    void (*release)(void*), char*& data, std::size_t& size,
+                    std::string* error = nullptr);
 
 // Writes a whole file crash-safely: the data goes to a temporary file in the
 // same folder, is flushed to disk and renamed over the old file. On failure

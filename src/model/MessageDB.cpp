@@ -149,9 +149,9 @@ bool TMessageDB::SaveToFile(const std::string& fileName) {
   std::string err;
   auto& s = Shared();
   if (!s.failedFile.empty() && AnsiSameText(s.failedFile, fileName)) {
-    ShowError("Файл сообщений \""_cp + fileName +
-              "\" не удалось прочитать, поэтому он не перезаписан, чтобы не потерять сообщения. "
-              "Восстановите файл или выберите другую рабочую папку."_cp);
+    ShowError(TrFormat(Tr("Файл сообщений \"%s\" не удалось прочитать, поэтому он не перезаписан, чтобы не "
+                           "потерять сообщения. Восстановите файл или выберите другую рабочую папку."),
+                        {fileName}));
     return false;
   }
   if (!s.partialFile.empty() && AnsiSameText(s.partialFile, fileName) &&

@@ -11,13 +11,16 @@
 #include "model/Tr.h"
 
 std::string PlaylistKindName(TPlaylistItemKind kind) {
+  // Converted once: every placeholder of a route being loaded names its kind.
+  static const std::string current = "#Текущая остановка"_cp, next = "#Следующая остановка"_cp,
+                           numbered = "#Номерной файл"_cp;
   switch (kind) {
     case TPlaylistItemKind::CurrentStop:
-      return "#Текущая остановка"_cp;
+      return current;
     case TPlaylistItemKind::NextStop:
-      return "#Следующая остановка"_cp;
+      return next;
     case TPlaylistItemKind::NumberedFile:
-      return "#Номерной файл"_cp;
+      return numbered;
     default:
       return "";
   }
@@ -61,8 +64,10 @@ void TPlaylistItem::SetDisplayText() {
     case TPlaylistItemKind::Invalid:
       text_.clear();
       break;
-    default:
-      text_ = PlaylistKindName(kind_) + ", язык №"_cp + val::IntToStr(language_);
+    default: {
+      static const std::string language = ", язык №"_cp;
+      text_ = PlaylistKindName(kind_) + language + val::IntToStr(language_);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include "model/FileRoutines.h"
 #include "model/FileSys.h"
 #include "model/MessageSink.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -37,15 +38,15 @@ class TPlsExpander {
     std::string id = FileIdentity(path);
     if (std::find(open_.begin(), open_.end(), id) != open_.end()) {
       if (!cycleReported_)
-        ShowWarning("Список воспроизведения \""_cp + path +
-                    "\" включает сам себя; повторное включение пропущено."_cp);
+        ShowWarning(TrFormat(Tr("Список воспроизведения \"%s\" включает сам себя; повторное включение пропущено."),
+                             {path}));
       cycleReported_ = true;
       ok_ = false;
       return;
     }
     std::string text, error;
     if (!fsys::ReadFile(path, text, &error)) {
-      ShowError("Не удалось прочитать список воспроизведения \""_cp + path + "\": " + error);
+      ShowError(TrFormat(Tr("Не удалось прочитать список воспроизведения \"%s\": %s"), {path, error}));
       ok_ = false;
       return;
     }

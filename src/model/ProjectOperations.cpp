@@ -3,6 +3,7 @@
 #include "model/Encoding.h"
 #include "model/FileSys.h"
 #include "model/MessageSink.h"
+#include "model/Tr.h"
 
 std::string DefaultGroupName() { return "Группа 1"_cp; }
 
@@ -100,7 +101,6 @@ TFolderContents CountFolderContents(const std::string& folder) {
 
 std::string CompileFolderQuestion(const std::string& folder, const TFolderContents& contents) {
   if (contents.Folders + contents.Files == 0) return "";
-  return "Папка "_cp + folder + " содержит папки: "_cp + std::to_string(contents.Folders) +
-         "; файлы: "_cp + std::to_string(contents.Files) +
-         ". Вы уверены, что хотите использовать данную папку?"_cp;
+  return TrFormat(Tr("Папка %s содержит папки: %s; файлы: %s. Вы уверены, что хотите использовать данную папку?"),
+                  {folder, std::to_string(contents.Folders), std::to_string(contents.Files)});
 }

@@ -9,6 +9,7 @@
 #include "model/MessageSink.h"
 #include "model/Route.h"
 #include "model/SoundTemplate.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -28,14 +29,14 @@ void ApplySoundTemplatesAll(TRoute& route, const TSoundTemplatesForEvents& templ
 }
 
 TMissingFilesReport MissingFilesReport(const std::vector<std::string>& missing) {
-  if (missing.empty()) return {false, "Сообщение"_cp, "Операция успешно завершена"_cp};
-  std::string text = "Список отсутствующих файлов:"_cp;
+  if (missing.empty()) return {false, Tr("Сообщение"), Tr("Операция успешно завершена")};
+  std::string text = Tr("Список отсутствующих файлов:");
   const std::size_t shown = std::min<std::size_t>(missing.size(), kReportedFiles);
   for (std::size_t i = 0; i < shown; ++i) text += "  " + missing[i];
   if (missing.size() > shown) text += "\r\n...";
   // The closing sentence is a translation id as it stands, its Latin "c" included.
-  text += "\r\n\r\n" + "Указанные файлы не были добавленны в плейлиcты"_cp;
-  return {true, "Предупреждение"_cp, text};
+  text += "\r\n\r\n" + Tr("Указанные файлы не были добавленны в плейлиcты");
+  return {true, Tr("Предупреждение"), text};
 }
 
 void ShowMissingFilesReport(const std::vector<std::string>& missing) {

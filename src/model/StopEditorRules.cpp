@@ -11,6 +11,7 @@
 #include "model/LocaleText.h"
 #include "model/MessageSink.h"
 #include "model/Values.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ TKmlClipboardResult ImportKmlClipboard(const std::string& utf8, TBusStopDescript
     lat = ParseCoord(std::string_view(coords).substr(c1 + 1, c2 - c1 - 1));
   }
   if (!lon || !lat) {
-    ShowError("Координаты метки не распознаны: \""_cp + coords + "\"");
+    ShowError(TrFormat(Tr("Координаты метки не распознаны: \"%s\""), {coords}));
     return TKmlClipboardResult::BadPoint;
   }
   d.SetLon(point, *lon);

@@ -5,6 +5,7 @@
 #include "model/FileSys.h"
 #include "model/LocaleText.h"
 #include "model/Values.h"
+#include "model/Tr.h"
 
 const char* const kStopVideoSchedule = "!01011231(00002400:1)";
 
@@ -54,7 +55,7 @@ bool LoadVideoListFile(const std::string& path, TVideoPlayList& list, std::strin
     try {
       read.Add(line);
     } catch (const EConvertError& e) {
-      if (error) *error = "Строка "_cp + val::IntToStr(number) + ": " + e.what();
+      if (error) *error = TrFormat(Tr("Строка %s: %s"), {val::IntToStr(number), e.what()});
       return false;
     }
   }

@@ -385,12 +385,13 @@ TEST_F(StopScriptsTest, StopLists) {
         "21 9 0200 1 0 /C1200/F002/T00:/T01 /T03./T04"}},
       {"time after a whole-board list", 4, 8, 3,
        {"14 5 0000 0 2 /C1200/F007DELTA - OMEGA", "14 9 0200 1 4 /C1200/F005/T00:/T01 /T03./T04"}},
+      // A block's rows are 16 plus its board's height.
       {"scrolling list with time on 8 rows", 8, 2 | 4 | 8, 1,
-       {"14 4 0000 1 2 /C1100/F007OMEGA", "{1,18,0", "54 9 0132 1 3 /C1200/F007GAMMA",
+       {"14 4 0000 1 2 /C1100/F007OMEGA", "{1,24,0", "54 9 0132 1 3 /C1200/F007GAMMA",
         "54 9 0132 1 3 /C1200/F007OMEGA", "54 9 0000 0 3 /C1200/F007 ", "}",
         "54 9 0200 1 0 /C1200/F007/T00:/T01 /T03./T04"}},
       {"scrolling list on other heights", 1, 2, 3,
-       {"11 4 0000 1 2 /C1100/F000OMEGA", "{1,18,0", "21 9 0132 1 0 /C1200/F002DELTA",
+       {"11 4 0000 1 2 /C1100/F000OMEGA", "{1,17,0", "21 9 0132 1 0 /C1200/F002DELTA",
         "21 9 0132 1 0 /C1200/F002OMEGA", "21 9 0000 0 0 /C1200/F002 ", "}"}},
   };
   for (const Case& c : cases) {

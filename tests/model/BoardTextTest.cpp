@@ -166,3 +166,18 @@ TEST(BoardText, TagsAndNumbers) {
   }
   EXPECT_EQ(DefaultEventTexts[1], "D30Приближение к ост.\r"_cp);
 }
+
+TEST(BoardText, GlyphsOfAPreview) {
+  using G = TBoardGlyph;
+  struct Case {
+    std::string Text;
+    std::vector<G> Glyphs;
+  } cases[] = {
+      {"", {}},
+      {"A1", {{'A', false}, {'1', false}}},
+      {"\x95" "1", {{'1', true}}},
+      {"a\x95\x95" "b", {{'a', false}, {'\x95', true}, {'b', false}}},
+      {"a\x95", {{'a', false}, {'\x95', false}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BoardGlyphs(c.Text), c.Glyphs) << c.Text;
+}

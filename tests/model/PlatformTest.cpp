@@ -55,6 +55,55 @@ TEST(Encoding, CharactersWithoutAForm) {
   EXPECT_EQ("Ёж"_cp, std::string("\xA8\xE6"));
 }
 
+TEST(Encoding, ConversionsMatchCharacterByCharacterOnes) {
+  // The conversions look at many bytes at a time; a character-by-character
+  // reference gives the same on mixed and broken texts.
+  auto reference = [](const std::string& s) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+      auto c = static_cast<unsigned char>(s[i]);
+      int extra = c < 0x80 ? 0 : c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2
+                : c >= 0xF0 && c < 0xF5 ? 3 : -1;
+      char32_t u = extra > 0 ? c & (0x3F >> extra) : c;
+      bool ok = extra >= 0 && i + extra < s.size();
+      for (int k = 1; ok && k <= extra; ++k) {
+        auto cc = static_cast<unsigned char>(s[i + k]);
+        ok = (cc & 0xC0) == 0x80;
+        u = (u << 6) | (cc & 0x3F);
+      }
+      if (!ok) {
+        out += '?';
+        ++i;
+        continue;
+      }
+      char b = '?';
+      for (int x = 0; x < 256; ++x)
+        if (enc::CharToUnicode(static_cast<unsigned char>(x)) == u) b = static_cast<char>(x);
+      out += b;
+      i += extra + 1;
+    }
+    return out;
+  };
+  const std::string parts[] = {"abcdefgh", "Ж", "№", "•", "€", "\xE2\x84", "\xC3", "\x80",
+                               "\xF0\x9F\x98\x80", "\xE0\x80\x80", std::string(1, '\0'), "é"};
+  std::uint32_t seed = 1;
+  for (int n = 0; n < 2000; ++n) {
+    std::string s;
+    for (int k = n % 23; k > 0; --k) {
+      seed = seed * 1103515245 + 12345;
+      s += parts[(seed >> 16) % std::size(parts)];
+    }
+    EXPECT_EQ(enc::FromUtf8(s), reference(s)) << n;
+    std::string cp = enc::FromUtf8(s);
+    std::string utf8;
+    for (char c : cp) utf8 += enc::ToUtf8(std::string(1, c));
+    EXPECT_EQ(enc::ToUtf8(cp), utf8) << n;
+    EXPECT_EQ(enc::Utf8Size(cp), utf8.size()) << n;
+    EXPECT_EQ(enc::IsAscii(cp), utf8.size() == cp.size()) << n;
+  }
+}
+
 TEST(Values, NumbersIgnoreTheLocale) {
   const char* old = std::setlocale(LC_ALL, nullptr);
   std::string saved = old ? old : "C";

@@ -236,6 +236,40 @@ TEST(RouteFile, SaveThenLoadIsTheSameRoute) {
   EXPECT_TRUE(f.sink.Messages.empty());
 }
 
+TEST(RouteFile, LongCyrillicScriptsAndNamesRoundTripByteForByte) {
+  // Texts far longer than the XML printer's buffer, in Cyrillic and with the
+  // code page's three-byte characters, so that conversions meet cut pieces.
+  TRouteFixture f;
+  TRoute r;
+  r.SetNumber("777Ф"_cp);
+  r.SetName("Железнодорожный вокзал - Северный микрорайон"_cp);
+  r.SpCity = "Санкт-Петербург"_cp;
+  std::string phrase = "Следующая остановка № 12 «Площадь Победы» • пересадка — €, ™ "_cp;
+  for (int i = 0; i < 12; ++i) {
+    std::string text;
+    for (int k = 0; k < 40 + 23 * i; ++k) text += phrase;
+    std::string script = "<TabloScripts><Fonts/><Events><Event n=\"0\"><Board n=\"0\">"
+                         "<Block effect=\"5\" time=\"768\"><Text>" + text +
+                         "</Text></Block></Board></Event></Events></TabloScripts>";
+    auto stop = NamedStop("Остановка "_cp + text.substr(0, 30 + i));
+    stop->SetScript(script);
+    stop->SetMessage(0, text.substr(0, 200 + i));
+    stop->Events().GetPlayList(0)->AddText("%0.\\звуки\\"_cp + text.substr(0, 50) + ".mp3");
+    r.InsertBusStop(i % 2, i / 2, std::move(stop));
+  }
+  r.SetEndStopName(0, 0, 0, phrase + phrase);
+  ASSERT_TRUE(r.SaveToFile(f.dir.File("r.bus")));
+  std::string saved = f.dir.Read("r.bus");
+
+  auto back = TRoute::CreateFromFile(f.dir.File("r.bus"), &f.db);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->GetBusStopScript(1, 5), r.GetBusStopScript(1, 5));
+  EXPECT_EQ(back->GetBusStopName(0, 3), r.GetBusStopName(0, 3));
+  ASSERT_TRUE(back->SaveToFile(f.dir.File("again.bus")));
+  EXPECT_EQ(f.dir.Read("again.bus"), saved);
+  EXPECT_TRUE(f.sink.Messages.empty());
+}
+
 TEST(RouteFile, BrokenScriptFailsTheSave) {
   TRouteFixture f;
   TRoute r;

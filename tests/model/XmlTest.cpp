@@ -85,3 +85,55 @@ TEST(Xml, NestingDeeperThanTheBoundIsRefusedOnLoad) {
   pugi::xml_document doc;
   EXPECT_TRUE(xml::LoadBytes(wide, doc));
 }
+
+TEST(Xml, FilesReadAsTheirBytesAre) {
+  // Every form a file may take: read from the file as the bytes would be.
+  const std::string cases[] = {
+      "<a n=\"Мир\"/>",
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><a n=\"Мир\"/>",
+      "\xEF\xBB\xBF<a><b></a>",  // broken after a byte-order mark: the same offset
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a n=\"\xCC\xE8\xF0\"/>",
+      std::string("\xFF\xFE<\0a\0/\0>\0", 10),
+      "",
+      "<a>",
+      "   ",
+      Nested(xml::kMaxDepth + 1),  // deeper than the bound
+  };
+  TTempDir dir;
+  for (const std::string& bytes : cases) {
+    dir.Write("f.xml", bytes);
+    pugi::xml_document fromFile, fromBytes;
+    std::string fileError, bytesError;
+    bool fileOk = xml::LoadFile(dir.File("f.xml"), fromFile, &fileError);
+    bool bytesOk = xml::LoadBytes(bytes, fromBytes, &bytesError);
+    EXPECT_EQ(fileOk, bytesOk) << bytes;
+    EXPECT_EQ(fileError, bytesError) << bytes;
+    EXPECT_EQ(xml::SaveToBytes(fromFile, xml::TIndent::Tab),
+              xml::SaveToBytes(fromBytes, xml::TIndent::Tab)) << bytes;
+  }
+}
+
+TEST(Xml, LongSubTreesConvertAsOneText) {
+  // Texts longer than the printer's buffer reach the conversion in pieces; a
+  // character cut between two pieces, or a broken sequence kept from a file,
+  // comes out as converting the whole text at once gives.
+  std::string pieces = "Остановка № 7 • «Парк» €"_cp;
+  for (std::size_t pad = 0; pad < 24; ++pad) {
+    std::string text(10230 + pad, 'x');
+    for (int k = 0; k < 400; ++k) text += enc::ToUtf8(pieces);
+    text += "\xD0 \xE2\x84 \xF0\x9F\x98\x80 \xC3";  // cut and foreign sequences
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(("<S><T a=\"" + text + "\">" + text + "</T></S>").c_str(),
+                                text.size() * 2 + 22, pugi::parse_default, pugi::encoding_utf8));
+    std::string raw;
+    struct TRaw : pugi::xml_writer {
+      std::string* out;
+      void write(const void* data, size_t size) override {
+        out->append(static_cast<const char*>(data), size);
+      }
+    } writer;
+    writer.out = &raw;
+    doc.document_element().print(writer, "\t", pugi::format_raw, pugi::encoding_utf8);
+    EXPECT_EQ(xml::NodeToCp1251(doc.document_element()), enc::FromUtf8(raw)) << pad;
+  }
+}

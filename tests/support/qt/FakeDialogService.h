@@ -41,7 +41,10 @@ class TFakeDialogService : public IDialogService {
     FileParams.push_back(params);
     return ChosenFiles.value(0);
   }
-  QString ChooseFolder(QWidget*, const QString&, const QString&) override { return ChosenFolder; }
+  QString ChooseFolder(QWidget*, const QString&, const QString&, bool newFolderButton) override {
+    FolderNewButton.push_back(newFolderButton);
+    return ChosenFolder;
+  }
   // The test plays the user: it may change the dialog's controls, then says
   // how the dialog ended. Rejected when nothing is set.
   int Exec(QDialog& dialog) override {
@@ -53,6 +56,7 @@ class TFakeDialogService : public IDialogService {
   std::deque<TMsgResult> Answers;  // first in first out; Cancel (Ok for Ok boxes) when empty
   QStringList ChosenFiles;         // empty: cancelled
   QString ChosenFolder;
+  std::vector<bool> FolderNewButton;  // per folder chooser: offered a new-folder button
   std::vector<TFileDialogParams> FileParams;
   std::function<int(QDialog&)> OnExec;
   int ExecCount = 0;

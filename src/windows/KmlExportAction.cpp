@@ -1,0 +1,47 @@
+#include "windows/KmlExportAction.h"
+
+#include <QDesktopServices>
+
+#include "controls/DialogService.h"
+#include "controls/QtString.h"
+#include "controls/Translation.h"
+#include "model/FileSys.h"
+#include "model/KmlExport.h"
+#include "windows/WorkFolder.h"
+
+namespace {
+
+TDesktopOpen& DesktopOpen() {
+  static TDesktopOpen open;
+  return open;
+}
+
+}  // namespace
+
+TDesktopOpen SetDesktopOpen(TDesktopOpen hook) {
+  TDesktopOpen previous = std::move(DesktopOpen());
+  DesktopOpen() = std::move(hook);
+  return previous;
+}
+
+bool ExportKml(QWidget* parent, const TRoute* route) {
+  if (!route) return false;
+  const std::string kml = BuildRouteKml(*route, FromQString(QTr("Зона остановки")),
+                                        FromQString(QTr("Зона приближения")));
+  const std::string file = fsys::Join(WorkFolder(), "tmp.kml");
+  std::string error;
+  if (!fsys::WriteFileAtomic(file, kml, &error)) {
+    Dialogs().Message(parent, TMsgKind::Error, QTr("Ошибка"),
+                      QTr("Не удалось записать файл \"%1\": %2")
+                          .arg(ToQString(file), ToQString(error)),
+                      TMsgButtons::Ok);
+    return false;
+  }
+  // The map application opens it on its own; nobody waits for it.
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(fsys::NativePath(file).string()));
+  if (DesktopOpen())
+    DesktopOpen()(url);
+  else
+    QDesktopServices::openUrl(url);
+  return true;
+}

@@ -1,6 +1,7 @@
 #include "windows/BusNumForm.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "controls/Translation.h"
 #include "model/Route.h"
 #include "model/TabloOptions.h"
+#include "windows/NamePreview.h"
 
 namespace {
 
@@ -64,9 +66,16 @@ TfrmBusNum::TfrmBusNum(QWidget* parent) : QDialog(parent) {
   edName->setObjectName("edName");
   std::array<TAltGlyphEdit**, 6> edits{&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6};
   for (std::size_t i = 0; i < edits.size(); ++i) {
-    *edits[i] = new TAltGlyphEdit(this);
-    (*edits[i])->setObjectName(QString("Edit%1").arg(i + 1));
+    TAltGlyphEdit* edit = *edits[i] = new TAltGlyphEdit(this);
+    edit->setObjectName(QString("Edit%1").arg(i + 1));
+    edit->installEventFilter(this);
+    connect(edit, &QLineEdit::textChanged, this, [this, edit] {
+      if (edit == focusedEdit_) ShowFocused();
+    });
   }
+  focusedEdit_ = Edit1;
+  Image1 = new TNamePreview(this);
+  Image1->setObjectName("Image1");
   ColorCodeLabel = new QLabel(QTr("Софиты:"), this);
   ColorBoxL = LampBox(this, "ColorBoxL");
   ColorBoxR = LampBox(this, "ColorBoxR");
@@ -91,16 +100,17 @@ TfrmBusNum::TfrmBusNum(QWidget* parent) : QDialog(parent) {
     grid->addWidget(*edits[2 * L], 3 + L, 1);
     grid->addWidget(*edits[2 * L + 1], 3 + L, 2);
   }
-  grid->addWidget(ColorCodeLabel, 6, 0);
-  grid->addWidget(ColorBoxL, 6, 1);
-  grid->addWidget(ColorBoxR, 6, 2);
-  grid->addWidget(lblSpCity, 7, 0);
-  grid->addWidget(edSpCity, 7, 1, 1, 2);
+  grid->addWidget(Image1, 6, 1, 1, 2);
+  grid->addWidget(ColorCodeLabel, 7, 0);
+  grid->addWidget(ColorBoxL, 7, 1);
+  grid->addWidget(ColorBoxR, 7, 2);
+  grid->addWidget(lblSpCity, 8, 0);
+  grid->addWidget(edSpCity, 8, 1, 1, 2);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btnOk);
   buttons->addWidget(Button1);
-  grid->addLayout(buttons, 8, 0, 1, 3);
+  grid->addLayout(buttons, 9, 0, 1, 3);
   grid->setColumnMinimumWidth(1, 160);
   grid->setColumnMinimumWidth(2, 160);
 
@@ -116,11 +126,28 @@ TfrmBusNum::TfrmBusNum(QWidget* parent) : QDialog(parent) {
   connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TfrmBusNum::ShowFocused() { Image1->SetText(focusedEdit_->Text1251()); }
+
+bool TfrmBusNum::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::FocusIn)
+    if (auto* edit = qobject_cast<TAltGlyphEdit*>(watched)) {
+      focusedEdit_ = edit;
+      ShowFocused();
+    }
+  return QDialog::eventFilter(watched, e);
+}
+
+void TfrmBusNum::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) ShowFocused();
+  QDialog::changeEvent(e);
+}
+
 int TfrmBusNum::NameLimit() const { return RouteNameLimit(int(edBusNum->text().size())); }
 
 // The limit holds for what is typed and for a new number; a longer stored
 // name is shown whole and only ever shortened by typing.
 void TfrmBusNum::NumberChanged(const QString&) {
+  ShowFocused();
   const int limit = NameLimit();
   if (edName->text().size() > limit) edName->setText(edName->text().left(limit));
   edName->setMaxLength(limit);
@@ -141,6 +168,7 @@ void TfrmBusNum::Fill(const TRoute& route) {
     edits[2 * L + 1]->setText(ToQString(route.GetEndStopName(0, 1, L)));
   }
   edSpCity->setText(ToQString(route.SpCity));
+  ShowFocused();
   if (UseSofits > 0) {
     SelectLamp(ColorBoxL, route.GetColor(0));
     SelectLamp(ColorBoxR, route.GetColor(1));

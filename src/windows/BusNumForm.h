@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TAltGlyphEdit;
+class TNamePreview;
 class TRoute;
 
 class TfrmBusNum : public QDialog {
@@ -29,6 +30,7 @@ class TfrmBusNum : public QDialog {
   TAltGlyphEdit* Edit4;
   TAltGlyphEdit* Edit5;  // language 3
   TAltGlyphEdit* Edit6;
+  TNamePreview* Image1;
   QLabel* ColorCodeLabel;
   QComboBox* ColorBoxL;
   QComboBox* ColorBoxR;
@@ -37,12 +39,19 @@ class TfrmBusNum : public QDialog {
   QPushButton* btnOk;
   QPushButton* Button1;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
  private:
+  void ShowFocused();
   void NumberChanged(const QString& number);
   void NameEdited();
   int NameLimit() const;
   void Fill(const TRoute& route);
   void Store(TRoute& route) const;
+
+  TAltGlyphEdit* focusedEdit_ = nullptr;  // the end-stop name the preview shows
 };
 
 bool EditRouteParams(QWidget* parent, TRoute& route);

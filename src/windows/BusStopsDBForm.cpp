@@ -20,6 +20,7 @@
 #include "model/StopDatabaseRules.h"
 #include "model/StopEditorRules.h"
 #include "model/uSetup.h"
+#include "windows/BusNameForm.h"
 
 // ---------------------------------------------------------------- the list
 
@@ -89,8 +90,6 @@ TfrmBusStopsDB::TfrmBusStopsDB(TBusStopsDB& db, QWidget* parent) : QDialog(paren
   btnClose = button("btnClose", QTr("Закрыть"));
   btnImportGoogle = button("btnImportGoogle", QTr("Импортировать из\n Google Earth"));
   btnImportGoogle->hide();
-  btnAdd->setEnabled(false);
-  btnEdit->setEnabled(false);
 
   auto* grid = new QGridLayout(this);
   auto* filterRow = new QHBoxLayout;
@@ -118,6 +117,13 @@ TfrmBusStopsDB::TfrmBusStopsDB(TBusStopsDB& db, QWidget* parent) : QDialog(paren
   connect(btnSelect, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
   connect(ListBox, &QListView::doubleClicked, this, &TfrmBusStopsDB::CloseIfSelecting);
+
+  TStopEditorCalls editor;
+  editor.NewStop = [](QWidget* parent) { return TfrmBusName(parent).NewStop(); };
+  editor.EditStop = [](QWidget* parent, const TBusStopDescriptionPtr& d) {
+    return TfrmBusName(parent).EditStop(d);
+  };
+  SetStopEditor(std::move(editor));
 }
 
 void TfrmBusStopsDB::SetStopEditor(TStopEditorCalls calls) {
@@ -268,15 +274,12 @@ void TfrmBusStopsDB::ImportFromClipboard() {
   if (ImportKmlStops(utf8, db_) >= 0) FillList(CurrentName());
 }
 
-bool SelectStop(QWidget* parent, TBusStopsDB& db, TBusStopDescriptionPtr& d,
-                const TStopEditorCalls& editor) {
+bool SelectStop(QWidget* parent, TBusStopsDB& db, TBusStopDescriptionPtr& d) {
   TfrmBusStopsDB form(db, parent);
-  form.SetStopEditor(editor);
   return form.SelectStop(d);
 }
 
-void ShowDatabase(QWidget* parent, TBusStopsDB& db, const TStopEditorCalls& editor) {
+void ShowDatabase(QWidget* parent, TBusStopsDB& db) {
   TfrmBusStopsDB form(db, parent);
-  form.SetStopEditor(editor);
   form.ShowDatabase();
 }

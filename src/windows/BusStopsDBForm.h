@@ -71,7 +71,8 @@ class TfrmBusStopsDB : public QDialog {
   // Refills the list under the filter and makes the first entry named name current.
   void FillList(const std::string& name);
 
-  // Without them, adding and editing are not offered.
+  // The stop editor dialog unless replaced; without calls, adding and
+  // editing are not offered.
   void SetStopEditor(TStopEditorCalls calls);
 
   TStopListModel* Model;
@@ -111,6 +112,5 @@ class TfrmBusStopsDB : public QDialog {
   std::string filter_;
 };
 
-bool SelectStop(QWidget* parent, TBusStopsDB& db, TBusStopDescriptionPtr& d,
-                const TStopEditorCalls& editor = {});
-void ShowDatabase(QWidget* parent, TBusStopsDB& db, const TStopEditorCalls& editor = {});
+bool SelectStop(QWidget* parent, TBusStopsDB& db, TBusStopDescriptionPtr& d);
+void ShowDatabase(QWidget* parent, TBusStopsDB& db);

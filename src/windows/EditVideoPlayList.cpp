@@ -1,6 +1,5 @@
 #include "windows/EditVideoPlayList.h"
 
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -14,15 +13,12 @@
 #include "model/FileSys.h"
 #include "model/VideoListRules.h"
 #include "model/uSetup.h"
+#include "windows/CustomOpenFile.h"
+#include "windows/KmlExportAction.h"
 
 namespace {
 
 const char* const kListFilter = "*.pls|*.pls";
-
-bool OpenWithDesktop(const std::string& path) {
-  return QDesktopServices::openUrl(
-      QUrl::fromLocalFile(QString::fromStdString(fsys::NativePath(path).string())));
-}
 
 // The text list files are chosen in, starting in the working folder.
 TFileDialogParams ListFileParams(const QString& caption) {
@@ -36,10 +32,20 @@ TFileDialogParams ListFileParams(const QString& caption) {
 
 }  // namespace
 
-TfrmEditVideoPlayList::TfrmEditVideoPlayList(QWidget* parent)
-    : QDialog(parent), OpenFile(OpenWithDesktop) {
+TfrmEditVideoPlayList::TfrmEditVideoPlayList(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QTr("Список видеофайлов"));
   setMinimumSize(425, 390);
+  Chooser = new TCustomOpenFile(this);
+  Chooser->SetRootDir(Setup->VideoDir);
+  ChooseFiles = [this](QWidget*, const std::string& root) {
+    if (Chooser->GetRootPath() != root) Chooser->SetRootDir(root);
+    std::vector<std::string> files;
+    if (!Chooser->Execute(true)) return files;
+    const TFileSelection& chosen = Chooser->Selection();
+    const auto count = std::min<std::size_t>(chosen.FileCount, chosen.Files.size());
+    files.assign(chosen.Files.begin(), chosen.Files.begin() + count);
+    return files;
+  };
   lbPlaylist = new QListWidget(this);
   lbPlaylist->setObjectName("lbPlaylist");
   lbPlaylist->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -132,7 +138,8 @@ void TfrmEditVideoPlayList::Play() {
   const TVideoPlaylistItem* item = list_.GetItem(lbPlaylist->currentRow());
   if (!item) return;
   const std::string path = VideoItemPath(item->FileName, Setup->VideoDir, Setup->ImagesDir);
-  if (fsys::FileExists(path) && OpenFile) OpenFile(path);
+  if (fsys::FileExists(path))
+    OpenWithDesktop(QUrl::fromLocalFile(QString::fromStdString(fsys::NativePath(path).string())));
 }
 
 void TfrmEditVideoPlayList::SaveAs() {

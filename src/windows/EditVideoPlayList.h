@@ -12,6 +12,7 @@
 #include "model/VideoPlayList.h"
 
 class QListWidget;
+class TCustomOpenFile;
 class QPushButton;
 
 class TfrmEditVideoPlayList : public QDialog {
@@ -24,13 +25,13 @@ class TfrmEditVideoPlayList : public QDialog {
   bool Execute(TVideoPlayList& list, bool isStop);
 
   // The file chooser of the add buttons: files picked below a root folder
-  // (program paths), several allowed; empty when cancelled.
+  // (program paths), several allowed; empty when cancelled. The window's own
+  // chooser unless replaced.
   std::function<std::vector<std::string>(QWidget*, const std::string& root)> ChooseFiles;
-  // How a file is handed to the desktop to play.
-  std::function<bool(const std::string& path)> OpenFile;
 
   const TVideoPlayList& List() const { return list_; }
 
+  TCustomOpenFile* Chooser;
   QListWidget* lbPlaylist;
   QPushButton* btnAddVideo;
   QPushButton* btnAddSlide;

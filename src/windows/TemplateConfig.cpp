@@ -17,9 +17,15 @@
 #include "controls/Translation.h"
 #include "model/TabloOptions.h"
 #include "windows/LanguagesTemplates.h"
+#include "windows/PlayListEditor.h"
 #include "windows/TabloColors.h"
 
 namespace {
+
+// The stop events, as the sound template tabs and the inner board's buttons name them.
+const char* const kEventCaptions[] = {QT_TR_NOOP("Отправка к остановке"),
+                                      QT_TR_NOOP("Приближение к остановке"),
+                                      QT_TR_NOOP("Остановка"), QT_TR_NOOP("Конечная остановка")};
 
 // A group of two choices, item 0 and item 1.
 QGroupBox* TwoChoices(QWidget* parent, const char* name, const QString& caption,
@@ -150,12 +156,9 @@ void TfTabloTempl::EditColors() {
 // ---------------------------------------------------------------- inner board
 
 TfInnerTabloTempl::TfInnerTabloTempl(QWidget* parent) : QWidget(parent) {
-  const char* captions[] = {QT_TR_NOOP("Отправка к остановке"),
-                            QT_TR_NOOP("Приближение к остановке"), QT_TR_NOOP("Остановка"),
-                            QT_TR_NOOP("Конечная остановка")};
   auto* layout = new QVBoxLayout(this);
   for (int tag = 0; tag < kTemplateEvents; ++tag) {
-    Buttons[tag] = new QPushButton(QTr(captions[tag]), this);
+    Buttons[tag] = new QPushButton(QTr(kEventCaptions[tag]), this);
     layout->addWidget(Buttons[tag]);
     connect(Buttons[tag], &QPushButton::clicked, this, [this, tag] {
       if (!template_) return;
@@ -170,6 +173,15 @@ TfInnerTabloTempl::TfInnerTabloTempl(QWidget* parent) : QWidget(parent) {
 
 TfrmTemplateConfig::TfrmTemplateConfig(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QTr("Настройка шаблонов"));
+  BusStopSettings = new QTabWidget(this);
+  BusStopSettings->setObjectName("BusStopSettings");
+  for (int i = 0; i < TSoundTemplatesForEvents::kCount; ++i) {
+    auto* frame = fPlayListEditors[i] = new TfPlayListEditor(BusStopSettings);
+    frame->setObjectName(QString("fPlayListEditor%1").arg(i + 1));
+    frame->AllowCurrent = true;
+    frame->AllowNext = i == 2;  // "at the stop" also names the next stop
+    BusStopSettings->addTab(frame, QTr(kEventCaptions[i]));
+  }
   TabloTemplates = new QTabWidget(this);
   TabloTemplates->setObjectName("TabloTemplates");
   for (int b = 0; b < kBoardCount; ++b) {
@@ -195,6 +207,7 @@ TfrmTemplateConfig::TfrmTemplateConfig(QWidget* parent) : QDialog(parent) {
   Button2 = new QPushButton(QTr("Отмена"), this);
 
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(BusStopSettings);
   layout->addWidget(TabloTemplates);
   auto* options = new QHBoxLayout;
   options->addWidget(new QLabel(QTr("Число языков:"), this));
@@ -210,6 +223,8 @@ TfrmTemplateConfig::TfrmTemplateConfig(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmTemplateConfig::Fill() {
+  for (int i = 0; i < TSoundTemplatesForEvents::kCount; ++i)
+    fPlayListEditors[i]->SetList(Setup->SoundTemplates.GetPlayList(i));
   templates_ = Setup->Templates;
   for (int b = 0; b < kBoardCount; ++b) {
     if (OuterFrames[b]) OuterFrames[b]->Attach(b, templates_[b]);
@@ -220,6 +235,8 @@ void TfrmTemplateConfig::Fill() {
 }
 
 void TfrmTemplateConfig::Store() {
+  for (int i = 0; i < TSoundTemplatesForEvents::kCount; ++i)
+    Setup->SoundTemplates.GetPlayList(i).Assign(fPlayListEditors[i]->GetList());
   for (int b = 0; b < kBoardCount; ++b)
     ChoiceToTemplate(OuterFrames[b] ? OuterFrames[b]->Choice() : TTabloChoice{}, TabloLength[b],
                      TabloIsInner[b], templates_[b]);

@@ -18,6 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class TfPlayListEditor;
 
 // An outer board's template: its kind and options, and its colours.
 class TfTabloTempl : public QWidget {
@@ -78,6 +79,9 @@ class TfrmTemplateConfig : public QDialog {
   // "Setup.cfg", any other close reads them again from their files.
   bool Execute();
 
+  QTabWidget* BusStopSettings;
+  // The sound templates: departure, approach, at the stop, final stop.
+  std::array<TfPlayListEditor*, TSoundTemplatesForEvents::kCount> fPlayListEditors{};
   QTabWidget* TabloTemplates;
   QSpinBox* seMaxLangs;
   QSpinBox* sePause;

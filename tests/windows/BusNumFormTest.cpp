@@ -7,6 +7,7 @@
 #include "controls/AltGlyphEdit.h"
 #include "model/Route.h"
 #include "windows/BusNumForm.h"
+#include "windows/NamePreview.h"
 
 namespace {
 
@@ -104,6 +105,21 @@ TEST_F(RouteParams, LampColours) {
     EXPECT_EQ(route.GetColor(0), c.Left);
     EXPECT_EQ(route.GetColor(1), c.Right);
   }
+}
+
+// The preview shows the end-stop name edit entered last, as it is typed.
+TEST_F(RouteParams, PreviewFollowsTheEnteredEdit) {
+  TfrmBusNum form;
+  form.show();
+  form.Execute(route);
+  EXPECT_EQ(form.Image1->Text(), W("Вокзал"));
+  form.Edit2->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(form.Image1->Text(), W("Школа"));
+  form.Edit2->setText("End");
+  EXPECT_EQ(form.Image1->Text(), "End");
+  form.Edit3->setText("other");  // not the entered one
+  EXPECT_EQ(form.Image1->Text(), "End");
 }
 
 TEST_F(RouteParams, SpeakingCityShownOnlyWithItsOption) {

@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "SampleFixture.h"
+#include "controls/AltGlyphEdit.h"
 #include "model/BusStopsDB.h"
+#include "windows/BusNameForm.h"
 #include "windows/BusStopsDBForm.h"
 
 namespace {
@@ -208,6 +210,21 @@ TEST_F(StopDatabaseWindow, AddAndEditGoThroughTheStopEditor) {
   EXPECT_EQ(form.Model->Description(form.ListBox->currentIndex().row())->GetName(0),
             W("Яблоневая"));
   EXPECT_EQ(db->Count(), 8);
+}
+
+// Without replaced calls the window adds through the stop editor dialog.
+TEST_F(StopDatabaseWindow, AddOpensTheStopEditor) {
+  dialogs.OnExec = [](QDialog& d) {
+    auto& editor = FormOf<TfrmBusName>(d);
+    editor.Name1->setText(QString::fromUtf8("Аэропорт"));
+    return int(QDialog::Accepted);
+  };
+  TfrmBusStopsDB form(*db);
+  form.FillList({});
+  form.btnAdd->click();
+  EXPECT_EQ(dialogs.ExecCount, 1);
+  ASSERT_EQ(db->Count(), 8);
+  EXPECT_EQ(form.Model->Description(form.ListBox->currentIndex().row())->GetName(0), W("Аэропорт"));
 }
 
 // The hidden clipboard import: a KML document's stop folders join the

@@ -3,7 +3,10 @@
 
 #include "SampleFixture.h"
 #include "model/FileSys.h"
+#include "model/LocaleText.h"
+#include "windows/CustomOpenFile.h"
 #include "windows/EditVideoPlayList.h"
+#include "windows/KmlExportAction.h"
 
 namespace {
 
@@ -70,6 +73,33 @@ TEST_F(VideoList, DeleteAndAddForRouteAndStop) {
   }
 }
 
+// The add buttons run the window's own chooser, rooted at the video folder
+// for a video and at the image folder for a slide.
+TEST_F(VideoList, AddThroughTheChooser) {
+  for (const std::string& dir : {::Setup->VideoDir, ::Setup->ImagesDir}) {
+    ASSERT_TRUE(fsys::ForceDirectories(dir));
+    fsys::WriteFileAtomic(dir + "\\x.avi", "x", nullptr);
+  }
+  std::vector<std::string> roots;
+  dialogs.OnExec = [&](QDialog& d) {
+    if (auto* chooser = dynamic_cast<TCustomOpenFile*>(&d)) {
+      roots.push_back(chooser->GetRootPath());
+      chooser->Selection().Files = {chooser->GetRootPath() + "\\x.avi"};
+      chooser->Selection().FileCount = 1;
+      return int(QDialog::Accepted);
+    }
+    auto& form = FormOf<TfrmEditVideoPlayList>(d);
+    form.btnAddVideo->click();
+    form.btnAddSlide->click();
+    return int(QDialog::Accepted);
+  };
+  TVideoPlayList edited;
+  ASSERT_TRUE(EditVideoPlayList(nullptr, edited, false));
+  EXPECT_EQ(edited.Lines(), (std::vector<std::string>{"x.avi", "x.avi"}));
+  ASSERT_EQ(roots.size(), 2u);
+  EXPECT_TRUE(AnsiSameText(roots[1], ::Setup->ImagesDir)) << roots[1];
+}
+
 TEST_F(VideoList, SaveLoadRoundTripAndABadFile) {
   const std::string saved = tmp.File("list.pls");
   dialogs.ChosenFiles = {QString::fromStdString(fsys::NativePath(saved).string())};
@@ -99,16 +129,17 @@ TEST_F(VideoList, PlayOpensTheCurrentLinesFileOnly) {
   fsys::WriteFileAtomic(::Setup->ImagesDir + "\\c.jpg", "x", nullptr);
   TfrmEditVideoPlayList form;
   std::vector<std::string> opened;
-  form.OpenFile = [&](const std::string& path) {
-    opened.push_back(path);
+  const TDesktopOpen previous = SetDesktopOpen([&](const QUrl& url) {
+    opened.push_back(fsys::ProgramPath(url.toLocalFile().toStdString()));
     return true;
-  };
+  });
   form.Execute(list, false);
   form.btnPlay->click();              // no current line
   form.lbPlaylist->setCurrentRow(0);  // "a.avi" does not exist
   form.btnPlay->click();
   form.lbPlaylist->setCurrentRow(2);
   form.btnPlay->click();
+  SetDesktopOpen(previous);
   EXPECT_EQ(opened, std::vector<std::string>{::Setup->ImagesDir + "\\c.jpg"});
 }
 

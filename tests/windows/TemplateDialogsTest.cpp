@@ -12,6 +12,7 @@
 #include "boards/ui/ColorPickers.h"
 #include "controls/AltGlyphEdit.h"
 #include "windows/LanguagesTemplates.h"
+#include "windows/PlayListEditor.h"
 #include "windows/TabloColors.h"
 #include "windows/TemplateConfig.h"
 
@@ -112,6 +113,24 @@ TEST_F(TemplateSettings, OkStoresKindsOptionsAndSaves) {
   EXPECT_EQ(::Setup->Templates[5].Type, 0);
   EXPECT_EQ(::Setup->MaxLangs, 2);
   EXPECT_EQ(::Setup->LangPause, 0);
+}
+
+TEST_F(TemplateSettings, SoundTemplatesFromTheFramesOnOk) {
+  for (int result : {int(QDialog::Rejected), int(QDialog::Accepted)}) {
+    dialogs.OnExec = [result](QDialog& d) {
+      auto& form = FormOf<TfrmTemplateConfig>(d);
+      EXPECT_EQ(form.BusStopSettings->count(), 4);
+      EXPECT_TRUE(form.fPlayListEditors[2]->AllowNext);
+      EXPECT_FALSE(form.fPlayListEditors[1]->AllowNext);
+      TPlayList list;
+      list.AddFile(".\\Sounds\\gong.mp3");
+      form.fPlayListEditors[1]->SetList(list);
+      return result;
+    };
+    EditTemplateConfig(nullptr);
+    ::Setup->Load();
+    EXPECT_EQ(::Setup->SoundTemplates.GetPlayList(1).Count(), result == QDialog::Accepted ? 1 : 0);
+  }
 }
 
 // The dialog starts from the stored settings, not from unsaved changes in

@@ -173,6 +173,7 @@ TfInnerTabloTempl::TfInnerTabloTempl(QWidget* parent) : QWidget(parent) {
 
 TfrmTemplateConfig::TfrmTemplateConfig(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QTr("Настройка шаблонов"));
+  setMinimumWidth(680);  // the four sound tabs side by side
   BusStopSettings = new QTabWidget(this);
   BusStopSettings->setObjectName("BusStopSettings");
   for (int i = 0; i < TSoundTemplatesForEvents::kCount; ++i) {

@@ -32,8 +32,10 @@ TWindow& Window() {
   return w;
 }
 
-void Keystrokes(benchmark::State& state, bool paint) {
+void Keystrokes(benchmark::State& state, bool paint, bool current = false) {
   TWindow& w = Window();
+  w.form.edFilter->clear();
+  w.form.FillList(current ? BenchStops().db.GetItem(kBenchStops - 1)->GetName(0) : std::string());
   int k = 0;
   for (auto _ : state) {
     w.form.edFilter->setText(QString::fromStdU16String(enc::ToUtf16(kTyped[k ^= 1])));
@@ -45,6 +47,10 @@ void Keystrokes(benchmark::State& state, bool paint) {
 
 void BM_WindowKeystroke(benchmark::State& state) { Keystrokes(state, false); }
 BENCHMARK(BM_WindowKeystroke)->Unit(benchmark::kMicrosecond);
+
+// With a stop current, each refill looks for its name again.
+void BM_WindowKeystrokeWithCurrent(benchmark::State& state) { Keystrokes(state, false, true); }
+BENCHMARK(BM_WindowKeystrokeWithCurrent)->Unit(benchmark::kMicrosecond);
 
 void BM_WindowKeystrokeAndPaint(benchmark::State& state) { Keystrokes(state, true); }
 BENCHMARK(BM_WindowKeystrokeAndPaint)->Unit(benchmark::kMicrosecond);

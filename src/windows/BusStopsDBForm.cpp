@@ -34,7 +34,8 @@ void TStopListModel::Refill(const std::string& filterKey) {
 }
 
 int TStopListModel::RowOf(const std::string& name) const {
-  return FindListedName(db_, listed_, name);
+  // No name to look for is no row: a keystroke with nothing current walks no names.
+  return name.empty() ? -1 : FindListedName(db_, listed_, name);
 }
 
 TBusStopDescriptionPtr TStopListModel::Description(int row) const {

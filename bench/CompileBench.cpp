@@ -39,6 +39,7 @@
 #include "model/Route.h"
 #include "model/TabloOptions.h"
 #include "model/uSetup.h"
+#include "GeneratedProject.h"
 
 namespace fs = std::filesystem;
 
@@ -92,28 +93,13 @@ fs::path RunRoot() {
   return tmp / (std::string(kRootName) + "." + std::to_string(::getpid()));
 }
 
-// Board programs without the script service: one program per board 0 that
-// is the same at every stop, one per board 1 that changes at each stop.
-class TFixedScripts : public ICompilerScripts {
- public:
-  void ResetUsedFonts() override {}
-  void CompileScripts(const std::string& xml, TBoardPrograms& p) override {
-    for (auto& e : p)
-      for (auto& b : e) b.clear();
-    for (int e = 0; e < 3; ++e) p[e][0] = "\x10\x42\xFF route \x43\xFA";
-    p[2][1] = "\x0C\x42\xFF" + xml.substr(0, 40) + "\x43\xFA";
-  }
-  std::string BuildFontsData() override { return std::string(3000, 'f'); }
-  void WriteUnusedFonts() override {}
-};
-
 struct TWorld {
   fs::path root;
   std::string work, out, prog;
   int coldRuns = 0;
   TBusStopsDB db;
   TProject project;
-  TFixedScripts scripts;
+  bench::TFixedScripts scripts;
   TQuietSink sink;
 
   TWorld() {
@@ -130,41 +116,9 @@ struct TWorld {
     UseDisplay = true;
     Setup = std::make_unique<TSetup>(prog);
     Setup->SetWorkDir(work);
-    std::string bytes(2000, 's');
-    for (int i = 0; i < kSounds; ++i) {
-      std::ofstream f(root / "work" / "snd" / ("s" + std::to_string(i) + ".mp3"), std::ios::binary);
-      f << i << bytes;
-    }
-    for (int i = 0; i < 600; ++i) {
-      auto d = TBusStopDescription::Create();
-      d->SetName(0, "Остановка "_cp + std::to_string(i));
-      d->SetPointComment(0, "p");
-      d->SetLat(0, 55 + i * 0.001);
-      d->SetLon(0, 37);
-      d->SetSize(0, 40);
-      d->SetExtraSize(0, 150);
-      db.Add(d);
-    }
-    project.AddGroup("Группа"_cp);
-    int sound = 0;
-    for (int r = 0; r < kRoutes; ++r) {
-      TRoute route;
-      route.SetNumber(std::to_string(r));
-      route.SetName("Маршрут"_cp);
-      for (int p = 0; p < 2; ++p)
-        for (int i = 0; i < kStops; ++i) {
-          auto stop = TBusStop::CreateEmpty();
-          stop->SetDescription(db.GetItem((r * 7 + p * 60 + i) % 600));
-          stop->SelectPoint(0);
-          for (int e = 0; e < 3; ++e)
-            stop->Events().GetPlayList(e)->AddFile(".\\snd\\s" + std::to_string(sound++ % kSounds) + ".mp3");
-          stop->SetScript("<TabloScripts>" + std::to_string(i) + "</TabloScripts>");
-          route.InsertBusStop(p, i, std::move(stop));
-        }
-      std::string path = fsys::Join(work, "r" + std::to_string(r) + ".bus");
-      route.SaveToFile(path);
-      project.GetGroup(0)->AddItem(std::make_unique<TProjectItem>(path, route.GetNumber(), route.GetName()));
-    }
+    bench::MakeSounds(root / "work" / "snd", kSounds);
+    bench::MakeStops(db);
+    bench::MakeRoutes(work, db, project, kRoutes, kStops, kSounds);
     WaitForFreedInodes();
   }
 

@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "compiler/CompilerScripts.h"
+#include "model/Passage.h"
 
 class TBusStopsDB;
 class TCalendar;
@@ -196,12 +197,8 @@ class TCompiler {
   } dataNfo_;
 };
 
-// The most stops a passage may have on the device: its event files are
-// numbered passage x 1000 + event (three events a stop) and "Dir.inf" keeps
-// the last event in three digits. The route editor stops there too.
-constexpr int kMaxPassageStops = 255;
 // Raises ECompileError naming the route, its file and the passage when a
-// passage has more stops than that.
+// passage has more stops than kMaxPassageStops.
 void CheckStopCounts(const TRoute& route, const std::string& fileName);
 
 // The 32-byte record helpers shared by both formats.

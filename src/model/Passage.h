@@ -18,6 +18,12 @@
 class TBusStopsDB;
 class TSoundTemplatesForEvents;
 
+// The most stops a passage may have: the device's event files are numbered
+// passage x 1000 + event (three events a stop) and "Dir.inf" keeps the last
+// event in three digits, so the route editor stops there and the compile
+// refuses a file with more.
+constexpr int kMaxPassageStops = 255;
+
 class TPassage {
  public:
   TPassage() = default;

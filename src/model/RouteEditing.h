@@ -7,12 +7,11 @@
 #include <string>
 
 #include "model/BusStopDescription.h"
+#include "model/Passage.h"
 
 class TBusStopsDB;
 class TRoute;
 
-// The most stops a passage holds (the device counts them in a byte).
-constexpr int kMaxPassageStops = 255;
 
 // Inserts a new stop referring to the description (the entry itself, not a
 // copy) before stop I of passage P, or at the end from past the last stop.

@@ -1,0 +1,29 @@
+#include "windows/RepeatControls.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "controls/Translation.h"
+
+TRepeatControls AddRepeatControls(QWidget* parent, QVBoxLayout* layout) {
+  TRepeatControls c;
+  auto* skip = new QHBoxLayout;
+  c.seSkip = new QSpinBox(parent);
+  c.seSkip->setObjectName("seSkip");
+  c.seSkip->setRange(0, 10);
+  skip->addWidget(new QLabel(QTr("Пропускать "), parent));
+  skip->addWidget(c.seSkip);
+  skip->addWidget(new QLabel(QTr("остановок перед повтором"), parent));
+  skip->addStretch();
+  layout->addLayout(skip);
+  layout->addWidget(new QLabel(QTr("Проигрывать на событии:"), parent));
+  c.rbStart = new QRadioButton(QTr("Отправка к остановке"), parent);
+  c.rbStop = new QRadioButton(QTr("Остановка"), parent);
+  c.rbStart->setChecked(true);
+  layout->addWidget(c.rbStart);
+  layout->addWidget(c.rbStop);
+  return c;
+}

@@ -1,0 +1,6 @@
+#include "windows/WindowCalls.h"
+
+TWindowCalls& WindowCalls() {
+  static TWindowCalls calls;
+  return calls;
+}

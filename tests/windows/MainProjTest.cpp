@@ -1,0 +1,346 @@
+// The main project window on the offscreen platform: the save question on
+// every road that leaves the open project, the menu entries each option
+// shows, deleting nodes, group names, the compile's folder question, and the
+// working-folder change that cannot restart.
+#include <QTreeWidget>
+#include <memory>
+
+#include "controls/QtString.h"
+#include "model/Encoding.h"
+#include "model/Project.h"
+#include "windows/MainProj.h"
+#include "windows/WindowCalls.h"
+#include "WindowTestSupport.h"
+
+namespace {
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+std::string Cp(const char* utf8) { return enc::FromUtf8(utf8); }
+
+const QString kSaveQuestion =
+    Q("Изменения не сохранены! Вы хотите сохранить изменения перед продолжением?");
+
+int CountBoxes(const TFakeDialogService& dialogs, const QString& text) {
+  int n = 0;
+  for (const auto& box : dialogs.Boxes) n += box.Text == text;
+  return n;
+}
+
+}  // namespace
+
+class MainProjTest : public TWindowTest {
+ protected:
+  void SetUp() override {
+    TWindowTest::SetUp();
+    window = std::make_unique<TfrmMainProj>();
+  }
+  void TearDown() override {
+    window.reset();
+    TWindowTest::TearDown();
+  }
+  // Gives the project a file, then changes it again.
+  void SaveUnder(const std::string& name) {
+    dialogs.ChosenFiles = {Native(Work(name))};
+    ASSERT_TRUE(window->SaveProjectAs());
+    dialogs.ChosenFiles.clear();
+    dialogs.FileParams.clear();
+  }
+  std::string FileText(const std::string& name) {
+    std::string text;
+    fsys::ReadFile(Work(name), text);
+    return text;
+  }
+  TProjectGroup* Group(int i) { return window->Project().GetGroup(i); }
+
+  std::unique_ptr<TfrmMainProj> window;
+};
+
+// ---- the save question -----------------------------------------------------
+
+enum class TLeave { Close, New, Open, FolderChange };
+
+struct TSaveCase {
+  const char* name;
+  bool modified;
+  bool hasFile;
+  TMsgResult answer;
+  const char* saveDialogFile;  // "" = the save dialog is cancelled
+  bool saved;
+  bool goesOn;
+};
+
+const TSaveCase kSaveCases[] = {
+    {"not modified: no question", false, false, TMsgResult::Cancel, "", false, true},
+    {"Yes with a file name saves and goes on", true, true, TMsgResult::Yes, "", true, true},
+    {"Yes without a name asks for one", true, false, TMsgResult::Yes, "named.prj", true, true},
+    {"Yes, save dialog cancelled: stays", true, false, TMsgResult::Yes, "", false, false},
+    {"No goes on without saving", true, true, TMsgResult::No, "", false, true},
+    {"Cancel stays", true, true, TMsgResult::Cancel, "", false, false},
+};
+
+TEST_F(MainProjTest, SaveQuestionOnEveryRoadAway) {
+  for (TLeave leave : {TLeave::Close, TLeave::New, TLeave::Open, TLeave::FolderChange})
+    for (const TSaveCase& c : kSaveCases) {
+      SCOPED_TRACE(testing::Message() << "road " << int(leave) << ": " << c.name);
+      window = std::make_unique<TfrmMainProj>();
+      window->show();
+      dialogs.Boxes.clear();
+      dialogs.FileParams.clear();
+      fsys::DeleteFile(Work("project.prj"));
+      fsys::DeleteFile(Work("named.prj"));
+      if (c.hasFile) SaveUnder("project.prj");
+      if (c.modified) window->AddGroupNode("Changed", false);
+      dialogs.Answers = {c.answer};
+      dialogs.ChosenFiles.clear();
+      if (*c.saveDialogFile) dialogs.ChosenFiles = {Native(Work(c.saveDialogFile))};
+      int starts = 0;
+      window->StartNewInstance = [&] {
+        ++starts;
+        return false;
+      };
+      fsys::ForceDirectories(tmp.File("Other"));
+      dialogs.ChosenFolder = Native(tmp.File("Other"));
+
+      bool wentOn = false;
+      switch (leave) {
+        case TLeave::Close:
+          wentOn = window->close();
+          break;
+        case TLeave::New:
+          window->actFileNew->trigger();
+          wentOn = window->Project().GroupCount() == 1;
+          break;
+        case TLeave::Open: {
+          window->actFileOpen->trigger();
+          int opens = 0;
+          for (const auto& p : dialogs.FileParams) opens += p.DefaultExt.isEmpty();
+          wentOn = opens == 1;
+          break;
+        }
+        case TLeave::FolderChange:
+          window->actSetupWorkDir->trigger();
+          wentOn = starts == 1;
+          break;
+      }
+      EXPECT_EQ(CountBoxes(dialogs, kSaveQuestion), c.modified ? 1 : 0);
+      EXPECT_EQ(wentOn, c.goesOn);
+      const std::string file = c.hasFile ? "project.prj" : "named.prj";
+      EXPECT_EQ(FileText(file).find("Changed") != std::string::npos, c.saved);
+    }
+}
+
+TEST_F(MainProjTest, NewProjectForgetsTheFileSoTheNextSaveAsksForOne) {
+  SaveUnder("old.prj");
+  window->AddGroupNode("Kept", false);
+  window->actFileSave->trigger();
+  ASSERT_NE(FileText("old.prj").find("Kept"), std::string::npos);
+  dialogs.Answers = {TMsgResult::No};
+  window->actFileNew->trigger();
+  EXPECT_TRUE(window->FileName().empty());
+  window->actFileSave->trigger();  // the save dialog is cancelled
+  EXPECT_EQ(dialogs.FileParams.size(), 1u);
+  EXPECT_EQ(dialogs.FileParams.back().DefaultExt, "prj");
+  EXPECT_NE(FileText("old.prj").find("Kept"), std::string::npos);
+}
+
+TEST_F(MainProjTest, OpenThatFailsKeepsTheProjectAndItsFile) {
+  SaveUnder("good.prj");
+  window->AddGroupNode("Mine", false);
+  dialogs.Answers = {TMsgResult::No};
+  dialogs.ChosenFiles = {Native(Work("missing.prj"))};
+  window->actFileOpen->trigger();
+  EXPECT_EQ(window->FileName(), Work("good.prj"));
+  EXPECT_EQ(window->Project().GroupCount(), 2);
+  EXPECT_EQ(window->TreeView->topLevelItemCount(), 2);
+  EXPECT_FALSE(sink.Messages.empty());  // the user was told
+}
+
+// ---- menu entries by option ------------------------------------------------
+
+struct TOptionCase {
+  int device;
+  bool calendar, video, display;
+};
+
+TEST_F(MainProjTest, MenuEntriesFollowTheOptions) {
+  const TOptionCase cases[] = {
+      {2, false, false, false}, {2, true, true, true}, {3, false, false, true},
+      {31, true, false, false}, {32, false, true, false},
+  };
+  for (const TOptionCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "device " << c.device);
+    Device = static_cast<std::uint8_t>(c.device);
+    UseCalendar = c.calendar;
+    UseVideo = c.video;
+    UseDisplay = c.display;
+    TfrmMainProj w;
+    EXPECT_EQ(w.miCalendar->isVisible(), c.calendar);
+    EXPECT_EQ(w.miSetupVideoDir->isVisible(), c.video);
+    EXPECT_EQ(w.miSetupImagesDir->isVisible(), c.video);
+    EXPECT_EQ(w.miMessages->isVisible(), c.display);
+    EXPECT_EQ(w.actSoundMessages->isVisible(), c.device != 2);
+  }
+}
+
+TEST_F(MainProjTest, ActionsOfWindowsNotPluggedInAreDisabled) {
+  EXPECT_FALSE(window->actPrjNewBus->isEnabled());
+  EXPECT_FALSE(window->actPrjEditBus->isEnabled());
+  EXPECT_FALSE(window->actBSDB->isEnabled());
+  WindowCalls().EditRouteFile = [](QWidget*, const std::string&) {};
+  WindowCalls().ShowStopDatabase = [](QWidget*) {};
+  window->UpdateActions();
+  EXPECT_TRUE(window->actPrjEditBus->isEnabled());
+  EXPECT_TRUE(window->actBSDB->isEnabled());
+  WindowCalls() = {};
+}
+
+TEST_F(MainProjTest, ShortcutsAndCaption) {
+  EXPECT_EQ(window->actFileNew->shortcut(), QKeySequence("Ctrl+N"));
+  EXPECT_EQ(window->actFileOpen->shortcut(), QKeySequence("Ctrl+O"));
+  EXPECT_EQ(window->actFileSave->shortcut(), QKeySequence("Ctrl+S"));
+  EXPECT_TRUE(window->windowTitle().startsWith(Q("Редактор маршрутов v")));
+}
+
+// ---- the tree ----------------------------------------------------------------
+
+TEST_F(MainProjTest, DeletingTakesTheFirstHundredSelectedNodes) {
+  for (int i = 0; i < 150; ++i)
+    Group(0)->AddItem(std::make_unique<TProjectItem>("\\r" + std::to_string(i) + ".bus",
+                                                     std::to_string(i), "N"));
+  window->RebuildTree();
+  QTreeWidgetItem* groupNode = window->TreeView->topLevelItem(0);
+  ASSERT_EQ(groupNode->childCount(), 150);
+  window->TreeView->clearSelection();
+  std::vector<TProjectItem*> selected;
+  for (int i = 0; i < 150; ++i) {
+    groupNode->child(i)->setSelected(true);
+    selected.push_back(TfrmMainProj::NodeItem(groupNode->child(i)));
+  }
+  std::vector<std::string> kept;
+  for (int i = 100; i < 150; ++i) kept.push_back(selected[i]->FileName);
+  window->actPrjDelBus->trigger();
+  EXPECT_TRUE(dialogs.Boxes.empty());  // routes only: no question
+  ASSERT_EQ(Group(0)->ItemCount(), 50);
+  for (const std::string& file : kept) EXPECT_TRUE(Group(0)->ContainsFile(file)) << file;
+  EXPECT_EQ(window->TreeView->topLevelItem(0)->childCount(), 50);
+}
+
+TEST_F(MainProjTest, DeletingEveryNodeLeavesTheFirstGroup) {
+  window->AddGroupNode("Second", false);
+  Group(1)->AddItem(std::make_unique<TProjectItem>("\\a.bus", "1", "A"));
+  window->RebuildTree();
+  window->TreeView->selectAll();
+  dialogs.Answers = {TMsgResult::No};
+  window->actPrjDelBus->trigger();
+  ASSERT_EQ(dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs.Boxes[0].Caption, Q("Подтвержение"));
+  EXPECT_EQ(dialogs.Boxes[0].Text, Q("Вы действительно хотите удалить группу?"));
+  EXPECT_EQ(window->Project().GroupCount(), 2);
+
+  window->TreeView->selectAll();
+  dialogs.Answers = {TMsgResult::Yes};
+  window->actPrjDelBus->trigger();
+  ASSERT_EQ(window->Project().GroupCount(), 1);
+  EXPECT_EQ(Group(0)->Name(), Cp("Группа 1"));
+  ASSERT_EQ(window->TreeView->topLevelItemCount(), 1);
+  EXPECT_EQ(window->TreeView->topLevelItem(0)->text(0), Q("Группа 1"));
+}
+
+TEST_F(MainProjTest, GroupNamesAreCutToSixteenAndRoutesCannotBeRenamed) {
+  QTreeWidgetItem* node = window->TreeView->topLevelItem(0);
+  node->setText(0, Q("Очень длинное имя группы маршрутов"));
+  EXPECT_EQ(Group(0)->Name(), Cp("Очень длинное им"));
+  EXPECT_EQ(node->text(0), Q("Очень длинное им"));
+  window->AddRouteNode(node, "\\x.bus");
+  EXPECT_FALSE(node->child(0)->flags() & Qt::ItemIsEditable);
+  EXPECT_TRUE(node->flags() & Qt::ItemIsEditable);
+}
+
+TEST_F(MainProjTest, RoutesAddedOnceEachIntoTheSelectedGroup) {
+  window->AddGroupNode("B", false);  // selected
+  dialogs.ChosenFiles = {Native(Work("a.bus")), Native(Work("b.bus")), Native(Work("a.bus"))};
+  window->actPrjAddBus->trigger();
+  EXPECT_EQ(Group(0)->ItemCount(), 0);
+  EXPECT_EQ(Group(1)->ItemCount(), 2);
+  // A route node selected adds to its group.
+  dialogs.ChosenFiles = {Native(Work("c.bus"))};
+  window->actPrjAddBus->trigger();
+  EXPECT_EQ(Group(1)->ItemCount(), 3);
+  EXPECT_EQ(dialogs.FileParams.back().Filter, Q("Файлы маршрутов (*.bus)|*.bus"));
+}
+
+// ---- the compile's folder ------------------------------------------------------
+
+TEST_F(MainProjTest, CompileAsksAboutAFolderThatIsNotEmpty) {
+  struct TCase {
+    const char* name;
+    bool subFolder;
+    bool chooserCancelled;
+    TMsgResult answer;
+    bool asked;
+    bool compiles;
+  };
+  const TCase cases[] = {
+      {"empty folder: no question", false, false, TMsgResult::No, false, true},
+      {"only a sub-folder: asks, No", true, false, TMsgResult::No, true, false},
+      {"only a sub-folder: asks, Yes", true, false, TMsgResult::Yes, true, true},
+      {"chooser cancelled", false, true, TMsgResult::Yes, false, false},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = tmp.File("out" + std::to_string(n++));
+    fsys::ForceDirectories(out);
+    if (c.subFolder) fsys::ForceDirectories(fsys::Join(out, "sub"));
+    const std::string before = ::Setup->OutDir;
+    dialogs.Boxes.clear();
+    dialogs.ChosenFolder = c.chooserCancelled ? QString() : Native(out);
+    dialogs.Answers = {c.answer};
+    window->actCompile->trigger();
+    int questions = 0;
+    for (const auto& box : dialogs.Boxes) questions += box.Caption == Q("Подтвержение");
+    EXPECT_EQ(questions, c.asked ? 1 : 0);
+    EXPECT_EQ(::Setup->OutDir == out, c.compiles) << ::Setup->OutDir;
+    if (!c.compiles) {
+      EXPECT_EQ(::Setup->OutDir, before);
+    }
+    EXPECT_TRUE(window->prTotal->isHidden());
+    EXPECT_TRUE(window->prBus->isHidden());
+  }
+}
+
+TEST_F(MainProjTest, ARefusedCompileIsShownAndTheBarsHidden) {
+  window->show();
+  dialogs.ChosenFolder = Native(Work());  // the working folder itself is refused
+  window->actCompile->trigger();
+  bool error = false;
+  for (const auto& box : dialogs.Boxes) error |= box.Kind == TMsgKind::Error;
+  EXPECT_TRUE(error);
+  EXPECT_TRUE(window->prTotal->isHidden());
+  EXPECT_TRUE(window->prBus->isHidden());
+}
+
+// ---- the working folder ------------------------------------------------------
+
+TEST_F(MainProjTest, FolderChangeThatCannotRestartKeepsTheOldFolder) {
+  window->show();
+  const std::string old = ::Setup->WorkDir;
+  fsys::ForceDirectories(tmp.File("Other"));
+  dialogs.ChosenFolder = Native(tmp.File("Other"));
+  window->StartNewInstance = [] { return false; };
+  window->actSetupWorkDir->trigger();
+  EXPECT_EQ(::Setup->WorkDir, old);
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_EQ(dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Error);
+
+  // Started: this instance ends without asking about the project again.
+  window->AddGroupNode("Unsaved", false);
+  dialogs.Boxes.clear();
+  dialogs.Answers = {TMsgResult::No};
+  window->StartNewInstance = [] { return true; };
+  window->actSetupWorkDir->trigger();
+  EXPECT_EQ(::Setup->WorkDir, tmp.File("Other"));
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(dialogs.Boxes.size(), 1u);
+}

@@ -17,6 +17,12 @@ class TSoundTemplatesForEvents;
 
 constexpr int kRouteNumberLength = 4;
 constexpr int kRouteNameLength = 22;
+// The route sign shows number and name together in this many characters: the
+// longest name the parameters dialog lets the user type after a number.
+constexpr int kRouteSignLength = 19;
+constexpr int RouteNameLimit(int numberLength) {
+  return numberLength >= kRouteSignLength ? 0 : kRouteSignLength - numberLength;
+}
 
 class TRoute {
  public:

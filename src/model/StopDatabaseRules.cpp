@@ -20,8 +20,13 @@ std::vector<int> FilterStops(const TBusStopsDB& db, const std::string& filterKey
 }
 
 int FindListedName(const TBusStopsDB& db, const std::vector<int>& listed, const std::string& name) {
-  for (int k = 0; k < static_cast<int>(listed.size()); ++k)
-    if (db.GetItem(listed[k])->GetName(0) == name) return k;
+  // The cached upper-case names rule out nearly every entry without copying
+  // its name; only an entry equal in them is compared exactly.
+  const std::string upper = AnsiUpperCase(name);
+  for (int k = 0; k < static_cast<int>(listed.size()); ++k) {
+    const TBusStopDescriptionPtr& d = db.GetItem(listed[k]);
+    if (d->UpperName() == upper && d->GetName(0) == name) return k;
+  }
   return -1;
 }
 

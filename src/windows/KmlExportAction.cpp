@@ -24,6 +24,10 @@ TDesktopOpen SetDesktopOpen(TDesktopOpen hook) {
   return previous;
 }
 
+bool OpenWithDesktop(const QUrl& url) {
+  return DesktopOpen() ? DesktopOpen()(url) : QDesktopServices::openUrl(url);
+}
+
 bool ExportKml(QWidget* parent, const TRoute* route) {
   if (!route) return false;
   const std::string kml = BuildRouteKml(*route, FromQString(QTr("Зона остановки")),
@@ -39,9 +43,6 @@ bool ExportKml(QWidget* parent, const TRoute* route) {
   }
   // The map application opens it on its own; nobody waits for it.
   const QUrl url = QUrl::fromLocalFile(QString::fromStdString(fsys::NativePath(file).string()));
-  if (DesktopOpen())
-    DesktopOpen()(url);
-  else
-    QDesktopServices::openUrl(url);
+  OpenWithDesktop(url);
   return true;
 }

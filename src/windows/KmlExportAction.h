@@ -18,3 +18,5 @@ bool ExportKml(QWidget* parent, const TRoute* route);
 // returns the previous hook. An empty hook restores the desktop's.
 using TDesktopOpen = std::function<bool(const QUrl&)>;
 TDesktopOpen SetDesktopOpen(TDesktopOpen hook);
+// Hands a document to the desktop ("open") through that hook.
+bool OpenWithDesktop(const QUrl& url);

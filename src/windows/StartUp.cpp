@@ -15,8 +15,10 @@
 #include "model/FileSys.h"
 #include "model/uSetup.h"
 #include "model/uSoundMessages.h"
+#include "windows/BusStopsDBForm.h"
 #include "windows/CalendarWindow.h"
 #include "windows/MainProj.h"
+#include "windows/MessageDbForm.h"
 #include "windows/PlayListEditor.h"
 #include "windows/RouteEditor.h"
 #include "windows/SoundMessagesWindow.h"
@@ -53,6 +55,10 @@ TProgram::TProgram(const std::string& programDir) {
   calls.ExecuteCalendar = [this](QWidget*) { frmCalendar_->Execute(); };
   calls.GetCalendar = [this] { return frmCalendar_->GetCalendar(); };
   calls.ExecuteSoundMessages = [this](QWidget*) { frmSoundMessages_->Execute(); };
+  calls.ShowStopDatabase = [](QWidget* parent) { ShowDatabase(parent, *BusStopsDB); };
+  calls.EditMessageLines = [](QWidget* parent, std::vector<std::string>& lines) {
+    return ::EditMessageLines(parent, lines);
+  };
   calls.NewRouteModal = [](QWidget* parent) {
     std::string fileName;
     NewRouteModal(parent, fileName);

@@ -1,0 +1,247 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+
+#include "SampleFixture.h"
+#include "controls/AltGlyphEdit.h"
+#include "model/BusStopsDB.h"
+#include "windows/BusNameForm.h"
+#include "windows/BusStopsDBForm.h"
+
+namespace {
+
+class StopDatabaseWindow : public SampleProgram {
+ protected:
+  void SetUp() override {
+    SampleProgram::SetUp();
+    db = std::make_unique<TBusStopsDB>(::Setup->WorkDir + "\\BusStops.db");
+    ASSERT_EQ(db->Count(), 7);
+  }
+  static std::vector<std::string> Listed(TfrmBusStopsDB& form) {
+    std::vector<std::string> names;
+    for (int row = 0; row < form.Model->rowCount(); ++row)
+      names.push_back(form.Model->Description(row)->GetName(0));
+    return names;
+  }
+  static void SelectRows(TfrmBusStopsDB& form, std::initializer_list<int> rows) {
+    form.ListBox->selectionModel()->clear();
+    for (int row : rows)
+      form.ListBox->selectionModel()->select(form.Model->index(row, 0),
+                                             QItemSelectionModel::Select);
+    form.ListBox->selectionModel()->setCurrentIndex(form.Model->index(*rows.begin(), 0),
+                                                    QItemSelectionModel::NoUpdate);
+  }
+  std::vector<std::string> SavedNames() const {
+    TBusStopsDB saved(::Setup->WorkDir + "\\BusStops.db");
+    std::vector<std::string> names;
+    for (const auto& d : saved.Items()) names.push_back(d->GetName(0));
+    return names;
+  }
+  std::unique_ptr<TBusStopsDB> db;
+};
+
+TEST_F(StopDatabaseWindow, FilterIgnoresCaseOfCyrillicText) {
+  struct TCase {
+    const char* Typed;
+    std::vector<std::string> Shown;
+  } cases[] = {
+      {"ица", {W("Больница"), W("Улица Лесная")}},
+      {"ПЛО", {W("Центральная площадь")}},
+      {"шКоЛ", {W("Школа")}},
+      {"",
+       {W("Больница"), W("Вокзал"), W("Парк Победы"), W("Рынок"), W("Улица Лесная"),
+        W("Центральная площадь"), W("Школа")}},
+      {"ъъ", {}},
+  };
+  TfrmBusStopsDB form(*db);
+  for (const TCase& c : cases) {
+    form.Button1->click();  // "X" empties the field
+    Type(form.edFilter, c.Typed);
+    EXPECT_EQ(Listed(form), c.Shown) << c.Typed;
+  }
+}
+
+TEST_F(StopDatabaseWindow, SelectStopYieldsTheCurrentStopOnlyOnOk) {
+  struct TCase {
+    const char* Filter;
+    int Result;
+    bool Current;
+    bool Yields;
+  } cases[] = {
+      {"", QDialog::Accepted, true, true},
+      {"", QDialog::Rejected, true, false},
+      {"вок", QDialog::Accepted, true, true},
+      {"школ", QDialog::Accepted, false, false},  // "Вокзал" filtered out: nothing current
+  };
+  for (const TCase& c : cases) {
+    TfrmBusStopsDB form(*db);
+    form.edFilter->setText(QString::fromUtf8(c.Filter));
+    TBusStopDescriptionPtr d = db->GetItem(1);  // "Вокзал"
+    const TBusStopDescriptionPtr given = d;
+    dialogs.OnExec = [&](QDialog&) {
+      EXPECT_EQ(form.ListBox->currentIndex().isValid(), c.Current) << c.Filter;
+      return c.Result;
+    };
+    EXPECT_EQ(form.SelectStop(d), c.Yields) << c.Filter;
+    EXPECT_EQ(d, given);
+  }
+}
+
+TEST_F(StopDatabaseWindow, EnterAndDoubleClickCloseOnlyInSelectMode) {
+  for (bool selecting : {false, true}) {
+    TfrmBusStopsDB form(*db);
+    int result = -1;
+    dialogs.OnExec = [&](QDialog& d) {
+      QTest::keyClick(form.ListBox, Qt::Key_Return);
+      result = d.result();
+      return int(QDialog::Rejected);
+    };
+    TBusStopDescriptionPtr d = db->GetItem(0);
+    if (selecting)
+      form.SelectStop(d);
+    else
+      form.ShowDatabase();
+    EXPECT_EQ(result, selecting ? QDialog::Accepted : QDialog::Rejected) << selecting;
+  }
+}
+
+TEST_F(StopDatabaseWindow, ThreeDeletionsAfterOneConfirmationAndSaved) {
+  dialogs.Answers = {TMsgResult::Yes};
+  dialogs.OnExec = [](QDialog& d) {
+    auto& form = FormOf<TfrmBusStopsDB>(d);
+    SelectRows(form, {0, 2, 4});
+    form.btnDel->click();
+    EXPECT_EQ(Listed(form), (std::vector<std::string>{W("Вокзал"), W("Рынок"),
+                                                      W("Центральная площадь"), W("Школа")}));
+    return int(QDialog::Rejected);
+  };
+  ShowDatabase(nullptr, *db);
+  ASSERT_EQ(dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs.Boxes[0].Text,
+            QString::fromUtf8("Остановок отмечено для удаления: 3.\nПродолжить удаление?"));
+  EXPECT_EQ(dialogs.Boxes[0].Caption, QString::fromUtf8("Предупреждение"));
+  EXPECT_EQ(db->Count(), 4);
+  EXPECT_EQ(SavedNames().size(), 4u);  // saved on closing, whatever the close
+}
+
+TEST_F(StopDatabaseWindow, AnswerNoDeletesNothing) {
+  dialogs.Answers = {TMsgResult::No};
+  TfrmBusStopsDB form(*db);
+  form.FillList({});
+  SelectRows(form, {1});
+  form.btnDel->click();
+  EXPECT_EQ(db->Count(), 7);
+}
+
+TEST_F(StopDatabaseWindow, OneDeletionKeepsThePlaceAndARouteKeepsItsStop) {
+  dialogs.Answers = {TMsgResult::Yes, TMsgResult::Yes};
+  TfrmBusStopsDB form(*db);
+  form.FillList({});
+  const TBusStopDescriptionPtr routeHolds = db->GetItem(6);  // "Школа", the last
+  SelectRows(form, {6});
+  form.btnDel->click();
+  EXPECT_EQ(routeHolds->GetName(0), W("Школа"));
+  EXPECT_EQ(routeHolds->GetID(), kNoStopId);         // shown as out of the database
+  EXPECT_EQ(form.ListBox->currentIndex().row(), 5);  // the last item now
+  SelectRows(form, {2});
+  form.btnDel->click();
+  EXPECT_EQ(form.ListBox->currentIndex().row(), 2);
+  EXPECT_EQ(form.Model->Description(2)->GetName(0), W("Рынок"));
+}
+
+TEST_F(StopDatabaseWindow, FolderImportAndTheAsteriskTakenOff) {
+  const std::filesystem::path folder = WorkNative() / "Sounds" / "new";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"Ярмарка.mp3", "Аптека.WAV", "readme.txt"})
+    std::ofstream(folder / name) << "x";
+  dialogs.ChosenFolder = QString::fromStdString(folder.string());
+  TfrmBusStopsDB form(*db);
+  form.FillList({});
+  form.btnImport->click();
+  ASSERT_EQ(db->Count(), 9);
+  std::vector<std::string> names = Listed(form);
+  EXPECT_EQ(names.front(), W("*Аптека"));
+  EXPECT_EQ(names[1], W("*Ярмарка"));
+  int index = -1;
+  ASSERT_TRUE(db->FindBySoundFile(".\\Sounds\\new\\" + W("Аптека.WAV"), index));
+
+  SelectRows(form, {0, 1});
+  form.btnDelAst->click();
+  names = Listed(form);
+  EXPECT_EQ(names.front(), W("Аптека"));  // the list stays in database order
+  EXPECT_EQ(names.back(), W("Ярмарка"));
+  EXPECT_TRUE(
+      std::is_sorted(db->Items().begin(), db->Items().end(),
+                     [](const auto& a, const auto& b) { return a->UpperName() < b->UpperName(); }));
+}
+
+TEST_F(StopDatabaseWindow, AsteriskOffOntoAnExistingNameMerges) {
+  TBusStopDescriptionPtr star = TBusStopDescription::Create();
+  star->SetName(0, W("*Рынок"));
+  db->Add(star);
+  TfrmBusStopsDB form(*db);
+  form.FillList(W("*Рынок"));
+  SelectRows(form, {form.Model->RowOf(W("*Рынок"))});
+  form.btnDelAst->click();
+  EXPECT_EQ(db->Count(), 7);
+  EXPECT_EQ(Listed(form)[3], W("Рынок"));
+  EXPECT_EQ(form.ListBox->currentIndex().row(), 3);
+}
+
+TEST_F(StopDatabaseWindow, AddAndEditGoThroughTheStopEditor) {
+  TStopEditorCalls editor;
+  editor.NewStop = [](QWidget*) {
+    auto d = TBusStopDescription::Create();
+    d->SetName(0, W("Аэропорт"));
+    return d;
+  };
+  editor.EditStop = [this](QWidget*, const TBusStopDescriptionPtr& d) {
+    return db->Rename(d, W("Яблоневая"));
+  };
+  TfrmBusStopsDB form(*db);
+  form.SetStopEditor(editor);
+  form.FillList({});
+  form.btnAdd->click();
+  EXPECT_EQ(form.Model->Description(form.ListBox->currentIndex().row())->GetName(0), W("Аэропорт"));
+  form.btnEdit->click();
+  EXPECT_EQ(form.Model->Description(form.ListBox->currentIndex().row())->GetName(0),
+            W("Яблоневая"));
+  EXPECT_EQ(db->Count(), 8);
+}
+
+// Without replaced calls the window adds through the stop editor dialog.
+TEST_F(StopDatabaseWindow, AddOpensTheStopEditor) {
+  dialogs.OnExec = [](QDialog& d) {
+    auto& editor = FormOf<TfrmBusName>(d);
+    editor.Name1->setText(QString::fromUtf8("Аэропорт"));
+    return int(QDialog::Accepted);
+  };
+  TfrmBusStopsDB form(*db);
+  form.FillList({});
+  form.btnAdd->click();
+  EXPECT_EQ(dialogs.ExecCount, 1);
+  ASSERT_EQ(db->Count(), 8);
+  EXPECT_EQ(form.Model->Description(form.ListBox->currentIndex().row())->GetName(0), W("Аэропорт"));
+}
+
+// The hidden clipboard import: a KML document's stop folders join the
+// database and the list; any other text changes nothing.
+TEST_F(StopDatabaseWindow, ClipboardKmlImport) {
+  TfrmBusStopsDB form(*db);
+  form.FillList({});
+  QApplication::clipboard()->setText("not a document");
+  form.btnImportGoogle->click();
+  EXPECT_EQ(form.Model->rowCount(), 7);
+  QApplication::clipboard()->setText(QString::fromUtf8(
+      "<kml><Document><Folder><name>all</name><Folder><name>Аэропорт</name><Folder><name>p</name>"
+      "<Placemark><Point><coordinates>37,55,0</coordinates></Point></Placemark></Folder></Folder>"
+      "</Folder></Document></kml>"));
+  form.btnImportGoogle->click();
+  EXPECT_EQ(form.Model->rowCount(), 8);
+  EXPECT_EQ(form.Model->Description(0)->GetName(0), W("*Аэропорт"));
+}
+
+}  // namespace

@@ -42,10 +42,15 @@
 #include "model/TabloOptions.h"
 #include "model/uSetup.h"
 #include "windows/BusNameForm.h"
+#include "windows/BusNumForm.h"
+#include "windows/BusStopsDBForm.h"
+#include "windows/EditVideoPlayList.h"
 #include "windows/ExtSoundForm.h"
 #include "windows/KmlExportAction.h"
+#include "windows/MessageDbForm.h"
 #include "windows/PlayListEditor.h"
 #include "windows/RouteGridModel.h"
+#include "windows/TemplateConfig.h"
 
 namespace {
 
@@ -78,6 +83,16 @@ QIcon SignIcon(const QString& sign) {
 
 TRouteEditorCalls DefaultRouteEditorCalls() {
   TRouteEditorCalls calls;
+  calls.SelectStop = [](QWidget* parent, TBusStopDescriptionPtr& chosen) {
+    return BusStopsDB && SelectStop(parent, *BusStopsDB, chosen);
+  };
+  calls.EditRouteParams = EditRouteParams;
+  calls.EditVideoList = EditVideoPlayList;
+  calls.EditMessageLines = EditMessageLines;
+  calls.EditTemplates = [](QWidget* parent) { EditTemplateConfig(parent); };
+  calls.ShowStopDatabase = [](QWidget* parent) {
+    if (BusStopsDB) ShowDatabase(parent, *BusStopsDB);
+  };
   calls.EditStop = [](QWidget* parent, const TBusStopDescriptionPtr& description) {
     TfrmBusName form(parent);
     return form.EditStop(description);

@@ -20,6 +20,7 @@
 #include "windows/MainProj.h"
 #include "windows/MessageDbForm.h"
 #include "windows/PlayListEditor.h"
+#include "windows/RouteEditor.h"
 #include "windows/SoundMessagesWindow.h"
 #include "windows/WindowCalls.h"
 
@@ -57,6 +58,14 @@ TProgram::TProgram(const std::string& programDir) {
   calls.ShowStopDatabase = [](QWidget* parent) { ShowDatabase(parent, *BusStopsDB); };
   calls.EditMessageLines = [](QWidget* parent, std::vector<std::string>& lines) {
     return ::EditMessageLines(parent, lines);
+  };
+  calls.NewRouteModal = [](QWidget* parent) {
+    std::string fileName;
+    NewRouteModal(parent, fileName);
+    return fileName;
+  };
+  calls.EditRouteFile = [](QWidget* parent, const std::string& fileName) {
+    EditRouteFile(parent, fileName);
   };
   frmMainProj_->UpdateActions();
 }

@@ -415,3 +415,15 @@ void TVisLabel::paintEvent(QPaintEvent*) {
   }
   DrawLabelCaption(p, *this, {}, palette().color(foregroundRole()));
 }
+
+TVisBtn* NewSkinButton(QWidget* parent, const QString& caption, const QRect& rect, const char* name) {
+  auto* b = new TVisBtn(parent);
+  const auto images = SkinButtonImages(rect.size(), caption, parent->font());
+  b->SetImageUnselected(images[0]);
+  b->SetImageSelected(images[1]);
+  b->SetImagePressed(images[2]);
+  b->SetImageSelPressed(images[3]);
+  b->move(rect.topLeft());
+  if (name) b->setObjectName(QString::fromLatin1(name));
+  return b;
+}

@@ -180,3 +180,7 @@ class TVisLabel : public QLabel {
   int depth_ = 0;
   TTextStyle style_ = ts3DText;
 };
+
+// A bitmap button on parent at rect with the program's skin pictures of the
+// caption (already translated) in parent's font, named for tests and styles.
+TVisBtn* NewSkinButton(QWidget* parent, const QString& caption, const QRect& rect, const char* name = nullptr);

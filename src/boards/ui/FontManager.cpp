@@ -150,15 +150,7 @@ TMainForm::TMainForm(QWidget* parent)
   FontName->installEventFilter(this);
 
   auto button = [&](QWidget* parent, const char* caption, const QRect& r, const char* name) {
-    auto* b = new TVisBtn(parent);
-    const auto images = SkinButtonImages(r.size(), QTr(caption), font());
-    b->SetImageUnselected(images[0]);
-    b->SetImageSelected(images[1]);
-    b->SetImagePressed(images[2]);
-    b->SetImageSelPressed(images[3]);
-    b->move(r.topLeft());
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
+    return NewSkinButton(parent, QTr(caption), r, name);
   };
   MinimizeBtn = button(tabFrame, "_", QRect(446, 14, 22, 22), "MinimizeBtn");
   CloseBtn = button(tabFrame, "X", QRect(472, 14, 22, 22), "CloseBtn");

@@ -28,16 +28,9 @@ TFramedDialog::TFramedDialog(QWidget* parent, QSize size, bool centreOnScreen)
 
 TVisBtn* TFramedDialog::AddButton(const char* caption, const QRect& rect, int modalResult,
                                   const char* name) {
-  auto* b = new TVisBtn(frame_);
-  const auto images = SkinButtonImages(rect.size(), QTr(caption), font());
-  b->SetImageUnselected(images[0]);
-  b->SetImageSelected(images[1]);
-  b->SetImagePressed(images[2]);
-  b->SetImageSelPressed(images[3]);
-  b->move(rect.topLeft());
+  auto* b = NewSkinButton(frame_, QTr(caption), rect, name);
   b->SetModalResult(modalResult);
   if (modalResult == mr::Cancel) b->SetCancel(true);
-  if (name) b->setObjectName(QString::fromLatin1(name));
   return b;
 }
 

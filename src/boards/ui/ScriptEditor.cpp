@@ -117,15 +117,7 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   lblTab->raise();
 
   auto button = [&](const char* caption, const QRect& r, const char* name) {
-    auto* b = new TVisBtn(frame);
-    const auto images = SkinButtonImages(r.size(), QTr(caption), font());
-    b->SetImageUnselected(images[0]);
-    b->SetImageSelected(images[1]);
-    b->SetImagePressed(images[2]);
-    b->SetImageSelPressed(images[3]);
-    b->move(r.topLeft());
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
+    return NewSkinButton(frame, QTr(caption), r, name);
   };
   auto label = [&](const QString& text, const QRect& r) {
     auto* l = new TVisLabel(frame);

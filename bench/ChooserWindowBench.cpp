@@ -11,6 +11,7 @@
 
 #include "model/FileSys.h"
 #include "windows/OpenSoundFile.h"
+#include "QtBenchMain.h"
 
 namespace {
 
@@ -70,11 +71,5 @@ BENCHMARK(BM_PlainListing)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  delete &Chooser();
-  return 0;
+  return RunWidgetBenchmarks(argc, argv, [] { delete &Chooser(); });
 }

@@ -11,6 +11,7 @@
 
 #include "controls/QORButton.h"
 #include "controls/QORProgressor.h"
+#include "QtBenchMain.h"
 
 namespace {
 
@@ -74,11 +75,4 @@ BENCHMARK(BM_QPushButtonPaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }

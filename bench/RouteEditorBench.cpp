@@ -21,6 +21,7 @@
 #include "model/Route.h"
 #include "model/TabloOptions.h"
 #include "windows/RouteEditor.h"
+#include "QtBenchMain.h"
 
 namespace {
 
@@ -129,11 +130,4 @@ BENCHMARK(BM_GenerateAllScriptsWindow)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }

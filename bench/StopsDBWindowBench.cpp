@@ -11,6 +11,7 @@
 
 #include "BenchStops.h"
 #include "windows/BusStopsDBForm.h"
+#include "QtBenchMain.h"
 
 namespace {
 
@@ -73,11 +74,4 @@ BENCHMARK(BM_PlainNameScan)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }

@@ -53,3 +53,16 @@ void TQORLabel::mouseReleaseEvent(QMouseEvent* e) {
   QLabel::mouseReleaseEvent(e);
   carry_.Stop();
 }
+
+TQORLabel* NewCarryingTitle(QWidget* parent, const QRect& rect, TColor text, TColor shadow) {
+  auto* l = new TQORLabel(parent);
+  l->setGeometry(rect);
+  l->SetColorShadow(shadow);
+  l->SetColorHighLight(clNoEffect);
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, ToQColor(text));
+  l->setPalette(pal);
+  l->setAlignment(Qt::AlignCenter);
+  l->SetCanCarry(true);
+  return l;
+}

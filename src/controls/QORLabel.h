@@ -37,3 +37,7 @@ class TQORLabel : public QLabel {
   bool canCarry_ = false;
   TWindowCarry carry_;
 };
+
+// The caption strip of a frameless window: centred text in the given colour
+// with a shadow (no highlight), carrying its window when dragged.
+TQORLabel* NewCarryingTitle(QWidget* parent, const QRect& rect, TColor text, TColor shadow);

@@ -125,18 +125,7 @@ TMainForm::TMainForm(QWidget* parent)
   }
   tabFrame->raise();
 
-  auto label = [&](QWidget* parent, const QRect& r) {
-    auto* l = new TQORLabel(parent);
-    l->setGeometry(r);
-    l->SetColorShadow(kOlive);
-    l->SetColorHighLight(clNoEffect);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, ToQColor(kYellow));
-    l->setPalette(pal);
-    l->setAlignment(Qt::AlignCenter);
-    l->SetCanCarry(true);
-    return l;
-  };
+  auto label = [&](QWidget* parent, const QRect& r) { return NewCarryingTitle(parent, r, kYellow, kOlive); };
   Label1 = label(tabFrame, QRect(60, 6, 380, 20));
   Label1->setObjectName("Label1");
   Label2 = label(tabFrame, QRect(60, 26, 380, 18));

@@ -99,16 +99,8 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   frame->SetCanCarry(ccBordersOnly);
 
   auto title = [&](const QRect& r, TColor shadow) {
-    auto* l = new TQORLabel(frame);
-    l->setGeometry(r);
+    auto* l = NewCarryingTitle(frame, r, kYellow, shadow);
     l->setText(QTr("Редактор сценариев светодиодных маршрутных указателей КАВРО"));
-    l->SetColorShadow(shadow);
-    l->SetColorHighLight(clNoEffect);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, ToQColor(kYellow));
-    l->setPalette(pal);
-    l->setAlignment(Qt::AlignCenter);
-    l->SetCanCarry(true);
     return l;
   };
   QORLabel1 = title(QRect(12, 8, 976, 24), kOlive);

@@ -1,6 +1,8 @@
 #include "model/Xml.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstring>
 #include <sstream>
 
@@ -218,7 +220,150 @@ bool SaveFile(const pugi::xml_document& doc, std::string_view path, TIndent inde
   return fsys::WriteFileAtomic(path, SaveToBytes(doc, indent), error);
 }
 
+namespace {
+
+// What the printer escapes: in attribute values every control character,
+// '&', '<' and '"'; in texts the control characters but TAB, LF and CR, and
+// '&', '<' and '>'. Other characters, quotes in texts and '>' in values
+// among them, are written as they are.
+enum : unsigned char { kNoEscapes = 0, kInAttr = 1, kInText = 2 };
+
+constexpr std::array<unsigned char, 256> kEscape = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 32; ++c) t[c] = c == '\t' || c == '\n' || c == '\r' ? kInAttr : kInAttr | kInText;
+  t['&'] = t['<'] = kInAttr | kInText;
+  t['>'] = kInText;
+  t['"'] = kInAttr;
+  return t;
+}();
+
+void AppendEntity(std::string& out, unsigned char c) {
+  switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    default: {  // a control character, always as two digits
+      const char e[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
+      out.append(e, sizeof e);
+    }
+  }
+}
+
+// A UTF-8 text of the tree appended as code page 1251, with the escapes the
+// mask selects. Runs between escapes are converted whole; as escapes are
+// ASCII, the result is the conversion of the whole printed text.
+void AppendUtf8AsCp1251(std::string& out, const char* s, unsigned char mask) {
+  for (;;) {
+    const char* run = s;
+    unsigned char high = 0, c;
+    while ((c = static_cast<unsigned char>(*s)) != 0 && !(kEscape[c] & mask)) {
+      high |= c;
+      ++s;
+    }
+    if (s != run) {
+      std::string_view piece(run, static_cast<std::size_t>(s - run));
+      if (high & 0x80)
+        enc::AppendFromUtf8(out, piece);
+      else
+        out.append(piece);
+    }
+    if (c == 0) return;
+    AppendEntity(out, c);
+    ++s;
+  }
+}
+
+// A code page 1251 text appended as UTF-8 with the escapes the mask selects.
+void AppendCp1251AsUtf8(std::string& out, std::string_view s, unsigned char mask) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t run = i;
+    unsigned char high = 0, c = 0;
+    for (; i < s.size() && !(kEscape[c = static_cast<unsigned char>(s[i])] & mask); ++i) high |= c;
+    if (i != run) {
+      std::string_view piece = s.substr(run, i - run);
+      if (high & 0x80) {
+        std::size_t at = out.size();
+        out.resize(at + enc::Utf8Size(piece));
+        enc::ToUtf8(piece, out.data() + at);
+      } else {
+        out.append(piece);
+      }
+    }
+    if (i == s.size()) return;
+    AppendEntity(out, c);
+    ++i;
+  }
+}
+
+// The sub-tree printed without indentation as code page 1251, straight from
+// the tree. False (with out as it was) at a node whose form it does not make:
+// anything but elements and texts, an unnamed node or an element with a value
+// of its own.
+bool PrintRawCp1251(std::string& out, const pugi::xml_node& root) {
+  const std::size_t start = out.size();
+  pugi::xml_node n = root;
+  auto fail = [&] {
+    out.resize(start);
+    return false;
+  };
+  for (;;) {
+    bool descend = false;
+    switch (n.type()) {
+      case pugi::node_element: {
+        const char* name = n.name();
+        if (!*name || *n.value()) return fail();
+        out += '<';
+        AppendUtf8AsCp1251(out, name, kNoEscapes);
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+          const char* an = a.name();
+          if (!*an) return fail();
+          out += ' ';
+          AppendUtf8AsCp1251(out, an, kNoEscapes);
+          out += "=\"";
+          AppendUtf8AsCp1251(out, a.value(), kInAttr);
+          out += '"';
+        }
+        if (n.first_child()) {
+          out += '>';
+          descend = true;
+        } else {
+          out += "/>";
+        }
+        break;
+      }
+      case pugi::node_pcdata:
+        AppendUtf8AsCp1251(out, n.value(), kInText);
+        break;
+      default:
+        return fail();
+    }
+    if (descend) {
+      n = n.first_child();
+      continue;
+    }
+    for (;;) {
+      if (n == root) return true;
+      if (pugi::xml_node next = n.next_sibling()) {
+        n = next;
+        break;
+      }
+      n = n.parent();
+      out += "</";
+      AppendUtf8AsCp1251(out, n.name(), kNoEscapes);
+      out += '>';
+    }
+  }
+}
+
+}  // namespace
+
 std::string NodeToCp1251(const pugi::xml_node& node, bool indented) {
+  if (!indented) {
+    std::string out;
+    if (PrintRawCp1251(out, node)) return out;
+  }
   TCp1251Writer w;
   node.print(w, "\t", indented ? pugi::format_indent : pugi::format_raw, pugi::encoding_utf8);
   w.Flush();
@@ -281,6 +426,289 @@ void SetAttrBool(pugi::xml_node node, const char* name, bool value) {
 
 pugi::xml_node AddChild(pugi::xml_node parent, std::string_view name) {
   return parent.append_child(enc::ToUtf8(name).c_str());
+}
+
+namespace {
+
+// Room for a document as large as the last one saved, so that a large file
+// is not copied again each time the text outgrows its memory.
+thread_local std::size_t g_lastWritten = 0;
+
+struct TAppendWriter : pugi::xml_writer {
+  std::string& out;
+  explicit TAppendWriter(std::string& o) : out(o) {}
+  void write(const void* data, size_t size) override {
+    out.append(static_cast<const char*>(data), size);
+  }
+};
+
+}  // namespace
+
+TWriter::TWriter(TIndent indent) : indent_(indent == TIndent::Tab ? "\t" : "  ") {
+  out_.reserve(g_lastWritten + g_lastWritten / 8);
+  out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+}
+
+void TWriter::Indent() {
+  for (std::size_t i = 0; i < open_.size(); ++i) out_ += indent_;
+}
+
+void TWriter::StartChild() {
+  if (inStartTag_) {
+    out_ += '>';
+    inStartTag_ = false;
+  }
+  if (!open_.empty()) out_ += '\n';
+}
+
+void TWriter::Open(const char* name) {
+  StartChild();
+  Indent();
+  out_ += '<';
+  out_ += name;
+  open_.push_back(name);
+  inStartTag_ = true;
+}
+
+void TWriter::Attr(const char* name, std::string_view cp1251) {
+  cp1251 = cp1251.substr(0, std::min(cp1251.size(), cp1251.find('\0')));
+  out_ += ' ';
+  out_ += name;
+  out_ += "=\"";
+  AppendCp1251AsUtf8(out_, cp1251, kInAttr);
+  out_ += '"';
+}
+
+void TWriter::Attr(const char* name, long long value) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  Attr(name, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+}
+
+void TWriter::AttrFloat(const char* name, double value) { Attr(name, val::FloatToStr(value)); }
+
+void TWriter::Close() {
+  const char* name = open_.back();
+  open_.pop_back();
+  if (inStartTag_) {
+    out_ += " />";
+    inStartTag_ = false;
+    return;
+  }
+  out_ += '\n';
+  Indent();
+  out_ += "</";
+  out_ += name;
+  out_ += '>';
+}
+
+void TWriter::Copy(const pugi::xml_node& node) {
+  StartChild();
+  // Printed on its own at this depth, the element ends with the line break
+  // that the next element or the closing tag writes here.
+  TAppendWriter w(out_);
+  node.print(w, indent_, pugi::format_indent, pugi::encoding_utf8,
+             static_cast<unsigned>(open_.size()));
+  if (!out_.empty() && out_.back() == '\n') out_.pop_back();
+}
+
+namespace {
+
+bool IsNameStart(unsigned char c) {
+  return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+bool IsNameChar(unsigned char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The character of one of the five predefined entities at s (after '&'),
+// and its length with the ';'; 0 for anything else.
+std::size_t NamedEntity(std::string_view s, char& c) {
+  static constexpr struct {
+    std::string_view name;
+    char c;
+  } kEntities[] = {{"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+  for (const auto& e : kEntities)
+    if (s.substr(0, e.name.size()) == e.name) {
+      c = e.c;
+      return e.name.size();
+    }
+  return 0;
+}
+
+// A text or attribute value of code page 1251 XML, appended as the printer
+// writes it once parsed (entities decoded, then escaped again for the
+// context). False for what the parser would change otherwise (line ends and
+// white space in values, control characters, other entities).
+bool AppendReescaped(std::string& out, std::string_view s, bool attr) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t run = i;
+    for (; i < s.size(); ++i) {
+      auto c = static_cast<unsigned char>(s[i]);
+      if (c == '&' || c == '<' || c == '>' || (c < 32 && (attr || (c != '\t' && c != '\n')))) break;
+    }
+    if (i != run) AppendCp1251AsUtf8(out, s.substr(run, i - run), kNoEscapes);
+    if (i == s.size()) return true;
+    char c = s[i];
+    std::size_t len = 1;
+    if (c == '&') {
+      len = 1 + NamedEntity(s.substr(i + 1), c);
+      if (len == 1) return false;
+    } else if (c != '>') {
+      return false;
+    }
+    if (attr ? c == '>' || c == '\'' : c == '"' || c == '\'')
+      out += c;
+    else
+      AppendEntity(out, static_cast<unsigned char>(c));
+    i += len;
+  }
+  return true;
+}
+
+// The element of a code page 1251 XML text printed indented at a depth
+// straight from the text, as the parser and the printer would make it. Only
+// the plain form is taken (elements, attributes in double quotes, texts with
+// the predefined entities, one element at the top); false, with out as it
+// was, for anything else.
+bool ReindentCp1251(std::string& out, std::string_view s, const char* indent, std::size_t depth0) {
+  enum : unsigned { kIndentNext = 1, kNewlineNext = 2 };
+  const std::size_t start = out.size(), n = s.size();
+  auto fail = [&] {
+    out.resize(start);
+    return false;
+  };
+  std::vector<std::string_view> open;
+  unsigned flags = kIndentNext;
+  bool rootDone = false;
+  auto lineStart = [&] {
+    if (flags & kNewlineNext) out += '\n';
+    if (flags & kIndentNext)
+      for (std::size_t d = 0; d < depth0 + open.size(); ++d) out += indent;
+  };
+  // The end tag of name at p ("</name>"), its length or 0.
+  auto endTag = [&](std::size_t p, std::string_view name) -> std::size_t {
+    if (p + 3 + name.size() > n || s[p] != '<' || s[p + 1] != '/' ||
+        s.substr(p + 2, name.size()) != name || s[p + 2 + name.size()] != '>')
+      return 0;
+    return 3 + name.size();
+  };
+  std::size_t i = 0;
+  while (i < n) {
+    if (s[i] != '<') {
+      std::size_t t = i;
+      bool blank = true;
+      for (; i < n && s[i] != '<'; ++i) blank = blank && IsBlank(static_cast<unsigned char>(s[i]));
+      if (blank) continue;  // white space between elements is not kept
+      if (open.empty() || !AppendReescaped(out, s.substr(t, i - t), false)) return fail();
+      flags = 0;
+      continue;
+    }
+    if (i + 1 < n && s[i + 1] == '/') {
+      if (open.empty()) return fail();
+      std::string_view name = open.back();
+      std::size_t len = endTag(i, name);
+      if (!len) return fail();
+      i += len;
+      open.pop_back();
+      lineStart();
+      out += "</";
+      AppendCp1251AsUtf8(out, name, kNoEscapes);
+      out += '>';
+      flags = kIndentNext | kNewlineNext;
+      rootDone = open.empty();
+      continue;
+    }
+    std::size_t p = i + 1;
+    if (rootDone || p >= n || !IsNameStart(static_cast<unsigned char>(s[p])) ||
+        open.size() + 1 > static_cast<std::size_t>(kMaxDepth))
+      return fail();
+    while (p < n && IsNameChar(static_cast<unsigned char>(s[p]))) ++p;
+    std::string_view name = s.substr(i + 1, p - i - 1);
+    lineStart();
+    out += '<';
+    AppendCp1251AsUtf8(out, name, kNoEscapes);
+    bool empty = false;
+    for (;;) {
+      std::size_t blank = p;
+      while (p < n && IsBlank(static_cast<unsigned char>(s[p]))) ++p;
+      if (p >= n) return fail();
+      if (s[p] == '>') {
+        ++p;
+        break;
+      }
+      if (s[p] == '/') {
+        if (p + 1 >= n || s[p + 1] != '>') return fail();
+        p += 2;
+        empty = true;
+        break;
+      }
+      std::size_t a = p;
+      if (p == blank || !IsNameStart(static_cast<unsigned char>(s[p]))) return fail();
+      while (p < n && IsNameChar(static_cast<unsigned char>(s[p]))) ++p;
+      std::string_view attr = s.substr(a, p - a);
+      if (p + 1 >= n || s[p] != '=' || s[p + 1] != '"') return fail();
+      p += 2;
+      std::size_t v = p;
+      while (p < n && s[p] != '"') ++p;
+      if (p >= n) return fail();
+      out += ' ';
+      AppendCp1251AsUtf8(out, attr, kNoEscapes);
+      out += "=\"";
+      if (!AppendReescaped(out, s.substr(v, p - v), true)) return fail();
+      out += '"';
+      ++p;
+    }
+    if (!empty) {
+      // Content of white space only is no content.
+      std::size_t q = p;
+      while (q < n && IsBlank(static_cast<unsigned char>(s[q]))) ++q;
+      if (q + 1 < n && s[q] == '<' && s[q + 1] == '/') {
+        std::size_t len = endTag(q, name);
+        if (!len) return fail();
+        p = q + len;
+        empty = true;
+      }
+    }
+    i = p;
+    flags = kIndentNext | kNewlineNext;
+    if (empty) {
+      out += " />";
+      rootDone = open.empty();
+    } else {
+      out += '>';
+      open.push_back(name);
+    }
+  }
+  if (!rootDone) return fail();
+  return true;
+}
+
+}  // namespace
+
+bool TWriter::CopyCp1251(std::string_view text, std::string* error) {
+  const std::size_t start = out_.size();
+  const bool inStartTag = inStartTag_;
+  StartChild();
+  if (ReindentCp1251(out_, text, indent_, open_.size())) return true;
+  out_.resize(start);
+  inStartTag_ = inStartTag;
+  // Any other form goes through the parser.
+  pugi::xml_document doc;
+  if (!LoadCp1251(text, doc, error)) return false;
+  pugi::xml_node root = DocumentElement(doc);
+  if (!root) return false;
+  Copy(root);
+  return true;
+}
+
+std::string TWriter::Finish() {
+  while (!open_.empty()) Close();
+  out_ += '\n';
+  g_lastWritten = out_.size();
+  return std::move(out_);
 }
 
 }  // namespace xml

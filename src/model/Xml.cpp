@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
 #include "model/Encoding.h"
@@ -222,6 +223,28 @@ bool SaveFile(const pugi::xml_document& doc, std::string_view path, TIndent inde
 
 namespace {
 
+// A scratch buffer written through a pointer: room for what may follow is
+// asked for before a piece, and the piece is then plain stores.
+class TScratch {
+ public:
+  char* Begin() { return data_.get(); }
+  // A pointer at offset `used` with at least n bytes after it.
+  char* Room(char* at, std::size_t n) {
+    std::size_t used = static_cast<std::size_t>(at - data_.get());
+    if (size_ - used >= n) return at;
+    std::size_t size = std::max(size_ * 2, used + n + 4096);
+    std::unique_ptr<char[]> more(new char[size]);
+    if (used) std::memcpy(more.get(), data_.get(), used);
+    data_ = std::move(more);
+    size_ = size;
+    return data_.get() + used;
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+
 // What the printer escapes: in attribute values every control character,
 // '&', '<' and '"'; in texts the control characters but TAB, LF and CR, and
 // '&', '<' and '>'. Other characters, quotes in texts and '>' in values
@@ -250,30 +273,6 @@ void AppendEntity(std::string& out, unsigned char c) {
   }
 }
 
-// A UTF-8 text of the tree appended as code page 1251, with the escapes the
-// mask selects. Runs between escapes are converted whole; as escapes are
-// ASCII, the result is the conversion of the whole printed text.
-void AppendUtf8AsCp1251(std::string& out, const char* s, unsigned char mask) {
-  for (;;) {
-    const char* run = s;
-    unsigned char high = 0, c;
-    while ((c = static_cast<unsigned char>(*s)) != 0 && !(kEscape[c] & mask)) {
-      high |= c;
-      ++s;
-    }
-    if (s != run) {
-      std::string_view piece(run, static_cast<std::size_t>(s - run));
-      if (high & 0x80)
-        enc::AppendFromUtf8(out, piece);
-      else
-        out.append(piece);
-    }
-    if (c == 0) return;
-    AppendEntity(out, c);
-    ++s;
-  }
-}
-
 // A code page 1251 text appended as UTF-8 with the escapes the mask selects.
 void AppendCp1251AsUtf8(std::string& out, std::string_view s, unsigned char mask) {
   std::size_t i = 0;
@@ -297,73 +296,9 @@ void AppendCp1251AsUtf8(std::string& out, std::string_view s, unsigned char mask
   }
 }
 
-// The sub-tree printed without indentation as code page 1251, straight from
-// the tree. False (with out as it was) at a node whose form it does not make:
-// anything but elements and texts, an unnamed node or an element with a value
-// of its own.
-bool PrintRawCp1251(std::string& out, const pugi::xml_node& root) {
-  const std::size_t start = out.size();
-  pugi::xml_node n = root;
-  auto fail = [&] {
-    out.resize(start);
-    return false;
-  };
-  for (;;) {
-    bool descend = false;
-    switch (n.type()) {
-      case pugi::node_element: {
-        const char* name = n.name();
-        if (!*name || *n.value()) return fail();
-        out += '<';
-        AppendUtf8AsCp1251(out, name, kNoEscapes);
-        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-          const char* an = a.name();
-          if (!*an) return fail();
-          out += ' ';
-          AppendUtf8AsCp1251(out, an, kNoEscapes);
-          out += "=\"";
-          AppendUtf8AsCp1251(out, a.value(), kInAttr);
-          out += '"';
-        }
-        if (n.first_child()) {
-          out += '>';
-          descend = true;
-        } else {
-          out += "/>";
-        }
-        break;
-      }
-      case pugi::node_pcdata:
-        AppendUtf8AsCp1251(out, n.value(), kInText);
-        break;
-      default:
-        return fail();
-    }
-    if (descend) {
-      n = n.first_child();
-      continue;
-    }
-    for (;;) {
-      if (n == root) return true;
-      if (pugi::xml_node next = n.next_sibling()) {
-        n = next;
-        break;
-      }
-      n = n.parent();
-      out += "</";
-      AppendUtf8AsCp1251(out, n.name(), kNoEscapes);
-      out += '>';
-    }
-  }
-}
-
 }  // namespace
 
 std::string NodeToCp1251(const pugi::xml_node& node, bool indented) {
-  if (!indented) {
-    std::string out;
-    if (PrintRawCp1251(out, node)) return out;
-  }
   TCp1251Writer w;
   node.print(w, "\t", indented ? pugi::format_indent : pugi::format_raw, pugi::encoding_utf8);
   w.Flush();
@@ -430,6 +365,17 @@ pugi::xml_node AddChild(pugi::xml_node parent, std::string_view name) {
 
 namespace {
 
+// depth times the indentation unit ("\t" or two blanks).
+void AppendIndent(std::string& out, std::string_view unit, std::size_t depth) {
+  static constexpr std::string_view kTabs = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+  static constexpr std::string_view kBlanks = "                                ";
+  constexpr std::size_t kLevels = kTabs.size();
+  static_assert(kBlanks.size() == 2 * kLevels);
+  std::string_view levels = unit.size() == 1 ? kTabs : kBlanks;
+  for (; depth > kLevels; depth -= kLevels) out.append(levels);
+  out.append(levels.data(), depth * unit.size());
+}
+
 // Room for a document as large as the last one saved, so that a large file
 // is not copied again each time the text outgrows its memory.
 thread_local std::size_t g_lastWritten = 0;
@@ -449,9 +395,7 @@ TWriter::TWriter(TIndent indent) : indent_(indent == TIndent::Tab ? "\t" : "  ")
   out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 }
 
-void TWriter::Indent() {
-  for (std::size_t i = 0; i < open_.size(); ++i) out_ += indent_;
-}
+void TWriter::Indent() { AppendIndent(out_, indent_, open_.size()); }
 
 void TWriter::StartChild() {
   if (inStartTag_) {
@@ -507,7 +451,7 @@ void TWriter::Copy(const pugi::xml_node& node) {
   // Printed on its own at this depth, the element ends with the line break
   // that the next element or the closing tag writes here.
   TAppendWriter w(out_);
-  node.print(w, indent_, pugi::format_indent, pugi::encoding_utf8,
+  node.print(w, indent_.data(), pugi::format_indent, pugi::encoding_utf8,
              static_cast<unsigned>(open_.size()));
   if (!out_.empty() && out_.back() == '\n') out_.pop_back();
 }
@@ -537,35 +481,92 @@ std::size_t NamedEntity(std::string_view s, char& c) {
   return 0;
 }
 
-// A text or attribute value of code page 1251 XML, appended as the printer
-// writes it once parsed (entities decoded, then escaped again for the
-// context). False for what the parser would change otherwise (line ends and
-// white space in values, control characters, other entities).
-bool AppendReescaped(std::string& out, std::string_view s, bool attr) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t run = i;
-    for (; i < s.size(); ++i) {
-      auto c = static_cast<unsigned char>(s[i]);
-      if (c == '&' || c == '<' || c == '>' || (c < 32 && (attr || (c != '\t' && c != '\n')))) break;
+// The UTF-8 form of each code page 1251 byte: up to three bytes and their count.
+struct TUtf8Char {
+  char b[3];
+  unsigned char len;
+};
+
+const std::array<TUtf8Char, 256>& Utf8Chars() {
+  static const std::array<TUtf8Char, 256> table = [] {
+    std::array<TUtf8Char, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) {
+      std::string u = enc::ToUtf8(std::string(1, static_cast<char>(c)));
+      std::copy(u.begin(), u.end(), t[c].b);
+      t[c].len = static_cast<unsigned char>(u.size());
     }
-    if (i != run) AppendCp1251AsUtf8(out, s.substr(run, i - run), kNoEscapes);
-    if (i == s.size()) return true;
-    char c = s[i];
+    return t;
+  }();
+  return table;
+}
+
+// A text (attr false) or an attribute value (attr true) of code page 1251
+// XML as the printer writes it once parsed: the predefined entities decoded
+// and the text escaped again for its context, in UTF-8. Null for what the
+// parser would change otherwise (line ends, white space in values, control
+// characters, other entities) or refuse ('<' in a value). Writes at most four
+// bytes per byte of s.
+char* Reescape(char* o, const char* s, const char* end, bool attr, const std::array<TUtf8Char, 256>& utf8) {
+  while (s < end) {
+    auto c = static_cast<unsigned char>(*s);
+    if (c >= 0x80) {
+      const TUtf8Char& u = utf8[c];
+      o[0] = u.b[0];
+      o[1] = u.b[1];
+      o[2] = u.b[2];
+      o += u.len;
+      ++s;
+      continue;
+    }
+    if (c >= 32 && c != '&' && c != '<' && c != '>') {
+      *o++ = static_cast<char>(c);
+      ++s;
+      continue;
+    }
+    if (c == '\t' || c == '\n') {
+      if (attr) return nullptr;
+      *o++ = static_cast<char>(c);
+      ++s;
+      continue;
+    }
+    char d = static_cast<char>(c);
     std::size_t len = 1;
     if (c == '&') {
-      len = 1 + NamedEntity(s.substr(i + 1), c);
-      if (len == 1) return false;
+      len = 1 + NamedEntity(std::string_view(s + 1, static_cast<std::size_t>(end - s - 1)), d);
+      if (len == 1) return nullptr;
     } else if (c != '>') {
-      return false;
+      return nullptr;
     }
-    if (attr ? c == '>' || c == '\'' : c == '"' || c == '\'')
-      out += c;
-    else
-      AppendEntity(out, static_cast<unsigned char>(c));
-    i += len;
+    s += len;
+    std::string_view e;
+    switch (d) {
+      case '&': e = "&amp;"; break;
+      case '<': e = "&lt;"; break;
+      case '>': e = attr ? ">" : "&gt;"; break;
+      case '"': e = attr ? "&quot;" : "\""; break;
+      default: e = "'"; break;
+    }
+    std::memcpy(o, e.data(), e.size());
+    o += e.size();
   }
-  return true;
+  return o;
+}
+
+// A name as it is written: converted to UTF-8.
+char* CopyName(char* o, std::string_view name, const std::array<TUtf8Char, 256>& utf8) {
+  for (char ch : name) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      *o++ = ch;
+    } else {
+      const TUtf8Char& u = utf8[c];
+      o[0] = u.b[0];
+      o[1] = u.b[1];
+      o[2] = u.b[2];
+      o += u.len;
+    }
+  }
+  return o;
 }
 
 // The element of a code page 1251 XML text printed indented at a depth
@@ -573,116 +574,131 @@ bool AppendReescaped(std::string& out, std::string_view s, bool attr) {
 // the plain form is taken (elements, attributes in double quotes, texts with
 // the predefined entities, one element at the top); false, with out as it
 // was, for anything else.
-bool ReindentCp1251(std::string& out, std::string_view s, const char* indent, std::size_t depth0) {
+bool ReindentCp1251(std::string& out, std::string_view text, std::string_view indent, std::size_t depth0) {
   enum : unsigned { kIndentNext = 1, kNewlineNext = 2 };
-  const std::size_t start = out.size(), n = s.size();
-  auto fail = [&] {
-    out.resize(start);
-    return false;
-  };
-  std::vector<std::string_view> open;
+  thread_local TScratch scratch;
+  const auto& utf8 = Utf8Chars();
+  const char* s = text.data();
+  const char* const end = s + text.size();
+  const char fill = indent.empty() ? ' ' : indent[0];
+  std::array<std::string_view, kMaxDepth> open;  // the names of the open elements
+  std::size_t depth = 0;
   unsigned flags = kIndentNext;
   bool rootDone = false;
-  auto lineStart = [&] {
-    if (flags & kNewlineNext) out += '\n';
-    if (flags & kIndentNext)
-      for (std::size_t d = 0; d < depth0 + open.size(); ++d) out += indent;
+  char* o = scratch.Begin();
+  // Room for a line break, the indentation and what is left of the text:
+  // no byte of it gives more than four.
+  auto room = [&] {
+    o = scratch.Room(o, 4 * static_cast<std::size_t>(end - s) + 16 + (depth0 + depth) * indent.size());
   };
-  // The end tag of name at p ("</name>"), its length or 0.
-  auto endTag = [&](std::size_t p, std::string_view name) -> std::size_t {
-    if (p + 3 + name.size() > n || s[p] != '<' || s[p + 1] != '/' ||
-        s.substr(p + 2, name.size()) != name || s[p + 2 + name.size()] != '>')
+  auto lineStart = [&] {
+    if (flags & kNewlineNext) *o++ = '\n';
+    if (flags & kIndentNext) {
+      std::size_t k = (depth0 + depth) * indent.size();
+      std::memset(o, fill, k);
+      o += k;
+    }
+  };
+  // The length of the end tag of name at p ("</name>"), or 0.
+  auto endTag = [&](const char* p, std::string_view name) -> std::size_t {
+    if (static_cast<std::size_t>(end - p) < 3 + name.size() || p[0] != '<' || p[1] != '/' ||
+        std::string_view(p + 2, name.size()) != name || p[2 + name.size()] != '>')
       return 0;
     return 3 + name.size();
   };
-  std::size_t i = 0;
-  while (i < n) {
-    if (s[i] != '<') {
-      std::size_t t = i;
-      bool blank = true;
-      for (; i < n && s[i] != '<'; ++i) blank = blank && IsBlank(static_cast<unsigned char>(s[i]));
-      if (blank) continue;  // white space between elements is not kept
-      if (open.empty() || !AppendReescaped(out, s.substr(t, i - t), false)) return fail();
+  while (s < end) {
+    room();
+    if (*s != '<') {
+      const char* t = s;
+      auto* lt = static_cast<const char*>(std::memchr(s, '<', static_cast<std::size_t>(end - s)));
+      s = lt ? lt : end;
+      const char* c = t;
+      while (c < s && IsBlank(static_cast<unsigned char>(*c))) ++c;
+      if (c == s) continue;  // white space between elements is not kept
+      if (depth == 0 || !(o = Reescape(o, t, s, false, utf8))) return false;
       flags = 0;
       continue;
     }
-    if (i + 1 < n && s[i + 1] == '/') {
-      if (open.empty()) return fail();
-      std::string_view name = open.back();
-      std::size_t len = endTag(i, name);
-      if (!len) return fail();
-      i += len;
-      open.pop_back();
+    if (s + 1 < end && s[1] == '/') {
+      if (depth == 0) return false;
+      std::string_view name = open[--depth];
+      std::size_t len = endTag(s, name);
+      if (!len) return false;
+      s += len;
       lineStart();
-      out += "</";
-      AppendCp1251AsUtf8(out, name, kNoEscapes);
-      out += '>';
+      *o++ = '<';
+      *o++ = '/';
+      o = CopyName(o, name, utf8);
+      *o++ = '>';
       flags = kIndentNext | kNewlineNext;
-      rootDone = open.empty();
+      rootDone = depth == 0;
       continue;
     }
-    std::size_t p = i + 1;
-    if (rootDone || p >= n || !IsNameStart(static_cast<unsigned char>(s[p])) ||
-        open.size() + 1 > static_cast<std::size_t>(kMaxDepth))
-      return fail();
-    while (p < n && IsNameChar(static_cast<unsigned char>(s[p]))) ++p;
-    std::string_view name = s.substr(i + 1, p - i - 1);
+    const char* p = s + 1;
+    if (rootDone || p >= end || !IsNameStart(static_cast<unsigned char>(*p)) || depth + 1 > open.size())
+      return false;
+    while (p < end && IsNameChar(static_cast<unsigned char>(*p))) ++p;
+    std::string_view name(s + 1, static_cast<std::size_t>(p - s - 1));
     lineStart();
-    out += '<';
-    AppendCp1251AsUtf8(out, name, kNoEscapes);
+    *o++ = '<';
+    o = CopyName(o, name, utf8);
     bool empty = false;
     for (;;) {
-      std::size_t blank = p;
-      while (p < n && IsBlank(static_cast<unsigned char>(s[p]))) ++p;
-      if (p >= n) return fail();
-      if (s[p] == '>') {
+      const char* blank = p;
+      while (p < end && IsBlank(static_cast<unsigned char>(*p))) ++p;
+      if (p >= end) return false;
+      if (*p == '>') {
         ++p;
         break;
       }
-      if (s[p] == '/') {
-        if (p + 1 >= n || s[p + 1] != '>') return fail();
+      if (*p == '/') {
+        if (p + 1 >= end || p[1] != '>') return false;
         p += 2;
         empty = true;
         break;
       }
-      std::size_t a = p;
-      if (p == blank || !IsNameStart(static_cast<unsigned char>(s[p]))) return fail();
-      while (p < n && IsNameChar(static_cast<unsigned char>(s[p]))) ++p;
-      std::string_view attr = s.substr(a, p - a);
-      if (p + 1 >= n || s[p] != '=' || s[p + 1] != '"') return fail();
+      const char* a = p;
+      if (p == blank || !IsNameStart(static_cast<unsigned char>(*p))) return false;
+      while (p < end && IsNameChar(static_cast<unsigned char>(*p))) ++p;
+      std::string_view attr(a, static_cast<std::size_t>(p - a));
+      if (end - p < 2 || p[0] != '=' || p[1] != '"') return false;
       p += 2;
-      std::size_t v = p;
-      while (p < n && s[p] != '"') ++p;
-      if (p >= n) return fail();
-      out += ' ';
-      AppendCp1251AsUtf8(out, attr, kNoEscapes);
-      out += "=\"";
-      if (!AppendReescaped(out, s.substr(v, p - v), true)) return fail();
-      out += '"';
+      const char* v = p;
+      while (p < end && *p != '"') ++p;
+      if (p >= end) return false;
+      *o++ = ' ';
+      o = CopyName(o, attr, utf8);
+      *o++ = '=';
+      *o++ = '"';
+      if (!(o = Reescape(o, v, p, true, utf8))) return false;
+      *o++ = '"';
       ++p;
     }
     if (!empty) {
       // Content of white space only is no content.
-      std::size_t q = p;
-      while (q < n && IsBlank(static_cast<unsigned char>(s[q]))) ++q;
-      if (q + 1 < n && s[q] == '<' && s[q + 1] == '/') {
+      const char* q = p;
+      while (q < end && IsBlank(static_cast<unsigned char>(*q))) ++q;
+      if (end - q >= 2 && q[0] == '<' && q[1] == '/') {
         std::size_t len = endTag(q, name);
-        if (!len) return fail();
+        if (!len) return false;
         p = q + len;
         empty = true;
       }
     }
-    i = p;
+    s = p;
     flags = kIndentNext | kNewlineNext;
     if (empty) {
-      out += " />";
-      rootDone = open.empty();
+      *o++ = ' ';
+      *o++ = '/';
+      *o++ = '>';
+      rootDone = depth == 0;
     } else {
-      out += '>';
-      open.push_back(name);
+      *o++ = '>';
+      open[depth++] = name;
     }
   }
-  if (!rootDone) return fail();
+  if (!rootDone) return false;
+  out.append(scratch.Begin(), static_cast<std::size_t>(o - scratch.Begin()));
   return true;
 }
 

@@ -96,7 +96,7 @@ class TWriter {
 
   std::string out_;
   std::vector<const char*> open_;
-  const char* indent_;
+  std::string_view indent_;
   bool inStartTag_ = false;
 };
 

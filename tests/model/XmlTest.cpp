@@ -145,13 +145,6 @@ TEST(Xml, LongSubTreesConvertAsOneText) {
 
 namespace {
 
-struct TRawText : pugi::xml_writer {
-  std::string out;
-  void write(const void* data, size_t size) override {
-    out.append(static_cast<const char*>(data), size);
-  }
-};
-
 // A random small document in code page 1251: nested elements, attributes
 // and texts with entities, line ends, white space between elements and
 // characters outside ASCII; some with a form the writer leaves to the parser
@@ -285,25 +278,4 @@ TEST(Xml, WriterPrintsWhatTheTreePrinterPrints) {
     ASSERT_EQ(writer, tree) << script;
   }
   EXPECT_GT(printed, 1000);
-}
-
-TEST(Xml, SubTreeTextIsWhatThePrinterGives) {
-  // The sub-tree as code page 1251 text is the printer's UTF-8 converted,
-  // for trees of every node kind.
-  std::vector<std::string> utf8 = {
-      "<a x=\"&#9;&#1;&lt;&gt;&quot;'\">&#1;\t\n\"'&gt;<b/>Текст €<c><![CDATA[d]]>e</c></a>",
-      "<a><!-- c --><?p q?>t<![CDATA[x]]>]]></a>",
-  };
-  for (unsigned seed = 1; seed <= 2000; ++seed) utf8.push_back(enc::ToUtf8(TDocMaker(seed).Make()));
-  for (const std::string& text : utf8) {
-    for (unsigned options : {pugi::parse_default, pugi::parse_full}) {
-      pugi::xml_document doc;
-      if (!doc.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8)) continue;
-      for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
-        TRawText raw;
-        n.print(raw, "\t", pugi::format_raw, pugi::encoding_utf8);
-        ASSERT_EQ(xml::NodeToCp1251(n), enc::FromUtf8(raw.out)) << text;
-      }
-    }
-  }
 }

@@ -38,33 +38,31 @@ bool IsCp1251Name(const std::string& e) {
 
 }  // namespace
 
-bool WithinDepth(const pugi::xml_node& root, std::string* error) {
-  // An iterative walk: a document too deep for a recursion is what is sought.
-  // Only nodes with children are descended into; the node type is looked at
-  // only past the bound.
-  int depth = 1;  // of the node n
-  pugi::xml_node n = root.first_child();
-  while (n) {
-    if (depth > kMaxDepth && n.type() == pugi::node_element) {
-      if (error)
-        *error = "XML: elements nested deeper than " + val::IntToStr(kMaxDepth) +
-                 " levels; the file is not one of the program's files";
-      return false;
-    }
-    if (pugi::xml_node child = n.first_child()) {
-      n = child;
-      ++depth;
-      continue;
-    }
-    pugi::xml_node next = n.next_sibling();
-    while (!next) {
-      n = n.parent();
-      if (--depth == 0 || n == root) return true;
-      next = n.next_sibling();
-    }
-    n = next;
+namespace {
+
+// Stops at the first element nested deeper than the bound; pugixml's own walk
+// goes from node to node without a call for each step.
+struct TDepthWalker : pugi::xml_tree_walker {
+  bool tooDeep = false;
+  bool for_each(pugi::xml_node& node) override {
+    // depth() counts from 0 for the walk root's children, which are at depth 1.
+    if (depth() < kMaxDepth || node.type() != pugi::node_element) return true;
+    tooDeep = true;
+    return false;
   }
-  return true;
+};
+
+}  // namespace
+
+bool WithinDepth(const pugi::xml_node& root, std::string* error) {
+  TDepthWalker walker;
+  pugi::xml_node walked = root;
+  walked.traverse(walker);
+  if (!walker.tooDeep) return true;
+  if (error)
+    *error = "XML: elements nested deeper than " + val::IntToStr(kMaxDepth) +
+             " levels; the file is not one of the program's files";
+  return false;
 }
 
 namespace {

@@ -264,6 +264,16 @@ TEST(Xml, WriterPrintsWhatTheTreePrinterPrints) {
       "text",
       std::string("<a>\0</a>", 8),
   };
+  // Scripts longer than the writer's first buffers, deep and wide.
+  std::string longText, wide = "<Events>", deep;
+  for (int k = 0; k < 3000; ++k) longText += "Остановка № 7 • «Парк» € &amp; &lt;x&gt; "_cp;
+  for (int k = 0; k < 400; ++k) wide += "<Board n=\"" + std::to_string(k) + "\"><Text>" + longText.substr(0, 50 + k) + "</Text></Board>";
+  for (int k = 0; k < xml::kMaxDepth; ++k) deep += "<B n=\"" + std::to_string(k) + "\">т";
+  for (int k = 0; k < xml::kMaxDepth; ++k) deep += "</B>";
+  cases.push_back("<T a=\"" + longText + "\">" + longText + "</T>");
+  cases.push_back(wide + "</Events>");
+  cases.push_back(deep);
+  cases.push_back("<X>" + deep + "</X>");  // one level too deep
   for (unsigned seed = 1; seed <= 4000; ++seed) cases.push_back(TDocMaker(seed).Make());
   int printed = 0;
   for (const std::string& script : cases) {

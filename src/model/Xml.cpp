@@ -243,55 +243,66 @@ class TScratch {
   std::size_t size_ = 0;
 };
 
-// What the printer escapes: in attribute values every control character,
-// '&', '<' and '"'; in texts the control characters but TAB, LF and CR, and
-// '&', '<' and '>'. Other characters, quotes in texts and '>' in values
-// among them, are written as they are.
-enum : unsigned char { kNoEscapes = 0, kInAttr = 1, kInText = 2 };
+// The UTF-8 form of each code page 1251 byte: up to three bytes and their count.
+struct TUtf8Char {
+  char b[3];
+  unsigned char len;
+};
 
-constexpr std::array<unsigned char, 256> kEscape = [] {
-  std::array<unsigned char, 256> t{};
-  for (int c = 0; c < 32; ++c) t[c] = c == '\t' || c == '\n' || c == '\r' ? kInAttr : kInAttr | kInText;
-  t['&'] = t['<'] = kInAttr | kInText;
-  t['>'] = kInText;
-  t['"'] = kInAttr;
+const std::array<TUtf8Char, 256>& Utf8Chars() {
+  static const std::array<TUtf8Char, 256> table = [] {
+    std::array<TUtf8Char, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) {
+      std::string u = enc::ToUtf8(std::string(1, static_cast<char>(c)));
+      std::copy(u.begin(), u.end(), t[c].b);
+      t[c].len = static_cast<unsigned char>(u.size());
+    }
+    return t;
+  }();
+  return table;
+}
+
+// What the printer escapes in attribute values: every control character,
+// '&', '<' and '"' ('>' and the apostrophe are written as they are).
+constexpr std::array<bool, 128> kAttrEscape = [] {
+  std::array<bool, 128> t{};
+  for (int c = 0; c < 32; ++c) t[c] = true;
+  t['&'] = t['<'] = t['"'] = true;
   return t;
 }();
 
-void AppendEntity(std::string& out, unsigned char c) {
-  switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '"': out += "&quot;"; break;
-    default: {  // a control character, always as two digits
-      const char e[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
-      out.append(e, sizeof e);
-    }
-  }
-}
-
-// A code page 1251 text appended as UTF-8 with the escapes the mask selects.
-void AppendCp1251AsUtf8(std::string& out, std::string_view s, unsigned char mask) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t run = i;
-    unsigned char high = 0, c = 0;
-    for (; i < s.size() && !(kEscape[c = static_cast<unsigned char>(s[i])] & mask); ++i) high |= c;
-    if (i != run) {
-      std::string_view piece = s.substr(run, i - run);
-      if (high & 0x80) {
-        std::size_t at = out.size();
-        out.resize(at + enc::Utf8Size(piece));
-        enc::ToUtf8(piece, out.data() + at);
-      } else {
-        out.append(piece);
+// A code page 1251 attribute value written as UTF-8 with its escapes; room
+// for six bytes per byte of it is needed.
+char* PutAttrValue(char* o, std::string_view s) {
+  const auto& utf8 = Utf8Chars();
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) {
+      const TUtf8Char& u = utf8[c];
+      o[0] = u.b[0];
+      o[1] = u.b[1];
+      o[2] = u.b[2];
+      o += u.len;
+    } else if (!kAttrEscape[c]) {
+      *o++ = ch;
+    } else {
+      std::string_view e;
+      switch (c) {
+        case '&': e = "&amp;"; break;
+        case '<': e = "&lt;"; break;
+        case '"': e = "&quot;"; break;
+        default: {  // a control character, always as two digits
+          const char digits[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
+          std::memcpy(o, digits, sizeof digits);
+          o += sizeof digits;
+          continue;
+        }
       }
+      std::memcpy(o, e.data(), e.size());
+      o += e.size();
     }
-    if (i == s.size()) return;
-    AppendEntity(out, c);
-    ++i;
   }
+  return o;
 }
 
 }  // namespace
@@ -414,11 +425,17 @@ void TWriter::Open(const char* name) {
 
 void TWriter::Attr(const char* name, std::string_view cp1251) {
   cp1251 = cp1251.substr(0, std::min(cp1251.size(), cp1251.find('\0')));
-  out_ += ' ';
-  out_ += name;
-  out_ += "=\"";
-  AppendCp1251AsUtf8(out_, cp1251, kInAttr);
-  out_ += '"';
+  const std::size_t nameLength = std::strlen(name), at = out_.size();
+  out_.resize(at + nameLength + 4 + 6 * cp1251.size());
+  char* o = out_.data() + at;
+  *o++ = ' ';
+  std::memcpy(o, name, nameLength);
+  o += nameLength;
+  *o++ = '=';
+  *o++ = '"';
+  o = PutAttrValue(o, cp1251);
+  *o++ = '"';
+  out_.resize(static_cast<std::size_t>(o - out_.data()));
 }
 
 void TWriter::Attr(const char* name, long long value) {
@@ -477,25 +494,6 @@ std::size_t NamedEntity(std::string_view s, char& c) {
       return e.name.size();
     }
   return 0;
-}
-
-// The UTF-8 form of each code page 1251 byte: up to three bytes and their count.
-struct TUtf8Char {
-  char b[3];
-  unsigned char len;
-};
-
-const std::array<TUtf8Char, 256>& Utf8Chars() {
-  static const std::array<TUtf8Char, 256> table = [] {
-    std::array<TUtf8Char, 256> t{};
-    for (unsigned c = 0; c < 256; ++c) {
-      std::string u = enc::ToUtf8(std::string(1, static_cast<char>(c)));
-      std::copy(u.begin(), u.end(), t[c].b);
-      t[c].len = static_cast<unsigned char>(u.size());
-    }
-    return t;
-  }();
-  return table;
 }
 
 // A text (attr false) or an attribute value (attr true) of code page 1251

@@ -473,12 +473,18 @@ void TWriter::Copy(const pugi::xml_node& node) {
 
 namespace {
 
-bool IsNameStart(unsigned char c) {
-  return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_' || c == ':' || c >= 0x80;
-}
-bool IsNameChar(unsigned char c) {
-  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
+// Bytes that may start a name (1) or continue one (2), as the parser takes them.
+constexpr std::array<unsigned char, 256> kNameByte = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+    bool more = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    t[c] = static_cast<unsigned char>((start ? 1 : 0) | (more ? 2 : 0));
+  }
+  return t;
+}();
+bool IsNameStart(unsigned char c) { return kNameByte[c] & 1; }
+bool IsNameChar(unsigned char c) { return kNameByte[c] & 2; }
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The character of one of the five predefined entities at s (after '&'),
@@ -496,13 +502,22 @@ std::size_t NamedEntity(std::string_view s, char& c) {
   return 0;
 }
 
-// A text (attr false) or an attribute value (attr true) of code page 1251
-// XML as the printer writes it once parsed: the predefined entities decoded
-// and the text escaped again for its context, in UTF-8. Null for what the
-// parser would change otherwise (line ends, white space in values, control
-// characters, other entities) or refuse ('<' in a value). Writes at most four
-// bytes per byte of s.
-char* Reescape(char* o, const char* s, const char* end, bool attr, const std::array<TUtf8Char, 256>& utf8) {
+// ASCII bytes written as they are in texts and in values alike.
+constexpr std::array<bool, 128> kPlain = [] {
+  std::array<bool, 128> t{};
+  for (int c = 32; c < 128; ++c) t[c] = c != '&' && c != '<' && c != '>' && c != '"';
+  return t;
+}();
+
+// A text (attr false, up to the next '<') or an attribute value (attr true,
+// up to its closing '"') of code page 1251 XML as the printer writes it once
+// parsed: the predefined entities decoded and the text escaped again for its
+// context, in UTF-8; s is left at the '<' or '"' (or the end). Null for what
+// the parser would change otherwise (line ends, white space in values,
+// control characters, other entities) or refuse ('<' in a value). Writes at
+// most four bytes per byte of s.
+char* Reescape(char* o, const char*& s, const char* end, bool attr, const std::array<TUtf8Char, 256>& utf8) {
+  const char stop = attr ? '"' : '<';
   while (s < end) {
     auto c = static_cast<unsigned char>(*s);
     if (c >= 0x80) {
@@ -514,13 +529,13 @@ char* Reescape(char* o, const char* s, const char* end, bool attr, const std::ar
       ++s;
       continue;
     }
-    if (c >= 32 && c != '&' && c != '<' && c != '>') {
+    if (kPlain[c]) {
       *o++ = static_cast<char>(c);
       ++s;
       continue;
     }
-    if (c == '\t' || c == '\n') {
-      if (attr) return nullptr;
+    if (c == static_cast<unsigned char>(stop)) break;
+    if (c == '"' || ((c == '\t' || c == '\n') && !attr)) {  // a quote in a text, or TAB, LF
       *o++ = static_cast<char>(c);
       ++s;
       continue;
@@ -606,12 +621,10 @@ bool ReindentCp1251(std::string& out, std::string_view text, std::string_view in
     room();
     if (*s != '<') {
       const char* t = s;
-      auto* lt = static_cast<const char*>(std::memchr(s, '<', static_cast<std::size_t>(end - s)));
-      s = lt ? lt : end;
-      const char* c = t;
-      while (c < s && IsBlank(static_cast<unsigned char>(*c))) ++c;
-      if (c == s) continue;  // white space between elements is not kept
-      if (depth == 0 || !(o = Reescape(o, t, s, false, utf8))) return false;
+      while (s < end && IsBlank(static_cast<unsigned char>(*s))) ++s;
+      if (s == end || *s == '<') continue;  // white space between elements is not kept
+      s = t;
+      if (depth == 0 || !(o = Reescape(o, s, end, false, utf8))) return false;
       flags = 0;
       continue;
     }
@@ -659,14 +672,11 @@ bool ReindentCp1251(std::string& out, std::string_view text, std::string_view in
       std::string_view attr(a, static_cast<std::size_t>(p - a));
       if (end - p < 2 || p[0] != '=' || p[1] != '"') return false;
       p += 2;
-      const char* v = p;
-      while (p < end && *p != '"') ++p;
-      if (p >= end) return false;
       *o++ = ' ';
       o = CopyName(o, attr, utf8);
       *o++ = '=';
       *o++ = '"';
-      if (!(o = Reescape(o, v, p, true, utf8))) return false;
+      if (!(o = Reescape(o, p, end, true, utf8)) || p >= end) return false;
       *o++ = '"';
       ++p;
     }

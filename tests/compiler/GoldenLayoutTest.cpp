@@ -5,8 +5,9 @@
 // decoder of their own, event files, board programs, the fonts block, the
 // format 03 tables and the UTF-16 texts) plus the group and route records
 // and zone tables read here, and checked against what the sample project
-// holds: its groups, routes, stops with their points, boards and fonts. GoldenTest proves the compiler still makes these trees; this one
-// proves that the trees are what the device expects.
+// holds: its groups, routes, stops with their points, boards and fonts.
+// GoldenTest proves the compiler still makes these trees; this one proves
+// that the trees are what the device expects.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -83,9 +83,9 @@ std::string RecordText(const std::string& record) { return record.substr(0, reco
 // What the compiled tree says, read with the device files' readers; the
 // reading throws EBad at the first thing the device would not take.
 struct TCompiledTree {
-  std::vector<std::string> groups;                   // "001Городские      " ...
+  std::vector<std::string> groups;                         // the group records' texts
   std::map<std::string, std::vector<std::string>> routes;  // group folder -> route records' texts
-  std::set<std::string> shownStops;                  // first text lines of every event, trimmed
+  std::set<std::string> shownStops;                        // first text lines of the events, trimmed
 };
 
 std::string Trim(const std::string& s) {
@@ -102,7 +102,8 @@ TCompiledTree ReadCompiledTree(const fs::path& root) {
     if (e.is_regular_file() && e.path().filename() == ".nfo")
       VerifyIndex(e.path().parent_path(), {"Images.itr", "data.nfo"});
   // The slides' archive (of the empty image folder) stores its entries.
-  Need(DecodeArchive(ReadNative(root / "Images.itr"), false).empty(), "slides in the archive of an empty folder");
+  Need(DecodeArchive(ReadNative(root / "Images.itr"), false).empty(),
+       "slides in the archive of an empty folder");
   // The archives beside the folders unpack to the folders' files.
   std::map<std::string, std::string> systemFiles;  // the system folder's archive
   for (const auto& e : fs::recursive_directory_iterator(root)) {
@@ -128,20 +129,25 @@ TCompiledTree ReadCompiledTree(const fs::path& root) {
       const fs::path routeDir = root / groupDir / route.substr(0, 3);
       for (const std::string& passage : Records(ReadNative(routeDir / "Dir.inf"))) {
         const int p = passage[0] - '0';
-        for (int k = 0; fs::exists(routeDir / (Zero(p * 1000 + k, 4) + ".evt")); ++k) {
-          const TEventText ev = DecodeEventText(ReadNative(routeDir / (Zero(p * 1000 + k, 4) + ".evt")), 7, true, 'S');
+        for (int k = 0;; ++k) {
+          const fs::path event = routeDir / (Zero(p * 1000 + k, 4) + ".evt");
+          if (!fs::exists(event)) break;
+          const std::string where = fs::relative(event, root).generic_string() + ": ";
+          const TEventText ev = DecodeEventText(ReadNative(event), 7, true, 'S');
           for (const std::string& ref : ev.refs) {
-            const int board = ref[1] - '0';
+            // "T", passage, board, program number, the program's CRC bytes.
             const fs::path program = routeDir / ref.substr(0, 5);
-            Need(fs::exists(program), "reference to a missing program " + ref.substr(0, 5));
+            Need(fs::exists(program), where + "reference to a missing program " + ref.substr(0, 5));
+            const std::string bytes = ReadNative(program);
+            Need(ref.substr(5) == bytes.substr(bytes.size() - 2), where + "reference CRC of " + ref.substr(0, 5));
             try {
-              DecodeBoardRecord(Unframe(ReadNative(program), 2), TabloLength.at(board), fonts);
+              DecodeBoardRecord(Unframe(bytes, 2), TabloLength.at(ref[1] - '0'), fonts);
             } catch (const EBad& e) {
               throw EBad(fs::relative(program, root).generic_string() + ": " + e.what());
             }
           }
           for (const std::string& sound : ev.sounds)
-            Need(fs::exists(root / "Sounds" / sound), "sound not on the medium: " + sound);
+            Need(fs::exists(root / "Sounds" / sound), where + "sound not on the medium: " + sound);
           if (!ev.d10.empty()) tree.shownStops.insert(Trim(ev.d10));
         }
       }

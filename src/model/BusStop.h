@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "model/BusStopDescription.h"
@@ -47,13 +46,12 @@ class TGuidFinder {
   bool Find(const TGUID& guid, int& index);
 
  private:
-  struct THash {
-    std::size_t operator()(const TGUID& g) const;
-  };
   static constexpr int kSearched = 8;
   const TBusStopsDB* db_;
   int lookups_ = 0;
-  std::unordered_map<TGUID, int, THash> index_;
+  // Open addressing: a power-of-two table of database indices (-1 free),
+  // at most half full, probed from a GUID's hash onwards.
+  std::vector<int> slots_;
 };
 
 class TBusStop {

@@ -258,6 +258,8 @@ TEST(Xml, WriterPrintsWhatTheTreePrinterPrints) {
       "<a x=\"1 &gt; 0 &amp; 'q' &quot;\" y=\"\">&lt;&gt;&amp;&quot;&apos;</a>",
       "<a>&#1040;</a>",
       "<a/><b/>",
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a>т</a>",
+      "<!-- c --><a><!-- d -->x<?p?></a>",
       "<a><b></a>",
       "",
       "   ",

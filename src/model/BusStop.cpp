@@ -22,10 +22,6 @@ void Note(TLoadNotes* notes, const std::string& text) {
     ShowWarning(text);
 }
 
-}  // namespace
-
-namespace {
-
 std::size_t GuidHash(const TGUID& g) {
   std::uint64_t h = (static_cast<std::uint64_t>(g.D1) << 32) ^
                     (static_cast<std::uint64_t>(g.D2) << 16) ^ g.D3;

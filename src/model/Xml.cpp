@@ -226,7 +226,7 @@ namespace {
 class TScratch {
  public:
   char* Begin() { return data_.get(); }
-  // A pointer at offset `used` with at least n bytes after it.
+  // The place `at` (in this buffer) again, with at least n bytes after it.
   char* Room(char* at, std::size_t n) {
     std::size_t used = static_cast<std::size_t>(at - data_.get());
     if (size_ - used >= n) return at;

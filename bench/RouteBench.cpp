@@ -1,6 +1,6 @@
 // Loading and saving a route of 2 x 255 stops with full event playlists,
 // board scripts, video playlists and messages, next to pugixml's own parse of
-// the same file.
+// the same file and, for the save, the crash-safe write of its bytes alone.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -107,9 +107,19 @@ void BM_RouteSave(benchmark::State& state) {
     if (!r->SaveToFile(out)) state.SkipWithError("save failed");
 }
 
+// The crash-safe write of the same bytes alone (temporary file, flushed to
+// the disk, renamed over the old one): what any save of the route costs.
+void BM_SafeWriteRoute(benchmark::State& state) {
+  auto& f = Fixture();
+  std::string out = fsys::ChangeFileExt(f.file, ".raw");
+  for (auto _ : state)
+    if (!fsys::WriteFileAtomic(out, f.bytes)) state.SkipWithError("write failed");
+}
+
 }  // namespace
 
 BENCHMARK(BM_PugiParseRoute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RouteLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RouteSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SafeWriteRoute)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

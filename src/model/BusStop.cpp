@@ -22,17 +22,54 @@ void Note(TLoadNotes* notes, const std::string& text) {
     ShowWarning(text);
 }
 
+std::size_t GuidHash(const TGUID& g) {
+  std::uint64_t h = (static_cast<std::uint64_t>(g.D1) << 32) ^
+                    (static_cast<std::uint64_t>(g.D2) << 16) ^ g.D3;
+  for (std::uint8_t b : g.D4) h = h * 0x100000001B3ULL ^ b;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
 }  // namespace
 
+bool TGuidFinder::Find(const TGUID& guid, int& index) {
+  index = -1;
+  if (!db_) return false;
+  if (++lookups_ <= kSearched) return db_->FindByGuid(guid, index);
+  const auto& items = db_->Items();
+  if (lookups_ == kSearched + 1) {
+    std::size_t size = 16;
+    while (size < 2 * items.size()) size *= 2;
+    slots_.assign(size, -1);
+    // The first of equal GUIDs stays, as the database's search finds it.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const TGUID& g = items[i]->GetGuid();
+      for (std::size_t s = GuidHash(g) & (size - 1);; s = (s + 1) & (size - 1)) {
+        if (slots_[s] < 0) {
+          slots_[s] = static_cast<int>(i);
+          break;
+        }
+        if (items[static_cast<std::size_t>(slots_[s])]->GetGuid() == g) break;
+      }
+    }
+  }
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t s = GuidHash(guid) & mask; slots_[s] >= 0; s = (s + 1) & mask)
+    if (items[static_cast<std::size_t>(slots_[s])]->GetGuid() == guid) {
+      index = slots_[s];
+      return true;
+    }
+  return false;
+}
+
 std::unique_ptr<TBusStop> TBusStop::Create(const pugi::xml_node& node, int version, TBusStopsDB* db,
-                                           TLoadNotes* notes) {
+                                           TLoadNotes* notes, TGuidFinder* finder) {
   if (version < 0 || version > 2)
     throw std::runtime_error("TBusStop - route version is not supported");
   auto stop = std::make_unique<TBusStop>();
   if (version == 0)
     stop->ReadV0(node, db);
   else
-    stop->ReadV12(node, version, db, notes);
+    stop->ReadV12(node, version, db, notes, finder);
   return stop;
 }
 
@@ -176,7 +213,7 @@ void TBusStop::ReadV0(const pugi::xml_node& node, TBusStopsDB* db) {
 }
 
 void TBusStop::ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db,
-                       TLoadNotes* notes) {
+                       TLoadNotes* notes, TGuidFinder* finder) {
   pugi::xml_node coord = node.child("Coord");
   double x = VarToFloatDef(xml::Attr(coord, "x"), kUnsetCoord);
   double y = VarToFloatDef(xml::Attr(coord, "y"), kUnsetCoord);
@@ -189,7 +226,8 @@ void TBusStop::ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db,
   int index = -1;
   if (!guidText.empty() && db) {
     auto guid = StringToGuid(guidText);
-    if (guid && db->FindByGuid(*guid, index))
+    bool found = guid && (finder ? finder->Find(*guid, index) : db->FindByGuid(*guid, index));
+    if (found)
       description_ = db->GetItem(index);
     else if (db->FindByName(name, index))
       description_ = db->GetItem(index);
@@ -291,19 +329,25 @@ void TBusStop::ConvertOldScripts(const pugi::xml_node& scripts, int version, TLo
   if (haveFirst) script_ = xml::NodeToCp1251(root);
 }
 
-void TBusStop::SaveToXml(pugi::xml_node parent) const {
+std::string TBusStop::BrokenScriptMessage(const std::string& error) const {
+  return TrFormat(Tr("Сценарий табло остановки \"%s\" повреждён и не может быть записан: %s"),
+                  {description_->GetName(0), error.empty() ? Tr("нет корневого элемента") : error});
+}
+
+pugi::xml_node TBusStop::ScriptToSave(pugi::xml_document& doc) const {
   if (!description_) throw EAssertion("BusStop", "TBusStop:  Description = nil");
-  pugi::xml_document scriptDoc;
-  pugi::xml_node scriptRoot;
+  pugi::xml_node root;
   if (!script_.empty()) {
     std::string error;
-    if (xml::LoadCp1251(script_, scriptDoc, &error))
-      scriptRoot = xml::DocumentElement(scriptDoc);
-    if (!scriptRoot)
-      throw std::runtime_error(
-          TrFormat(Tr("Сценарий табло остановки \"%s\" повреждён и не может быть записан: %s"),
-                   {description_->GetName(0), error.empty() ? Tr("нет корневого элемента") : error}));
+    if (xml::LoadCp1251(script_, doc, &error)) root = xml::DocumentElement(doc);
+    if (!root) throw std::runtime_error(BrokenScriptMessage(error));
   }
+  return root;
+}
+
+void TBusStop::SaveToXml(pugi::xml_node parent) const {
+  pugi::xml_document scriptDoc;
+  pugi::xml_node scriptRoot = ScriptToSave(scriptDoc);
   pugi::xml_node e = parent.append_child("BusStop");
   xml::SetAttr(e, "id", static_cast<int>(description_->GetID()));
   xml::SetAttr(e, "name", description_->GetName(0));
@@ -331,4 +375,51 @@ void TBusStop::SaveToXml(pugi::xml_node parent) const {
     xml::SetAttr(video.append_child("Item"), "Value", video_.GetItem(i)->GetText());
   pugi::xml_node messages = e.append_child("Messages");
   for (const auto& m : messages_) xml::SetAttr(messages.append_child("Message"), "Value", m);
+}
+
+void TBusStop::Write(xml::TWriter& w) const {
+  if (!description_) throw EAssertion("BusStop", "TBusStop:  Description = nil");
+  w.Open("BusStop");
+  w.Attr("id", static_cast<int>(description_->GetID()));
+  w.Attr("name", description_->GetName(0));
+  w.Attr("guid", description_->GuidText());
+  w.Open("Events");
+  for (int i = 0; i < kEventCount; ++i) {
+    const TPlayList& list = *events_.GetPlayList(i);
+    if (list.Empty()) continue;
+    w.Open("Event");
+    w.Attr("number", i);
+    list.Write(w);
+    w.Close();
+  }
+  w.Close();
+  w.Open("Script");
+  std::string error;
+  if (!script_.empty() && !w.CopyCp1251(script_, &error))
+    throw std::runtime_error(BrokenScriptMessage(error));
+  w.Close();
+  if (GetX() != kUnsetCoord) {
+    w.Open("Coord");
+    w.AttrFloat("x", GetX());
+    w.AttrFloat("y", GetY());
+    w.Attr("size", GetSize());
+    w.Attr("extraSize", GetExtraSize());
+    w.Attr("azimuth", GetAzimuth());
+    w.Close();
+  }
+  w.Open("VideoPlayList");
+  for (int i = 0; i < video_.Count(); ++i) {
+    w.Open("Item");
+    w.Attr("Value", video_.GetItem(i)->GetText());
+    w.Close();
+  }
+  w.Close();
+  w.Open("Messages");
+  for (const auto& m : messages_) {
+    w.Open("Message");
+    w.Attr("Value", m);
+    w.Close();
+  }
+  w.Close();
+  w.Close();
 }

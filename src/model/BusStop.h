@@ -35,6 +35,25 @@ struct TGoogleData {
 // over, and the like), shown once by the reader's caller.
 using TLoadNotes = std::vector<std::string>;
 
+// Finds descriptions of a stop database by GUID while a route is read, with
+// the database's own search (the first match in its order). The first few
+// look-ups search the database; after them an index is made once, as a route
+// of many stops would search a large database again and again. The database
+// must not change while the finder is used.
+class TGuidFinder {
+ public:
+  explicit TGuidFinder(const TBusStopsDB* db) : db_(db) {}
+  bool Find(const TGUID& guid, int& index);
+
+ private:
+  static constexpr int kSearched = 8;
+  const TBusStopsDB* db_;
+  int lookups_ = 0;
+  // Open addressing: a power-of-two table of database indices (-1 free),
+  // at most half full, probed from a GUID's hash onwards.
+  std::vector<int> slots_;
+};
+
 class TBusStop {
  public:
   // No description, no point, empty lists and messages.
@@ -43,8 +62,10 @@ class TBusStop {
   // looking its description up in the database (may be null). Another
   // version raises std::runtime_error "TBusStop - route version is not
   // supported"; a malformed number raises EConvertError.
+  // A finder for db, when given, looks the GUIDs up.
   static std::unique_ptr<TBusStop> Create(const pugi::xml_node& node, int version,
-                                          TBusStopsDB* db, TLoadNotes* notes = nullptr);
+                                          TBusStopsDB* db, TLoadNotes* notes = nullptr,
+                                          TGuidFinder* finder = nullptr);
   static std::unique_ptr<TBusStop> CreateEmpty() { return std::make_unique<TBusStop>(); }
   // Shares the description and the playlist items of the source.
   static std::unique_ptr<TBusStop> CreateCopy(const TBusStop& source);
@@ -92,11 +113,20 @@ class TBusStop {
   // Appends the "BusStop" element (version 2). A script that is not XML, or
   // a stop without description, raises std::runtime_error and writes nothing.
   void SaveToXml(pugi::xml_node parent) const;
+  // The same element printed into the innermost open element; the same
+  // errors are raised (the writer's document is then incomplete).
+  void Write(xml::TWriter& w) const;
 
  private:
   const TBusStopCoord* ChosenPoint() const;
+  // The script parsed into doc for saving, its root element (empty node for
+  // no script); a stop without description or a script that is not XML
+  // raises the errors SaveToXml names.
+  pugi::xml_node ScriptToSave(pugi::xml_document& doc) const;
+  std::string BrokenScriptMessage(const std::string& error) const;
   void ReadV0(const pugi::xml_node& node, TBusStopsDB* db);
-  void ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db, TLoadNotes* notes);
+  void ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db, TLoadNotes* notes,
+               TGuidFinder* finder);
   void ConvertOldScripts(const pugi::xml_node& scripts, int version, TLoadNotes* notes);
 
   TBusStopDescriptionPtr description_;

@@ -145,16 +145,32 @@ void AppendFromUtf8(std::string& out, std::string_view s) {
   while (i < n) {
     unsigned char c = static_cast<unsigned char>(p[i]);
     if (c < 0x80) {
-      std::size_t run = AsciiPrefix(p + i, n - i);
-      std::memcpy(o, p + i, run);
-      o += run;
-      i += run;
+      // Eight bytes at a time while they are ASCII; a word is stored whole
+      // and only its ASCII bytes counted (the output never passes the input).
+      for (; i + 8 <= n; i += 8, o += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        std::memcpy(o, &w, 8);
+        if (std::uint64_t high = w & 0x8080808080808080ULL) {
+          auto k = static_cast<std::size_t>(__builtin_ctzll(high) / 8);
+          i += k;
+          o += k;
+          break;
+        }
+      }
+      while (i < n && static_cast<unsigned char>(p[i]) < 0x80) *o++ = p[i++];
       continue;
     }
-    // Two-byte characters (Cyrillic among them) straight from the table.
+    // Two-byte characters (Cyrillic among them) straight from the table, as
+    // many as follow one another.
     if (c >= 0xC2 && c < 0xE0 && i + 1 < n && (static_cast<unsigned char>(p[i + 1]) & 0xC0) == 0x80) {
-      *o++ = kLow[((c & 0x1Fu) << 6) | (static_cast<unsigned char>(p[i + 1]) & 0x3Fu)];
-      i += 2;
+      do {
+        *o++ = kLow[((c & 0x1Fu) << 6) | (static_cast<unsigned char>(p[i + 1]) & 0x3Fu)];
+        i += 2;
+        if (i >= n) break;
+        c = static_cast<unsigned char>(p[i]);
+      } while (c >= 0xC2 && c < 0xE0 && i + 1 < n &&
+               (static_cast<unsigned char>(p[i + 1]) & 0xC0) == 0x80);
       continue;
     }
     int extra = c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xF0 && c < 0xF5 ? 3 : -1;

@@ -15,7 +15,8 @@ const char* const kEndNames[2] = {"First", "Last"};
 }  // namespace
 
 std::unique_ptr<TPassage> TPassage::CreateFromXML(const pugi::xml_node& node, int version,
-                                                  TBusStopsDB* db, TLoadNotes* notes) {
+                                                  TBusStopsDB* db, TLoadNotes* notes,
+                                                  TGuidFinder* finder) {
   if (version != 1 && version != 2)
     throw std::out_of_range("TPassage - Unsupported route version");
   auto p = std::make_unique<TPassage>();
@@ -30,7 +31,7 @@ std::unique_ptr<TPassage> TPassage::CreateFromXML(const pugi::xml_node& node, in
   int k = 0;
   for (pugi::xml_node s : node.child("BusStops").children()) {
     if (s.type() != pugi::node_element) continue;
-    p->Insert(TBusStop::Create(s, version, db, notes), k++);
+    p->Insert(TBusStop::Create(s, version, db, notes, finder), k++);
   }
   if (version == 2)
     if (pugi::xml_node ext = node.child("ExtSounds")) p->extSounds_.LoadFromXml(ext, 2);
@@ -152,4 +153,29 @@ void TPassage::SaveToXML(pugi::xml_node parent) const {
   pugi::xml_node stops = p.append_child("BusStops");
   for (const auto& s : stops_) s->SaveToXml(stops);
   extSounds_.SaveToXml(p.append_child("ExtSounds"));
+}
+
+void TPassage::Write(xml::TWriter& w) const {
+  static const char* const kLangNames[kLangCount] = {"Lang0", "Lang1", "Lang2"};
+  w.Open("Passage");
+  w.Open("BusStopNames");
+  for (int which = 0; which < 2; ++which) {
+    w.Open(kEndNames[which]);
+    for (int L = 0; L < kLangCount; ++L) {
+      const std::string& name = endStopNames_[which].GetStr(L);
+      if (name.empty()) continue;  // as AddValueChild leaves it out
+      w.Open(kLangNames[L]);
+      w.Attr("value", name);
+      w.Close();
+    }
+    w.Close();
+  }
+  w.Close();
+  w.Open("BusStops");
+  for (const auto& s : stops_) s->Write(w);
+  w.Close();
+  w.Open("ExtSounds");
+  extSounds_.Write(w);
+  w.Close();
+  w.Close();
 }

@@ -30,9 +30,11 @@ class TPassage {
   TPassage(const TPassage&) = delete;
   TPassage& operator=(const TPassage&) = delete;
   // Reads a "Passage" element of route version 1 or 2; another version
-  // raises std::out_of_range "TPassage - Unsupported route version".
+  // raises std::out_of_range "TPassage - Unsupported route version". A
+  // finder for db, when given, looks the stops' GUIDs up.
   static std::unique_ptr<TPassage> CreateFromXML(const pugi::xml_node& node, int version,
-                                                 TBusStopsDB* db, TLoadNotes* notes = nullptr);
+                                                 TBusStopsDB* db, TLoadNotes* notes = nullptr,
+                                                 TGuidFinder* finder = nullptr);
 
   int Count() const { return static_cast<int>(stops_.size()); }
 
@@ -81,6 +83,8 @@ class TPassage {
   // Appends the "Passage" element (version 2); see TBusStop::SaveToXml for
   // what makes it fail.
   void SaveToXML(pugi::xml_node parent) const;
+  // The same element printed into the innermost open element.
+  void Write(xml::TWriter& w) const;
 
  private:
   bool Valid(int I) const { return I >= 0 && I < Count(); }

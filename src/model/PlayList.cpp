@@ -1,6 +1,9 @@
 #include "model/PlayList.h"
 
+#include <array>
+#include <functional>
 #include <stdexcept>
+#include <string_view>
 
 #include "model/BusStopDescription.h"
 #include "model/Encoding.h"
@@ -155,21 +158,55 @@ void TPlayList::Move(int from, int to) {
   items_.insert(items_.begin() + to, std::move(item));
 }
 
+namespace {
+
+// The item of a stored text as read from a file. A route repeats the same
+// few texts at every stop (a gong, the placeholders of the stop names); as
+// items are immutable, the item last made of a text serves again.
+TPlaylistItemPtr ItemOfStoredText(const char* utf8) {
+  struct TEntry {
+    std::string text;
+    TPlaylistItemPtr item;
+  };
+  constexpr std::size_t kEntries = 64;
+  thread_local std::array<TEntry, kEntries> cache;
+  std::string_view view(utf8);
+  std::string converted;
+  if (!enc::IsAscii(view)) {
+    converted = enc::FromUtf8(view);
+    view = converted;
+  }
+  TEntry& e = cache[std::hash<std::string_view>{}(view) % kEntries];
+  if (!e.item || e.text != view) {
+    e.item = TPlaylistItem::Create(std::string(view));
+    e.text.assign(view);
+  }
+  return e.item;
+}
+
+}  // namespace
+
 void TPlayList::LoadFromXml(const pugi::xml_node& node, int version) {
   if (version < 0 || version > 2)
     throw std::runtime_error(Tr("TPlayList - версия маршрута не поддерживается"));
   items_.clear();
   for (pugi::xml_node c : node.children()) {
     if (c.type() != pugi::node_element) continue;
-    if (version == 0)
-      AddText(enc::FromUtf8(c.text().get()));
-    else
-      AddText(xml::Attr(c, "value").value_or(""));
+    // An absent "value" reads as an empty text.
+    items_.push_back(ItemOfStoredText(version == 0 ? c.text().get() : c.attribute("value").value()));
   }
 }
 
 void TPlayList::SaveToXml(pugi::xml_node node) const {
   for (const auto& item : items_) xml::SetAttr(node.append_child("File"), "value", item->ToText());
+}
+
+void TPlayList::Write(xml::TWriter& w) const {
+  for (const auto& item : items_) {
+    w.Open("File");
+    w.Attr("value", item->ToText());
+    w.Close();
+  }
 }
 
 TPlayList TPlayList::Resolve(const TBusStopDescription* current, const TBusStopDescription* next,

@@ -12,6 +12,9 @@
 #include <vector>
 
 class TBusStopDescription;
+namespace xml {
+class TWriter;
+}
 
 enum class TPlaylistItemKind : std::uint8_t {
   File = 0,
@@ -93,6 +96,8 @@ class TPlayList {
   void LoadFromXml(const pugi::xml_node& node, int version);
   // Adds one "File" element with "value" = the stored form per item.
   void SaveToXml(pugi::xml_node node) const;
+  // The same "File" elements printed as children of the element just opened.
+  void Write(xml::TWriter& w) const;
 
   // A playlist of the files the items stand for at a stop, of the files that
   // exist (a leading "." resolved against baseDir); the names of the others

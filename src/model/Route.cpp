@@ -138,9 +138,10 @@ void TRoute::ReadV12(const pugi::xml_node& root, int version, TBusStopsDB* db,
     SpCity = VarToStrDef(xml::Attr(root, "SpCity"), "");
   }
   int k = 0;
+  TGuidFinder finder(db);
   for (pugi::xml_node p : root.child("Passages").children()) {
     if (p.type() != pugi::node_element) continue;
-    auto passage = TPassage::CreateFromXML(p, version, db, notes);
+    auto passage = TPassage::CreateFromXML(p, version, db, notes, &finder);
     // A passage without stops is taken over too: its end-stop names and
     // extra sounds are the user's, and saving writes them.
     if (k < PassageCount()) {
@@ -160,24 +161,37 @@ void TRoute::ReadV12(const pugi::xml_node& root, int version, TBusStopsDB* db,
 }
 
 std::string TRoute::SaveToBytes() const {
-  pugi::xml_document doc;
-  pugi::xml_node root = doc.append_child("Route");
-  xml::SetAttr(root, "number", number_);
-  xml::SetAttr(root, "name", name_);
-  xml::SetAttr(root, "version", 2);
-  xml::SetAttr(root, "Color0", static_cast<int>(colors_[0]));
-  xml::SetAttr(root, "Color1", static_cast<int>(colors_[1]));
-  xml::SetAttr(root, "Delay", static_cast<int>(Delay));
-  xml::SetAttr(root, "SpCity", SpCity);
-  pugi::xml_node passages = root.append_child("Passages");
-  for (const auto& p : passages_) p->SaveToXML(passages);
-  pugi::xml_node messages = root.append_child("Messages");
-  for (const auto& m : messages_) xml::SetAttr(messages.append_child("Message"), "Value", m);
-  pugi::xml_node video = root.append_child("VideoPlayList");
-  for (int i = 0; i < video_.Count(); ++i)
-    xml::SetAttr(video.append_child("Item"), "Value", video_.GetItem(i)->GetText());
-  root.append_child("Colors");
-  return xml::SaveToBytes(doc, xml::TIndent::Tab);
+  // Printed as it goes: a route is only written, never looked at as a tree.
+  xml::TWriter w(xml::TIndent::Tab);
+  w.Open("Route");
+  w.Attr("number", number_);
+  w.Attr("name", name_);
+  w.Attr("version", 2);
+  w.Attr("Color0", static_cast<int>(colors_[0]));
+  w.Attr("Color1", static_cast<int>(colors_[1]));
+  w.Attr("Delay", static_cast<int>(Delay));
+  w.Attr("SpCity", SpCity);
+  w.Open("Passages");
+  for (const auto& p : passages_) p->Write(w);
+  w.Close();
+  w.Open("Messages");
+  for (const auto& m : messages_) {
+    w.Open("Message");
+    w.Attr("Value", m);
+    w.Close();
+  }
+  w.Close();
+  w.Open("VideoPlayList");
+  for (int i = 0; i < video_.Count(); ++i) {
+    w.Open("Item");
+    w.Attr("Value", video_.GetItem(i)->GetText());
+    w.Close();
+  }
+  w.Close();
+  w.Open("Colors");
+  w.Close();
+  w.Close();
+  return w.Finish();
 }
 
 bool TRoute::SaveToFile(const std::string& fileName) {

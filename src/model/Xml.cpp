@@ -1,7 +1,10 @@
 #include "model/Xml.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
 #include "model/Encoding.h"
@@ -35,33 +38,31 @@ bool IsCp1251Name(const std::string& e) {
 
 }  // namespace
 
-bool WithinDepth(const pugi::xml_node& root, std::string* error) {
-  // An iterative walk: a document too deep for a recursion is what is sought.
-  // Only nodes with children are descended into; the node type is looked at
-  // only past the bound.
-  int depth = 1;  // of the node n
-  pugi::xml_node n = root.first_child();
-  while (n) {
-    if (depth > kMaxDepth && n.type() == pugi::node_element) {
-      if (error)
-        *error = "XML: elements nested deeper than " + val::IntToStr(kMaxDepth) +
-                 " levels; the file is not one of the program's files";
-      return false;
-    }
-    if (pugi::xml_node child = n.first_child()) {
-      n = child;
-      ++depth;
-      continue;
-    }
-    pugi::xml_node next = n.next_sibling();
-    while (!next) {
-      n = n.parent();
-      if (--depth == 0 || n == root) return true;
-      next = n.next_sibling();
-    }
-    n = next;
+namespace {
+
+// Stops at the first element nested deeper than the bound; pugixml's own walk
+// goes from node to node without a call for each step.
+struct TDepthWalker : pugi::xml_tree_walker {
+  bool tooDeep = false;
+  bool for_each(pugi::xml_node& node) override {
+    // depth() counts from 0 for the walk root's children, which are at depth 1.
+    if (depth() < kMaxDepth || node.type() != pugi::node_element) return true;
+    tooDeep = true;
+    return false;
   }
-  return true;
+};
+
+}  // namespace
+
+bool WithinDepth(const pugi::xml_node& root, std::string* error) {
+  TDepthWalker walker;
+  pugi::xml_node walked = root;
+  walked.traverse(walker);
+  if (!walker.tooDeep) return true;
+  if (error)
+    *error = "XML: elements nested deeper than " + val::IntToStr(kMaxDepth) +
+             " levels; the file is not one of the program's files";
+  return false;
 }
 
 namespace {
@@ -218,6 +219,94 @@ bool SaveFile(const pugi::xml_document& doc, std::string_view path, TIndent inde
   return fsys::WriteFileAtomic(path, SaveToBytes(doc, indent), error);
 }
 
+namespace {
+
+// A scratch buffer written through a pointer: room for what may follow is
+// asked for before a piece, and the piece is then plain stores.
+class TScratch {
+ public:
+  char* Begin() { return data_.get(); }
+  // The place `at` (in this buffer) again, with at least n bytes after it.
+  char* Room(char* at, std::size_t n) {
+    std::size_t used = static_cast<std::size_t>(at - data_.get());
+    if (size_ - used >= n) return at;
+    std::size_t size = std::max(size_ * 2, used + n + 4096);
+    std::unique_ptr<char[]> more(new char[size]);
+    if (used) std::memcpy(more.get(), data_.get(), used);
+    data_ = std::move(more);
+    size_ = size;
+    return data_.get() + used;
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+
+// The UTF-8 form of each code page 1251 byte: up to three bytes and their count.
+struct TUtf8Char {
+  char b[3];
+  unsigned char len;
+};
+
+const std::array<TUtf8Char, 256>& Utf8Chars() {
+  static const std::array<TUtf8Char, 256> table = [] {
+    std::array<TUtf8Char, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) {
+      std::string u = enc::ToUtf8(std::string(1, static_cast<char>(c)));
+      std::copy(u.begin(), u.end(), t[c].b);
+      t[c].len = static_cast<unsigned char>(u.size());
+    }
+    return t;
+  }();
+  return table;
+}
+
+// What the printer escapes in attribute values: every control character,
+// '&', '<' and '"' ('>' and the apostrophe are written as they are).
+constexpr std::array<bool, 128> kAttrEscape = [] {
+  std::array<bool, 128> t{};
+  for (int c = 0; c < 32; ++c) t[c] = true;
+  t['&'] = t['<'] = t['"'] = true;
+  return t;
+}();
+
+// A code page 1251 attribute value written as UTF-8 with its escapes; room
+// for six bytes per byte of it is needed.
+char* PutAttrValue(char* o, std::string_view s) {
+  const auto& utf8 = Utf8Chars();
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) {
+      const TUtf8Char& u = utf8[c];
+      o[0] = u.b[0];
+      o[1] = u.b[1];
+      o[2] = u.b[2];
+      o += u.len;
+    } else if (!kAttrEscape[c]) {
+      *o++ = ch;
+    } else {
+      std::string_view e;
+      switch (c) {
+        case '&': e = "&amp;"; break;
+        case '<': e = "&lt;"; break;
+        case '"': e = "&quot;"; break;
+        default: {  // a control character, always as two digits
+          const char digits[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
+          std::memcpy(o, digits, sizeof digits);
+          o += sizeof digits;
+          continue;
+        }
+      }
+      std::memcpy(o, e.data(), e.size());
+      o += e.size();
+    }
+  }
+  return o;
+}
+
+}  // namespace
+
 std::string NodeToCp1251(const pugi::xml_node& node, bool indented) {
   TCp1251Writer w;
   node.print(w, "\t", indented ? pugi::format_indent : pugi::format_raw, pugi::encoding_utf8);
@@ -281,6 +370,367 @@ void SetAttrBool(pugi::xml_node node, const char* name, bool value) {
 
 pugi::xml_node AddChild(pugi::xml_node parent, std::string_view name) {
   return parent.append_child(enc::ToUtf8(name).c_str());
+}
+
+namespace {
+
+// depth times the indentation unit ("\t" or two blanks).
+void AppendIndent(std::string& out, std::string_view unit, std::size_t depth) {
+  static constexpr std::string_view kTabs = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+  static constexpr std::string_view kBlanks = "                                ";
+  constexpr std::size_t kLevels = kTabs.size();
+  static_assert(kBlanks.size() == 2 * kLevels);
+  std::string_view levels = unit.size() == 1 ? kTabs : kBlanks;
+  for (; depth > kLevels; depth -= kLevels) out.append(levels);
+  out.append(levels.data(), depth * unit.size());
+}
+
+// Room for a document as large as the last one saved, so that a large file
+// is not copied again each time the text outgrows its memory.
+thread_local std::size_t g_lastWritten = 0;
+
+struct TAppendWriter : pugi::xml_writer {
+  std::string& out;
+  explicit TAppendWriter(std::string& o) : out(o) {}
+  void write(const void* data, size_t size) override {
+    out.append(static_cast<const char*>(data), size);
+  }
+};
+
+}  // namespace
+
+TWriter::TWriter(TIndent indent) : indent_(indent == TIndent::Tab ? "\t" : "  ") {
+  out_.reserve(g_lastWritten + g_lastWritten / 8);
+  out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+}
+
+void TWriter::Indent() { AppendIndent(out_, indent_, open_.size()); }
+
+void TWriter::StartChild() {
+  if (inStartTag_) {
+    out_ += '>';
+    inStartTag_ = false;
+  }
+  if (!open_.empty()) out_ += '\n';
+}
+
+void TWriter::Open(const char* name) {
+  StartChild();
+  Indent();
+  out_ += '<';
+  out_ += name;
+  open_.push_back(name);
+  inStartTag_ = true;
+}
+
+void TWriter::Attr(const char* name, std::string_view cp1251) {
+  cp1251 = cp1251.substr(0, std::min(cp1251.size(), cp1251.find('\0')));
+  const std::size_t nameLength = std::strlen(name), at = out_.size();
+  out_.resize(at + nameLength + 4 + 6 * cp1251.size());
+  char* o = out_.data() + at;
+  *o++ = ' ';
+  std::memcpy(o, name, nameLength);
+  o += nameLength;
+  *o++ = '=';
+  *o++ = '"';
+  o = PutAttrValue(o, cp1251);
+  *o++ = '"';
+  out_.resize(static_cast<std::size_t>(o - out_.data()));
+}
+
+void TWriter::Attr(const char* name, long long value) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  Attr(name, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+}
+
+void TWriter::AttrFloat(const char* name, double value) { Attr(name, val::FloatToStr(value)); }
+
+void TWriter::Close() {
+  const char* name = open_.back();
+  open_.pop_back();
+  if (inStartTag_) {
+    out_ += " />";
+    inStartTag_ = false;
+    return;
+  }
+  out_ += '\n';
+  Indent();
+  out_ += "</";
+  out_ += name;
+  out_ += '>';
+}
+
+void TWriter::Copy(const pugi::xml_node& node) {
+  StartChild();
+  // Printed on its own at this depth, the element ends with the line break
+  // that the next element or the closing tag writes here.
+  TAppendWriter w(out_);
+  node.print(w, indent_.data(), pugi::format_indent, pugi::encoding_utf8,
+             static_cast<unsigned>(open_.size()));
+  if (!out_.empty() && out_.back() == '\n') out_.pop_back();
+}
+
+namespace {
+
+// Bytes that may start a name (1) or continue one (2), as the parser takes them.
+constexpr std::array<unsigned char, 256> kNameByte = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+    bool more = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    t[c] = static_cast<unsigned char>((start ? 1 : 0) | (more ? 2 : 0));
+  }
+  return t;
+}();
+bool IsNameStart(unsigned char c) { return kNameByte[c] & 1; }
+bool IsNameChar(unsigned char c) { return kNameByte[c] & 2; }
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The character of one of the five predefined entities at s (after '&'),
+// and its length with the ';'; 0 for anything else.
+std::size_t NamedEntity(std::string_view s, char& c) {
+  static constexpr struct {
+    std::string_view name;
+    char c;
+  } kEntities[] = {{"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+  for (const auto& e : kEntities)
+    if (s.substr(0, e.name.size()) == e.name) {
+      c = e.c;
+      return e.name.size();
+    }
+  return 0;
+}
+
+// ASCII bytes written as they are in texts and in values alike.
+constexpr std::array<bool, 128> kPlain = [] {
+  std::array<bool, 128> t{};
+  for (int c = 32; c < 128; ++c) t[c] = c != '&' && c != '<' && c != '>' && c != '"';
+  return t;
+}();
+
+// A text (attr false, up to the next '<') or an attribute value (attr true,
+// up to its closing '"') of code page 1251 XML as the printer writes it once
+// parsed: the predefined entities decoded and the text escaped again for its
+// context, in UTF-8; s is left at the '<' or '"' (or the end). Null for what
+// the parser would change otherwise (line ends, white space in values,
+// control characters, other entities) or refuse ('<' in a value). Writes at
+// most four bytes per byte of s.
+char* Reescape(char* o, const char*& s, const char* end, bool attr, const std::array<TUtf8Char, 256>& utf8) {
+  const char stop = attr ? '"' : '<';
+  while (s < end) {
+    auto c = static_cast<unsigned char>(*s);
+    if (c >= 0x80) {
+      const TUtf8Char& u = utf8[c];
+      o[0] = u.b[0];
+      o[1] = u.b[1];
+      o[2] = u.b[2];
+      o += u.len;
+      ++s;
+      continue;
+    }
+    if (kPlain[c]) {
+      *o++ = static_cast<char>(c);
+      ++s;
+      continue;
+    }
+    if (c == static_cast<unsigned char>(stop)) break;
+    if (c == '"' || ((c == '\t' || c == '\n') && !attr)) {  // a quote in a text, or TAB, LF
+      *o++ = static_cast<char>(c);
+      ++s;
+      continue;
+    }
+    char d = static_cast<char>(c);
+    std::size_t len = 1;
+    if (c == '&') {
+      len = 1 + NamedEntity(std::string_view(s + 1, static_cast<std::size_t>(end - s - 1)), d);
+      if (len == 1) return nullptr;
+    } else if (c != '>') {
+      return nullptr;
+    }
+    s += len;
+    std::string_view e;
+    switch (d) {
+      case '&': e = "&amp;"; break;
+      case '<': e = "&lt;"; break;
+      case '>': e = attr ? ">" : "&gt;"; break;
+      case '"': e = attr ? "&quot;" : "\""; break;
+      default: e = "'"; break;
+    }
+    std::memcpy(o, e.data(), e.size());
+    o += e.size();
+  }
+  return o;
+}
+
+// A name as it is written: converted to UTF-8.
+char* CopyName(char* o, std::string_view name, const std::array<TUtf8Char, 256>& utf8) {
+  for (char ch : name) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      *o++ = ch;
+    } else {
+      const TUtf8Char& u = utf8[c];
+      o[0] = u.b[0];
+      o[1] = u.b[1];
+      o[2] = u.b[2];
+      o += u.len;
+    }
+  }
+  return o;
+}
+
+// The element of a code page 1251 XML text printed indented at a depth
+// straight from the text, as the parser and the printer would make it. Only
+// the plain form is taken (elements, attributes in double quotes, texts with
+// the predefined entities, one element at the top); false, with out as it
+// was, for anything else.
+bool ReindentCp1251(std::string& out, std::string_view text, std::string_view indent, std::size_t depth0) {
+  enum : unsigned { kIndentNext = 1, kNewlineNext = 2 };
+  thread_local TScratch scratch;
+  const auto& utf8 = Utf8Chars();
+  const char* s = text.data();
+  const char* const end = s + text.size();
+  const char fill = indent.empty() ? ' ' : indent[0];
+  std::array<std::string_view, kMaxDepth> open;  // the names of the open elements
+  std::size_t depth = 0;
+  unsigned flags = kIndentNext;
+  bool rootDone = false;
+  char* o = scratch.Begin();
+  // Room for a line break, the indentation and what is left of the text:
+  // no byte of it gives more than four.
+  auto room = [&] {
+    o = scratch.Room(o, 4 * static_cast<std::size_t>(end - s) + 16 + (depth0 + depth) * indent.size());
+  };
+  auto lineStart = [&] {
+    if (flags & kNewlineNext) *o++ = '\n';
+    if (flags & kIndentNext) {
+      std::size_t k = (depth0 + depth) * indent.size();
+      std::memset(o, fill, k);
+      o += k;
+    }
+  };
+  // The length of the end tag of name at p ("</name>"), or 0.
+  auto endTag = [&](const char* p, std::string_view name) -> std::size_t {
+    if (static_cast<std::size_t>(end - p) < 3 + name.size() || p[0] != '<' || p[1] != '/' ||
+        std::string_view(p + 2, name.size()) != name || p[2 + name.size()] != '>')
+      return 0;
+    return 3 + name.size();
+  };
+  while (s < end) {
+    room();
+    if (*s != '<') {
+      const char* t = s;
+      while (s < end && IsBlank(static_cast<unsigned char>(*s))) ++s;
+      if (s == end || *s == '<') continue;  // white space between elements is not kept
+      s = t;
+      if (depth == 0 || !(o = Reescape(o, s, end, false, utf8))) return false;
+      flags = 0;
+      continue;
+    }
+    if (s + 1 < end && s[1] == '/') {
+      if (depth == 0) return false;
+      std::string_view name = open[--depth];
+      std::size_t len = endTag(s, name);
+      if (!len) return false;
+      s += len;
+      lineStart();
+      *o++ = '<';
+      *o++ = '/';
+      o = CopyName(o, name, utf8);
+      *o++ = '>';
+      flags = kIndentNext | kNewlineNext;
+      rootDone = depth == 0;
+      continue;
+    }
+    const char* p = s + 1;
+    if (rootDone || p >= end || !IsNameStart(static_cast<unsigned char>(*p)) || depth + 1 > open.size())
+      return false;
+    while (p < end && IsNameChar(static_cast<unsigned char>(*p))) ++p;
+    std::string_view name(s + 1, static_cast<std::size_t>(p - s - 1));
+    lineStart();
+    *o++ = '<';
+    o = CopyName(o, name, utf8);
+    bool empty = false;
+    for (;;) {
+      const char* blank = p;
+      while (p < end && IsBlank(static_cast<unsigned char>(*p))) ++p;
+      if (p >= end) return false;
+      if (*p == '>') {
+        ++p;
+        break;
+      }
+      if (*p == '/') {
+        if (p + 1 >= end || p[1] != '>') return false;
+        p += 2;
+        empty = true;
+        break;
+      }
+      const char* a = p;
+      if (p == blank || !IsNameStart(static_cast<unsigned char>(*p))) return false;
+      while (p < end && IsNameChar(static_cast<unsigned char>(*p))) ++p;
+      std::string_view attr(a, static_cast<std::size_t>(p - a));
+      if (end - p < 2 || p[0] != '=' || p[1] != '"') return false;
+      p += 2;
+      *o++ = ' ';
+      o = CopyName(o, attr, utf8);
+      *o++ = '=';
+      *o++ = '"';
+      if (!(o = Reescape(o, p, end, true, utf8)) || p >= end) return false;
+      *o++ = '"';
+      ++p;
+    }
+    if (!empty) {
+      // Content of white space only is no content.
+      const char* q = p;
+      while (q < end && IsBlank(static_cast<unsigned char>(*q))) ++q;
+      if (end - q >= 2 && q[0] == '<' && q[1] == '/') {
+        std::size_t len = endTag(q, name);
+        if (!len) return false;
+        p = q + len;
+        empty = true;
+      }
+    }
+    s = p;
+    flags = kIndentNext | kNewlineNext;
+    if (empty) {
+      *o++ = ' ';
+      *o++ = '/';
+      *o++ = '>';
+      rootDone = depth == 0;
+    } else {
+      *o++ = '>';
+      open[depth++] = name;
+    }
+  }
+  if (!rootDone) return false;
+  out.append(scratch.Begin(), static_cast<std::size_t>(o - scratch.Begin()));
+  return true;
+}
+
+}  // namespace
+
+bool TWriter::CopyCp1251(std::string_view text, std::string* error) {
+  const std::size_t start = out_.size();
+  const bool inStartTag = inStartTag_;
+  StartChild();
+  if (ReindentCp1251(out_, text, indent_, open_.size())) return true;
+  out_.resize(start);
+  inStartTag_ = inStartTag;
+  // Any other form goes through the parser.
+  pugi::xml_document doc;
+  if (!LoadCp1251(text, doc, error)) return false;
+  pugi::xml_node root = DocumentElement(doc);
+  if (!root) return false;
+  Copy(root);
+  return true;
+}
+
+std::string TWriter::Finish() {
+  while (!open_.empty()) Close();
+  out_ += '\n';
+  g_lastWritten = out_.size();
+  return std::move(out_);
 }
 
 }  // namespace xml

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xml {
 
@@ -59,5 +60,44 @@ void SetAttrBool(pugi::xml_node node, const char* name, bool value);
 // Element names and texts are ASCII in the program's files; these take
 // code page 1251 for the general case.
 pugi::xml_node AddChild(pugi::xml_node parent, std::string_view name);
+
+// Prints a document as it is made, element by element, with the bytes
+// SaveToBytes gives for the same tree built with SetAttr and append_child:
+// for large files that are only written, without building the tree.
+class TWriter {
+ public:
+  // Starts with the declaration.
+  explicit TWriter(TIndent indent);
+  // A new element in the innermost open one (or the root); attributes follow.
+  void Open(const char* name);
+  // An attribute of the element just opened, before its first child; the
+  // value is cut at a zero byte, as SetAttr does.
+  void Attr(const char* name, std::string_view cp1251);
+  void Attr(const char* name, long long value);
+  void Attr(const char* name, int value) { Attr(name, static_cast<long long>(value)); }
+  void AttrFloat(const char* name, double value);
+  // Closes the innermost open element.
+  void Close();
+  // A copy of a parsed element and its sub-tree as the next child (what
+  // append_copy adds).
+  void Copy(const pugi::xml_node& element);
+  // The first element of a document held as code page 1251 text (a stop's
+  // board script), as Copy prints it once LoadCp1251 has parsed the text.
+  // False, with *error set as LoadCp1251 sets it, when the text is not
+  // well-formed or too deep (nothing is printed then); false with *error
+  // empty when it holds no element.
+  bool CopyCp1251(std::string_view text, std::string* error = nullptr);
+  // The file bytes, once every element is closed.
+  std::string Finish();
+
+ private:
+  void StartChild();
+  void Indent();
+
+  std::string out_;
+  std::vector<const char*> open_;
+  std::string_view indent_;
+  bool inStartTag_ = false;
+};
 
 }  // namespace xml

@@ -275,3 +275,33 @@ TEST(SoundTemplates, MiddleAndLastStop) {
   empty.Apply(a, &b, dir.Path(), missing);
   for (int e = 0; e < 3; ++e) EXPECT_EQ(a.Events().GetPlayList(e)->Count(), 0);
 }
+
+TEST(BusStop, GuidFinderFindsWhatTheDatabaseFinds) {
+  // Past its first searches the finder answers from an index; for every GUID,
+  // present once, present twice (the first in the database's order counts)
+  // or absent, it gives the database's own answer.
+  TBusStopsDB db;
+  std::vector<TGUID> guids;
+  for (int i = 0; i < 40; ++i) {
+    auto d = TBusStopDescription::Create();
+    d->SetName(0, "Остановка "_cp + std::to_string(i));
+    guids.push_back(d->GetGuid());
+    db.Add(d);
+  }
+  auto twin = TBusStopDescription::Create(GuidToString(guids[7]));
+  twin->SetName(0, "Близнец"_cp);
+  db.Add(twin);
+  guids.push_back(NewGuid());  // in no description
+  TGuidFinder finder(&db);
+  for (int round = 0; round < 3; ++round)
+    for (const TGUID& g : guids) {
+      int expected = -2, found = -2;
+      bool inDb = db.FindByGuid(g, expected);
+      EXPECT_EQ(finder.Find(g, found), inDb);
+      EXPECT_EQ(found, expected);
+    }
+  int index = 0;
+  TGuidFinder none(nullptr);
+  EXPECT_FALSE(none.Find(guids[0], index));
+  EXPECT_EQ(index, -1);
+}

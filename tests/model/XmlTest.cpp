@@ -1,6 +1,11 @@
 // XML files: declaration, indentation, older code page 1251 files, sub-trees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 #include "model/Encoding.h"
 #include "model/Xml.h"
 #include "support/TestSupport.h"
@@ -136,4 +141,153 @@ TEST(Xml, LongSubTreesConvertAsOneText) {
     doc.document_element().print(writer, "\t", pugi::format_raw, pugi::encoding_utf8);
     EXPECT_EQ(xml::NodeToCp1251(doc.document_element()), enc::FromUtf8(raw)) << pad;
   }
+}
+
+namespace {
+
+// A random small document in code page 1251: nested elements, attributes
+// and texts with entities, line ends, white space between elements and
+// characters outside ASCII; some with a form the writer leaves to the parser
+// (single quotes, CDATA, comments, other entities, control characters), some
+// broken by a byte changed or dropped.
+class TDocMaker {
+ public:
+  explicit TDocMaker(unsigned seed) : seed_(seed) {}
+
+  std::string Make() {
+    std::string s = Pick({"", "", " ", "\n", "\r\n"});
+    Element(s, 0);
+    s += Pick({"", "", "\n", "  "});
+    if (Next() % 6 == 0 && !s.empty()) {
+      std::size_t at = Next() % s.size();
+      if (Next() % 2)
+        s.erase(at, 1);
+      else
+        s[at] = Pick({"<", ">", "\"", "&", "/", "=", "'", "\x01", "\0"})[0];
+    }
+    return s;
+  }
+
+ private:
+  unsigned Next() {
+    seed_ = seed_ * 1103515245u + 12345u;
+    return (seed_ >> 16) & 0x7FFF;
+  }
+  std::string Pick(std::initializer_list<const char*> options) {
+    auto it = options.begin() + Next() % options.size();
+    return *it;
+  }
+  std::string Text() {
+    std::string t;
+    for (int k = Next() % 4; k >= 0; --k)
+      t += Pick({"text", "Текст", "№ 7 •", "€™", "\x98", " ", "\t", "\n", "\r\n", "&amp;", "&lt;",
+                 "&gt;", "&quot;", "&apos;", ">", "'", "\"", "&#65;", "&#1040;", "&nbsp;", "\x01",
+                 "]]>", "=/"});
+    return enc::FromUtf8(t);
+  }
+  void Element(std::string& s, int depth) {
+    std::string name = enc::FromUtf8(Pick({"a", "Board", "x:y", "n-1.2", "Имя", "_t"}));
+    s += "<" + name;
+    for (int k = Next() % 3; k > 0; --k) {
+      std::string value = Text();
+      value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
+      s += Pick({" ", " ", "\n\t", "  "}) + enc::FromUtf8(Pick({"n", "effect", "Знак", "a-b"})) +
+           (Next() % 12 ? "=\"" + value + "\"" : "='" + value + "'");
+    }
+    s += Pick({"", "", " ", "\n"});
+    unsigned form = Next() % 5;
+    if (depth >= 4 || form == 0) {
+      s += "/>";
+      return;
+    }
+    s += ">";
+    if (form == 1) {
+      s += Pick({"", " ", "\n\t"});  // empty content, or white space only
+    } else {
+      for (int k = Next() % 4; k >= 0; --k) {
+        switch (Next() % 6) {
+          case 0: s += Text(); break;
+          case 1: s += Pick({"\n\t", " ", "\r\n"}); break;
+          case 2: s += Pick({"<!-- c -->", "<![CDATA[c<d]]>", "<?p q?>", ""}); break;
+          default: Element(s, depth + 1);
+        }
+      }
+    }
+    s += "</" + name + Pick({">", ">", ">", " >"});
+  }
+
+  unsigned seed_;
+};
+
+// The stop's script as the route file has it when the tree is built and printed.
+std::string PrintedThroughTheTree(const std::string& script, bool& ok, std::string& error) {
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("R");
+  xml::SetAttr(root, "v", script);
+  pugi::xml_node holder = root.append_child("Script");
+  pugi::xml_document parsed;
+  ok = xml::LoadCp1251(script, parsed, &error) && xml::DocumentElement(parsed);
+  if (ok) holder.append_copy(xml::DocumentElement(parsed));
+  root.append_child("After");
+  return xml::SaveToBytes(doc, xml::TIndent::Tab);
+}
+
+std::string PrintedByTheWriter(const std::string& script, bool& ok, std::string& error) {
+  xml::TWriter w(xml::TIndent::Tab);
+  w.Open("R");
+  w.Attr("v", script);
+  w.Open("Script");
+  ok = w.CopyCp1251(script, &error);
+  w.Close();
+  w.Open("After");
+  w.Close();
+  w.Close();
+  return w.Finish();
+}
+
+}  // namespace
+
+TEST(Xml, WriterPrintsWhatTheTreePrinterPrints) {
+  // Scripts and values of every form, printed as they go, give the bytes of
+  // the same tree built and printed; a script that is not XML is refused
+  // with the parser's message.
+  std::vector<std::string> cases = {
+      "<TabloScripts><Fonts/><Events><Event n=\"0\"><Board n=\"0\"><Block effect=\"5\"><Text>Остановка № 1 •</Text></Block></Board></Event></Events></TabloScripts>"_cp,
+      "<a>  x  <b/>y<c>z</c>\n</a>",
+      "<a>\n\t<b>\n\t</b>\n</a>",
+      "<a x=\"1 &gt; 0 &amp; 'q' &quot;\" y=\"\">&lt;&gt;&amp;&quot;&apos;</a>",
+      "<a>&#1040;</a>",
+      "<a/><b/>",
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a>т</a>",
+      "<!-- c --><a><!-- d -->x<?p?></a>",
+      "<a><b></a>",
+      "",
+      "   ",
+      "text",
+      std::string("<a>\0</a>", 8),
+  };
+  // Scripts longer than the writer's first buffers, deep and wide.
+  std::string longText, wide = "<Events>", deep;
+  for (int k = 0; k < 3000; ++k) longText += "Остановка № 7 • «Парк» € &amp; &lt;x&gt; "_cp;
+  for (int k = 0; k < 400; ++k) wide += "<Board n=\"" + std::to_string(k) + "\"><Text>" + longText.substr(0, 50 + k) + "</Text></Board>";
+  for (int k = 0; k < xml::kMaxDepth; ++k) deep += "<B n=\"" + std::to_string(k) + "\">т";
+  for (int k = 0; k < xml::kMaxDepth; ++k) deep += "</B>";
+  cases.push_back("<T a=\"" + longText + "\">" + longText + "</T>");
+  cases.push_back(wide + "</Events>");
+  cases.push_back(deep);
+  cases.push_back("<X>" + deep + "</X>");  // one level too deep
+  for (unsigned seed = 1; seed <= 4000; ++seed) cases.push_back(TDocMaker(seed).Make());
+  int printed = 0;
+  for (const std::string& script : cases) {
+    bool treeOk = false, writerOk = false;
+    std::string treeError, writerError;
+    std::string tree = PrintedThroughTheTree(script, treeOk, treeError);
+    std::string writer = PrintedByTheWriter(script, writerOk, writerError);
+    ASSERT_EQ(writerOk, treeOk) << script;
+    EXPECT_EQ(writerError, treeError) << script;
+    if (!treeOk) continue;
+    ++printed;
+    ASSERT_EQ(writer, tree) << script;
+  }
+  EXPECT_GT(printed, 1000);
 }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 
 #include "model/Assert.h"
 #include "model/Encoding.h"
@@ -30,32 +32,190 @@ std::string CorruptText() {
             "резервной копии");
 }
 
-// One version-2 entry ("BusStopDesc"); nullptr for a broken entry.
-TBusStopDescriptionPtr ReadEntryV2(const pugi::xml_node& e) {
-  TVar id = xml::Attr(e, "id");
-  if (!id) return nullptr;
-  auto d = TBusStopDescription::Create(xml::Attr(e, "guid").value_or(""));
-  d->SetID(static_cast<std::uint16_t>(VarTextToInt(*id) & 0xFFFF));
-  d->SetKey(VarToBoolDef(xml::Attr(e, "key"), false));
-  pugi::xml_node names = e.child("Name"), sounds = e.child("SoundFile");
-  for (int i = 0; i < kLangCount; ++i) {
-    ReadLangChild(i, names, [&](int l, const std::string& t) { d->SetName(l, t); });
-    ReadLangChild(i, sounds, [&](int l, const std::string& t) { d->SetSoundFile(l, t); });
+// The file as a document, parsed where it was read to. The nesting depth
+// every loaded document is held to (xml::WithinDepth) is checked here only
+// for the rare forms that go through a conversion (depthChecked set); for
+// the usual file the reader checks it as it walks the entries, rather than
+// in a walk of its own over every node.
+bool LoadDocument(const std::string& path, pugi::xml_document& doc, std::string* error,
+                  bool& depthChecked) {
+  depthChecked = false;
+  doc.reset();
+  char* data = nullptr;
+  std::size_t size = 0;
+  if (!fsys::ReadFileBuffer(path, pugi::get_memory_allocation_function(),
+                            pugi::get_memory_deallocation_function(), data, size, error))
+    return false;
+  std::string_view bytes(data ? data : "", size);
+  const std::size_t bom = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  std::string_view text = bytes.substr(bom);
+  // Any declaration naming code page 1251 (all its names hold "1251"), UTF-16
+  // and the empty file are left to xml::LoadBytes, which converts them.
+  std::string_view declaration;
+  if (text.substr(0, 5) == "<?xml") declaration = text.substr(0, text.find("?>"));
+  if (bytes.empty() || bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF" ||
+      declaration.find("1251") != std::string_view::npos) {
+    bool ok = xml::LoadBytes(bytes, doc, error);
+    if (data) pugi::get_memory_deallocation_function()(data);
+    depthChecked = true;
+    return ok;
   }
-  int slot = 0;
-  for (pugi::xml_node c : e.child("Coords").children()) {
-    if (c.type() != pugi::node_element) continue;
-    if (slot >= kCoordCount) break;  // a ninth point has no slot
-    TBusStopCoord& p = *d->Points().GetPoint(slot++);
-    p.SetLon(VarToFloatDef(xml::Attr(c, "x"), 0));
-    p.SetLat(VarToFloatDef(xml::Attr(c, "y"), 0));
-    p.SetComment(VarToStrDef(xml::Attr(c, "value"), ""));
-    p.SetSize(OleVarToIntDef(xml::Attr(c, "size"), 0));
-    p.SetExtraSize(OleVarToIntDef(xml::Attr(c, "extraSize"), 0));
-    p.SetAzimuth(OleVarToIntDef(xml::Attr(c, "azimuth"), 0));
+  if (bom) std::memmove(data, data + bom, size - bom);
+  const unsigned options = pugi::parse_default | pugi::parse_declaration;
+  pugi::xml_parse_result r =
+      doc.load_buffer_inplace_own(data, size - bom, options, pugi::encoding_utf8);
+  if (r.status == pugi::status_no_document_element) r.offset = size - bom;
+  if (!r) {
+    if (error)
+      *error = std::string("XML: ") + r.description() + " (offset " + val::IntToStr(r.offset) + ")";
+    return false;
   }
-  return d;
+  return true;
 }
+
+// False when an element below node, which lies at the given depth (the
+// document's children at 1), nests deeper than xml::kMaxDepth.
+bool SubtreeWithinDepth(const pugi::xml_node& node, int depth) {
+  pugi::xml_node n = node.first_child();
+  if (!n) return true;
+  int d = depth + 1;
+  while (n) {
+    if (d > xml::kMaxDepth && n.type() == pugi::node_element) return false;
+    if (pugi::xml_node child = n.first_child()) {
+      n = child;
+      ++d;
+      continue;
+    }
+    pugi::xml_node next = n.next_sibling();
+    while (!next) {
+      n = n.parent();
+      if (--d == depth) return true;
+      next = n.next_sibling();
+    }
+    n = next;
+  }
+  return true;
+}
+
+// Names are matched as pugixml's lookups by name match them: the exact
+// bytes, and the first of several equal names counts.
+bool Named(const char* name, const char* expected) { return std::strcmp(name, expected) == 0; }
+
+// Reads version-2 entries straight from the document's values: each text is
+// converted once into a buffer used again for the next, numbers are read
+// from there, and each entry's elements are looked at once.
+class TEntryReaderV2 {
+ public:
+  // The entry's nodes, found in one pass that also checks the depth of
+  // everything below them (the entry lies at depth 2). False when too deep.
+  bool Scan(const pugi::xml_node& e) {
+    coordCount_ = 0;
+    for (auto& part : langs_)
+      for (auto& l : part) l = pugi::xml_node();
+    bool ok = true;
+    pugi::xml_node parts[3];  // Name, SoundFile, Coords
+    for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
+      const char* n = c.name();
+      int part = !parts[0] && Named(n, "Name") ? 0 : !parts[1] && Named(n, "SoundFile") ? 1
+               : !parts[2] && Named(n, "Coords") ? 2 : -1;
+      if (part < 0) {
+        ok = ok && SubtreeWithinDepth(c, 3);
+        continue;
+      }
+      parts[part] = c;
+      for (pugi::xml_node g = c.first_child(); g; g = g.next_sibling()) {
+        ok = ok && SubtreeWithinDepth(g, 4);
+        if (part == 2) {
+          if (g.type() == pugi::node_element && coordCount_ < kCoordCount) coords_[coordCount_++] = g;
+          continue;
+        }
+        const char* gn = g.name();
+        if (gn[0] == 'L' && gn[1] == 'a' && gn[2] == 'n' && gn[3] == 'g' && gn[4] >= '0' &&
+            gn[4] < '0' + kLangCount && gn[5] == 0 && !langs_[part][gn[4] - '0'])
+          langs_[part][gn[4] - '0'] = g;
+      }
+    }
+    return ok;
+  }
+
+  // The entry scanned last; nullptr for a broken entry. Its first-language
+  // name's sort key is appended to keys. May raise EConvertError.
+  TBusStopDescriptionPtr Read(const pugi::xml_node& e, std::string& keys) {
+    pugi::xml_attribute id, guid, key;
+    for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
+      const char* n = a.name();
+      if (!id && Named(n, "id"))
+        id = a;
+      else if (!guid && Named(n, "guid"))
+        guid = a;
+      else if (!key && Named(n, "key"))
+        key = a;
+    }
+    if (!id) return nullptr;
+    // A GUID text is ASCII; anything else is no GUID, before conversion or after.
+    auto g = StringToGuid(guid ? std::string_view(guid.value()) : std::string_view());
+    auto d = std::make_shared<TBusStopDescription>(g ? *g : NewGuid());
+    d->SetID(static_cast<std::uint16_t>(VarTextToInt(Text(id)) & 0xFFFF));
+    d->SetKey(key ? VarTextToBool(Text(key)) : false);
+    for (int i = 0; i < kLangCount; ++i) {
+      d->SetName(i, LangText(langs_[0][i]));
+      if (i == 0) AppendAnsiSortKey(keys, text_);
+      d->SetSoundFile(i, LangText(langs_[1][i]));
+    }
+    for (int slot = 0; slot < coordCount_; ++slot) {
+      pugi::xml_attribute x, y, value, size, extraSize, azimuth;
+      for (pugi::xml_attribute a = coords_[slot].first_attribute(); a; a = a.next_attribute()) {
+        const char* n = a.name();
+        pugi::xml_attribute* to = nullptr;
+        switch (n[0]) {
+          case 'x': to = n[1] == 0 ? &x : nullptr; break;
+          case 'y': to = n[1] == 0 ? &y : nullptr; break;
+          case 'v': to = Named(n, "value") ? &value : nullptr; break;
+          case 's': to = Named(n, "size") ? &size : nullptr; break;
+          case 'e': to = Named(n, "extraSize") ? &extraSize : nullptr; break;
+          case 'a': to = Named(n, "azimuth") ? &azimuth : nullptr; break;
+        }
+        if (to && !*to) *to = a;
+      }
+      TBusStopCoord& p = *d->Points().GetPoint(slot);
+      p.SetLon(x ? VarTextToFloat(Text(x)) : 0);
+      p.SetLat(y ? VarTextToFloat(Text(y)) : 0);
+      p.SetComment(value ? Text(value) : Empty());
+      p.SetSize(OleInt(size));
+      p.SetExtraSize(OleInt(extraSize));
+      p.SetAzimuth(OleInt(azimuth));
+    }
+    return d;
+  }
+
+ private:
+  const std::string& Empty() {
+    text_.clear();
+    return text_;
+  }
+  // The attribute's value as code page 1251 text, in the reused buffer.
+  const std::string& Text(const pugi::xml_attribute& a) {
+    text_.clear();
+    enc::AppendFromUtf8(text_, a.value());
+    return text_;
+  }
+  // The "value" of a Lang child, "" without the child or the attribute.
+  const std::string& LangText(const pugi::xml_node& lang) {
+    if (!lang) return Empty();
+    pugi::xml_attribute a = lang.attribute("value");
+    return a ? Text(a) : Empty();
+  }
+  // As OleVarToIntDef with the default 0: absent or empty gives 0.
+  std::int32_t OleInt(const pugi::xml_attribute& a) {
+    if (!a || !*a.value()) return 0;
+    return static_cast<std::int32_t>(VarTextToInt(Text(a)));
+  }
+
+  std::string text_;
+  pugi::xml_node langs_[2][kLangCount];
+  pugi::xml_node coords_[kCoordCount];
+  int coordCount_ = 0;
+};
 
 // One version-1 entry (any element name); nullptr for a broken entry.
 TBusStopDescriptionPtr ReadEntryV1(const pugi::xml_node& e) {
@@ -286,20 +446,50 @@ void TBusStopsDB::ImportFile(const std::string& fileName) {
   MergeFrom(other);
 }
 
-int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& broken) {
+int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& broken, bool& tooDeep) {
   std::vector<TBusStopDescriptionPtr> loaded;
-  for (pugi::xml_node e : root.children()) {
-    if (e.type() != pugi::node_element) continue;
-    try {
-      auto d = version == 2 ? ReadEntryV2(e) : ReadEntryV1(e);
-      if (d)
-        loaded.push_back(std::move(d));
-      else
-        broken = true;
-    } catch (const EConvertError&) {
+  // The sort keys of the first-language names, one after another.
+  std::string keyText;
+  std::vector<std::uint32_t> keyStart;
+  if (version == 2) {
+    TEntryReaderV2 reader;
+    for (pugi::xml_node e : root.children()) {
+      if (e.type() != pugi::node_element) continue;
+      if (!reader.Scan(e)) {
+        tooDeep = true;
+        return 0;
+      }
+      const std::size_t keyEnd = keyText.size();
+      try {
+        auto d = reader.Read(e, keyText);
+        if (d) {
+          keyStart.push_back(static_cast<std::uint32_t>(keyEnd));
+          loaded.push_back(std::move(d));
+          continue;
+        }
+      } catch (const EConvertError&) {
+      }
+      keyText.resize(keyEnd);
       broken = true;
     }
+  } else {
+    for (pugi::xml_node e : root.children()) {
+      if (e.type() != pugi::node_element) continue;
+      try {
+        auto d = ReadEntryV1(e);
+        if (d) {
+          keyStart.push_back(static_cast<std::uint32_t>(keyText.size()));
+          AppendAnsiSortKey(keyText, d->GetName(0));
+          loaded.push_back(std::move(d));
+        } else {
+          broken = true;
+        }
+      } catch (const EConvertError&) {
+        broken = true;
+      }
+    }
   }
+  keyStart.push_back(static_cast<std::uint32_t>(keyText.size()));
   // The ids in the file stay; new ones are handed out after the largest.
   for (const auto& d : loaded)
     if (d->GetID() != kNoStopId) LastID = std::max<std::int32_t>(LastID, d->GetID());
@@ -313,33 +503,34 @@ int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& brok
   // Into an empty list: the same result as adding one by one (sorted, equal
   // names merged into the first of them, ids handed out in file order), in
   // n log n rather than n * n.
-  std::vector<const std::string*> keys(loaded.size());
-  for (std::size_t i = 0; i < loaded.size(); ++i) keys[i] = &loaded[i]->NameKey();
-  // Sorted by the first sixteen bytes of each key held beside it (as numbers
-  // that order as the bytes do), the whole keys looked at only on a tie: the
-  // keys themselves lie all over memory.
+  auto keyOf = [&](std::size_t i) {
+    return std::string_view(keyText).substr(keyStart[i], keyStart[i + 1] - keyStart[i]);
+  };
+  // Sorted by the first eight bytes of each key held beside it (as a number
+  // that orders as the bytes do), the whole keys looked at only on a tie;
+  // equal keys keep the file's order.
   struct TSortEntry {
-    std::uint64_t head[2];
-    int index;
+    std::uint64_t head;
+    std::uint32_t index;
   };
   std::vector<TSortEntry> sorted(loaded.size());
   for (std::size_t i = 0; i < loaded.size(); ++i) {
-    const std::string& key = *keys[i];
-    TSortEntry& e = sorted[i];
-    e = {{0, 0}, static_cast<int>(i)};
-    for (std::size_t k = 0; k < 16; ++k)
-      e.head[k / 8] = (e.head[k / 8] << 8) | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0u);
+    std::string_view key = keyOf(i);
+    std::uint64_t head = 0;
+    for (std::size_t k = 0; k < 8; ++k)
+      head = (head << 8) | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0u);
+    sorted[i] = {head, static_cast<std::uint32_t>(i)};
   }
-  std::stable_sort(sorted.begin(), sorted.end(), [&](const TSortEntry& a, const TSortEntry& b) {
-    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
-    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-    return *keys[a.index] < *keys[b.index];
+  std::sort(sorted.begin(), sorted.end(), [&](const TSortEntry& a, const TSortEntry& b) {
+    if (a.head != b.head) return a.head < b.head;
+    int c = keyOf(a.index).compare(keyOf(b.index));
+    return c != 0 ? c < 0 : a.index < b.index;
   });
   std::vector<int> order(loaded.size());
-  for (std::size_t k = 0; k < sorted.size(); ++k) order[k] = sorted[k].index;
+  for (std::size_t k = 0; k < sorted.size(); ++k) order[k] = static_cast<int>(sorted[k].index);
   std::vector<int> leader(loaded.size());
   for (std::size_t k = 0; k < order.size(); ++k) {
-    bool first = k == 0 || *keys[order[k]] != *keys[order[k - 1]];
+    bool first = k == 0 || keyOf(order[k]) != keyOf(order[k - 1]);
     leader[order[k]] = first ? order[k] : leader[order[k - 1]];
   }
   std::vector<bool> used(65536, false);
@@ -369,7 +560,7 @@ int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& brok
       loaded[leader[i]]->MergeFrom(loaded[i].get());
   items_.reserve(order.size());
   for (int i : order)
-    if (leader[i] == i && !dropped[i]) items_.push_back(loaded[i]);
+    if (leader[i] == i && !dropped[i]) items_.push_back(std::move(loaded[i]));
   return noId;
 }
 
@@ -377,17 +568,32 @@ bool TBusStopsDB::Load() {
   loadFailed_ = partlyRead_ = backupDone_ = false;
   pugi::xml_document doc;
   std::string error;
-  if (!xml::LoadFile(FileName, doc, &error)) {
+  bool depthChecked = false;
+  auto failed = [&] {
     loadFailed_ = true;
     ShowDbWarning(CorruptText() + "\n" + FileName + ": " + error);
     return false;
-  }
+  };
+  // A document nested too deep is refused before anything else is looked at.
+  auto tooDeep = [&] { return !depthChecked && !xml::WithinDepth(doc, &error); };
+  if (!LoadDocument(FileName, doc, &error, depthChecked)) return failed();
   pugi::xml_node root = doc.child("BusStopsDB");
   if (!root) {
+    if (tooDeep()) return failed();
     loadFailed_ = true;
     ShowDbWarning(CorruptText() + "\n" + FileName);
     return false;
   }
+  // Whatever lies beside the root is checked here, the root's own entries as
+  // they are read.
+  if (!depthChecked) {
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+      if (n != root && !SubtreeWithinDepth(n, 1)) {
+        xml::WithinDepth(doc, &error);
+        return failed();
+      }
+  }
+  const std::int32_t lastIdBefore = LastID;
   bool broken = false;
   try {
     LastID = VarToIntDef(xml::Attr(root, "LastID"), -1);
@@ -402,12 +608,27 @@ bool TBusStopsDB::Load() {
   } catch (const EConvertError&) {
   }
   if (version != 1 && version != 2) {
+    if (tooDeep()) {
+      LastID = lastIdBefore;
+      return failed();
+    }
     loadFailed_ = true;
     ShowDbWarning(Tr("Версия базы данных не поддерживается в данной программе! \n"
                      "Обновите версию ПО для работы с БД данного формата"));
     return false;
   }
-  const int noId = LoadEntries(root, version, broken);
+  if (version == 1 && tooDeep()) {
+    LastID = lastIdBefore;
+    return failed();
+  }
+  bool deep = false;
+  const int noId = LoadEntries(root, version, broken, deep);
+  if (deep) {
+    // Found while reading, before anything was kept.
+    LastID = lastIdBefore;
+    xml::WithinDepth(doc, &error);
+    return failed();
+  }
   if (broken) {
     partlyRead_ = true;
     std::string text = CorruptText();

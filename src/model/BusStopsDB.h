@@ -95,7 +95,9 @@ class TBusStopsDB {
   int NextFreeId() const;
   int InsertSorted(const TBusStopDescriptionPtr& d, bool& merged);
   // Yields how many stops were left out because no id was free for them.
-  int LoadEntries(const pugi::xml_node& root, int version, bool& broken);
+  // tooDeep is set, and nothing kept, when an entry nests deeper than a
+  // document may (version 2; the caller checks version 1 files itself).
+  int LoadEntries(const pugi::xml_node& root, int version, bool& broken, bool& tooDeep);
 
   std::vector<TBusStopDescriptionPtr> items_;
   bool loadFailed_ = false;

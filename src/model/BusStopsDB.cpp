@@ -99,7 +99,48 @@ bool SubtreeWithinDepth(const pugi::xml_node& node, int depth) {
 
 // Names are matched as pugixml's lookups by name match them: the exact
 // bytes, and the first of several equal names counts.
-bool Named(const char* name, const char* expected) { return std::strcmp(name, expected) == 0; }
+bool Named(const char* name, const char* expected) {
+  for (; *expected; ++name, ++expected)
+    if (*name != *expected) return false;
+  return *name == 0;
+}
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The plain forms numbers take in the program's files, read without a
+// conversion: "[-]digits" for integers and "[-]digits[.digits]" with at most
+// fifteen digits for reals. Both give exactly what VarTextToInt and
+// VarTextToFloat give: an integer of up to eighteen digits is exact, and so
+// is a real of at most fifteen digits over a power of ten up to 1e22, which
+// one division rounds correctly, as the full conversion does. Anything else
+// yields nothing and takes the full way.
+std::optional<std::int64_t> PlainInt(const char* p) {
+  bool negative = *p == '-';
+  if (negative) ++p;
+  std::int64_t v = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p, ++digits) v = v * 10 + (*p - '0');
+  if (*p != 0 || digits == 0 || digits > 18) return std::nullopt;
+  return negative ? -v : v;
+}
+
+std::optional<double> PlainFloat(const char* p) {
+  bool negative = *p == '-';
+  if (negative) ++p;
+  std::int64_t m = 0;
+  int digits = 0, decimals = 0;
+  for (; *p >= '0' && *p <= '9'; ++p, ++digits) m = m * 10 + (*p - '0');
+  if (digits == 0) return std::nullopt;
+  if (*p == '.') {
+    for (++p; *p >= '0' && *p <= '9'; ++p, ++digits, ++decimals) m = m * 10 + (*p - '0');
+    if (decimals == 0) return std::nullopt;
+  }
+  if (*p != 0 || digits > 15) return std::nullopt;
+  double v = static_cast<double>(m) / kPow10[decimals];
+  return negative ? -v : v;
+}
 
 // Reads version-2 entries straight from the document's values: each text is
 // converted once into a buffer used again for the next, numbers are read
@@ -155,7 +196,7 @@ class TEntryReaderV2 {
     // A GUID text is ASCII; anything else is no GUID, before conversion or after.
     auto g = StringToGuid(guid ? std::string_view(guid.value()) : std::string_view());
     auto d = std::make_shared<TBusStopDescription>(g ? *g : NewGuid());
-    d->SetID(static_cast<std::uint16_t>(VarTextToInt(Text(id)) & 0xFFFF));
+    d->SetID(static_cast<std::uint16_t>(Int(id) & 0xFFFF));
     d->SetKey(key ? VarTextToBool(Text(key)) : false);
     for (int i = 0; i < kLangCount; ++i) {
       d->SetName(i, LangText(langs_[0][i]));
@@ -178,8 +219,8 @@ class TEntryReaderV2 {
         if (to && !*to) *to = a;
       }
       TBusStopCoord& p = *d->Points().GetPoint(slot);
-      p.SetLon(x ? VarTextToFloat(Text(x)) : 0);
-      p.SetLat(y ? VarTextToFloat(Text(y)) : 0);
+      p.SetLon(x ? Float(x) : 0);
+      p.SetLat(y ? Float(y) : 0);
       p.SetComment(value ? Text(value) : Empty());
       p.SetSize(OleInt(size));
       p.SetExtraSize(OleInt(extraSize));
@@ -205,10 +246,19 @@ class TEntryReaderV2 {
     pugi::xml_attribute a = lang.attribute("value");
     return a ? Text(a) : Empty();
   }
+  // As VarTextToInt and VarTextToFloat of the value.
+  std::int64_t Int(const pugi::xml_attribute& a) {
+    auto v = PlainInt(a.value());
+    return v ? *v : VarTextToInt(Text(a));
+  }
+  double Float(const pugi::xml_attribute& a) {
+    auto v = PlainFloat(a.value());
+    return v ? *v : VarTextToFloat(Text(a));
+  }
   // As OleVarToIntDef with the default 0: absent or empty gives 0.
   std::int32_t OleInt(const pugi::xml_attribute& a) {
     if (!a || !*a.value()) return 0;
-    return static_cast<std::int32_t>(VarTextToInt(Text(a)));
+    return static_cast<std::int32_t>(Int(a));
   }
 
   std::string text_;
@@ -506,23 +556,24 @@ int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& brok
   auto keyOf = [&](std::size_t i) {
     return std::string_view(keyText).substr(keyStart[i], keyStart[i + 1] - keyStart[i]);
   };
-  // Sorted by the first eight bytes of each key held beside it (as a number
-  // that orders as the bytes do), the whole keys looked at only on a tie;
+  // Sorted by the first sixteen bytes of each key held beside it (as numbers
+  // that order as the bytes do), the whole keys looked at only on a tie;
   // equal keys keep the file's order.
   struct TSortEntry {
-    std::uint64_t head;
+    std::uint64_t head[2];
     std::uint32_t index;
   };
   std::vector<TSortEntry> sorted(loaded.size());
   for (std::size_t i = 0; i < loaded.size(); ++i) {
     std::string_view key = keyOf(i);
-    std::uint64_t head = 0;
-    for (std::size_t k = 0; k < 8; ++k)
-      head = (head << 8) | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0u);
-    sorted[i] = {head, static_cast<std::uint32_t>(i)};
+    TSortEntry& e = sorted[i];
+    e = {{0, 0}, static_cast<std::uint32_t>(i)};
+    for (std::size_t k = 0; k < 16; ++k)
+      e.head[k / 8] = (e.head[k / 8] << 8) | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0u);
   }
   std::sort(sorted.begin(), sorted.end(), [&](const TSortEntry& a, const TSortEntry& b) {
-    if (a.head != b.head) return a.head < b.head;
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
     int c = keyOf(a.index).compare(keyOf(b.index));
     return c != 0 ? c < 0 : a.index < b.index;
   });

@@ -2,6 +2,7 @@
 
 #include <uuid/uuid.h>
 
+#include <array>
 #include <cstdio>
 
 #include "model/Assert.h"
@@ -29,12 +30,18 @@ std::string GuidToString(const TGUID& g) {
 
 namespace {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// The value of each hex digit byte, 0xFF for every other byte.
+constexpr auto kHex = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (auto& v : t) v = 0xFF;
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+  for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+  return t;
+}();
+
+// Where the two digits of each of the sixteen bytes stand in the text.
+constexpr int kBytePos[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
 
 }  // namespace
 
@@ -43,14 +50,14 @@ std::optional<TGUID> StringToGuid(std::string_view s) {
       s[19] != '-' || s[24] != '-')
     return std::nullopt;
   std::uint8_t bytes[16];
-  int n = 0;
-  for (std::size_t i = 1; i < 37; ++i) {
-    if (i == 9 || i == 14 || i == 19 || i == 24) continue;
-    int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    bytes[n++] = static_cast<std::uint8_t>(hi * 16 + lo);
-    ++i;
+  unsigned bad = 0;
+  for (int n = 0; n < 16; ++n) {
+    std::uint8_t hi = kHex[static_cast<unsigned char>(s[kBytePos[n]])];
+    std::uint8_t lo = kHex[static_cast<unsigned char>(s[kBytePos[n] + 1])];
+    bad |= hi | lo;
+    bytes[n] = static_cast<std::uint8_t>((hi << 4) | (lo & 0x0F));
   }
+  if (bad & 0xF0) return std::nullopt;
   TGUID g;
   g.D1 = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
          (std::uint32_t(bytes[2]) << 8) | bytes[3];

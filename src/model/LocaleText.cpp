@@ -85,6 +85,26 @@ class TFastCollation {
   void AppendKey(std::string& out, std::string_view s) const {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
+    constexpr std::size_t kShort = 64;
+    if (n <= kShort) {
+      // One pass, the secondaries gathered aside while the primaries go out.
+      char primary[kShort * kMaxElements * 2], secondary[kShort * kMaxElements];
+      char* o = primary;
+      char* sec = secondary;
+      for (std::size_t i = 0; i < n;) {
+        const TUnit& u = UnitAt(p, n, i);
+        for (int k = 0; k < u.primaries; ++k) {
+          if (wide_) *o++ = static_cast<char>(u.primary[k] >> 8);
+          *o++ = static_cast<char>(u.primary[k] & 0xFF);
+        }
+        for (int k = 0; k < u.secondaries; ++k) *sec++ = static_cast<char>(u.secondary[k]);
+      }
+      *o++ = '\x01';
+      out.reserve(out.size() + (o - primary) + (sec - secondary));
+      out.append(primary, o);
+      out.append(secondary, sec);
+      return;
+    }
     std::size_t size = 1;
     for (std::size_t i = 0; i < n;) {
       const TUnit& u = UnitAt(p, n, i);

@@ -1,0 +1,124 @@
+// The stop database reader takes the usual number forms of its files
+// straight from the document and checks nesting as it walks the entries:
+// both must give what the general conversions and the document-wide depth
+// check give.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/Assert.h"
+#include "model/BusStopsDB.h"
+#include "model/Encoding.h"
+#include "model/LangStrings.h"
+#include "model/Xml.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string OneEntryFile(const std::string& id, const std::string& x, const std::string& size) {
+  return "<BusStopsDB version=\"2\" LastID=\"3\"><BusStopDesc id=\"" + id +
+         "\" guid=\"{11111111-2222-3333-4444-555555555555}\"><Name><Lang0 value=\"A\"/></Name>"
+         "<Coords><Coord0 x=\"" + x + "\" y=\"1\" size=\"" + size + "\"/></Coords></BusStopDesc>"
+         "</BusStopsDB>";
+}
+
+TEST(BusStopsDBRead, NumbersReadAsTheGeneralConversionsReadThem) {
+  const char* reals[] = {"37.5", "-0", "-55.123456789012", "12345678901234.5", "123456789012345.6",
+                         "179.99999999999999", "0.1000000000000000055511151231257827", "5.",
+                         ".5", "-.5", "1e2", " 7", "7 ", "+3", "3,5", "", "-", "abc", "１", "0007.25"};
+  const char* ints[] = {"40", "-40", "0", "007", "4.5", "5.5", "2147483648", "123456789012345678",
+                        "99999999999999999999", "0x10", " 12", "+12", "", "-", "1e3"};
+  auto check = [](const std::string& id, const std::string& x, const std::string& size) {
+    SCOPED_TRACE("id=" + id + " x=" + x + " size=" + size);
+    // What the general conversions make of the texts.
+    bool broken = false;
+    TBusStopCoord expected;
+    std::uint16_t expectedId = 0;
+    try {
+      expectedId = static_cast<std::uint16_t>(VarTextToInt(enc::FromUtf8(id)) & 0xFFFF);
+      expected.SetLon(VarTextToFloat(enc::FromUtf8(x)));
+      expected.SetSize(OleVarToIntDef(enc::FromUtf8(size), 0));
+    } catch (const EConvertError&) {
+      broken = true;
+    }
+    TRecordingSink sink;
+    TTempDir dir;
+    dir.Write("BusStops.db", OneEntryFile(id, x, size));
+    TBusStopsDB db(dir.File("BusStops.db"));
+    ASSERT_FALSE(db.LoadFailed());
+    EXPECT_EQ(db.PartlyRead(), broken);
+    ASSERT_EQ(db.Count(), broken ? 0 : 1);
+    if (broken) return;
+    const auto& d = db.GetItem(0);
+    EXPECT_EQ(d->GetID(), expectedId);
+    EXPECT_EQ(std::signbit(d->GetLon(0)), std::signbit(expected.GetLon()));
+    EXPECT_EQ(d->GetLon(0), expected.GetLon());
+    EXPECT_EQ(d->GetSize(0), expected.GetSize());
+  };
+  for (const char* x : reals) check("3", x, "40");
+  for (const char* n : ints) check("3", "37.5", n);
+  for (const char* n : ints) check(n, "37.5", "40");
+}
+
+// An element nested below the bound, wherever it lies in a file.
+std::string Nest(int levels) {
+  std::string s;
+  for (int i = 0; i < levels; ++i) s += "<d>";
+  for (int i = 0; i < levels; ++i) s += "</d>";
+  return s;
+}
+
+TEST(BusStopsDBRead, NestingDeeperThanDocumentsMayIsRefusedWhereverItLies) {
+  const std::string entry = "<BusStopDesc id=\"1\"><Name><Lang0 value=\"A\"/></Name></BusStopDesc>";
+  // The root lies at depth 1, an entry at 2, its parts at 3, their children at 4.
+  struct {
+    const char* where;
+    std::string content;
+    bool tooDeep;
+  } cases[] = {
+      {"in an unread part, at the bound",
+       "<BusStopsDB version=\"2\">" + entry + "<BusStopDesc id=\"2\"><AdText>" + Nest(xml::kMaxDepth - 3) +
+           "</AdText></BusStopDesc></BusStopsDB>",
+       false},
+      {"in an unread part", "<BusStopsDB version=\"2\">" + entry + "<BusStopDesc id=\"2\"><AdText>" +
+                                Nest(xml::kMaxDepth - 2) + "</AdText></BusStopDesc></BusStopsDB>",
+       true},
+      {"in a name", "<BusStopsDB version=\"2\"><BusStopDesc id=\"2\"><Name><Lang0 value=\"B\">" +
+                        Nest(xml::kMaxDepth - 3) + "</Lang0></Name></BusStopDesc></BusStopsDB>",
+       true},
+      {"in a point", "<BusStopsDB version=\"2\"><BusStopDesc id=\"2\"><Coords><Coord0 x=\"1\">" +
+                         Nest(xml::kMaxDepth - 3) + "</Coord0></Coords></BusStopDesc></BusStopsDB>",
+       true},
+      {"in a broken entry", "<BusStopsDB version=\"2\"><BusStopDesc id=\"x\"><AdText>" +
+                                Nest(xml::kMaxDepth - 2) + "</AdText></BusStopDesc></BusStopsDB>",
+       true},
+      {"in a second name", "<BusStopsDB version=\"2\"><BusStopDesc id=\"2\"><Name/><Name>" +
+                               Nest(xml::kMaxDepth - 2) + "</Name></BusStopDesc></BusStopsDB>",
+       true},
+      {"in a version 1 file", "<BusStopsDB version=\"1\"><Stop ID=\"1\" Name=\"A\">" +
+                                  Nest(xml::kMaxDepth - 1) + "</Stop></BusStopsDB>",
+       true},
+      {"in a file of an unknown version",
+       "<BusStopsDB version=\"3\">" + Nest(xml::kMaxDepth) + "</BusStopsDB>", true},
+      {"in a file of another root", "<Other>" + Nest(xml::kMaxDepth) + "</Other>", true},
+  };
+  for (const auto& c : cases) {
+    TRecordingSink sink;
+    TTempDir dir;
+    dir.Write("BusStops.db", c.content);
+    TBusStopsDB db(dir.File("BusStops.db"));
+    EXPECT_EQ(db.LoadFailed(), c.tooDeep) << c.where;
+    ASSERT_EQ(sink.Messages.size(), c.tooDeep ? 1u : 0u) << c.where;
+    if (!c.tooDeep) {
+      EXPECT_EQ(db.Count(), 2) << c.where;
+      continue;
+    }
+    EXPECT_NE(sink.Messages[0].Text.find("nested deeper"), std::string::npos) << c.where;
+    EXPECT_EQ(db.Count(), 0) << c.where;
+    EXPECT_EQ(db.LastID, -1) << c.where;
+    EXPECT_FALSE(db.Save()) << c.where;
+    EXPECT_EQ(dir.Read("BusStops.db"), c.content) << c.where;
+  }
+}
+
+}  // namespace

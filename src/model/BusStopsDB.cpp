@@ -1,6 +1,8 @@
 #include "model/BusStopsDB.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -292,16 +294,47 @@ TBusStopDescriptionPtr ReadEntryV1(const pugi::xml_node& e) {
   return d;
 }
 
+// The writing counterparts of xml::SetAttr and AddValueChild for elements
+// made just now (no attribute to look for first): the same texts, cut at a
+// zero byte and converted to UTF-8 unless plain ASCII.
+void PutAttr(pugi::xml_node node, const char* name, std::string_view cp1251) {
+  cp1251 = cp1251.substr(0, std::min(cp1251.size(), cp1251.find('\0')));
+  pugi::xml_attribute a = node.append_attribute(name);
+  if (enc::IsAscii(cp1251)) {
+    a.set_value(cp1251.data(), cp1251.size());
+    return;
+  }
+  std::string utf8 = enc::ToUtf8(cp1251);
+  a.set_value(utf8.data(), utf8.size());
+}
+
+void PutAttr(pugi::xml_node node, const char* name, long long value) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  node.append_attribute(name).set_value(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+void PutValueChild(pugi::xml_node parent, const char* name, const std::string& value) {
+  if (value.empty()) return;
+  PutAttr(parent.append_child(name), "value", value);
+}
+
+const char* const kLangNames[] = {"Lang0", "Lang1", "Lang2"};
+static_assert(std::size(kLangNames) == kLangCount);
+const char* const kCoordNames[] = {"Coord0", "Coord1", "Coord2", "Coord3",
+                                   "Coord4", "Coord5", "Coord6", "Coord7"};
+static_assert(std::size(kCoordNames) == kCoordCount);
+
 void WriteEntry(pugi::xml_node parent, const TBusStopDescription& d) {
   pugi::xml_node e = parent.append_child("BusStopDesc");
-  xml::SetAttr(e, "id", static_cast<int>(d.GetID()));
-  if (d.GetKey()) xml::SetAttrBool(e, "key", true);
-  xml::SetAttr(e, "guid", d.GuidText());
+  PutAttr(e, "id", static_cast<long long>(d.GetID()));
+  if (d.GetKey()) PutAttr(e, "key", val::BoolToStr(true));
+  PutAttr(e, "guid", d.GuidText());
   pugi::xml_node names = e.append_child("Name");
   pugi::xml_node sounds = e.append_child("SoundFile");
   for (int i = 0; i < kLangCount; ++i) {
-    AddValueChild(names, "Lang" + val::IntToStr(i), d.GetName(i));
-    AddValueChild(sounds, "Lang" + val::IntToStr(i), d.GetSoundFile(i));
+    PutValueChild(names, kLangNames[i], d.Names().GetStr(i));
+    PutValueChild(sounds, kLangNames[i], d.SoundFiles().GetStr(i));
   }
   e.append_child("AdSoundFile");
   e.append_child("AdText");
@@ -316,13 +349,13 @@ void WriteEntry(pugi::xml_node parent, const TBusStopDescription& d) {
   }
   for (int i = 0; i <= last; ++i) {
     const TBusStopCoord& p = *d.Points().GetPoint(i);
-    pugi::xml_node c = coords.append_child(("Coord" + val::IntToStr(i)).c_str());
-    xml::SetAttrFloat(c, "x", p.GetLon());
-    xml::SetAttrFloat(c, "y", p.GetLat());
-    xml::SetAttr(c, "value", p.GetComment());
-    xml::SetAttr(c, "size", p.GetSize());
-    xml::SetAttr(c, "extraSize", p.GetExtraSize());
-    xml::SetAttr(c, "azimuth", p.GetAzimuth());
+    pugi::xml_node c = coords.append_child(kCoordNames[i]);
+    PutAttr(c, "x", val::FloatToStr(p.GetLon()));
+    PutAttr(c, "y", val::FloatToStr(p.GetLat()));
+    PutAttr(c, "value", p.GetComment());
+    PutAttr(c, "size", static_cast<long long>(p.GetSize()));
+    PutAttr(c, "extraSize", static_cast<long long>(p.GetExtraSize()));
+    PutAttr(c, "azimuth", static_cast<long long>(p.GetAzimuth()));
   }
 }
 

@@ -20,14 +20,6 @@ TGUID NewGuid() {
   return g;
 }
 
-std::string GuidToString(const TGUID& g) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                static_cast<unsigned>(g.D1), g.D2, g.D3, g.D4[0], g.D4[1], g.D4[2], g.D4[3],
-                g.D4[4], g.D4[5], g.D4[6], g.D4[7]);
-  return buf;
-}
-
 namespace {
 
 // The value of each hex digit byte, 0xFF for every other byte.
@@ -44,6 +36,25 @@ constexpr auto kHex = [] {
 constexpr int kBytePos[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
 
 }  // namespace
+
+std::string GuidToString(const TGUID& g) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::uint8_t bytes[16] = {
+      static_cast<std::uint8_t>(g.D1 >> 24), static_cast<std::uint8_t>(g.D1 >> 16),
+      static_cast<std::uint8_t>(g.D1 >> 8),  static_cast<std::uint8_t>(g.D1),
+      static_cast<std::uint8_t>(g.D2 >> 8),  static_cast<std::uint8_t>(g.D2),
+      static_cast<std::uint8_t>(g.D3 >> 8),  static_cast<std::uint8_t>(g.D3)};
+  for (int i = 0; i < 8; ++i) bytes[8 + i] = g.D4[i];
+  // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+  std::string s(38, '-');
+  s.front() = '{';
+  s.back() = '}';
+  for (int n = 0; n < 16; ++n) {
+    s[kBytePos[n]] = kDigits[bytes[n] >> 4];
+    s[kBytePos[n] + 1] = kDigits[bytes[n] & 0x0F];
+  }
+  return s;
+}
 
 std::optional<TGUID> StringToGuid(std::string_view s) {
   if (s.size() != 38 || s[0] != '{' || s[37] != '}' || s[9] != '-' || s[14] != '-' ||

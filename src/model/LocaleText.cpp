@@ -92,6 +92,12 @@ class TFastCollation {
       char* o = primary;
       char* sec = secondary;
       for (std::size_t i = 0; i < n;) {
+        if (const auto& f = simple_[p[i]]; f.primary != 0) {
+          *o++ = static_cast<char>(f.primary);
+          *sec++ = static_cast<char>(f.secondary);
+          ++i;
+          continue;
+        }
         const TUnit& u = UnitAt(p, n, i);
         for (int k = 0; k < u.primaries; ++k) {
           if (wide_) *o++ = static_cast<char>(u.primary[k] >> 8);
@@ -141,8 +147,15 @@ class TFastCollation {
     return units_[b];
   }
 
+  // The one-byte primary and secondary codes of a character that is a unit
+  // of one element by itself (most are); primary 0 for the others.
+  struct TSimple {
+    std::uint8_t primary = 0, secondary = 0;
+  };
+
   bool usable_ = false;
   bool wide_ = false;
+  std::array<TSimple, 256> simple_{};
   std::array<TUnit, 256> units_{};
   std::array<bool, 256> hasPairs_{};
   std::array<std::vector<std::pair<unsigned char, TUnit>>, 256> pairs_;
@@ -275,6 +288,13 @@ bool TFastCollation::Build(icu::Collator& collator) {
     if (!unitOf(paired[k], u)) return false;
     pairs_[pairTexts[k].first].emplace_back(static_cast<unsigned char>(pairTexts[k].second), u);
     hasPairs_[pairTexts[k].first] = true;
+  }
+
+  for (int b = 0; b < 256; ++b) {
+    const TUnit& u = units_[b];
+    simple_[b] = {};
+    if (!wide_ && !hasPairs_[b] && u.primaries == 1 && u.secondaries == 1)
+      simple_[b] = {static_cast<std::uint8_t>(u.primary[0]), u.secondary[0]};
   }
 
   // The check: every character and every pair, in the collator's order,

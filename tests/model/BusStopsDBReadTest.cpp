@@ -10,6 +10,7 @@
 #include "model/BusStopsDB.h"
 #include "model/Encoding.h"
 #include "model/LangStrings.h"
+#include "model/Values.h"
 #include "model/Xml.h"
 #include "support/TestSupport.h"
 
@@ -119,6 +120,66 @@ TEST(BusStopsDBRead, NestingDeeperThanDocumentsMayIsRefusedWhereverItLies) {
     EXPECT_FALSE(db.Save()) << c.where;
     EXPECT_EQ(dir.Read("BusStops.db"), c.content) << c.where;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes of a saved database, byte for byte: key marks, texts that need
+// converting or carry a zero byte, empty languages, a gap among the points.
+TEST(BusStopsDBRead, SavedBytesStayAsTheyWere) {
+  TRecordingSink sink;
+  TTempDir dir;
+  TBusStopsDB db(dir.File("BusStops.db"));
+  auto a = TBusStopDescription::Create("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
+  a->SetName(0, "Вокзал \"Северный\" & <ж/д>"_cp);
+  a->SetName(2, std::string("Sta\0tion", 8));
+  a->SetSoundFile(1, ".\\snd\\Ёлка.mp3"_cp);
+  a->SetKey(true);
+  a->SetID(7);
+  a->SetLon(2, 37.123456789012);
+  a->SetLat(2, -55.5);
+  a->SetPointComment(2, "Угол"_cp);
+  a->SetSize(2, -40);
+  a->SetExtraSize(2, 150);
+  a->SetAzimuth(2, 270);
+  db.Add(a);
+  auto b = TBusStopDescription::Create("{00000000-0000-0000-0000-00000000000F}");
+  b->SetName(0, "Аэропорт"_cp);
+  b->SetID(65534);
+  db.Add(b);
+  db.LastID = 12;
+  ASSERT_TRUE(db.Save());
+  EXPECT_EQ(dir.Read("BusStops.db"),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<BusStopsDB version=\"2\" LastID=\"12\">\n"
+      "\t<BusStopDesc id=\"65534\" guid=\"{00000000-0000-0000-0000-00000000000F}\">\n"
+      "\t\t<Name>\n"
+      "\t\t\t<Lang0 value=\"Аэропорт\" />\n"
+      "\t\t</Name>\n"
+      "\t\t<SoundFile />\n"
+      "\t\t<AdSoundFile />\n"
+      "\t\t<AdText />\n"
+      "\t\t<Coords />\n"
+      "\t</BusStopDesc>\n"
+      "\t<BusStopDesc id=\"7\" key=\"True\" guid=\"{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}\">\n"
+      "\t\t<Name>\n"
+      "\t\t\t<Lang0 value=\"Вокзал &quot;Северный&quot; &amp; &lt;ж/д>\" />\n"
+      "\t\t\t<Lang2 value=\"Sta\" />\n"
+      "\t\t</Name>\n"
+      "\t\t<SoundFile>\n"
+      "\t\t\t<Lang1 value=\".\\snd\\Ёлка.mp3\" />\n"
+      "\t\t</SoundFile>\n"
+      "\t\t<AdSoundFile />\n"
+      "\t\t<AdText />\n"
+      "\t\t<Coords>\n"
+      "\t\t\t<Coord0 x=\"-1000\" y=\"-1000\" value=\"\" size=\"0\" extraSize=\"0\" azimuth=\"0\" />\n"
+      "\t\t\t<Coord1 x=\"-1000\" y=\"-1000\" value=\"\" size=\"0\" extraSize=\"0\" azimuth=\"0\" />\n"
+      "\t\t\t<Coord2 x=\"37.123456789012\" y=\"-55.5\" value=\"Угол\" size=\"-40\" extraSize=\"150\" azimuth=\"270\" />\n"
+      "\t\t</Coords>\n"
+      "\t</BusStopDesc>\n"
+      "</BusStopsDB>\n");
 }
 
 }  // namespace

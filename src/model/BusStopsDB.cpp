@@ -123,7 +123,8 @@ std::optional<std::int64_t> PlainInt(const char* p) {
   if (negative) ++p;
   std::int64_t v = 0;
   int digits = 0;
-  for (; *p >= '0' && *p <= '9'; ++p, ++digits) v = v * 10 + (*p - '0');
+  for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+    if (digits < 18) v = v * 10 + (*p - '0');
   if (*p != 0 || digits == 0 || digits > 18) return std::nullopt;
   return negative ? -v : v;
 }
@@ -133,10 +134,12 @@ std::optional<double> PlainFloat(const char* p) {
   if (negative) ++p;
   std::int64_t m = 0;
   int digits = 0, decimals = 0;
-  for (; *p >= '0' && *p <= '9'; ++p, ++digits) m = m * 10 + (*p - '0');
+  for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+    if (digits < 15) m = m * 10 + (*p - '0');
   if (digits == 0) return std::nullopt;
   if (*p == '.') {
-    for (++p; *p >= '0' && *p <= '9'; ++p, ++digits, ++decimals) m = m * 10 + (*p - '0');
+    for (++p; *p >= '0' && *p <= '9'; ++p, ++digits, ++decimals)
+      if (digits < 15) m = m * 10 + (*p - '0');
     if (decimals == 0) return std::nullopt;
   }
   if (*p != 0 || digits > 15) return std::nullopt;

@@ -147,6 +147,46 @@ std::optional<double> PlainFloat(const char* p) {
   return negative ? -v : v;
 }
 
+// Memory for the descriptions one load makes, taken in large blocks and
+// handed out in order. A description still runs its destructor when its
+// last pointer goes, but its memory is given back only with the pool, once
+// every description made from it is gone: loading and dropping a large
+// database then costs a few large allocations instead of one per stop.
+class TDescriptionPool {
+ public:
+  void* Take(std::size_t size, std::size_t align) {
+    std::size_t at = (used_ + align - 1) / align * align;
+    if (blocks_.empty() || at + size > kBlockSize) {
+      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(std::max(size, kBlockSize)));
+      at = 0;
+    }
+    used_ = at + size;
+    return blocks_.back().get() + at;
+  }
+
+ private:
+  static constexpr std::size_t kBlockSize = 1 << 20;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::size_t used_ = 0;
+};
+
+template <class T>
+struct TPoolAllocator {
+  using value_type = T;
+  explicit TPoolAllocator(std::shared_ptr<TDescriptionPool> p) : pool(std::move(p)) {}
+  template <class U>
+  TPoolAllocator(const TPoolAllocator<U>& other) : pool(other.pool) {}
+  T* allocate(std::size_t n) {
+    return static_cast<T*>(pool->Take(n * sizeof(T), alignof(T)));
+  }
+  void deallocate(T*, std::size_t) noexcept {}
+  template <class U>
+  bool operator==(const TPoolAllocator<U>& other) const {
+    return pool == other.pool;
+  }
+  std::shared_ptr<TDescriptionPool> pool;
+};
+
 // Reads version-2 entries straight from the document's values: each text is
 // converted once into a buffer used again for the next, numbers are read
 // from there, and each entry's elements are looked at once.
@@ -200,7 +240,7 @@ class TEntryReaderV2 {
     if (!id) return nullptr;
     // A GUID text is ASCII; anything else is no GUID, before conversion or after.
     auto g = StringToGuid(guid ? std::string_view(guid.value()) : std::string_view());
-    auto d = std::make_shared<TBusStopDescription>(g ? *g : NewGuid());
+    auto d = std::allocate_shared<TBusStopDescription>(allocator_, g ? *g : NewGuid());
     d->SetID(static_cast<std::uint16_t>(Int(id) & 0xFFFF));
     d->SetKey(key ? VarTextToBool(Text(key)) : false);
     for (int i = 0; i < kLangCount; ++i) {
@@ -266,6 +306,7 @@ class TEntryReaderV2 {
     return static_cast<std::int32_t>(Int(a));
   }
 
+  TPoolAllocator<TBusStopDescription> allocator_{std::make_shared<TDescriptionPool>()};
   std::string text_;
   pugi::xml_node langs_[2][kLangCount];
   pugi::xml_node coords_[kCoordCount];
@@ -390,7 +431,14 @@ const TBusStopDescriptionPtr& TBusStopsDB::GetItem(int i) const {
   return items_[i];
 }
 
-void TBusStopsDB::Clear() { items_.clear(); }
+void TBusStopsDB::Clear() {
+  // Let go in the order the descriptions lie in memory (for a loaded
+  // database, the file's order) rather than by name: with many entries,
+  // visiting them all over memory takes about as long as the rest.
+  std::sort(items_.begin(), items_.end(),
+            [](const auto& a, const auto& b) { return std::less<>()(a.get(), b.get()); });
+  items_.clear();
+}
 
 TBusStopDescriptionPtr TBusStopsDB::Delete(int i) {
   if (i < 0 || i >= Count()) return nullptr;

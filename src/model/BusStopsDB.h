@@ -19,6 +19,11 @@ class TBusStopsDB {
   TBusStopsDB() = default;
   // Opens the file ("BusStops.db" in the current folder for an empty name).
   explicit TBusStopsDB(const std::string& fileName);
+  TBusStopsDB(const TBusStopsDB&) = default;
+  TBusStopsDB(TBusStopsDB&&) = default;
+  TBusStopsDB& operator=(const TBusStopsDB&) = default;
+  TBusStopsDB& operator=(TBusStopsDB&&) = default;
+  ~TBusStopsDB() { Clear(); }
 
   // Stores the name; loads the file when it exists, else writes an empty
   // database under that name.

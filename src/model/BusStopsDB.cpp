@@ -5,6 +5,7 @@
 #include <iterator>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <numeric>
 #include <set>
 #include <stdexcept>
@@ -34,45 +35,31 @@ std::string CorruptText() {
             "резервной копии");
 }
 
-// The file as a document, parsed where it was read to. The nesting depth
-// every loaded document is held to (xml::WithinDepth) is checked here only
-// for the rare forms that go through a conversion (depthChecked set); for
-// the usual file the reader checks it as it walks the entries, rather than
-// in a walk of its own over every node.
-bool LoadDocument(const std::string& path, pugi::xml_document& doc, std::string* error,
-                  bool& depthChecked) {
-  depthChecked = false;
-  doc.reset();
-  char* data = nullptr;
-  std::size_t size = 0;
-  if (!fsys::ReadFileBuffer(path, pugi::get_memory_allocation_function(),
-                            pugi::get_memory_deallocation_function(), data, size, error))
-    return false;
-  std::string_view bytes(data ? data : "", size);
-  const std::size_t bom = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-  std::string_view text = bytes.substr(bom);
-  // Any declaration naming code page 1251 (all its names hold "1251"), UTF-16
-  // and the empty file are left to xml::LoadBytes, which converts them.
-  std::string_view declaration;
-  if (text.substr(0, 5) == "<?xml") declaration = text.substr(0, text.find("?>"));
-  if (bytes.empty() || bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF" ||
-      declaration.find("1251") != std::string_view::npos) {
-    bool ok = xml::LoadBytes(bytes, doc, error);
-    if (data) pugi::get_memory_deallocation_function()(data);
-    depthChecked = true;
-    return ok;
-  }
-  if (bom) std::memmove(data, data + bom, size - bom);
+// The usual file (UTF-8, not declared as code page 1251) parsed where it was
+// read to; the document takes the buffer over. The nesting depth every
+// loaded document is held to (xml::WithinDepth) is not checked here: the
+// reader checks it as it walks the entries, rather than in a walk of its own
+// over every node.
+bool ParseInPlace(char* data, std::size_t size, pugi::xml_document& doc, std::string& error) {
   const unsigned options = pugi::parse_default | pugi::parse_declaration;
-  pugi::xml_parse_result r =
-      doc.load_buffer_inplace_own(data, size - bom, options, pugi::encoding_utf8);
-  if (r.status == pugi::status_no_document_element) r.offset = size - bom;
+  pugi::xml_parse_result r = doc.load_buffer_inplace_own(data, size, options, pugi::encoding_utf8);
+  if (r.status == pugi::status_no_document_element) r.offset = size;
   if (!r) {
-    if (error)
-      *error = std::string("XML: ") + r.description() + " (offset " + val::IntToStr(r.offset) + ")";
+    error = std::string("XML: ") + r.description() + " (offset " + val::IntToStr(r.offset) + ")";
     return false;
   }
   return true;
+}
+
+// True for the forms xml::LoadBytes converts before parsing: UTF-16, a
+// declaration naming code page 1251 (all its names hold "1251"), and the
+// empty file.
+bool NeedsConversion(std::string_view bytes) {
+  std::string_view text = bytes.substr(bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0);
+  std::string_view declaration;
+  if (text.substr(0, 5) == "<?xml") declaration = text.substr(0, text.find("?>"));
+  return bytes.empty() || bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF" ||
+         declaration.find("1251") != std::string_view::npos;
 }
 
 // False when an element below node, which lies at the given depth (the
@@ -118,31 +105,35 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 // is a real of at most fifteen digits over a power of ten up to 1e22, which
 // one division rounds correctly, as the full conversion does. Anything else
 // yields nothing and takes the full way.
-std::optional<std::int64_t> PlainInt(const char* p) {
-  bool negative = *p == '-';
+std::optional<std::int64_t> PlainInt(std::string_view s) {
+  const char* p = s.data();
+  const char* end = p + s.size();
+  bool negative = p < end && *p == '-';
   if (negative) ++p;
   std::int64_t v = 0;
   int digits = 0;
-  for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+  for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits)
     if (digits < 18) v = v * 10 + (*p - '0');
-  if (*p != 0 || digits == 0 || digits > 18) return std::nullopt;
+  if (p != end || digits == 0 || digits > 18) return std::nullopt;
   return negative ? -v : v;
 }
 
-std::optional<double> PlainFloat(const char* p) {
-  bool negative = *p == '-';
+std::optional<double> PlainFloat(std::string_view s) {
+  const char* p = s.data();
+  const char* end = p + s.size();
+  bool negative = p < end && *p == '-';
   if (negative) ++p;
   std::int64_t m = 0;
   int digits = 0, decimals = 0;
-  for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+  for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits)
     if (digits < 15) m = m * 10 + (*p - '0');
   if (digits == 0) return std::nullopt;
-  if (*p == '.') {
-    for (++p; *p >= '0' && *p <= '9'; ++p, ++digits, ++decimals)
+  if (p < end && *p == '.') {
+    for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++digits, ++decimals)
       if (digits < 15) m = m * 10 + (*p - '0');
     if (decimals == 0) return std::nullopt;
   }
-  if (*p != 0 || digits > 15) return std::nullopt;
+  if (p != end || digits > 15) return std::nullopt;
   double v = static_cast<double>(m) / kPow10[decimals];
   return negative ? -v : v;
 }
@@ -187,130 +178,360 @@ struct TPoolAllocator {
   std::shared_ptr<TDescriptionPool> pool;
 };
 
-// Reads version-2 entries straight from the document's values: each text is
-// converted once into a buffer used again for the next, numbers are read
-// from there, and each entry's elements are looked at once.
-class TEntryReaderV2 {
- public:
-  // The entry's nodes, found in one pass that also checks the depth of
-  // everything below them (the entry lies at depth 2). False when too deep.
-  bool Scan(const pugi::xml_node& e) {
-    coordCount_ = 0;
-    for (auto& part : langs_)
-      for (auto& l : part) l = pugi::xml_node();
-    bool ok = true;
-    pugi::xml_node parts[3];  // Name, SoundFile, Coords
-    for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
-      const char* n = c.name();
-      int part = !parts[0] && Named(n, "Name") ? 0 : !parts[1] && Named(n, "SoundFile") ? 1
-               : !parts[2] && Named(n, "Coords") ? 2 : -1;
-      if (part < 0) {
-        ok = ok && SubtreeWithinDepth(c, 3);
-        continue;
-      }
-      parts[part] = c;
-      for (pugi::xml_node g = c.first_child(); g; g = g.next_sibling()) {
-        ok = ok && SubtreeWithinDepth(g, 4);
-        if (part == 2) {
-          if (g.type() == pugi::node_element && coordCount_ < kCoordCount) coords_[coordCount_++] = g;
-          continue;
-        }
-        const char* gn = g.name();
-        if (gn[0] == 'L' && gn[1] == 'a' && gn[2] == 'n' && gn[3] == 'g' && gn[4] >= '0' &&
-            gn[4] < '0' + kLangCount && gn[5] == 0 && !langs_[part][gn[4] - '0'])
-          langs_[part][gn[4] - '0'] = g;
-      }
-    }
-    return ok;
-  }
+// One version-2 entry's values as UTF-8 texts (entities decoded), as the
+// document or the plain reader found them. A view without data is absent.
+struct TEntryValues {
+  struct TPoint {
+    std::string_view x, y, value, size, extraSize, azimuth;
+  };
+  std::string_view id, guid, key;
+  // The "value" of the first "Lang0".."Lang2" of "Name" and of "SoundFile".
+  std::string_view lang[2][kLangCount];
+  TPoint points[kCoordCount];
+  int pointCount = 0;
+};
 
-  // The entry scanned last; nullptr for a broken entry. Its first-language
-  // name's sort key is appended to keys. May raise EConvertError.
-  TBusStopDescriptionPtr Read(const pugi::xml_node& e, std::string& keys) {
-    pugi::xml_attribute id, guid, key;
-    for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
-      const char* n = a.name();
-      if (!id && Named(n, "id"))
-        id = a;
-      else if (!guid && Named(n, "guid"))
-        guid = a;
-      else if (!key && Named(n, "key"))
-        key = a;
-    }
-    if (!id) return nullptr;
+// Sets the view when it is still absent: of equal names, the first counts,
+// as with pugixml's lookups by name.
+void First(std::string_view& to, std::string_view value) {
+  if (!to.data()) to = value.data() ? value : std::string_view("", 0);
+}
+
+// The point attribute a name stands for, or nullptr.
+std::string_view* PointField(TEntryValues::TPoint& p, std::string_view name) {
+  if (name == "x") return &p.x;
+  if (name == "y") return &p.y;
+  if (name == "value") return &p.value;
+  if (name == "size") return &p.size;
+  if (name == "extraSize") return &p.extraSize;
+  if (name == "azimuth") return &p.azimuth;
+  return nullptr;
+}
+
+// The language index of "Lang0".."Lang2", else -1.
+int LangIndex(std::string_view name) {
+  if (name.size() != 5 || name.substr(0, 4) != "Lang" || name[4] < '0' || name[4] >= '0' + kLangCount)
+    return -1;
+  return name[4] - '0';
+}
+
+// Makes the descriptions of version-2 entries from their values: each text
+// is converted once into a buffer used again for the next, and numbers in
+// their plain forms are read without a conversion.
+class TEntryBuilder {
+ public:
+  // nullptr for a broken entry. The first-language name's sort key is
+  // appended to keys. May raise EConvertError.
+  TBusStopDescriptionPtr Build(const TEntryValues& v, std::string& keys) {
+    if (!v.id.data()) return nullptr;
     // A GUID text is ASCII; anything else is no GUID, before conversion or after.
-    auto g = StringToGuid(guid ? std::string_view(guid.value()) : std::string_view());
+    auto g = StringToGuid(v.guid);
     auto d = std::allocate_shared<TBusStopDescription>(allocator_, g ? *g : NewGuid());
-    d->SetID(static_cast<std::uint16_t>(Int(id) & 0xFFFF));
-    d->SetKey(key ? VarTextToBool(Text(key)) : false);
+    d->SetID(static_cast<std::uint16_t>(Int(v.id) & 0xFFFF));
+    d->SetKey(v.key.data() ? VarTextToBool(Text(v.key)) : false);
     for (int i = 0; i < kLangCount; ++i) {
-      d->SetName(i, LangText(langs_[0][i]));
+      d->SetName(i, Text(v.lang[0][i]));
       if (i == 0) AppendAnsiSortKey(keys, text_);
-      d->SetSoundFile(i, LangText(langs_[1][i]));
+      d->SetSoundFile(i, Text(v.lang[1][i]));
     }
-    for (int slot = 0; slot < coordCount_; ++slot) {
-      pugi::xml_attribute x, y, value, size, extraSize, azimuth;
-      for (pugi::xml_attribute a = coords_[slot].first_attribute(); a; a = a.next_attribute()) {
-        const char* n = a.name();
-        pugi::xml_attribute* to = nullptr;
-        switch (n[0]) {
-          case 'x': to = n[1] == 0 ? &x : nullptr; break;
-          case 'y': to = n[1] == 0 ? &y : nullptr; break;
-          case 'v': to = Named(n, "value") ? &value : nullptr; break;
-          case 's': to = Named(n, "size") ? &size : nullptr; break;
-          case 'e': to = Named(n, "extraSize") ? &extraSize : nullptr; break;
-          case 'a': to = Named(n, "azimuth") ? &azimuth : nullptr; break;
-        }
-        if (to && !*to) *to = a;
-      }
+    for (int slot = 0; slot < v.pointCount; ++slot) {
+      const TEntryValues::TPoint& f = v.points[slot];
       TBusStopCoord& p = *d->Points().GetPoint(slot);
-      p.SetLon(x ? Float(x) : 0);
-      p.SetLat(y ? Float(y) : 0);
-      p.SetComment(value ? Text(value) : Empty());
-      p.SetSize(OleInt(size));
-      p.SetExtraSize(OleInt(extraSize));
-      p.SetAzimuth(OleInt(azimuth));
+      p.SetLon(f.x.data() ? Float(f.x) : 0);
+      p.SetLat(f.y.data() ? Float(f.y) : 0);
+      p.SetComment(Text(f.value));
+      p.SetSize(OleInt(f.size));
+      p.SetExtraSize(OleInt(f.extraSize));
+      p.SetAzimuth(OleInt(f.azimuth));
     }
     return d;
   }
 
  private:
-  const std::string& Empty() {
+  // The value as code page 1251 text ("" when absent), in the reused buffer.
+  const std::string& Text(std::string_view utf8) {
     text_.clear();
+    enc::AppendFromUtf8(text_, utf8);
     return text_;
-  }
-  // The attribute's value as code page 1251 text, in the reused buffer.
-  const std::string& Text(const pugi::xml_attribute& a) {
-    text_.clear();
-    enc::AppendFromUtf8(text_, a.value());
-    return text_;
-  }
-  // The "value" of a Lang child, "" without the child or the attribute.
-  const std::string& LangText(const pugi::xml_node& lang) {
-    if (!lang) return Empty();
-    pugi::xml_attribute a = lang.attribute("value");
-    return a ? Text(a) : Empty();
   }
   // As VarTextToInt and VarTextToFloat of the value.
-  std::int64_t Int(const pugi::xml_attribute& a) {
-    auto v = PlainInt(a.value());
-    return v ? *v : VarTextToInt(Text(a));
+  std::int64_t Int(std::string_view v) {
+    auto n = PlainInt(v);
+    return n ? *n : VarTextToInt(Text(v));
   }
-  double Float(const pugi::xml_attribute& a) {
-    auto v = PlainFloat(a.value());
-    return v ? *v : VarTextToFloat(Text(a));
+  double Float(std::string_view v) {
+    auto n = PlainFloat(v);
+    return n ? *n : VarTextToFloat(Text(v));
   }
   // As OleVarToIntDef with the default 0: absent or empty gives 0.
-  std::int32_t OleInt(const pugi::xml_attribute& a) {
-    if (!a || !*a.value()) return 0;
-    return static_cast<std::int32_t>(Int(a));
+  std::int32_t OleInt(std::string_view v) {
+    if (v.empty()) return 0;
+    return static_cast<std::int32_t>(Int(v));
   }
 
   TPoolAllocator<TBusStopDescription> allocator_{std::make_shared<TDescriptionPool>()};
   std::string text_;
-  pugi::xml_node langs_[2][kLangCount];
-  pugi::xml_node coords_[kCoordCount];
-  int coordCount_ = 0;
+};
+
+// The values of a version-2 entry of a parsed document, found in one pass
+// that also checks the depth of everything below the entry (which lies at
+// depth 2). False when something nests too deep.
+bool EntryValues(const pugi::xml_node& e, TEntryValues& v) {
+  v = TEntryValues();
+  for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
+    const char* n = a.name();
+    if (Named(n, "id"))
+      First(v.id, a.value());
+    else if (Named(n, "guid"))
+      First(v.guid, a.value());
+    else if (Named(n, "key"))
+      First(v.key, a.value());
+  }
+  bool ok = true;
+  bool seen[3] = {};  // Name, SoundFile, Coords
+  bool langSeen[2][kLangCount] = {};
+  for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
+    const char* n = c.name();
+    int part = !seen[0] && Named(n, "Name") ? 0 : !seen[1] && Named(n, "SoundFile") ? 1
+             : !seen[2] && Named(n, "Coords") ? 2 : -1;
+    if (part < 0) {
+      ok = ok && SubtreeWithinDepth(c, 3);
+      continue;
+    }
+    seen[part] = true;
+    for (pugi::xml_node g = c.first_child(); g; g = g.next_sibling()) {
+      ok = ok && SubtreeWithinDepth(g, 4);
+      if (part == 2) {
+        if (g.type() != pugi::node_element || v.pointCount == kCoordCount) continue;
+        TEntryValues::TPoint& p = v.points[v.pointCount++];
+        for (pugi::xml_attribute a = g.first_attribute(); a; a = a.next_attribute())
+          if (std::string_view* to = PointField(p, a.name())) First(*to, a.value());
+        continue;
+      }
+      int lang = LangIndex(g.name());
+      if (lang < 0 || langSeen[part][lang]) continue;
+      langSeen[part][lang] = true;
+      if (pugi::xml_attribute a = g.attribute("value")) v.lang[part][lang] = a.value();
+    }
+  }
+  return ok;
+}
+
+// Reads a version-2 file in the plain form the program writes, straight
+// from its text and without building a document: elements, attributes in
+// double quotes holding no tab, line break, "<" or character reference, and
+// white space between elements. On anything else it gives up, having kept
+// nothing, and the caller parses the file as a document; whatever it does
+// read is therefore read as that document would have it.
+class TPlainReader {
+ public:
+  explicit TPlainReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  // False when the text is not in the plain form, or is not version 2.
+  // entries receives each entry's values (for a false result, in vain).
+  template <class TOnRoot, class TOnEntry>
+  bool Read(TOnRoot onRoot, TOnEntry onEntry) {
+    static constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    if (Rest().substr(0, 5) == "<?xml") {
+      if (Rest().substr(0, kDeclaration.size()) != kDeclaration) return false;
+      p_ += kDeclaration.size();
+    }
+    SkipSpace();
+    std::string_view version, lastId, name;
+    int tag = StartTag(name, [&](std::string_view n, std::string_view value) {
+      if (n == "version") First(version, value);
+      if (n == "LastID") First(lastId, value);
+    });
+    if (tag == kBad || name != "BusStopsDB" || !onRoot(version, lastId)) return false;
+    if (tag == kOpen) {
+      for (;;) {
+        SkipSpace();
+        if (AtEndTag()) break;
+        TEntryValues v;
+        if (!Entry(v)) return false;
+        onEntry(v);
+      }
+      if (!EndTag(name)) return false;
+    }
+    SkipSpace();
+    return p_ == end_;
+  }
+
+ private:
+  static constexpr int kBad = 0, kEmpty = 1, kOpen = 2;
+
+  std::string_view Rest() const { return std::string_view(p_, static_cast<std::size_t>(end_ - p_)); }
+  static bool Space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  static bool NameStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  }
+  static bool NameChar(char c) { return NameStart(c) || (c >= '0' && c <= '9'); }
+  void SkipSpace() {
+    while (p_ < end_ && Space(*p_)) ++p_;
+  }
+  bool AtEndTag() const { return end_ - p_ >= 2 && p_[0] == '<' && p_[1] == '/'; }
+  bool AtStartTag() const { return end_ - p_ >= 2 && p_[0] == '<' && NameStart(p_[1]); }
+
+  std::string_view Name() {
+    const char* start = p_;
+    if (p_ < end_ && NameStart(*p_))
+      while (++p_ < end_ && NameChar(*p_)) {
+      }
+    return std::string_view(start, static_cast<std::size_t>(p_ - start));
+  }
+
+  // A start tag at "<": its name, each attribute to onAttribute; kEmpty for
+  // "<name .../>", kOpen for "<name ...>", kBad for anything else.
+  template <class TOnAttribute>
+  int StartTag(std::string_view& name, TOnAttribute onAttribute) {
+    if (!AtStartTag()) return kBad;
+    ++p_;
+    name = Name();
+    for (;;) {
+      if (p_ == end_) return kBad;
+      if (*p_ == '>') {
+        ++p_;
+        return kOpen;
+      }
+      if (*p_ == '/') {
+        if (end_ - p_ < 2 || p_[1] != '>') return kBad;
+        p_ += 2;
+        return kEmpty;
+      }
+      if (!Space(*p_)) return kBad;
+      SkipSpace();
+      if (p_ == end_ || !NameStart(*p_)) continue;  // "/" or ">" after the blanks
+      std::string_view attribute = Name();
+      if (end_ - p_ < 2 || p_[0] != '=' || p_[1] != '"') return kBad;
+      p_ += 2;
+      const char* start = p_;
+      bool escaped = false;
+      for (; p_ < end_ && *p_ != '"'; ++p_) {
+        char c = *p_;
+        if (c == '<' || c == '\0' || c == '\t' || c == '\n' || c == '\r') return kBad;
+        if (c == '&') escaped = true;
+      }
+      if (p_ == end_) return kBad;
+      std::string_view value(start, static_cast<std::size_t>(p_ - start));
+      ++p_;
+      if (p_ < end_ && !Space(*p_) && *p_ != '/' && *p_ != '>') return kBad;
+      if (escaped && !Unescape(value)) return kBad;
+      onAttribute(attribute, value);
+    }
+  }
+
+  bool EndTag(std::string_view name) {
+    if (!AtEndTag()) return false;
+    p_ += 2;
+    if (Rest().substr(0, name.size()) != name) return false;
+    p_ += name.size();
+    if (p_ == end_ || *p_ != '>') return false;
+    ++p_;
+    return true;
+  }
+
+  // The content of an open element up to and with its end tag, each child
+  // element handed to onChild (which reads it whole).
+  template <class TOnChild>
+  bool Content(std::string_view name, TOnChild onChild) {
+    for (;;) {
+      SkipSpace();
+      if (AtEndTag()) return EndTag(name);
+      if (!onChild()) return false;
+    }
+  }
+
+  // An element whose content is of no interest, at the given depth.
+  bool Skip(int depth) {
+    std::string_view name;
+    int tag = StartTag(name, [](std::string_view, std::string_view) {});
+    if (tag != kOpen) return tag == kEmpty;
+    if (depth >= 8) return false;  // deeply nested: left to the document
+    return Content(name, [&] { return Skip(depth + 1); });
+  }
+
+  bool Entry(TEntryValues& v) {
+    std::string_view name;
+    int tag = StartTag(name, [&](std::string_view n, std::string_view value) {
+      if (n == "id") First(v.id, value);
+      if (n == "guid") First(v.guid, value);
+      if (n == "key") First(v.key, value);
+    });
+    if (tag != kOpen) return tag == kEmpty;
+    bool seen[3] = {};
+    bool langSeen[2][kLangCount] = {};
+    return Content(name, [&] {
+      const char* start = p_;
+      std::string_view partName;
+      int partTag = StartTag(partName, [](std::string_view, std::string_view) {});
+      int part = !seen[0] && partName == "Name" ? 0 : !seen[1] && partName == "SoundFile" ? 1
+               : !seen[2] && partName == "Coords" ? 2 : -1;
+      if (partTag == kBad) return false;
+      if (part < 0) {
+        p_ = start;
+        return Skip(3);
+      }
+      seen[part] = true;
+      if (partTag == kEmpty) return true;
+      return Content(partName, [&] {
+        const char* at = p_;
+        std::string_view childName;
+        int childTag;
+        if (part == 2) {
+          TEntryValues::TPoint scratch;
+          TEntryValues::TPoint& point = v.pointCount < kCoordCount ? v.points[v.pointCount] : scratch;
+          childTag = StartTag(childName, [&](std::string_view n, std::string_view value) {
+            if (std::string_view* to = PointField(point, n)) First(*to, value);
+          });
+          if (childTag != kBad && v.pointCount < kCoordCount) ++v.pointCount;
+        } else {
+          std::string_view value;
+          childTag = StartTag(childName, [&](std::string_view n, std::string_view text) {
+            if (n == "value") First(value, text);
+          });
+          int lang = LangIndex(childName);
+          if (childTag != kBad && lang >= 0 && !langSeen[part][lang]) {
+            langSeen[part][lang] = true;
+            v.lang[part][lang] = value;
+          }
+        }
+        if (childTag == kBad) return false;
+        if (childTag == kEmpty) return true;
+        // Whatever a point or a language holds is of no interest.
+        p_ = at;
+        return Skip(4);
+      });
+    });
+  }
+
+  // Replaces the five named entities; a value with any other "&" is left to
+  // the document. The decoded text is kept until the reader goes.
+  bool Unescape(std::string_view& value) {
+    std::string& out = decoded_.emplace_back();
+    for (std::size_t i = 0; i < value.size();) {
+      if (value[i] != '&') {
+        out += value[i++];
+        continue;
+      }
+      static constexpr std::pair<std::string_view, char> kEntities[] = {
+          {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}};
+      bool known = false;
+      for (const auto& [entity, c] : kEntities)
+        if (value.substr(i, entity.size()) == entity) {
+          out += c;
+          i += entity.size();
+          known = true;
+          break;
+        }
+      if (!known) return false;
+    }
+    value = std::string_view(out.data(), out.size());
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+  std::deque<std::string> decoded_;
 };
 
 // One version-1 entry (any element name); nullptr for a broken entry.
@@ -586,16 +807,17 @@ int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& brok
   std::string keyText;
   std::vector<std::uint32_t> keyStart;
   if (version == 2) {
-    TEntryReaderV2 reader;
+    TEntryBuilder builder;
+    TEntryValues values;
     for (pugi::xml_node e : root.children()) {
       if (e.type() != pugi::node_element) continue;
-      if (!reader.Scan(e)) {
+      if (!EntryValues(e, values)) {
         tooDeep = true;
         return 0;
       }
       const std::size_t keyEnd = keyText.size();
       try {
-        auto d = reader.Read(e, keyText);
+        auto d = builder.Build(values, keyText);
         if (d) {
           keyStart.push_back(static_cast<std::uint32_t>(keyEnd));
           loaded.push_back(std::move(d));
@@ -623,6 +845,56 @@ int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& brok
       }
     }
   }
+  return TakeIn(loaded, keyText, keyStart, broken);
+}
+
+bool TBusStopsDB::LoadPlain(std::string_view text, bool& broken, int& noId) {
+  TPlainReader reader(text);
+  TEntryBuilder builder;
+  std::vector<TBusStopDescriptionPtr> loaded;
+  std::string keyText;
+  std::vector<std::uint32_t> keyStart;
+  std::int32_t lastId = -1;
+  bool badEntries = false;
+  bool ok = reader.Read(
+      [&](std::string_view version, std::string_view last) {
+        // Read as the document's reading reads them; any version but 2 is left to it.
+        try {
+          if (!version.data() || static_cast<std::int32_t>(VarTextToInt(enc::FromUtf8(version))) != 2)
+            return false;
+        } catch (const EConvertError&) {
+          return false;
+        }
+        try {
+          lastId = last.data() ? static_cast<std::int32_t>(VarTextToInt(enc::FromUtf8(last))) : -1;
+        } catch (const EConvertError&) {
+          lastId = -1;
+          badEntries = true;
+        }
+        return true;
+      },
+      [&](const TEntryValues& v) {
+        const std::size_t keyEnd = keyText.size();
+        try {
+          if (auto d = builder.Build(v, keyText)) {
+            keyStart.push_back(static_cast<std::uint32_t>(keyEnd));
+            loaded.push_back(std::move(d));
+            return;
+          }
+        } catch (const EConvertError&) {
+        }
+        keyText.resize(keyEnd);
+        badEntries = true;
+      });
+  if (!ok) return false;
+  LastID = lastId;
+  broken = badEntries;
+  noId = TakeIn(loaded, keyText, keyStart, broken);
+  return true;
+}
+
+int TBusStopsDB::TakeIn(std::vector<TBusStopDescriptionPtr>& loaded, const std::string& keyText,
+                        std::vector<std::uint32_t>& keyStart, bool& broken) {
   keyStart.push_back(static_cast<std::uint32_t>(keyText.size()));
   // The ids in the file stay; new ones are handed out after the largest.
   for (const auto& d : loaded)
@@ -709,9 +981,43 @@ bool TBusStopsDB::Load() {
     ShowDbWarning(CorruptText() + "\n" + FileName + ": " + error);
     return false;
   };
+  auto report = [&](bool broken, int noId) {
+    if (!broken) return;
+    partlyRead_ = true;
+    std::string text = CorruptText();
+    if (noId > 0)
+      text += "\n" + TrFormat(Tr("Не загружено остановок: %s (в базе не больше 65535 номеров). Перед "
+                                  "сохранением прежний файл будет сохранён в резервной копии."),
+                               {val::IntToStr(noId)});
+    ShowDbWarning(text);
+  };
+  char* data = nullptr;
+  std::size_t size = 0;
+  if (!fsys::ReadFileBuffer(FileName, pugi::get_memory_allocation_function(),
+                            pugi::get_memory_deallocation_function(), data, size, &error))
+    return failed();
+  std::string_view bytes(data ? data : "", size);
+  if (NeedsConversion(bytes)) {
+    bool ok = xml::LoadBytes(bytes, doc, &error);
+    if (data) pugi::get_memory_deallocation_function()(data);
+    if (!ok) return failed();
+    depthChecked = true;
+  } else {
+    const std::size_t bom = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    bool broken = false;
+    int noId = 0;
+    // The file as the program writes it is read straight from its text;
+    // anything else is parsed as a document.
+    if (LoadPlain(bytes.substr(bom), broken, noId)) {
+      pugi::get_memory_deallocation_function()(data);
+      report(broken, noId);
+      return true;
+    }
+    if (bom) std::memmove(data, data + bom, size - bom);
+    if (!ParseInPlace(data, size - bom, doc, error)) return failed();
+  }
   // A document nested too deep is refused before anything else is looked at.
   auto tooDeep = [&] { return !depthChecked && !xml::WithinDepth(doc, &error); };
-  if (!LoadDocument(FileName, doc, &error, depthChecked)) return failed();
   pugi::xml_node root = doc.child("BusStopsDB");
   if (!root) {
     if (tooDeep()) return failed();
@@ -764,15 +1070,7 @@ bool TBusStopsDB::Load() {
     xml::WithinDepth(doc, &error);
     return failed();
   }
-  if (broken) {
-    partlyRead_ = true;
-    std::string text = CorruptText();
-    if (noId > 0)
-      text += "\n" + TrFormat(Tr("Не загружено остановок: %s (в базе не больше 65535 номеров). Перед "
-                                  "сохранением прежний файл будет сохранён в резервной копии."),
-                               {val::IntToStr(noId)});
-    ShowDbWarning(text);
-  }
+  report(broken, noId);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/BusStopDescription.h"
@@ -103,6 +104,13 @@ class TBusStopsDB {
   // tooDeep is set, and nothing kept, when an entry nests deeper than a
   // document may (version 2; the caller checks version 1 files itself).
   int LoadEntries(const pugi::xml_node& root, int version, bool& broken, bool& tooDeep);
+  // Reads a file in the plain form the program writes straight from its
+  // text. False, with nothing changed, for any other file.
+  bool LoadPlain(std::string_view text, bool& broken, int& noId);
+  // Takes loaded entries in (keyStart: where each one's name key starts in
+  // keyText); yields how many were left out for want of an id.
+  int TakeIn(std::vector<TBusStopDescriptionPtr>& loaded, const std::string& keyText,
+             std::vector<std::uint32_t>& keyStart, bool& broken);
 
   std::vector<TBusStopDescriptionPtr> items_;
   bool loadFailed_ = false;

@@ -183,3 +183,120 @@ TEST(BusStopsDBRead, SavedBytesStayAsTheyWere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file as the program writes it: read straight from its text. The same
+// file with a comment inside the root is parsed as a document instead; both
+// must load the same.
+const char* const kPlainHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<BusStopsDB version=\"2\" LastID=\"9\">";
+
+std::string PlainBody() {
+  return "\n\t<BusStopDesc id=\"7\" key=\"True\" guid=\"{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}\">\n"
+         "\t\t<Name>\n\t\t\t<Lang0 value=\"Вокзал &quot;Северный&quot; &amp; &lt;ж/д&gt; &apos;\" />\n"
+         "\t\t\t<Lang2 value=\"Station\" />\n\t\t</Name>\n"
+         "\t\t<SoundFile>\n\t\t\t<Lang1 value=\".\\snd\\Ёлка.mp3\" />\n\t\t</SoundFile>\n"
+         "\t\t<AdSoundFile />\n\t\t<AdText />\n\t\t<Coords>\n"
+         "\t\t\t<Coord0 x=\"-1000\" y=\"-1000\" value=\"\" size=\"0\" extraSize=\"0\" azimuth=\"0\" />\n"
+         "\t\t\t<Coord1 x=\"37.123456789012\" y=\"-55.5\" value=\"Угол\" size=\"40\" extraSize=\"150\" azimuth=\"270\" />\n"
+         "\t\t</Coords>\n\t</BusStopDesc>\n"
+         "\t<BusStopDesc id=\"3\" guid=\"{00000000-0000-0000-0000-00000000000F}\">\n"
+         "\t\t<Name>\n\t\t\t<Lang0 value=\"аэропорт\" />\n\t\t</Name>\n"
+         "\t\t<Coords><Coord0 x=\"37,5\" y=\" 55.1\" size=\"4.5\" /></Coords>\n\t</BusStopDesc>\n"
+         "\t<BusStopDesc id=\"65535\" guid=\"{00000000-0000-0000-0000-0000000000AA}\">"
+         "<Name><Lang0 value=\"Аэропорт\" /><Lang0 value=\"другой\" /><Lang1 value=\"Airport\" /></Name>"
+         "<Name><Lang1 value=\"second\" /></Name><SoundFile><Lang0 /></SoundFile></BusStopDesc>\n"
+         "\t<Other id=\"12\" id=\"13\" guid=\"{00000000-0000-0000-0000-0000000000BB}\" />\n"
+         "</BusStopsDB>\n";
+}
+
+struct TLoadedState {
+  bool failed = false;
+  bool partly = false;
+  std::size_t messages = 0;
+  std::int32_t lastId = 0;
+  std::vector<TBusStopDescriptionPtr> items;
+};
+
+TLoadedState LoadText(TTempDir& dir, const std::string& text) {
+  TRecordingSink sink;
+  dir.Write("BusStops.db", text);
+  TBusStopsDB db(dir.File("BusStops.db"));
+  return {db.LoadFailed(), db.PartlyRead(), sink.Messages.size(), db.LastID, db.Items()};
+}
+
+// Equal loads; a GUID made up for an entry without a readable one is
+// allowed to differ, as long as both were made up.
+void ExpectSameLoad(const TLoadedState& a, const TLoadedState& b, const std::string& what) {
+  ASSERT_EQ(a.failed, b.failed) << what;
+  if (a.failed) return;
+  EXPECT_EQ(a.partly, b.partly) << what;
+  EXPECT_EQ(a.messages, b.messages) << what;
+  EXPECT_EQ(a.lastId, b.lastId) << what;
+  ASSERT_EQ(a.items.size(), b.items.size()) << what;
+  for (std::size_t i = 0; i < a.items.size(); ++i) {
+    TBusStopDescription x;
+    x.Assign(a.items[i].get());
+    bool madeUp = (x.GetGuid().D1 | x.GetGuid().D2 | x.GetGuid().D3) != 0 &&
+                  x.GetGuid().D1 != 0x0A1B2C3D;
+    if (madeUp) x.SetGuid(b.items[i]->GetGuid());
+    EXPECT_TRUE(x.SameAs(*b.items[i])) << what << " entry " << i;
+  }
+}
+
+TEST(BusStopsDBRead, PlainFilesLoadAsTheirDocumentsDo) {
+  const std::string body = PlainBody();
+  TTempDir dir;
+  // The whole file first, then the file with one byte changed anywhere in
+  // its body, each place to two of the characters that matter to the
+  // reading (all of them in turn over the places).
+  ExpectSameLoad(LoadText(dir, kPlainHead + body), LoadText(dir, kPlainHead + std::string("<!---->") + body),
+                 "as written");
+  const char replacements[] = {'<', '>', '&', '"', '\'', '/', '=', '\t', '\n', '\r', ' ', 'x', '0', '\0', '#', ';', '-', '.'};
+  const std::size_t n = std::size(replacements);
+  for (std::size_t at = 0; at < body.size(); ++at)
+    for (char c : {replacements[at % n], replacements[(at * 7 + 3) % n]}) {
+      if (body[at] == c) continue;
+      std::string changed = body;
+      changed[at] = c;
+      ExpectSameLoad(LoadText(dir, kPlainHead + changed),
+                     LoadText(dir, kPlainHead + std::string("<!---->") + changed),
+                     "byte " + std::to_string(at) + " as " + std::to_string(static_cast<int>(c)));
+      if (testing::Test::HasFailure()) return;
+    }
+}
+
+TEST(BusStopsDBRead, PlainFormsOfTheRootAndTheDeclaration) {
+  const std::string entry = "<BusStopDesc id=\"4\" guid=\"{00000000-0000-0000-0000-0000000000CC}\"><Name><Lang0 value=\"Б\"/></Name></BusStopDesc>";
+  const std::string cases[] = {
+      "<BusStopsDB version=\"2\" LastID=\"9\">" + entry + "</BusStopsDB>",
+      "\xEF\xBB\xBF<BusStopsDB version=\"2\">" + entry + "</BusStopsDB>",
+      "<?xml version=\"1.0\"?><BusStopsDB version=\"2\">" + entry + "</BusStopsDB>",
+      "<BusStopsDB version=\"2\" LastID=\"x\">" + entry + "</BusStopsDB>",
+      "<BusStopsDB version=\"2\" LastID=\"70000\"/>",
+      "<BusStopsDB version=\"02\">" + entry + "</BusStopsDB>",
+      "<BusStopsDB version=\"4294967298\">" + entry + "</BusStopsDB>",
+      "<BusStopsDB version=\"2.4\">" + entry + "</BusStopsDB>",
+      "<BusStopsDB version=\"1\"><Stop ID=\"1\" Name=\"A\"/></BusStopsDB>",
+      "<BusStopsDB>" + entry + "</BusStopsDB>",
+      "<BusStopsDB version=\"2\">" + entry + "</BusStopsDB>\n\n",
+      "<BusStopsDB version=\"2\">" + entry + "</BusStopsDB><!---->",
+      "<BusStopsDB version=\"2\">" + entry + "</BusStopsDB><Other/>",
+      "<BusStopsDB version=\"2\">" + entry,
+      "<BusStopsDB version=\"2\">" + entry + "</BusStopsDb>",
+      "<BusStopsDB version='2'>" + entry + "</BusStopsDB>",
+      "<BusStopsDB version=\"2\"><BusStopDesc id=\"5\"><AdText><a><b><c><d><e><f><g/></f></e></d></c></b></a></AdText>"
+      "<Name><Lang0 value=\"В\"><x><y/></x></Lang0></Name></BusStopDesc></BusStopsDB>",
+  };
+  TTempDir dir;
+  for (const std::string& c : cases) {
+    // The comment goes right after the root's start tag.
+    std::size_t close = c.find('>', c.find("<BusStopsDB"));
+    std::string document = c;
+    if (close != std::string::npos && c[close - 1] != '/') document.insert(close + 1, "<!---->");
+    ExpectSameLoad(LoadText(dir, c), LoadText(dir, document), c);
+  }
+}
+
+}  // namespace

@@ -191,6 +191,16 @@ struct TEntryValues {
   int pointCount = 0;
 };
 
+// True when the view holds exactly the literal (compared in line: these
+// are a few bytes each, looked at for every attribute of a large file).
+template <std::size_t N>
+bool Is(std::string_view s, const char (&literal)[N]) {
+  if (s.size() != N - 1) return false;
+  for (std::size_t i = 0; i < N - 1; ++i)
+    if (s[i] != literal[i]) return false;
+  return true;
+}
+
 // Sets the view when it is still absent: of equal names, the first counts,
 // as with pugixml's lookups by name.
 void First(std::string_view& to, std::string_view value) {
@@ -199,18 +209,22 @@ void First(std::string_view& to, std::string_view value) {
 
 // The point attribute a name stands for, or nullptr.
 std::string_view* PointField(TEntryValues::TPoint& p, std::string_view name) {
-  if (name == "x") return &p.x;
-  if (name == "y") return &p.y;
-  if (name == "value") return &p.value;
-  if (name == "size") return &p.size;
-  if (name == "extraSize") return &p.extraSize;
-  if (name == "azimuth") return &p.azimuth;
+  if (name.empty()) return nullptr;
+  switch (name[0]) {
+    case 'x': return name.size() == 1 ? &p.x : nullptr;
+    case 'y': return name.size() == 1 ? &p.y : nullptr;
+    case 'v': return Is(name, "value") ? &p.value : nullptr;
+    case 's': return Is(name, "size") ? &p.size : nullptr;
+    case 'e': return Is(name, "extraSize") ? &p.extraSize : nullptr;
+    case 'a': return Is(name, "azimuth") ? &p.azimuth : nullptr;
+  }
   return nullptr;
 }
 
 // The language index of "Lang0".."Lang2", else -1.
 int LangIndex(std::string_view name) {
-  if (name.size() != 5 || name.substr(0, 4) != "Lang" || name[4] < '0' || name[4] >= '0' + kLangCount)
+  if (name.size() != 5 || name[0] != 'L' || name[1] != 'a' || name[2] != 'n' || name[3] != 'g' ||
+      name[4] < '0' || name[4] >= '0' + kLangCount)
     return -1;
   return name[4] - '0';
 }
@@ -339,10 +353,10 @@ class TPlainReader {
     SkipSpace();
     std::string_view version, lastId, name;
     int tag = StartTag(name, [&](std::string_view n, std::string_view value) {
-      if (n == "version") First(version, value);
-      if (n == "LastID") First(lastId, value);
+      if (Is(n, "version")) First(version, value);
+      if (Is(n, "LastID")) First(lastId, value);
     });
-    if (tag == kBad || name != "BusStopsDB" || !onRoot(version, lastId)) return false;
+    if (tag == kBad || !Is(name, "BusStopsDB") || !onRoot(version, lastId)) return false;
     if (tag == kOpen) {
       for (;;) {
         SkipSpace();
@@ -361,11 +375,24 @@ class TPlainReader {
   static constexpr int kBad = 0, kEmpty = 1, kOpen = 2;
 
   std::string_view Rest() const { return std::string_view(p_, static_cast<std::size_t>(end_ - p_)); }
-  static bool Space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-  static bool NameStart(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-  }
-  static bool NameChar(char c) { return NameStart(c) || (c >= '0' && c <= '9'); }
+  // Classes of bytes: white space, a name's first byte, a name's other
+  // bytes, and the bytes that end or spoil a plain attribute value.
+  enum : std::uint8_t { kSpace = 1, kNameStart = 2, kName = 4, kValueStop = 8 };
+  static constexpr auto kClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned char c : {' ', '\t', '\n', '\r'}) t[c] |= kSpace;
+    for (int c = 0; c < 256; ++c) {
+      bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+      if (letter) t[c] |= kNameStart | kName;
+      if (c >= '0' && c <= '9') t[c] |= kName;
+    }
+    for (unsigned char c : {'"', '<', '&', '\0', '\t', '\n', '\r'}) t[c] |= kValueStop;
+    return t;
+  }();
+  static bool Of(char c, std::uint8_t cls) { return kClass[static_cast<unsigned char>(c)] & cls; }
+  static bool Space(char c) { return Of(c, kSpace); }
+  static bool NameStart(char c) { return Of(c, kNameStart); }
+  static bool NameChar(char c) { return Of(c, kName); }
   void SkipSpace() {
     while (p_ < end_ && Space(*p_)) ++p_;
   }
@@ -406,12 +433,14 @@ class TPlainReader {
       p_ += 2;
       const char* start = p_;
       bool escaped = false;
-      for (; p_ < end_ && *p_ != '"'; ++p_) {
-        char c = *p_;
-        if (c == '<' || c == '\0' || c == '\t' || c == '\n' || c == '\r') return kBad;
-        if (c == '&') escaped = true;
+      for (;;) {
+        while (p_ < end_ && !Of(*p_, kValueStop)) ++p_;
+        if (p_ == end_) return kBad;
+        if (*p_ == '"') break;
+        if (*p_ != '&') return kBad;
+        escaped = true;
+        ++p_;
       }
-      if (p_ == end_) return kBad;
       std::string_view value(start, static_cast<std::size_t>(p_ - start));
       ++p_;
       if (p_ < end_ && !Space(*p_) && *p_ != '/' && *p_ != '>') return kBad;
@@ -423,8 +452,9 @@ class TPlainReader {
   bool EndTag(std::string_view name) {
     if (!AtEndTag()) return false;
     p_ += 2;
-    if (Rest().substr(0, name.size()) != name) return false;
-    p_ += name.size();
+    if (static_cast<std::size_t>(end_ - p_) < name.size()) return false;
+    for (char c : name)
+      if (*p_++ != c) return false;
     if (p_ == end_ || *p_ != '>') return false;
     ++p_;
     return true;
@@ -453,9 +483,9 @@ class TPlainReader {
   bool Entry(TEntryValues& v) {
     std::string_view name;
     int tag = StartTag(name, [&](std::string_view n, std::string_view value) {
-      if (n == "id") First(v.id, value);
-      if (n == "guid") First(v.guid, value);
-      if (n == "key") First(v.key, value);
+      if (Is(n, "id")) First(v.id, value);
+      if (Is(n, "guid")) First(v.guid, value);
+      if (Is(n, "key")) First(v.key, value);
     });
     if (tag != kOpen) return tag == kEmpty;
     bool seen[3] = {};
@@ -464,8 +494,8 @@ class TPlainReader {
       const char* start = p_;
       std::string_view partName;
       int partTag = StartTag(partName, [](std::string_view, std::string_view) {});
-      int part = !seen[0] && partName == "Name" ? 0 : !seen[1] && partName == "SoundFile" ? 1
-               : !seen[2] && partName == "Coords" ? 2 : -1;
+      int part = !seen[0] && Is(partName, "Name") ? 0 : !seen[1] && Is(partName, "SoundFile") ? 1
+               : !seen[2] && Is(partName, "Coords") ? 2 : -1;
       if (partTag == kBad) return false;
       if (part < 0) {
         p_ = start;
@@ -487,7 +517,7 @@ class TPlainReader {
         } else {
           std::string_view value;
           childTag = StartTag(childName, [&](std::string_view n, std::string_view text) {
-            if (n == "value") First(value, text);
+            if (Is(n, "value")) First(value, text);
           });
           int lang = LangIndex(childName);
           if (childTag != kBad && lang >= 0 && !langSeen[part][lang]) {

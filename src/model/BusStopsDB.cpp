@@ -589,70 +589,147 @@ TBusStopDescriptionPtr ReadEntryV1(const pugi::xml_node& e) {
   return d;
 }
 
-// The writing counterparts of xml::SetAttr and AddValueChild for elements
-// made just now (no attribute to look for first): the same texts, cut at a
-// zero byte and converted to UTF-8 unless plain ASCII.
-void PutAttr(pugi::xml_node node, const char* name, std::string_view cp1251) {
-  cp1251 = cp1251.substr(0, std::min(cp1251.size(), cp1251.find('\0')));
-  pugi::xml_attribute a = node.append_attribute(name);
-  if (enc::IsAscii(cp1251)) {
-    a.set_value(cp1251.data(), cp1251.size());
-    return;
-  }
-  std::string utf8 = enc::ToUtf8(cp1251);
-  a.set_value(utf8.data(), utf8.size());
-}
+// Writes the file's text directly, byte for byte as pugixml prints the
+// document the database stands for (tab indents, " />" closing an element
+// without children, attribute values as xml::SetAttr stores them and
+// pugixml escapes them), without building that document first.
+class TDbWriter {
+ public:
+  explicit TDbWriter(std::size_t entries) { out_.reserve(entries * 560 + 128); }
 
-void PutAttr(pugi::xml_node node, const char* name, long long value) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
-  node.append_attribute(name).set_value(buf, static_cast<std::size_t>(r.ptr - buf));
-}
-
-void PutValueChild(pugi::xml_node parent, const char* name, const std::string& value) {
-  if (value.empty()) return;
-  PutAttr(parent.append_child(name), "value", value);
-}
-
-const char* const kLangNames[] = {"Lang0", "Lang1", "Lang2"};
-static_assert(std::size(kLangNames) == kLangCount);
-const char* const kCoordNames[] = {"Coord0", "Coord1", "Coord2", "Coord3",
-                                   "Coord4", "Coord5", "Coord6", "Coord7"};
-static_assert(std::size(kCoordNames) == kCoordCount);
-
-void WriteEntry(pugi::xml_node parent, const TBusStopDescription& d) {
-  pugi::xml_node e = parent.append_child("BusStopDesc");
-  PutAttr(e, "id", static_cast<long long>(d.GetID()));
-  if (d.GetKey()) PutAttr(e, "key", val::BoolToStr(true));
-  PutAttr(e, "guid", d.GuidText());
-  pugi::xml_node names = e.append_child("Name");
-  pugi::xml_node sounds = e.append_child("SoundFile");
-  for (int i = 0; i < kLangCount; ++i) {
-    PutValueChild(names, kLangNames[i], d.Names().GetStr(i));
-    PutValueChild(sounds, kLangNames[i], d.SoundFiles().GetStr(i));
+  std::string Text(std::int32_t lastId, const std::vector<TBusStopDescriptionPtr>& items) {
+    out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BusStopsDB version=\"2\" LastID=\"";
+    Int(lastId);
+    if (items.empty()) {
+      out_ += "\" />\n";
+      return std::move(out_);
+    }
+    out_ += "\">\n";
+    for (const auto& d : items) Entry(*d);
+    out_ += "</BusStopsDB>\n";
+    return std::move(out_);
   }
-  e.append_child("AdSoundFile");
-  e.append_child("AdText");
-  pugi::xml_node coords = e.append_child("Coords");
-  // Points are read back by their position, so an unset point before the
-  // last set one is written too (as -1000, -1000): leaving it out would move
-  // every later point, and the route stops that chose it, one slot down.
-  int last = -1;
-  for (int i = 0; i < kCoordCount; ++i) {
-    const TBusStopCoord& p = *d.Points().GetPoint(i);
-    if (p.GetLon() != kUnsetCoord && p.GetLat() != kUnsetCoord) last = i;
+
+ private:
+  void Int(long long v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out_.append(buf, r.ptr);
   }
-  for (int i = 0; i <= last; ++i) {
-    const TBusStopCoord& p = *d.Points().GetPoint(i);
-    pugi::xml_node c = coords.append_child(kCoordNames[i]);
-    PutAttr(c, "x", val::FloatToStr(p.GetLon()));
-    PutAttr(c, "y", val::FloatToStr(p.GetLat()));
-    PutAttr(c, "value", p.GetComment());
-    PutAttr(c, "size", static_cast<long long>(p.GetSize()));
-    PutAttr(c, "extraSize", static_cast<long long>(p.GetExtraSize()));
-    PutAttr(c, "azimuth", static_cast<long long>(p.GetAzimuth()));
+
+  // name="value" with a space before it.
+  void Attr(const char* name, std::string_view cp1251) {
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    // A value is cut at a zero byte, as xml::SetAttr cuts it.
+    cp1251 = cp1251.substr(0, std::min(cp1251.size(), cp1251.find('\0')));
+    if (enc::IsAscii(cp1251))
+      Escaped(cp1251);
+    else
+      Escaped(enc::ToUtf8(cp1251));
+    out_ += '"';
   }
-}
+
+  void IntAttr(const char* name, long long v) {
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    Int(v);
+    out_ += '"';
+  }
+
+  // As pugixml escapes attribute values: control characters as two-digit
+  // character references, and &, < and the double quote by name.
+  void Escaped(std::string_view utf8) {
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      auto c = static_cast<unsigned char>(utf8[i]);
+      if (c >= 32 && c != '&' && c != '<' && c != '"') continue;
+      out_.append(utf8.data() + plain, i - plain);
+      plain = i + 1;
+      if (c == '&')
+        out_ += "&amp;";
+      else if (c == '<')
+        out_ += "&lt;";
+      else if (c == '"')
+        out_ += "&quot;";
+      else {
+        const char ref[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
+        out_.append(ref, sizeof ref);
+      }
+    }
+    out_.append(utf8.data() + plain, utf8.size() - plain);
+  }
+
+  // <name> with a Lang child for each language that has a text, or <name />.
+  void LangTexts(const char* name, const TLangStrings& texts) {
+    bool any = false;
+    for (int i = 0; i < kLangCount; ++i) {
+      const std::string text = texts.GetStr(i);
+      if (text.empty()) continue;
+      if (!any) {
+        out_ += "\t\t<";
+        out_ += name;
+        out_ += ">\n";
+        any = true;
+      }
+      out_ += "\t\t\t<Lang";
+      out_ += static_cast<char>('0' + i);
+      Attr("value", text);
+      out_ += " />\n";
+    }
+    if (!any) {
+      out_ += "\t\t<";
+      out_ += name;
+      out_ += " />\n";
+      return;
+    }
+    out_ += "\t\t</";
+    out_ += name;
+    out_ += ">\n";
+  }
+
+  void Entry(const TBusStopDescription& d) {
+    out_ += "\t<BusStopDesc";
+    IntAttr("id", d.GetID());
+    if (d.GetKey()) Attr("key", val::BoolToStr(true));
+    Attr("guid", d.GuidText());
+    out_ += ">\n";
+    LangTexts("Name", d.Names());
+    LangTexts("SoundFile", d.SoundFiles());
+    out_ += "\t\t<AdSoundFile />\n\t\t<AdText />\n";
+    // Points are read back by their position, so an unset point before the
+    // last set one is written too (as -1000, -1000): leaving it out would
+    // move every later point, and the route stops that chose it, one slot down.
+    int last = -1;
+    for (int i = 0; i < kCoordCount; ++i) {
+      const TBusStopCoord& p = *d.Points().GetPoint(i);
+      if (p.GetLon() != kUnsetCoord && p.GetLat() != kUnsetCoord) last = i;
+    }
+    if (last < 0) {
+      out_ += "\t\t<Coords />\n";
+    } else {
+      out_ += "\t\t<Coords>\n";
+      for (int i = 0; i <= last; ++i) {
+        const TBusStopCoord& p = *d.Points().GetPoint(i);
+        out_ += "\t\t\t<Coord";
+        out_ += static_cast<char>('0' + i);
+        Attr("x", val::FloatToStr(p.GetLon()));
+        Attr("y", val::FloatToStr(p.GetLat()));
+        Attr("value", p.GetComment());
+        IntAttr("size", p.GetSize());
+        IntAttr("extraSize", p.GetExtraSize());
+        IntAttr("azimuth", p.GetAzimuth());
+        out_ += " />\n";
+      }
+      out_ += "\t\t</Coords>\n";
+    }
+    out_ += "\t</BusStopDesc>\n";
+  }
+
+  std::string out_;
+};
 
 }  // namespace
 
@@ -1122,14 +1199,10 @@ bool TBusStopsDB::Save() {
       return false;
     backupDone_ = true;
   }
-  pugi::xml_document doc;
-  pugi::xml_node root = doc.append_child("BusStopsDB");
-  xml::SetAttr(root, "version", 2);
-  xml::SetAttr(root, "LastID", LastID);
-  for (const auto& d : items_) WriteEntry(root, *d);
+  std::string text = TDbWriter(items_.size()).Text(LastID, items_);
   std::string dir = fsys::ExtractFileDir(FileName);
   if (!dir.empty() && !fsys::DirectoryExists(dir)) fsys::ForceDirectories(dir);
-  if (!xml::SaveFile(doc, FileName, xml::TIndent::Tab, &error)) {
+  if (!fsys::WriteFileAtomic(FileName, text, &error)) {
     ShowError(TrFormat(Tr("Не удалось записать базу данных остановок: %s"), {error}));
     return false;
   }

@@ -1,10 +1,11 @@
-// The stop database reader takes the usual number forms of its files
-// straight from the document and checks nesting as it walks the entries:
-// both must give what the general conversions and the document-wide depth
-// check give.
+// The stop database reads and writes its file without the general XML
+// routines where it can: what it reads and writes must be what those
+// routines, the general conversions and the document-wide depth check
+// would give.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "model/Assert.h"
 #include "model/BusStopsDB.h"
@@ -23,7 +24,7 @@ std::string OneEntryFile(const std::string& id, const std::string& x, const std:
          "</BusStopsDB>";
 }
 
-TEST(BusStopsDBRead, NumbersReadAsTheGeneralConversionsReadThem) {
+TEST(BusStopsDBFile, NumbersReadAsTheGeneralConversionsReadThem) {
   const char* reals[] = {"37.5", "-0", "-55.123456789012", "12345678901234.5", "123456789012345.6",
                          "179.99999999999999", "0.1000000000000000055511151231257827", "5.",
                          ".5", "-.5", "1e2", " 7", "7 ", "+3", "3,5", "", "-", "abc", "１", "0007.25"};
@@ -69,7 +70,7 @@ std::string Nest(int levels) {
   return s;
 }
 
-TEST(BusStopsDBRead, NestingDeeperThanDocumentsMayIsRefusedWhereverItLies) {
+TEST(BusStopsDBFile, NestingDeeperThanDocumentsMayIsRefusedWhereverItLies) {
   const std::string entry = "<BusStopDesc id=\"1\"><Name><Lang0 value=\"A\"/></Name></BusStopDesc>";
   // The root lies at depth 1, an entry at 2, its parts at 3, their children at 4.
   struct {
@@ -128,7 +129,7 @@ namespace {
 
 // The bytes of a saved database, byte for byte: key marks, texts that need
 // converting or carry a zero byte, empty languages, a gap among the points.
-TEST(BusStopsDBRead, SavedBytesStayAsTheyWere) {
+TEST(BusStopsDBFile, SavedBytesStayAsTheyWere) {
   TRecordingSink sink;
   TTempDir dir;
   TBusStopsDB db(dir.File("BusStops.db"));
@@ -245,7 +246,7 @@ void ExpectSameLoad(const TLoadedState& a, const TLoadedState& b, const std::str
   }
 }
 
-TEST(BusStopsDBRead, PlainFilesLoadAsTheirDocumentsDo) {
+TEST(BusStopsDBFile, PlainFilesLoadAsTheirDocumentsDo) {
   const std::string body = PlainBody();
   TTempDir dir;
   // The whole file first, then the file with one byte changed anywhere in
@@ -267,7 +268,7 @@ TEST(BusStopsDBRead, PlainFilesLoadAsTheirDocumentsDo) {
     }
 }
 
-TEST(BusStopsDBRead, PlainFormsOfTheRootAndTheDeclaration) {
+TEST(BusStopsDBFile, PlainFormsOfTheRootAndTheDeclaration) {
   const std::string entry = "<BusStopDesc id=\"4\" guid=\"{00000000-0000-0000-0000-0000000000CC}\"><Name><Lang0 value=\"Б\"/></Name></BusStopDesc>";
   const std::string cases[] = {
       "<BusStopsDB version=\"2\" LastID=\"9\">" + entry + "</BusStopsDB>",
@@ -296,6 +297,86 @@ TEST(BusStopsDBRead, PlainFormsOfTheRootAndTheDeclaration) {
     std::string document = c;
     if (close != std::string::npos && c[close - 1] != '/') document.insert(close + 1, "<!---->");
     ExpectSameLoad(LoadText(dir, c), LoadText(dir, document), c);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The file as the general routines write the document: every entry as it
+// would be built with xml::SetAttr and AddValueChild, then printed.
+std::string DocumentBytes(const TBusStopsDB& db) {
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("BusStopsDB");
+  xml::SetAttr(root, "version", 2);
+  xml::SetAttr(root, "LastID", db.LastID);
+  for (const auto& d : db.Items()) {
+    pugi::xml_node e = root.append_child("BusStopDesc");
+    xml::SetAttr(e, "id", static_cast<int>(d->GetID()));
+    if (d->GetKey()) xml::SetAttrBool(e, "key", true);
+    xml::SetAttr(e, "guid", d->GuidText());
+    pugi::xml_node names = e.append_child("Name");
+    pugi::xml_node sounds = e.append_child("SoundFile");
+    for (int i = 0; i < kLangCount; ++i) {
+      AddValueChild(names, "Lang" + std::to_string(i), d->GetName(i));
+      AddValueChild(sounds, "Lang" + std::to_string(i), d->GetSoundFile(i));
+    }
+    e.append_child("AdSoundFile");
+    e.append_child("AdText");
+    pugi::xml_node coords = e.append_child("Coords");
+    int last = -1;
+    for (int i = 0; i < kCoordCount; ++i)
+      if (d->GetLon(i) != kUnsetCoord && d->GetLat(i) != kUnsetCoord) last = i;
+    for (int i = 0; i <= last; ++i) {
+      pugi::xml_node c = coords.append_child(("Coord" + std::to_string(i)).c_str());
+      xml::SetAttrFloat(c, "x", d->GetLon(i));
+      xml::SetAttrFloat(c, "y", d->GetLat(i));
+      xml::SetAttr(c, "value", d->GetPointComment(i));
+      xml::SetAttr(c, "size", d->GetSize(i));
+      xml::SetAttr(c, "extraSize", d->GetExtraSize(i));
+      xml::SetAttr(c, "azimuth", d->GetAzimuth(i));
+    }
+  }
+  return xml::SaveToBytes(doc, xml::TIndent::Tab);
+}
+
+TEST(BusStopsDBFile, WrittenAsTheDocumentWouldBePrinted) {
+  std::mt19937 rng(26);
+  auto text = [&](int maxLen) {
+    std::string s;
+    int len = static_cast<int>(rng() % (maxLen + 1));
+    for (int k = 0; k < len; ++k) s += static_cast<char>(rng() % 256);
+    return s;
+  };
+  const double reals[] = {0, -0.0, 37.5, -55.123456789012, 1e-7, 179.999999999999, 0.1, 12345.678};
+  TRecordingSink sink;
+  TTempDir dir;
+  for (int round = 0; round < 20; ++round) {
+    TBusStopsDB db;
+    db.FileName = dir.File("BusStops.db");
+    db.LastID = round == 0 ? -1 : static_cast<std::int32_t>(rng());
+    for (int n = 0; n < (round == 0 ? 0 : 12); ++n) {
+      auto d = TBusStopDescription::Create();
+      for (int i = 0; i < kLangCount; ++i) {
+        d->SetName(i, i == 0 ? "n" + std::to_string(n) + text(12) : text(6));
+        d->SetSoundFile(i, rng() % 2 ? text(10) : "");
+      }
+      d->SetKey(rng() % 2);
+      d->SetID(static_cast<std::uint16_t>(rng() % 65535));
+      for (int i = 0; i < kCoordCount; ++i) {
+        if (rng() % 3 == 0) continue;
+        d->SetLon(i, reals[rng() % std::size(reals)]);
+        d->SetLat(i, reals[rng() % std::size(reals)]);
+        d->SetPointComment(i, text(8));
+        d->SetSize(i, static_cast<std::int32_t>(rng()));
+        d->SetExtraSize(i, static_cast<std::int32_t>(rng() % 1000));
+        d->SetAzimuth(i, static_cast<std::int32_t>(rng() % 720) - 360);
+      }
+      db.Add(d);
+    }
+    ASSERT_TRUE(db.Save());
+    EXPECT_EQ(dir.Read("BusStops.db"), DocumentBytes(db)) << "round " << round;
   }
 }
 

@@ -189,6 +189,15 @@ struct TEntryValues {
   std::string_view lang[2][kLangCount];
   TPoint points[kCoordCount];
   int pointCount = 0;
+
+  // Back to all absent, touching only what was used.
+  void Reset() {
+    id = guid = key = {};
+    for (auto& part : lang)
+      for (auto& l : part) l = {};
+    for (int i = 0; i < pointCount; ++i) points[i] = {};
+    pointCount = 0;
+  }
 };
 
 // True when the view holds exactly the literal (compared in line: these
@@ -361,9 +370,9 @@ class TPlainReader {
       for (;;) {
         SkipSpace();
         if (AtEndTag()) break;
-        TEntryValues v;
-        if (!Entry(v)) return false;
-        onEntry(v);
+        values_.Reset();
+        if (!Entry(values_)) return false;
+        onEntry(values_);
       }
       if (!EndTag(name)) return false;
     }
@@ -373,6 +382,26 @@ class TPlainReader {
 
  private:
   static constexpr int kBad = 0, kEmpty = 1, kOpen = 2;
+
+  // Moves past the bytes of an attribute value that need no attention,
+  // eight at a time: to the next double quote, "<", "&" or control character.
+  void SkipPlainValueBytes() {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    while (end_ - p_ >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p_, 8);
+      std::uint64_t hit = hasZero(w ^ (kOnes * '"')) | hasZero(w ^ (kOnes * '<')) |
+                          hasZero(w ^ (kOnes * '&')) | ((w - kOnes * 0x20) & ~w & kHigh);
+      if (hit) break;
+      p_ += 8;
+    }
+    while (p_ < end_) {
+      auto c = static_cast<unsigned char>(*p_);
+      if (c < 0x20 || c == '"' || c == '<' || c == '&') return;
+      ++p_;
+    }
+  }
 
   std::string_view Rest() const { return std::string_view(p_, static_cast<std::size_t>(end_ - p_)); }
   // Classes of bytes: white space, a name's first byte, a name's other
@@ -434,12 +463,14 @@ class TPlainReader {
       const char* start = p_;
       bool escaped = false;
       for (;;) {
-        while (p_ < end_ && !Of(*p_, kValueStop)) ++p_;
+        SkipPlainValueBytes();
         if (p_ == end_) return kBad;
         if (*p_ == '"') break;
-        if (*p_ != '&') return kBad;
-        escaped = true;
-        ++p_;
+        if (*p_ == '&')
+          escaped = true;
+        else if (Of(*p_, kValueStop))
+          return kBad;
+        ++p_;  // another control character, kept as it is
       }
       std::string_view value(start, static_cast<std::size_t>(p_ - start));
       ++p_;
@@ -561,6 +592,7 @@ class TPlainReader {
 
   const char* p_;
   const char* end_;
+  TEntryValues values_;
   std::deque<std::string> decoded_;
 };
 
@@ -1044,7 +1076,9 @@ int TBusStopsDB::TakeIn(std::vector<TBusStopDescriptionPtr>& loaded, const std::
   for (std::size_t k = 0; k < sorted.size(); ++k) order[k] = static_cast<int>(sorted[k].index);
   std::vector<int> leader(loaded.size());
   for (std::size_t k = 0; k < order.size(); ++k) {
-    bool first = k == 0 || keyOf(order[k]) != keyOf(order[k - 1]);
+    bool first = k == 0 || sorted[k].head[0] != sorted[k - 1].head[0] ||
+                 sorted[k].head[1] != sorted[k - 1].head[1] ||
+                 keyOf(order[k]) != keyOf(order[k - 1]);
     leader[order[k]] = first ? order[k] : leader[order[k - 1]];
   }
   std::vector<bool> used(65536, false);

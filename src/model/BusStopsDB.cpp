@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iterator>
 #include <cstdint>
 #include <cstring>
@@ -621,6 +622,71 @@ TBusStopDescriptionPtr ReadEntryV1(const pugi::xml_node& e) {
   return d;
 }
 
+}  // namespace
+
+// val::FloatToStr(v) appended to out, from one conversion: the shortest
+// form that reads back exactly, when it has at most fifteen significant
+// digits (the closest decimal of that many digits, which is the one
+// FloatToStr's search finds first), else the value rounded to fifteen.
+void AppendFloatText(std::string& out, double v) {
+  if (std::isnan(v)) {
+    out += "NAN";
+    return;
+  }
+  if (std::isinf(v)) {
+    out += v > 0 ? "INF" : "-INF";
+    return;
+  }
+  if (v == 0) {
+    out += '0';
+    return;
+  }
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  int count = 0;
+  for (const char* c = buf; c < r.ptr && *c != 'e'; ++c) count += *c >= '0' && *c <= '9';
+  if (count > 15) r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+  // Sign, digits and exponent of "-d.ddde+xx".
+  const char* p = buf;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  char digits[20];
+  int prec = 0;
+  for (; p < r.ptr && *p != 'e'; ++p)
+    if (*p != '.') digits[prec++] = *p;
+  int exp10 = 0;
+  std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exp10);
+  if (negative) out += '-';
+  if (exp10 < -4 || exp10 >= 15) {
+    // "1.5E-7", "1E20": no plus sign, no leading zeros in the exponent.
+    out += digits[0];
+    if (prec > 1) {
+      out += '.';
+      out.append(digits + 1, prec - 1);
+    }
+    out += 'E';
+    char e[8];
+    out.append(e, std::to_chars(e, e + sizeof e, exp10).ptr);
+    return;
+  }
+  if (exp10 < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exp10 - 1), '0');
+    out.append(digits, prec);
+    return;
+  }
+  // exp10 + 1 digits before the point, zeros where the digits run out.
+  const int whole = exp10 + 1;
+  out.append(digits, std::min(prec, whole));
+  if (prec < whole) out.append(static_cast<std::size_t>(whole - prec), '0');
+  if (prec > whole) {
+    out += '.';
+    out.append(digits + whole, prec - whole);
+  }
+}
+
+namespace {
+
 // Writes the file's text directly, byte for byte as pugixml prints the
 // document the database stands for (tab indents, " />" closing an element
 // without children, attribute values as xml::SetAttr stores them and
@@ -656,10 +722,27 @@ class TDbWriter {
     out_ += "=\"";
     // A value is cut at a zero byte, as xml::SetAttr cuts it.
     cp1251 = cp1251.substr(0, std::min(cp1251.size(), cp1251.find('\0')));
-    if (enc::IsAscii(cp1251))
-      Escaped(cp1251);
-    else
-      Escaped(enc::ToUtf8(cp1251));
+    bool special = false;
+    for (char ch : cp1251) {
+      auto c = static_cast<unsigned char>(ch);
+      special = special || c < 32 || c == '&' || c == '<' || c == '"';
+    }
+    if (special) {
+      Escaped(enc::IsAscii(cp1251) ? std::string(cp1251) : enc::ToUtf8(cp1251));
+    } else {
+      // Converted straight into the text: nothing in it needs escaping.
+      const std::size_t at = out_.size();
+      out_.resize(at + enc::Utf8Size(cp1251));
+      enc::ToUtf8(cp1251, out_.data() + at);
+    }
+    out_ += '"';
+  }
+
+  void FloatAttr(const char* name, double v) {
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    AppendFloatText(out_, v);
     out_ += '"';
   }
 
@@ -747,8 +830,8 @@ class TDbWriter {
         const TBusStopCoord& p = *d.Points().GetPoint(i);
         out_ += "\t\t\t<Coord";
         out_ += static_cast<char>('0' + i);
-        Attr("x", val::FloatToStr(p.GetLon()));
-        Attr("y", val::FloatToStr(p.GetLat()));
+        FloatAttr("x", p.GetLon());
+        FloatAttr("y", p.GetLat());
         Attr("value", p.GetComment());
         IntAttr("size", p.GetSize());
         IntAttr("extraSize", p.GetExtraSize());

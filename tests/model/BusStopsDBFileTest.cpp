@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 
 #include "model/Assert.h"
@@ -378,6 +380,43 @@ TEST(BusStopsDBFile, WrittenAsTheDocumentWouldBePrinted) {
     ASSERT_TRUE(db.Save());
     EXPECT_EQ(dir.Read("BusStops.db"), DocumentBytes(db)) << "round " << round;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BusStopsDBFile, NumbersWrittenAsFloatToStrWritesThem) {
+  std::vector<double> values = {0.0, -0.0, 1, -1, 0.1, 0.5, 0.125, 1e-4, 9.99999e-5, 1e-5, 1e15,
+                                999999999999999, 1e16, 123456789012345.6, 37.123456789012,
+                                -55.5, 179.99999999999997, 1.7976931348623157e308, 5e-324,
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  for (int k = -1074; k <= 1023; ++k) values.push_back(std::ldexp(1.0, k));
+  for (int k = -20; k <= 25; ++k) {
+    double p = std::pow(10.0, k);
+    values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), -p});
+  }
+  std::mt19937_64 rng(26);
+  for (int i = 0; i < 200000; ++i) {
+    std::uint64_t bits = rng();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    values.push_back(d);
+    // Coordinates with up to fifteen digits after the point.
+    double c = static_cast<double>(rng() % 360000000) / 1e6 - 180;
+    values.push_back(std::stod(std::to_string(c).substr(0, 3 + rng() % 16)));
+    values.push_back(static_cast<double>(rng() % 1000000) / std::pow(10.0, static_cast<int>(rng() % 12)));
+  }
+  int wrong = 0;
+  for (double v : values) {
+    std::string out = "x";
+    AppendFloatText(out, v);
+    if (out != "x" + val::FloatToStr(v) && wrong++ < 5)
+      ADD_FAILURE() << val::FloatToStr(v) << " written as " << out.substr(1);
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -372,7 +372,10 @@ class TPlainReader {
         SkipSpace();
         if (AtEndTag()) break;
         values_.Reset();
-        if (!Entry(values_)) return false;
+        if (!WrittenEntry(values_)) {
+          values_.Reset();
+          if (!Entry(values_)) return false;
+        }
         onEntry(values_);
       }
       if (!EndTag(name)) return false;
@@ -510,6 +513,68 @@ class TPlainReader {
     if (tag != kOpen) return tag == kEmpty;
     if (depth >= 8) return false;  // deeply nested: left to the document
     return Content(name, [&] { return Skip(depth + 1); });
+  }
+
+  // The literal text next, passed over; false (and nothing passed) otherwise.
+  template <std::size_t N>
+  bool Lit(const char (&text)[N]) {
+    if (static_cast<std::size_t>(end_ - p_) < N - 1 || std::memcmp(p_, text, N - 1) != 0) return false;
+    p_ += N - 1;
+    return true;
+  }
+
+  // An attribute value up to its closing quote, passed over; false for one
+  // that needs more than taking as it is.
+  bool Val(std::string_view& to) {
+    const char* start = p_;
+    SkipPlainValueBytes();
+    if (p_ == end_ || *p_ != '"') return false;
+    to = std::string_view(start, static_cast<std::size_t>(p_ - start));
+    ++p_;
+    return true;
+  }
+
+  // An entry in exactly the text the program writes, its values read by
+  // matching that text; false, with the reading back at the entry's start,
+  // on the first difference (Entry then reads it).
+  bool WrittenEntry(TEntryValues& v) {
+    const char* start = p_;
+    auto differs = [&] {
+      p_ = start;
+      return false;
+    };
+    if (!Lit("<BusStopDesc id=\"") || !Val(v.id)) return differs();
+    if (Lit(" key=\"") && !Val(v.key)) return differs();
+    if (!Lit(" guid=\"") || !Val(v.guid) || !Lit(">\n")) return differs();
+    for (int part = 0; part < 2; ++part) {
+      if (part == 0 ? Lit("\t\t<Name />\n") : Lit("\t\t<SoundFile />\n")) continue;
+      if (!(part == 0 ? Lit("\t\t<Name>\n") : Lit("\t\t<SoundFile>\n"))) return differs();
+      int next = 0;
+      while (Lit("\t\t\t<Lang")) {
+        if (p_ == end_ || *p_ < '0' + next || *p_ >= '0' + kLangCount) return differs();
+        const int k = *p_++ - '0';
+        next = k + 1;
+        if (!Lit(" value=\"") || !Val(v.lang[part][k]) || !Lit(" />\n")) return differs();
+      }
+      if (next == 0 || !(part == 0 ? Lit("\t\t</Name>\n") : Lit("\t\t</SoundFile>\n")))
+        return differs();
+    }
+    if (!Lit("\t\t<AdSoundFile />\n\t\t<AdText />\n")) return differs();
+    if (!Lit("\t\t<Coords />\n")) {
+      if (!Lit("\t\t<Coords>\n")) return differs();
+      while (Lit("\t\t\t<Coord")) {
+        if (v.pointCount == kCoordCount || p_ == end_ || *p_ != '0' + v.pointCount) return differs();
+        ++p_;
+        TEntryValues::TPoint& t = v.points[v.pointCount++];
+        if (!Lit(" x=\"") || !Val(t.x) || !Lit(" y=\"") || !Val(t.y) || !Lit(" value=\"") ||
+            !Val(t.value) || !Lit(" size=\"") || !Val(t.size) || !Lit(" extraSize=\"") ||
+            !Val(t.extraSize) || !Lit(" azimuth=\"") || !Val(t.azimuth) || !Lit(" />\n"))
+          return differs();
+      }
+      if (v.pointCount == 0 || !Lit("\t\t</Coords>\n")) return differs();
+    }
+    if (!Lit("\t</BusStopDesc>")) return differs();
+    return true;
   }
 
   bool Entry(TEntryValues& v) {

@@ -248,9 +248,48 @@ void ExpectSameLoad(const TLoadedState& a, const TLoadedState& b, const std::str
   }
 }
 
-TEST(BusStopsDBFile, PlainFilesLoadAsTheirDocumentsDo) {
-  const std::string body = PlainBody();
+// A file exactly as the database writes it, split after the root's start tag.
+std::pair<std::string, std::string> WrittenFile() {
+  TRecordingSink sink;
   TTempDir dir;
+  TBusStopsDB db(dir.File("BusStops.db"));
+  auto a = TBusStopDescription::Create("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
+  a->SetName(0, "Вокзал"_cp);
+  a->SetName(2, "Station");
+  a->SetSoundFile(1, ".\\snd\\Ёлка.mp3"_cp);
+  a->SetKey(true);
+  a->SetID(7);
+  a->SetLon(1, 37.123456789012);
+  a->SetLat(1, -55.5);
+  a->SetPointComment(1, "Угол"_cp);
+  a->SetSize(1, 40);
+  db.Add(a);
+  auto b = TBusStopDescription::Create("{00000000-0000-0000-0000-00000000000F}");
+  b->SetName(0, "аэропорт"_cp);
+  b->SetID(3);
+  db.Add(b);
+  db.LastID = 9;
+  db.Save();
+  std::string text = dir.Read("BusStops.db");
+  std::size_t split = text.find('>', text.find("<BusStopsDB")) + 1;
+  return {text.substr(0, split), text.substr(split)};
+}
+
+TEST(BusStopsDBFile, PlainFilesLoadAsTheirDocumentsDo) {
+  TTempDir dir;
+  // As the database writes it, and with each byte changed in turn.
+  const auto [head, written] = WrittenFile();
+  ExpectSameLoad(LoadText(dir, head + written), LoadText(dir, head + "<!---->" + written), "written");
+  for (std::size_t at = 0; at < written.size(); ++at)
+    for (char c : {'<', '"', '&', '\t', 'x', '/', '\0', ' '}) {
+      if (written[at] == c) continue;
+      std::string changed = written;
+      changed[at] = c;
+      ExpectSameLoad(LoadText(dir, head + changed), LoadText(dir, head + "<!---->" + changed),
+                     "written, byte " + std::to_string(at) + " as " + std::to_string(static_cast<int>(c)));
+      if (testing::Test::HasFailure()) return;
+    }
+  const std::string body = PlainBody();
   // The whole file first, then the file with one byte changed anywhere in
   // its body, each place to two of the characters that matter to the
   // reading (all of them in turn over the places).

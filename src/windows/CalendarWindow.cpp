@@ -69,6 +69,7 @@ TCalendarGrid::TCalendarGrid(TfrmCalendar& owner)
   horizontalHeader()->setMinimumSectionSize(kDayColumnWidth);
   horizontalHeader()->setDefaultSectionSize(kDayColumnWidth);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignTop);
   verticalHeader()->setFixedWidth(kMonthColumnWidth);
   verticalHeader()->setMinimumSectionSize(20);
   verticalHeader()->setDefaultSectionSize(20);

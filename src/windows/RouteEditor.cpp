@@ -152,6 +152,8 @@ void TfrmMain::CreateControls() {
   sg->verticalHeader()->setDefaultSectionSize(20);
   sg->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   sg->horizontalHeader()->setHighlightSections(false);
+  // The fixed row's texts stand at the cell's top left, as the stops' do.
+  sg->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignTop);
   sg->setColumnWidth(0, 32);
   sg->setColumnWidth(1, 280);
   sg->setColumnWidth(2, 305);

@@ -1,12 +1,13 @@
 // An independent reading of the kept output trees of the sample project
-// (tests/compiler/golden/): every file of every tree is decoded with small
-// decoders of this file only (device frames and their CRC-16, folder indexes,
-// archives with their CRC-32 and an LZW decoder of their own, group and route
-// records, zone tables, event files, board programs, the fonts block, the
-// format 03 route files and the UTF-16 texts) and checked against what the
-// sample project holds: its groups, routes, stops with their points, boards
-// and fonts. GoldenTest proves the compiler still makes these trees; this one
-// proves that the trees are what the device expects.
+// (tests/compiler/golden/): every file of every tree is decoded with the
+// test's own readers of the device's files (support/compiled: device frames
+// and their CRC-16, folder indexes, archives with their CRC-32 and an LZW
+// decoder of their own, event files, board programs, the fonts block, the
+// format 03 tables and the UTF-16 texts) plus the group and route records
+// and zone tables read here, and checked against what the sample project
+// holds: its groups, routes, stops with their points, boards and fonts.
+// GoldenTest proves the compiler still makes these trees; this one proves
+// that the trees are what the device expects.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,139 +27,17 @@
 
 #include <pugixml.hpp>
 
-#include "compiler/CodeTable.h"
 #include "model/Encoding.h"
 #include "support/TestSupport.h"
+#include "support/compiled/DeviceFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// ---------------------------------------------------------------- basics
-
-struct EBad : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-void Need(bool ok, const std::string& what) {
-  if (!ok) throw EBad(what);
-}
-
-std::string ReadNative(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using namespace devfiles;
 
 std::string Cp(const char* utf8) { return enc::FromUtf8(utf8); }
-
-unsigned char B(const std::string& s, std::size_t i) {
-  Need(i < s.size(), "read past the end");
-  return static_cast<unsigned char>(s[i]);
-}
-
-std::uint32_t Le(const std::string& s, std::size_t at, int n) {
-  Need(at + n <= s.size(), "read past the end");
-  std::uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
-  return v;
-}
-
-// A cursor over a byte string that refuses to read past its end.
-class TReader {
- public:
-  explicit TReader(const std::string& s, std::size_t pos = 0) : s_(s), pos_(pos) {}
-  std::uint32_t U(int n) {
-    std::uint32_t v = Le(s_, pos_, n);
-    pos_ += n;
-    return v;
-  }
-  std::string Take(std::size_t n) {
-    Need(pos_ + n <= s_.size(), "field past the end");
-    std::string r = s_.substr(pos_, n);
-    pos_ += n;
-    return r;
-  }
-  std::size_t Pos() const { return pos_; }
-  bool AtEnd() const { return pos_ == s_.size(); }
-
- private:
-  const std::string& s_;
-  std::size_t pos_;
-};
-
-// The two checksums, bit by bit (most significant bit first, no reflection,
-// no final xor): CRC-16 with polynomial 0x8005, CRC-32 with 0x04C11DB7.
-std::uint16_t Crc16(std::string_view s, std::uint16_t crc) {
-  for (unsigned char c : s) {
-    crc ^= static_cast<std::uint16_t>(c << 8);
-    for (int k = 0; k < 8; ++k) crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x8005 : crc << 1);
-  }
-  return crc;
-}
-
-std::uint32_t Crc32(std::string_view s, std::uint32_t crc = 0xFFFFFFFFu) {
-  for (unsigned char c : s) {
-    crc ^= static_cast<std::uint32_t>(c) << 24;
-    for (int k = 0; k < 8; ++k) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-  }
-  return crc;
-}
-
-// The device frame: `width` length bytes (low first), the data, then the
-// CRC-16 from 0 over length and data, low byte first.
-std::string Unframe(const std::string& f, int width) {
-  Need(f.size() >= static_cast<std::size_t>(width) + 2, "frame shorter than its length and CRC");
-  std::size_t n = Le(f, 0, width);
-  Need(f.size() == width + n + 2, "frame length " + std::to_string(n) + " does not match the file size " +
-                                      std::to_string(f.size()));
-  Need(Crc16(std::string_view(f).substr(0, width + n), 0) == Le(f, width + n, 2), "frame CRC-16 wrong");
-  return f.substr(width, n);
-}
-
-std::string Fit(const std::string& s, std::size_t w, bool centre) {
-  std::string t = s.substr(0, std::min(s.size(), w));
-  if (centre) t = std::string((w - t.size() + 1) / 2, ' ') + t;
-  return t + std::string(w - t.size(), ' ');
-}
-
-std::string Zero(int n, int digits) {
-  std::string s = std::to_string(n);
-  return std::string(s.size() < static_cast<std::size_t>(digits) ? digits - s.size() : 0, '0') + s;
-}
-
-// UTF-16LE with its FF FE mark -> code page 1251.
-std::string Utf16File(const std::string& bytes) {
-  Need(bytes.size() >= 2 && B(bytes, 0) == 0xFF && B(bytes, 1) == 0xFE, "no FF FE mark");
-  Need(bytes.size() % 2 == 0, "odd length of a UTF-16 file");
-  std::u16string u;
-  for (std::size_t i = 2; i < bytes.size(); i += 2) u.push_back(static_cast<char16_t>(Le(bytes, i, 2)));
-  std::string cp = enc::FromUtf16(u);
-  Need(enc::ToUtf16(cp) == u, "UTF-16 text with characters outside code page 1251");
-  return cp;
-}
-
-std::string ExtOf(const std::string& name) {
-  auto dot = name.rfind('.');
-  return dot == std::string::npos ? "" : name.substr(dot);
-}
-
-int CompareAsciiNoCase(const std::string& a, const std::string& b) {
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    int x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x -= 32;
-    if (y >= 'a' && y <= 'z') y -= 32;
-    if (x != y) return x - y;
-  }
-  return static_cast<int>(a.size()) - static_cast<int>(b.size());
-}
-
-// The order of a folder index: by extension, then by the whole name.
-bool IndexLess(const std::string& a, const std::string& b) {
-  int c = CompareAsciiNoCase(ExtOf(a), ExtOf(b));
-  return c != 0 ? c < 0 : CompareAsciiNoCase(a, b) < 0;
-}
 
 // ---------------------------------------------------------------- the sample project
 
@@ -206,18 +85,8 @@ const char* const kSounds[] = {"next",    "doors",   "stop",    "welcome", "vokz
 
 std::string GroupFolder(int g) { return Zero(g + 1, 3); }
 
-
-// The device file name of a sound of the sample's "Sounds" folder: four
-// characters of its name padded with "_", then the CRC-16 (from 0xFFFF) of
-// its path relative to the working folder in four base-36 digits, least
-// significant first.
-std::string DeviceSound(const std::string& stem) {
-  std::uint16_t h = Crc16(".\\Sounds\\" + stem + ".mp3", 0xFFFF);
-  std::string id = stem.substr(0, 4);
-  id += std::string(4 - id.size(), '_');
-  for (int k = 0; k < 4; ++k, h /= 36) id.push_back("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[h % 36]);
-  return id + ".mp3";
-}
+// The device file name of a sound of the sample's "Sounds" folder.
+std::string DeviceSound(const std::string& stem) { return DeviceSoundName(stem, ".\\Sounds\\" + stem + ".mp3"); }
 
 // The playlists of a route file: [passage][stop][event] -> device sound names;
 // the stop names are checked against the facts above.
@@ -275,47 +144,6 @@ std::string ZoneRecord(const TStopFact& s, int radius, bool course) {
 
 // ---------------------------------------------------------------- fonts block
 
-struct TFontInfo {
-  int width, height, glyphSize, glyphCount;
-  std::string glyphs;  // the glyph bytes as the block holds them
-};
-
-// The fonts block as stored in "Fonts.dat": framed with a 3-byte length after
-// every byte went through the fixed substitution table.
-std::vector<TFontInfo> DecodeFonts(const std::string& file) {
-  std::string coded = Unframe(file, 3);
-  std::uint8_t inverse[256];
-  std::set<int> seen;
-  for (int i = 0; i < 256; ++i) {
-    inverse[kCodeTable[i]] = static_cast<std::uint8_t>(i);
-    seen.insert(kCodeTable[i]);
-  }
-  Need(seen.size() == 256, "the substitution is not a permutation");
-  std::string block;
-  for (unsigned char c : coded) block.push_back(static_cast<char>(inverse[c]));
-  Need(Le(block, 0, 3) == block.size() - 3, "fonts block length");
-  const std::string body = block.substr(3);
-  const std::size_t first = Le(body, 4, 3);
-  Need(first % 7 == 0 && first > 0, "first font offset is not a whole header table");
-  const std::size_t count = first / 7;
-  std::vector<TFontInfo> fonts;
-  for (std::size_t f = 0; f < count; ++f) {
-    TFontInfo fi{B(body, 7 * f), B(body, 7 * f + 1), static_cast<int>(Le(body, 7 * f + 2, 2)), 0, {}};
-    Need(fi.glyphSize == fi.width * ((fi.height + 7) / 8), "glyph size is not width x bands");
-    std::size_t off = Le(body, 7 * f + 4, 3);
-    std::size_t next = f + 1 < count ? Le(body, 7 * (f + 1) + 4, 3) : body.size();
-    Need(off <= next && next <= body.size() && fi.glyphSize > 0 && (next - off) % fi.glyphSize == 0,
-         "font " + std::to_string(f) + " glyph data does not hold whole glyphs");
-    if (f == 0) Need(off == first, "first glyphs do not follow the headers");
-    fi.glyphCount = static_cast<int>((next - off) / fi.glyphSize);
-    fi.glyphs = body.substr(off, next - off);
-    Need(fi.glyphCount > 0, "font without glyphs");
-    fonts.push_back(fi);
-  }
-  return fonts;
-}
-
-
 // The sample's fonts in library order (their numbers in the script documents).
 const char* const kFontNames[12] = {"Стандартный 8x8", "Стандартный 8x16", "Узкий 6x8",        "Широкий 12x16",
                                     "Номер маршрута",  "Высокий 12x32",    "Пробелы",          "Крупный 16x32",
@@ -363,250 +191,13 @@ void CheckFont(std::size_t number, const TFontInfo& fi) {
 
 // ---------------------------------------------------------------- board programs
 
-struct TProgramInfo {
-  int items = 0;
-  std::set<int> fonts;
-};
-
-// One board record: the board length byte, the program, "FC32256.V3K".
-TProgramInfo DecodeBoardRecord(const std::string& rec, int board, const std::vector<TFontInfo>& fonts) {
-  static const std::string kTrailer = "FC32256.V3K";
+// One board record of the sample's boards.
+TProgramInfo SampleBoardRecord(const std::string& rec, int board, const std::vector<TFontInfo>& fonts) {
   Need(board >= 0 && board < 8 && kBoardLength[board] > 0, "program for an absent board");
-  Need(rec.size() > 1 + kTrailer.size(), "board record too short");
-  Need(B(rec, 0) == kBoardLength[board], "board length byte");
-  Need(rec.compare(rec.size() - kTrailer.size(), kTrailer.size(), kTrailer) == 0, "no FC32256.V3K trailer");
-  const std::string p = rec.substr(1, rec.size() - 1 - kTrailer.size());
-  const int columns = kBoardLength[board] * 8;
-  TProgramInfo info;
-  std::size_t i = 0;
-  auto at = [&](std::size_t k) { return B(p, k); };
-  Need(at(0) == 0x42 && at(1) == 0xFF, "program does not open with 42 FF");
-  Need(at(2) == 0x42 && at(3) == 0x00, "board block does not open with 42 00");
-  i = 4;
-  int depth = 1;
-  while (depth > 0) {
-    unsigned char c = at(i);
-    if (c == 0x43) {
-      --depth;
-      ++i;
-    } else if (c == 0x42) {  // nested program block with its repeat count
-      Need(at(i + 1) != 0xFF, "nested program opener");
-      i += 2;
-      ++depth;
-    } else if (c == 0xFD) {  // rows switch: first row in the high nibble, row count in the low one
-      unsigned char rows = at(i + 1);
-      Need((rows & 0x0F) > 0 && (rows >> 4) >= 1, "rows switch");
-      i += 2;
-    } else if (c == 0x00) {
-      unsigned char effect = at(i + 1);
-      if (effect == 39) {  // release fixation
-        i += 2;
-        ++info.items;
-        continue;
-      }
-      Need(at(i + 3) <= 64 && at(i + 4) <= 64, "colour outside the picker grid");
-      unsigned char x = at(i + 5);
-      if (effect == 5 || effect == 51)
-        Need(x == 0, "running text with a start column");
-      else
-        Need(x < columns, "start column outside the board");
-      i += 6;
-      int font = 0, width = 0;
-      bool live = false;
-      for (;;) {
-        unsigned char t = at(i);
-        if (t == 0xFF) {
-          ++i;
-          break;
-        }
-        if (t == 0xFB) {
-          font = at(i + 1) & 63;
-          Need(font < static_cast<int>(fonts.size()), "font switch to an unknown font");
-          info.fonts.insert(font);
-          i += 2;
-        } else if (t == 0xFC) {
-          Need(at(i + 1) <= 64 && at(i + 2) <= 64, "colour switch outside the picker grid");
-          i += 3;
-        } else if (t == 0xFE) {
-          for (int k = 2; k <= 4; ++k) Need(at(i + k) >= 1 && at(i + k) <= fonts[font].glyphCount, "live field glyph");
-          live = true;
-          i += 5;
-        } else {
-          Need(t >= 1 && t <= fonts[font].glyphCount,
-               "glyph " + std::to_string(t) + " outside font " + std::to_string(font));
-          width += fonts[font].width;
-          ++i;
-        }
-      }
-      // An aligned text fits on the board from its start column (a cut text starts at 0).
-      if (effect != 5 && effect != 51 && !live) Need(x == 0 || x + width <= columns, "aligned text runs off the board");
-      ++info.items;
-      // The display time after an item that is not running text, release or fix text.
-      if (effect != 5 && effect != 40 && at(i) == 0x00 && at(i + 1) == 0x03) i += 4;
-    } else {
-      throw EBad("unexpected program byte " + std::to_string(c) + " at " + std::to_string(i));
-    }
-  }
-  Need(at(i) == 0x43 && at(i + 1) == 0xFA && i + 2 == p.size(), "program does not end with 43 FA");
-  Need(info.items > 0, "board program without items");
-  return info;
-}
-
-// ---------------------------------------------------------------- folder indexes and archives
-
-struct TNfoRecord {
-  std::string name;
-  std::uint32_t size, crc;
-};
-
-std::vector<TNfoRecord> DecodeNfo(const std::string& bytes) {
-  std::vector<TNfoRecord> recs;
-  TReader r(bytes);
-  while (!r.AtEnd()) {
-    std::string name = r.Take(r.U(1));
-    std::string mark = r.Take(8);
-    Need(mark == std::string("\0\0\0\0\0\0\xF0\x3F", 8), "mark of " + name + " is not 1.0");
-    TNfoRecord rec{name, r.U(4), r.U(4)};
-    Need(r.U(1) == 0x0D, "record separator");
-    if (!recs.empty()) Need(IndexLess(recs.back().name, name), "index out of order at " + name);
-    recs.push_back(rec);
-  }
-  return recs;
-}
-
-// An LZW decoder of the archives' code: codes of the width of the last code
-// assigned, most significant bit first; the dictionary runs on over all
-// files of an archive and each file's code starts on a byte boundary.
-class TLzwDecoder {
- public:
-  TLzwDecoder() {
-    for (int i = 0; i < 256; ++i) dict_.emplace_back(1, static_cast<char>(i));
-  }
-  std::string Decode(const std::string& data) {
-    std::string out;
-    std::size_t bit = 0;
-    const std::size_t total = data.size() * 8;
-    for (;;) {
-      const bool adds = havePrev_ && !Frozen();
-      const std::size_t last = dict_.size() - 1 + (adds ? 1 : 0);
-      int width = 0;
-      while ((std::size_t{1} << width) <= last) ++width;
-      if (total - bit < static_cast<std::size_t>(width)) break;
-      std::size_t code = 0;
-      for (int k = 0; k < width; ++k, ++bit) code = code << 1 | ((B(data, bit / 8) >> (7 - bit % 8)) & 1);
-      std::string entry;
-      if (code < dict_.size())
-        entry = dict_[code];
-      else if (adds && code == dict_.size())
-        entry = prev_ + prev_[0];
-      else
-        throw EBad("LZW code " + std::to_string(code) + " not in the dictionary");
-      if (adds) dict_.push_back(prev_ + entry[0]);
-      out += entry;
-      pos_ += entry.size();
-      prev_ = entry;
-      havePrev_ = true;
-    }
-    Need(total - bit < 8, "LZW data ends with a whole unused byte");
-    for (; bit < total; ++bit) Need(((B(data, bit / 8) >> (7 - bit % 8)) & 1) == 0, "LZW padding not zero");
-    return out;
-  }
-
- private:
-  bool Frozen() const { return dict_.size() - 1 >= 65535 || pos_ + 1 > 1000000; }
-  std::vector<std::string> dict_;
-  std::string prev_;
-  bool havePrev_ = false;
-  std::size_t pos_ = 0;
-};
-
-struct TArchiveEntry {
-  std::string name, data;
-};
-
-std::vector<TArchiveEntry> DecodeArchive(const std::string& bytes, bool coded) {
-  Need(bytes.size() >= 8, "archive shorter than count and CRC");
-  Need(Crc32(std::string_view(bytes).substr(0, bytes.size() - 4)) == Le(bytes, bytes.size() - 4, 4),
-       "archive CRC-32 wrong");
-  const std::string body = bytes.substr(0, bytes.size() - 4);
-  TReader r(body);
-  const std::uint32_t count = r.U(4);
-  std::vector<TArchiveEntry> entries;
-  TLzwDecoder lzw;
-  for (std::uint32_t k = 0; k < count; ++k) {
-    TArchiveEntry e;
-    e.name = r.Take(r.U(1));
-    e.data = r.Take(r.U(4));
-    if (coded) e.data = lzw.Decode(e.data);
-    entries.push_back(e);
-  }
-  Need(r.AtEnd(), "bytes after the last archive entry");
-  return entries;
+  return DecodeBoardRecord(rec, kBoardLength[board], fonts);
 }
 
 // ---------------------------------------------------------------- event texts
-
-const std::string kKindText[4] = {Cp("D30  Отправка к ост. "), Cp("D30Приближение к ост."),
-                                  Cp("D30     Остановка    "), Cp("D30     Конечная     ")};
-
-struct TEventText {
-  std::vector<std::string> refs;    // "T" lines without the "T"
-  std::vector<std::string> sounds;  // "P" lines without the "P"
-  int flags = 0;                    // "S" or "M" lines
-  bool blockFirst = false;          // the text block stands before the references
-  std::string d10, d20, d00;        // empty for the final text
-  int nextKind = -1;                // kind of the default text, 3 = final
-};
-
-// The lines of one event: references, sounds, "S"/"M", the text block of the
-// following event (or the final text), and "W" in the colour format. `refLen`
-// is the length of a reference after its "T" (binary CRC bytes included).
-TEventText DecodeEventText(const std::string& s, std::size_t refLen, bool closed, char flagLetter) {
-  TEventText ev;
-  std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    if (s[i] == 'T') {
-      Need(i + 1 + refLen < s.size() && s[i + 1 + refLen] == '\r', "reference line");
-      ev.refs.push_back(s.substr(i + 1, refLen));
-      lines.push_back("T");
-      i += refLen + 2;
-      continue;
-    }
-    std::size_t cr = s.find('\r', i);
-    Need(cr != std::string::npos, "last line without CR");
-    lines.push_back(s.substr(i, cr - i));
-    i = cr + 1;
-  }
-  std::size_t k = 0;
-  auto block = [&]() {
-    if (k < lines.size() && lines[k].rfind("D10", 0) == 0) {
-      Need(k + 3 < lines.size(), "incomplete text block");
-      ev.d10 = lines[k].substr(3), ev.d20 = lines[k + 1].substr(3), ev.d00 = lines[k + 2].substr(3);
-      Need(lines[k + 1].rfind("D20", 0) == 0 && lines[k + 2].rfind("D00", 0) == 0, "text block lines");
-      Need(ev.d10.size() == 20 && ev.d20.size() == 20, "text lines of 20 characters");
-      k += 3;
-    }
-    Need(k < lines.size(), "no default text");
-    for (int kind = 0; kind < 4; ++kind)
-      if (lines[k] == kKindText[kind]) ev.nextKind = kind;
-    Need(ev.nextKind >= 0, "unknown default text");
-    Need((ev.nextKind == 3) == ev.d10.empty(), "a text block goes with every default text but the final one");
-    ++k;
-  };
-  if (!lines.empty() && lines[0].rfind("D10", 0) == 0) {
-    ev.blockFirst = true;
-    block();
-  }
-  for (; k < lines.size() && lines[k] == "T"; ++k) {
-  }
-  for (; k < lines.size() && lines[k].size() > 1 && lines[k][0] == 'P'; ++k) ev.sounds.push_back(lines[k].substr(1));
-  for (; k < lines.size() && lines[k] == std::string(1, flagLetter); ++k) ++ev.flags;
-  if (!ev.blockFirst) block();
-  if (closed) Need(k < lines.size() && lines[k++] == "W", "no closing W");
-  Need(k == lines.size(), "unexpected line " + (k < lines.size() ? enc::ToUtf8(lines[k]) : ""));
-  return ev;
-}
 
 struct TEmitted {
   int stop, kind;
@@ -793,21 +384,10 @@ void CheckSounds(TTree& t, bool all) {
 void CheckIndexes(TTree& t) {
   for (const auto& e : fs::recursive_directory_iterator(t.root)) {
     if (!e.is_regular_file() || e.path().filename() != ".nfo") continue;
-    const fs::path dir = e.path().parent_path();
     const std::string rel = fs::relative(e.path(), t.root).generic_string();
     Check(rel, [&] {
-      auto recs = DecodeNfo(t.Read(rel));
-      std::set<std::string> listed;
-      for (const auto& r : recs) {
-        Need(fs::is_regular_file(dir / r.name), "record of a missing file " + r.name);
-        std::string data = ReadNative(dir / r.name);
-        Need(r.size == data.size(), "size of " + r.name);
-        Need(r.crc == Crc32(data), "CRC-32 of " + r.name);
-        listed.insert(r.name);
-      }
-      for (const auto& f : fs::directory_iterator(dir))
-        if (f.is_regular_file() && f.path().filename() != ".nfo")
-          Need(listed.count(f.path().filename().string()) == 1, "unrecorded file " + f.path().filename().string());
+      t.unchecked.erase(rel);
+      VerifyIndex(e.path().parent_path());
     });
   }
 }
@@ -862,7 +442,7 @@ void CheckColourPassage(TTree& t, const std::string& dir, const TRouteFact& rout
     if (n.size() == 5 && n[0] == '0' + p && std::isdigit(static_cast<unsigned char>(n[1]))) {
       Check(dir + "/" + n, [&] {
         programs[n] = t.Read(dir + "/" + n);
-        DecodeBoardRecord(Unframe(programs[n], 2), n[1] - '0', Fonts());
+        SampleBoardRecord(Unframe(programs[n], 2), n[1] - '0', Fonts());
       });
     }
   for (int b = 0; b < 8; ++b) {
@@ -989,7 +569,7 @@ void CheckColourTree(const std::string& name, bool cache) {
     EXPECT_EQ(t.Has(rel), kBoardLength[b] > 0) << rel;
     if (!t.Has(rel)) continue;
     Check(name + "/" + rel, [&] {
-      TProgramInfo info = DecodeBoardRecord(Unframe(t.Read(rel), 2), b, Fonts());
+      TProgramInfo info = SampleBoardRecord(Unframe(t.Read(rel), 2), b, Fonts());
       Need(info.items == 1 && info.fonts == std::set<int>{1}, "STOP script program");
     });
   }
@@ -1018,29 +598,6 @@ void CheckColourTree(const std::string& name, bool cache) {
 }
 
 // ---------------------------------------------------------------- format 03
-
-struct TTable {
-  std::vector<std::string> entries;
-  std::vector<std::uint16_t> crcs;
-};
-
-// A table of the ".dat": u16 count, per entry u32 offset, u16 length (and a
-// u16 CRC for programs), then the entries back to back.
-TTable DecodeTable(const std::string& s, std::size_t at, std::size_t end, bool withCrc) {
-  TTable t;
-  const std::size_t count = Le(s, at, 2), stride = withCrc ? 8 : 6;
-  std::size_t expect = count * stride + 2;
-  for (std::size_t k = 0; k < count; ++k) {
-    std::size_t off = Le(s, at + 2 + k * stride, 4), len = Le(s, at + 6 + k * stride, 2);
-    Need(off == expect, "table entry " + std::to_string(k) + " not right after the one before");
-    Need(at + off + len <= end, "table entry past its table");
-    t.entries.push_back(s.substr(at + off, len));
-    if (withCrc) t.crcs.push_back(static_cast<std::uint16_t>(Le(s, at + 8 + k * stride, 2)));
-    expect += len;
-  }
-  Need(at + expect == end, "table does not end where the next part starts");
-  return t;
-}
 
 void CheckF03Passage(TTree& t, const std::string& datRel, const std::string& dat, const TRouteFact& route, int p,
                      std::size_t P, int mode) {
@@ -1081,7 +638,7 @@ void CheckF03Passage(TTree& t, const std::string& datRel, const std::string& dat
       if (!boardOf.count(n)) {
         Need(n == highest + 1, "program " + std::to_string(n) + " used before the ones below it");
         highest = n;
-        DecodeBoardRecord(progs.entries[n], b, Fonts());
+        SampleBoardRecord(progs.entries[n], b, Fonts());
       }
       boardOf[n] = b;
     }

@@ -1,11 +1,17 @@
 #include "model/BusStopsDB.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iterator>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <deque>
 #include <numeric>
 #include <set>
@@ -349,13 +355,22 @@ bool EntryValues(const pugi::xml_node& e, TEntryValues& v) {
 // read is therefore read as that document would have it.
 class TPlainReader {
  public:
-  explicit TPlainReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+  // The file is read a window at a time, each entry taken whole from the
+  // window (an entry longer than the part kept ahead is left to the document).
+  explicit TPlainReader(std::FILE* file) : file_(file), window_(kWindow) {
+    p_ = end_ = window_.data();
+  }
 
-  // False when the text is not in the plain form, or is not version 2.
-  // entries receives each entry's values (for a false result, in vain).
+  // False when the text is not in the plain form, is not version 2, or could
+  // not be read. onEntry receives each entry's values (for a false result,
+  // in vain).
   template <class TOnRoot, class TOnEntry>
   bool Read(TOnRoot onRoot, TOnEntry onEntry) {
     static constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    Refill();
+    // The forms xml::LoadBytes converts first, the empty file among them.
+    if (NeedsConversion(Rest())) return false;
+    if (Rest().substr(0, 3) == "\xEF\xBB\xBF") p_ += 3;
     if (Rest().substr(0, 5) == "<?xml") {
       if (Rest().substr(0, kDeclaration.size()) != kDeclaration) return false;
       p_ += kDeclaration.size();
@@ -369,8 +384,10 @@ class TPlainReader {
     if (tag == kBad || !Is(name, "BusStopsDB") || !onRoot(version, lastId)) return false;
     if (tag == kOpen) {
       for (;;) {
+        if (static_cast<std::size_t>(end_ - p_) < kAhead) Refill();
         SkipSpace();
         if (AtEndTag()) break;
+        decoded_.clear();
         values_.Reset();
         if (!WrittenEntry(values_)) {
           values_.Reset();
@@ -378,10 +395,16 @@ class TPlainReader {
         }
         onEntry(values_);
       }
-      if (!EndTag(name)) return false;
+      // (The root's name in the window has gone with the refills.)
+      if (!EndTag("BusStopsDB")) return false;
     }
-    SkipSpace();
-    return p_ == end_;
+    // Nothing but white space to the end.
+    for (;;) {
+      SkipSpace();
+      if (p_ != end_) return false;
+      if (atEnd_) return !failed_;
+      Refill();
+    }
   }
 
  private:
@@ -390,6 +413,22 @@ class TPlainReader {
   // Moves past the bytes of an attribute value that need no attention,
   // eight at a time: to the next double quote, "<", "&" or control character.
   void SkipPlainValueBytes() {
+#if defined(__SSE2__)
+    // Sixteen at a time where the processor has the instructions for it.
+    const __m128i quote = _mm_set1_epi8('"'), less = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    while (end_ - p_ >= 16) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(w, control), w);  // bytes up to 0x1F
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, less)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(w, amp), low));
+      if (const int bits = _mm_movemask_epi8(hit)) {
+        p_ += __builtin_ctz(static_cast<unsigned>(bits));
+        return;
+      }
+      p_ += 16;
+    }
+#endif
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
     auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
     while (end_ - p_ >= 8) {
@@ -518,7 +557,9 @@ class TPlainReader {
   // The literal text next, passed over; false (and nothing passed) otherwise.
   template <std::size_t N>
   bool Lit(const char (&text)[N]) {
-    if (static_cast<std::size_t>(end_ - p_) < N - 1 || std::memcmp(p_, text, N - 1) != 0) return false;
+    if (static_cast<std::size_t>(end_ - p_) < N - 1) return false;
+    for (std::size_t i = 0; i < N - 1; ++i)
+      if (p_[i] != text[i]) return false;
     p_ += N - 1;
     return true;
   }
@@ -656,6 +697,28 @@ class TPlainReader {
     return true;
   }
 
+  static constexpr std::size_t kWindow = 1 << 20, kAhead = 1 << 18;
+
+  // Keeps the unread rest at the window's start and fills the rest of the
+  // window from the file.
+  void Refill() {
+    if (atEnd_) return;
+    const std::size_t rest = static_cast<std::size_t>(end_ - p_);
+    std::memmove(window_.data(), p_, rest);
+    const std::size_t want = window_.size() - rest;
+    const std::size_t got = std::fread(window_.data() + rest, 1, want, file_);
+    if (got < want) {
+      atEnd_ = true;
+      failed_ = std::ferror(file_) != 0;
+    }
+    p_ = window_.data();
+    end_ = p_ + rest + got;
+  }
+
+  std::FILE* file_;
+  std::vector<char> window_;
+  bool atEnd_ = false;
+  bool failed_ = false;
   const char* p_;
   const char* end_;
   TEntryValues values_;
@@ -1135,8 +1198,14 @@ int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& brok
   return TakeIn(loaded, keyText, keyStart, broken);
 }
 
-bool TBusStopsDB::LoadPlain(std::string_view text, bool& broken, int& noId) {
-  TPlainReader reader(text);
+bool TBusStopsDB::LoadPlain(bool& broken, int& noId) {
+  std::string ambiguity;
+  const std::filesystem::path path = fsys::NativePath(FileName, &ambiguity);
+  if (!ambiguity.empty()) return false;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return false;
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  TPlainReader reader(file.get());
   TEntryBuilder builder;
   std::vector<TBusStopDescriptionPtr> loaded;
   std::string keyText;
@@ -1280,6 +1349,16 @@ bool TBusStopsDB::Load() {
                                {val::IntToStr(noId)});
     ShowDbWarning(text);
   };
+  {
+    bool broken = false;
+    int noId = 0;
+    // The file as the program writes it is read straight from its text;
+    // anything else (or a file that cannot be read so) is parsed as a document.
+    if (LoadPlain(broken, noId)) {
+      report(broken, noId);
+      return true;
+    }
+  }
   char* data = nullptr;
   std::size_t size = 0;
   if (!fsys::ReadFileBuffer(FileName, pugi::get_memory_allocation_function(),
@@ -1293,15 +1372,6 @@ bool TBusStopsDB::Load() {
     depthChecked = true;
   } else {
     const std::size_t bom = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    bool broken = false;
-    int noId = 0;
-    // The file as the program writes it is read straight from its text;
-    // anything else is parsed as a document.
-    if (LoadPlain(bytes.substr(bom), broken, noId)) {
-      pugi::get_memory_deallocation_function()(data);
-      report(broken, noId);
-      return true;
-    }
     if (bom) std::memmove(data, data + bom, size - bom);
     if (!ParseInPlace(data, size - bom, doc, error)) return failed();
   }

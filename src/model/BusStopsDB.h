@@ -106,7 +106,7 @@ class TBusStopsDB {
   int LoadEntries(const pugi::xml_node& root, int version, bool& broken, bool& tooDeep);
   // Reads a file in the plain form the program writes straight from its
   // text. False, with nothing changed, for any other file.
-  bool LoadPlain(std::string_view text, bool& broken, int& noId);
+  bool LoadPlain(bool& broken, int& noId);
   // Takes loaded entries in (keyStart: where each one's name key starts in
   // keyText); yields how many were left out for want of an id.
   int TakeIn(std::vector<TBusStopDescriptionPtr>& loaded, const std::string& keyText,

@@ -459,3 +459,36 @@ TEST(BusStopsDBFile, NumbersWrittenAsFloatToStrWritesThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file of some megabytes is read a window at a time; an entry longer than
+// the part of the window kept ahead is left to the document.
+TEST(BusStopsDBFile, LargeFilesLoadAsTheirDocumentsDo) {
+  for (bool hugeEntry : {false, true}) {
+    TRecordingSink sink;
+    TTempDir dir;
+    TBusStopsDB db(dir.File("BusStops.db"));
+    for (int i = 0; i < 6000; ++i) {
+      auto d = TBusStopDescription::Create();
+      d->SetName(0, "Остановка &"_cp + std::to_string((i * 7919) % 6000));
+      d->SetSoundFile(0, ".\\s\\" + std::to_string(i) + ".mp3");
+      d->SetLon(i % 8, 37 + (i % 1000) / 1024.0);
+      d->SetLat(i % 8, 55 - (i % 999) / 512.0);
+      d->SetPointComment(i % 8, std::string(static_cast<std::size_t>(i % 300), 'x'));
+      db.Add(d);
+    }
+    if (hugeEntry) db.GetItem(4321)->SetName(1, std::string(300000, 'z'));
+    ASSERT_TRUE(db.Save());
+    std::string text = dir.Read("BusStops.db");
+    ASSERT_GT(text.size(), 3u << 20);
+    std::size_t split = text.find('>', text.find("<BusStopsDB")) + 1;
+    ExpectSameLoad(LoadText(dir, text), LoadText(dir, text.substr(0, split) + "<!---->" + text.substr(split)),
+                   hugeEntry ? "with a huge entry" : "large");
+    TLoadedState plain = LoadText(dir, text);
+    ASSERT_EQ(plain.items.size(), 6000u);
+    for (int i = 0; i < 6000; ++i) EXPECT_TRUE(plain.items[i]->SameAs(*db.GetItem(i))) << i;
+  }
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "model/Encoding.h"
@@ -328,7 +329,11 @@ bool TFastCollation::Build(icu::Collator& collator) {
 
 struct TThreadCollation {
   std::unique_ptr<icu::Collator> collator;
-  TFastCollation fast;
+  std::string localeName;  // of the collator
+  // The key tables, looked up when the first key is built (nullptr: ICU
+  // builds every key). Keys of one kind only ever meet in a thread.
+  const TFastCollation* fast = nullptr;
+  bool fastLookedUp = false;
 };
 
 // One collator per thread: ICU collators are not safe to share while comparing.
@@ -341,18 +346,35 @@ TThreadCollation& ThreadCollation() {
     icu::Locale loc = icu::Locale::getDefault();
     if (std::string_view(loc.getVariant()) == "POSIX") loc = icu::Locale::getRoot();
     std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(loc, err));
+    t.localeName = loc.getName();
     if (U_FAILURE(err) || !c) {
       err = U_ZERO_ERROR;
       c.reset(icu::Collator::createInstance(icu::Locale::getRoot(), err));
+      t.localeName = "|root";
     }
-    if (c) {
-      c->setStrength(icu::Collator::SECONDARY);
-      t.fast.Build(*c);
-    }
+    if (c) c->setStrength(icu::Collator::SECONDARY);
     t.collator = std::move(c);
     return t;
   }();
   return tc;
+}
+
+// The key tables of the thread's locale, built once for the whole program
+// (building them asks ICU for every contraction it knows, some milliseconds).
+const TFastCollation* FastCollation(TThreadCollation& tc) {
+  if (tc.fastLookedUp) return tc.fast;
+  tc.fastLookedUp = true;
+  if (!tc.collator) return nullptr;
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<TFastCollation>> built;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::unique_ptr<TFastCollation>& tables = built[tc.localeName];
+  if (!tables) {
+    tables = std::make_unique<TFastCollation>();
+    tables->Build(*tc.collator);
+  }
+  tc.fast = tables->Usable() ? tables.get() : nullptr;
+  return tc.fast;
 }
 
 icu::Collator* Collator() { return ThreadCollation().collator.get(); }
@@ -395,8 +417,8 @@ bool AnsiStartsText(std::string_view prefix, std::string_view s) {
 
 void AppendAnsiSortKey(std::string& out, std::string_view s) {
   TThreadCollation& tc = ThreadCollation();
-  if (tc.fast.Usable()) {
-    tc.fast.AppendKey(out, s);
+  if (const TFastCollation* fast = FastCollation(tc)) {
+    fast->AppendKey(out, s);
     return;
   }
   icu::Collator* c = tc.collator.get();
@@ -423,7 +445,7 @@ std::string AnsiSortKey(std::string_view s) {
   return key;
 }
 
-bool AnsiSortKeysAreFast() { return ThreadCollation().fast.Usable(); }
+bool AnsiSortKeysAreFast() { return FastCollation(ThreadCollation()) != nullptr; }
 
 int CompareText(std::string_view a, std::string_view b) {
   std::size_t n = std::min(a.size(), b.size());

@@ -142,6 +142,7 @@ struct TWorld {
     state->counters["written_or_copied"] = static_cast<double>(w.Written() - written);
     state->counters["deleted"] = static_cast<double>(w.Deleted() - deleted);
     state->counters["sounds_read"] = static_cast<double>(c.SoundList()->FilesRead());
+    state->counters["routes_passed_over"] = static_cast<double>(c.RoutesPassedOver());
   }
 
   // A produced tree for the steps that need one, when no cold compile ran.
@@ -157,6 +158,7 @@ struct TWorld {
     fs::create_directories(dir);
     out = fsys::ProgramPath(dir);
     fs::remove(root / "work" / "Sounds.inf");
+    fs::remove(root / "work" / "CompiledRoutes.inf");
   }
 
   double TreeBytes() {

@@ -87,17 +87,17 @@ bool IsEnteredFolder(const std::string& name, bool inGroup) {
 // compiled.
 class TAskedVideoNames : public IVideoDeviceNames {
  public:
-  TAskedVideoNames(const IVideoDeviceNames* names, std::vector<routes::TAsked>* asked)
+  TAskedVideoNames(const IVideoDeviceNames* names, routes::TAsked* asked)
       : names_(names), asked_(asked) {}
   std::string DeviceName(const std::string& fileName) const override {
     std::string answer = names_ ? names_->DeviceName(fileName) : std::string();
-    if (asked_) asked_->push_back({fileName, answer});
+    if (asked_) asked_->Add(fileName, answer);
     return answer;
   }
 
  private:
   const IVideoDeviceNames* names_;
-  std::vector<routes::TAsked>* asked_;
+  routes::TAsked* asked_;
 };
 
 std::string OrMarks(std::string a, const std::string& b) {
@@ -261,7 +261,7 @@ std::string TCompiler::SoundDeviceName(const std::string& fileName) {
   std::string full = Settings().GetFullPath(fileName);
   std::string name = sounds_ ? sounds_->DeviceName(full) : std::string();
   if (name.empty()) missing_.insert(full);
-  if (recording_) recording_->Sounds.push_back({fileName, name});
+  if (recording_) recording_->Sounds.Add(fileName, name);
   return name;
 }
 
@@ -586,18 +586,22 @@ void TCompiler::WriteRouteRecords() {
   const char* ext = Server ? ".pak" : ".lzw";
   // The outputs of the routes compiled here, as they stand now that every
   // index is on the disk.
+  const std::string stops = StopsDigest();
+  // Nothing to write when every route was passed over, its record kept.
+  const bool same = listingDue_.empty() && newRecords_.Routes.size() == oldRecords_.Routes.size() &&
+                    !oldRecords_.Key.empty() && oldRecords_.StopsDigest == stops;
   for (std::size_t i : listingDue_) {
     routes::TRouteRecord& r = newRecords_.Routes[i];
-    r.Listing = routes::ListFolder(r.Folder);
+    r.Listing = routes::FolderDigest(r.Folder);
     r.Archive = fsys::ExtractFileName(r.Folder) + ext;
     r.ArchiveStamp = routes::StampOf(r.Folder + ext);
   }
   listingDue_.clear();
-  newRecords_.StopsDigest = StopsDigest();
+  newRecords_.StopsDigest = stops;
   std::string error;
   // Only time is lost when it cannot be written: the next compile does all.
   const std::string path = fsys::Join(soundFolder_, routes::TRouteRecords::kFileName);
-  if (!fsys::WriteFileAtomic(path, newRecords_.Bytes(), &error)) fsys::DeleteFile(path);
+  if (!same && !fsys::WriteFileAtomic(path, newRecords_.Bytes(), &error)) fsys::DeleteFile(path);
   newRecords_ = {};
   oldRecords_ = {};
 }
@@ -617,17 +621,20 @@ bool TCompiler::PassOver(const routes::TRouteRecord& old, const std::string& gro
   const TFileInfo* info = Writer->Find(old.Archive);
   if (!info || info->mark != 1.0 || info->size != static_cast<std::uint32_t>(old.ArchiveStamp.Size))
     return false;
-  if (routes::ListFolder(old.Folder) != old.Listing) return false;
+  if (old.Listing.empty() || routes::FolderDigest(old.Folder) != old.Listing) return false;
   // What the route asked of the rest of the compile, asked again: the
   // answers must be the same. (The questions only fill caches and the
   // missing list, as the compile of the route would.)
-  for (const auto& a : old.Sounds)
-    if (SoundDeviceName(a.Name) != a.Answer) return false;
-  if (!old.Videos.empty()) {
+  routes::TAsked sounds, videos;
+  old.Sounds.ForEach([&](const std::string& name) { sounds.Add(name, SoundDeviceName(name)); });
+  sounds.Finish();
+  if (sounds.Answers != old.Sounds.Answers) return false;
+  if (!old.Videos.Names.empty()) {
     if (!videos_) return false;
-    for (const auto& a : old.Videos)
-      if (videos_->DeviceName(a.Name) != a.Answer) return false;
+    old.Videos.ForEach([&](const std::string& name) { videos.Add(name, videos_->DeviceName(name)); });
   }
+  videos.Finish();
+  if (videos.Answers != old.Videos.Answers) return false;
   if (UseDisplay) {
     const std::size_t before = messages_.size();
     for (const auto& line : old.Messages) AddMessage(MessageText(line));
@@ -825,7 +832,9 @@ std::string TCompiler::CompileGroup(int i) {
       routes += old->Record;
       newRecords_.Routes.push_back(*old);
       ++passedOver_;
-      Step(1, 1, Tr("Компиляция маршрута"));
+      // The progress moves as the route's compile moves it, stop by stop.
+      Step(0, static_cast<int>(old->Stops), Tr("Компиляция маршрута"));
+      for (std::uint32_t k = 0; k < old->Stops; ++k) SetPosition(position_ + 1);
       continue;
     }
     // The route's own font marks are taken apart from the others' and put
@@ -840,6 +849,8 @@ std::string TCompiler::CompileGroup(int i) {
     recording_ = &record;
     record.Record = InRoute(file, [&] { return CompileRoute(folder, j, file); });
     recording_ = nullptr;
+    record.Sounds.Finish();
+    record.Videos.Finish();
     record.FontMarks = scripts.FontMarks();
     scripts.SetFontMarks(OrMarks(marks, record.FontMarks));
     routes += record.Record;
@@ -862,6 +873,7 @@ std::string TCompiler::CompileRoute(const std::string& groupFolder, int j, const
   fsys::CreateDir(folder);
   RemoveTempFiles(folder);
   Step(0, route->GetTotalBusStopCount(), Tr("Компиляция маршрута"));
+  if (recording_) recording_->Stops = static_cast<std::uint32_t>(route->GetTotalBusStopCount());
   std::set<std::string> produced;
   std::string dirInf;
   for (int p = 0; p < route->PassageCount(); ++p) dirInf += CompilePassage(*route, p, folder, produced);

@@ -96,21 +96,25 @@ class TIn {
   std::size_t p_ = 0;
 };
 
-void PutAsked(TOut& o, const std::vector<TAsked>& v) {
-  o.U64(v.size());
-  for (const auto& a : v) {
-    o.Str(a.Name);
-    o.Str(a.Answer);
-  }
+void PutAsked(TOut& o, const TAsked& a) {
+  o.Str(a.Names);
+  o.Str(a.Answers);
 }
 
-std::vector<TAsked> GetAsked(TIn& in) {
-  std::vector<TAsked> v(in.Count(16));
-  for (auto& a : v) {
-    a.Name = in.Str();
-    a.Answer = in.Str();
-  }
-  return v;
+TAsked GetAsked(TIn& in) {
+  TAsked a;
+  a.Names = in.Str();
+  a.Answers = in.Str();
+  if (!a.Names.empty() && a.Names.back() != '\0') a.Names += '\0';  // never cut a name short
+  return a;
+}
+
+// A 64-bit finaliser (splitmix64): entry digests are summed, so each must
+// be well mixed.
+std::uint64_t Mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  return z ^ (z >> 31);
 }
 
 }  // namespace
@@ -121,22 +125,38 @@ TStamp StampOf(const std::string& programPath) {
   return FromStat(st);
 }
 
-std::vector<TEntry> ListFolder(const std::string& programPath) {
-  std::vector<TEntry> out;
+std::string FolderDigest(const std::string& programPath) {
   DIR* d = ::opendir(fsys::NativePath(programPath).c_str());
-  if (!d) return out;
+  if (!d) return {};
   int dfd = ::dirfd(d);
+  std::uint64_t sum = 0, count = 0;
   while (struct dirent* e = ::readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    TEntry entry{e->d_name, {}};
+    TDigest entry;
+    entry.Add(e->d_name);
     struct stat st {};
-    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) entry.Stamp = FromStat(st);
-    out.push_back(std::move(entry));
+    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      TStamp s = FromStat(st);
+      entry.AddInt(s.Mode).AddInt(static_cast<std::int64_t>(s.Size)).AddInt(static_cast<std::int64_t>(s.Ino));
+      entry.AddInt(s.MTimeNs).AddInt(s.CTimeNs);
+    } else {
+      entry.AddInt(-1);
+    }
+    sum += Mix(entry.Value());
+    ++count;
   }
   ::closedir(d);
-  std::sort(out.begin(), out.end(), [](const TEntry& a, const TEntry& b) { return a.Name < b.Name; });
-  return out;
+  return TDigest().AddInt(static_cast<std::int64_t>(count)).AddInt(static_cast<std::int64_t>(sum)).Hex();
 }
+
+void TAsked::Add(const std::string& name, const std::string& answer) {
+  Names += name;
+  Names += '\0';
+  Answers += answer;
+  Answers += '\0';
+}
+
+void TAsked::Finish() { Answers = TDigest().Add(Answers).Hex(); }
 
 std::string TRouteRecords::Bytes() const {
   TOut o;
@@ -149,6 +169,7 @@ std::string TRouteRecords::Bytes() const {
     o.Str(r.File);
     o.Stamp(r.FileStamp);
     o.Str(r.Record);
+    o.U64(r.Stops);
     PutAsked(o, r.Sounds);
     PutAsked(o, r.Videos);
     o.U64(r.ExtSounds.size());
@@ -164,11 +185,7 @@ std::string TRouteRecords::Bytes() const {
     o.Str(r.FontMarks);
     o.Str(r.Archive);
     o.Stamp(r.ArchiveStamp);
-    o.U64(r.Listing.size());
-    for (const auto& e : r.Listing) {
-      o.Str(e.Name);
-      o.Stamp(e.Stamp);
-    }
+    o.Str(r.Listing);
   }
   return std::move(o.s);
 }
@@ -181,15 +198,16 @@ TRouteRecords TRouteRecords::Read(const std::string& path) {
   TRouteRecords r;
   r.Key = in.Str();
   r.StopsDigest = in.Str();
-  r.Routes.resize(in.Count(64));
+  r.Routes.resize(in.Count(100));
   for (auto& x : r.Routes) {
     x.Folder = in.Str();
     x.File = in.Str();
     x.FileStamp = in.Stamp();
     x.Record = in.Str();
+    x.Stops = static_cast<std::uint32_t>(in.U64());
     x.Sounds = GetAsked(in);
     x.Videos = GetAsked(in);
-    x.ExtSounds.resize(in.Count(16));
+    x.ExtSounds.resize(in.Count(64));
     for (auto& e : x.ExtSounds) {
       e.Path = in.Str();
       e.Listed = in.U64() != 0;
@@ -202,11 +220,7 @@ TRouteRecords TRouteRecords::Read(const std::string& path) {
     x.FontMarks = in.Str();
     x.Archive = in.Str();
     x.ArchiveStamp = in.Stamp();
-    x.Listing.resize(in.Count(16));
-    for (auto& e : x.Listing) {
-      e.Name = in.Str();
-      e.Stamp = in.Stamp();
-    }
+    x.Listing = in.Str();
     if (!in.ok) return {};
   }
   if (!in.ok || !in.AtEnd()) return {};

@@ -11,10 +11,12 @@
 //     passage sounds, its message lines and the text of its "Messages.txt"
 //     (which also holds the lines of the project and of the routes before
 //     it), the fonts its scripts marked used;
-//   - what it gave back: its 32-byte record of "Routes.inf";
-//   - its outputs: every entry of the route folder (name, type, size,
-//     modification time, inode) and its archive in the group folder, as they
-//     stood once the compile's indexes were on the disk.
+//   - what it gave back: its 32-byte record of "Routes.inf", and its number
+//     of stops, the steps of its progress;
+//   - its outputs: a digest of every entry of the route folder (name, type,
+//     size, modification and change times, inode) and the status of its
+//     archive in the group folder, as they stood once the compile's indexes
+//     were on the disk.
 // The file also holds one key of everything else the outputs depend on (the
 // format, the folders, the options of "Tablo.ini", the settings read by the
 // route compile, the calendar, the script service's fonts) and a digest of
@@ -49,18 +51,25 @@ struct TStamp {
 };
 TStamp StampOf(const std::string& programPath);
 
-// One entry of a route folder.
-struct TEntry {
-  std::string Name;  // as on the disk
-  TStamp Stamp;
-  bool operator==(const TEntry&) const = default;
-};
-// Every entry of a folder, sorted by name; empty when it cannot be read.
-std::vector<TEntry> ListFolder(const std::string& programPath);
+// A digest of every entry of a folder (its name and status), in whatever
+// order the folder lists them; empty when the folder cannot be read.
+std::string FolderDigest(const std::string& programPath);
 
+// Questions a route's compile asked (file names, each ended by a zero byte)
+// and a digest of the answers, in order.
 struct TAsked {
-  std::string Name, Answer;
-  bool operator==(const TAsked&) const = default;
+  std::string Names;
+  std::string Answers;
+  void Add(const std::string& name, const std::string& answer);
+  void Finish();  // Answers becomes the digest
+  template <class F>
+  void ForEach(F f) const {
+    for (std::size_t p = 0; p < Names.size();) {
+      std::size_t e = Names.find('\0', p);
+      f(Names.substr(p, e - p));
+      p = e + 1;
+    }
+  }
 };
 
 struct TExtSound {
@@ -75,14 +84,15 @@ struct TRouteRecord {
   std::string File;    // the route file as the project names it
   TStamp FileStamp;
   std::string Record;  // 32 bytes of "Routes.inf"
-  std::vector<TAsked> Sounds, Videos;
+  std::uint32_t Stops = 0;  // of all passages: the progress steps of its compile
+  TAsked Sounds, Videos;
   std::vector<TExtSound> ExtSounds;
   std::vector<std::string> Messages;  // the route's message lines as read
   std::uint32_t MessagesCrc = 0, MessagesSize = 0;
   std::string FontMarks;
   std::string Archive;  // its file in the group folder
   TStamp ArchiveStamp;
-  std::vector<TEntry> Listing;
+  std::string Listing;  // FolderDigest of the route folder
 };
 
 struct TRouteRecords {
@@ -104,6 +114,7 @@ class TDigest {
   TDigest& AddInt(std::int64_t v);
   TDigest& AddDouble(double v);
   std::string Hex() const;
+  std::uint64_t Value() const { return h_; }
 
  private:
   std::uint64_t h_ = 0xcbf29ce484222325ull;

@@ -315,10 +315,15 @@ std::string TCompiler::FontsFile() {
 
 void TCompiler::MakeSoundList(bool cache) {
   Step(0, 10000, Tr("Анализ звуковых файлов"));
-  sounds_ = std::make_unique<TCompilerSoundList>(soundFolder_, cache, "mp3");
+  sounds_ = std::make_unique<TCompilerSoundList>(soundFolder_, false, "mp3");
   sounds_->Writer = Writer;
   sounds_->OnProgress = [this](int pos) { SetPosition(pos); };
-  if (cache) sounds_->Rescan();
+  if (cache) {
+    // The scan looks at every file: the cache's records are not looked at
+    // one by one before it.
+    sounds_->Load(false);
+    sounds_->Rescan();
+  }
 }
 
 void TCompiler::CopyCloseSound(const std::string& soundsFolder) {

@@ -622,11 +622,13 @@ bool TCompiler::PassOver(const routes::TRouteRecord& old, const std::string& gro
   if (old.Archive != fsys::ExtractFileName(old.Folder) + (Server ? ".pak" : ".lzw") ||
       routes::StampOf(archive) != old.ArchiveStamp)
     return false;
+  if (old.Listing.empty() || routes::FolderDigest(old.Folder) != old.Listing) return false;
+  // An archive made again with the same bytes after the group folder's
+  // index was written is dropped from it when the index is loaded: it is
+  // recorded again, as packing the route would.
   Writer->SetFolder(fsys::ExcludeTrailingBackslash(groupFolder));
   const TFileInfo* info = Writer->Find(old.Archive);
-  if (!info || info->mark != 1.0 || info->size != static_cast<std::uint32_t>(old.ArchiveStamp.Size))
-    return false;
-  if (old.Listing.empty() || routes::FolderDigest(old.Folder) != old.Listing) return false;
+  if (!info || info->mark != 1.0) Writer->RecordFile(archive);
   // What the route asked of the rest of the compile, asked again: the
   // answers must be the same. (The questions only fill caches and the
   // missing list, as the compile of the route would.)

@@ -6,7 +6,8 @@
 // must look at (each file of the output tree, the working folder's route
 // files and the sound folder's files), "stat" only. Counters: files
 // written/copied/deleted by the writer, sound files read for their CRC,
-// bytes of the tree, files the walk looked at.
+// routes passed over as unchanged, bytes of the tree, files the walk looked
+// at.
 //
 // Every run works in a folder of its own, so two runs at once do not meet,
 // and each cold compile writes into a new, empty output folder: nothing is

@@ -37,6 +37,14 @@
 // last one is on the disk, so a medium cut short never looks complete; files
 // of a compile cut short have no record in their folder's index and are
 // written again by the next one.
+//
+// A colour compile in cache mode keeps a record of each route it wrote
+// (RouteRecords.h) and passes over a route that nothing it depends on has
+// changed for, when its folder and archive are found exactly as the last
+// compile left them: the route is then neither read nor compiled, and what
+// it asked of the rest of the compile (device names of its sounds and
+// videos, its messages, its fonts) is asked again so that the project-wide
+// parts come out the same.
 #pragma once
 
 #include <array>

@@ -381,6 +381,12 @@ TEST(SampleWarm, WhatMakesARouteCompileAgain) {
        [] {}},
       {"a file left in a route folder", 2,
        [&] { std::ofstream(routeFolder("001/001/stray.txt")) << "stray"; }, [] {}},
+      {"the records cut short", 0,
+       [&] {
+         fs::path f = work / "CompiledRoutes.inf";
+         fs::resize_file(f, fs::file_size(f) / 2);
+       },
+       [] {}},
       {"a route archive, other bytes", 2,
        [&] { std::ofstream(routeFolder("001/001.lzw"), std::ios::binary | std::ios::app) << "x"; }, [] {}},
   };

@@ -834,10 +834,11 @@ std::string TCompiler::CompileGroup(int i) {
       continue;
     }
     const std::string routeFolder = fsys::Join(folder, IntToStrZero(j, 3));
-    if (const routes::TRouteRecord* old = oldRecords_.Find(routeFolder);
-        old && PassOver(*old, folder, file)) {
+    if (routes::TRouteRecord* old = oldRecords_.Find(routeFolder); old && PassOver(*old, folder, file)) {
       routes += old->Record;
-      newRecords_.Routes.push_back(*old);
+      // Moved, not copied; the folder stays for the search of the others.
+      newRecords_.Routes.push_back(std::move(*old));
+      old->Folder = newRecords_.Routes.back().Folder;
       ++passedOver_;
       // The progress moves as the route's compile moves it, stop by stop.
       Step(0, static_cast<int>(old->Stops), Tr("Компиляция маршрута"));

@@ -32,12 +32,20 @@ TStamp FromStat(const struct stat& st) {
 
 class TOut {
  public:
+  void Raw(std::string_view v) {
+    if (counting)
+      size += v.size();
+    else
+      s += v;
+  }
   void U64(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    char b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    Raw(std::string_view(b, 8));
   }
   void Str(std::string_view v) {
     U64(v.size());
-    s += v;
+    Raw(v);
   }
   void Stamp(const TStamp& t) {
     U64(t.Exists);
@@ -47,6 +55,8 @@ class TOut {
     U64(static_cast<std::uint64_t>(t.MTimeNs));
     U64(static_cast<std::uint64_t>(t.CTimeNs));
   }
+  bool counting = false;  // only count the bytes, to reserve them first
+  std::size_t size = 0;
   std::string s;
 };
 
@@ -105,7 +115,6 @@ TAsked GetAsked(TIn& in) {
   TAsked a;
   a.Names = in.Str();
   a.Answers = in.Str();
-  if (!a.Names.empty() && a.Names.back() != '\0') a.Names += '\0';  // never cut a name short
   return a;
 }
 
@@ -115,6 +124,36 @@ std::uint64_t Mix(std::uint64_t z) {
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
   return z ^ (z >> 31);
+}
+
+void Put(const TRouteRecords& records, TOut& o) {
+  o.Raw(kMagic);
+  o.Str(records.Key);
+  o.Str(records.StopsDigest);
+  o.U64(records.Routes.size());
+  for (const auto& r : records.Routes) {
+    o.Str(r.Folder);
+    o.Str(r.File);
+    o.Stamp(r.FileStamp);
+    o.Str(r.Record);
+    o.U64(r.Stops);
+    PutAsked(o, r.Sounds);
+    PutAsked(o, r.Videos);
+    o.U64(r.ExtSounds.size());
+    for (const auto& x : r.ExtSounds) {
+      o.Str(x.Path);
+      o.U64(x.Listed);
+      o.Stamp(x.Stamp);
+    }
+    o.U64(r.Messages.size());
+    for (const auto& m : r.Messages) o.Str(m);
+    o.U64(r.MessagesCrc);
+    o.U64(r.MessagesSize);
+    o.Str(r.FontMarks);
+    o.Str(r.Archive);
+    o.Stamp(r.ArchiveStamp);
+    o.Str(r.Listing);
+  }
 }
 
 }  // namespace
@@ -150,43 +189,30 @@ std::string FolderDigest(const std::string& programPath) {
 }
 
 void TAsked::Add(const std::string& name, const std::string& answer) {
-  Names += name;
+  std::size_t shared = 0;
+  const std::size_t most = std::min<std::size_t>({last_.size(), name.size(), 255});
+  while (shared < most && last_[shared] == name[shared]) ++shared;
+  Names += static_cast<char>(shared);
+  Names.append(name, shared);
   Names += '\0';
+  last_ = name;
   Answers += answer;
   Answers += '\0';
 }
 
-void TAsked::Finish() { Answers = TDigest().Add(Answers).Hex(); }
+void TAsked::Finish() {
+  Answers = TDigest().Add(Answers).Hex();
+  last_ = std::string();
+  Names.shrink_to_fit();
+}
 
 std::string TRouteRecords::Bytes() const {
+  TOut count;
+  count.counting = true;
+  Put(*this, count);
   TOut o;
-  o.s += kMagic;
-  o.Str(Key);
-  o.Str(StopsDigest);
-  o.U64(Routes.size());
-  for (const auto& r : Routes) {
-    o.Str(r.Folder);
-    o.Str(r.File);
-    o.Stamp(r.FileStamp);
-    o.Str(r.Record);
-    o.U64(r.Stops);
-    PutAsked(o, r.Sounds);
-    PutAsked(o, r.Videos);
-    o.U64(r.ExtSounds.size());
-    for (const auto& x : r.ExtSounds) {
-      o.Str(x.Path);
-      o.U64(x.Listed);
-      o.Stamp(x.Stamp);
-    }
-    o.U64(r.Messages.size());
-    for (const auto& m : r.Messages) o.Str(m);
-    o.U64(r.MessagesCrc);
-    o.U64(r.MessagesSize);
-    o.Str(r.FontMarks);
-    o.Str(r.Archive);
-    o.Stamp(r.ArchiveStamp);
-    o.Str(r.Listing);
-  }
+  o.s.reserve(count.size);
+  Put(*this, o);
   return std::move(o.s);
 }
 
@@ -231,7 +257,7 @@ TRouteRecords TRouteRecords::Read(const std::string& path) {
   return r;
 }
 
-const TRouteRecord* TRouteRecords::Find(const std::string& folder) const {
+TRouteRecord* TRouteRecords::Find(const std::string& folder) {
   auto it = std::lower_bound(Routes.begin(), Routes.end(), folder,
                              [](const TRouteRecord& r, const std::string& f) { return r.Folder < f; });
   return it != Routes.end() && it->Folder == folder ? &*it : nullptr;

@@ -33,6 +33,7 @@
 // records of the routes it touched no longer match their folders.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,8 +56,10 @@ TStamp StampOf(const std::string& programPath);
 // order the folder lists them; empty when the folder cannot be read.
 std::string FolderDigest(const std::string& programPath);
 
-// Questions a route's compile asked (file names, each ended by a zero byte)
-// and a digest of the answers, in order.
+// Questions a route's compile asked (file names) and a digest of the
+// answers, in order. Each name is kept as the length of the part it shares
+// with the name before (one byte), the rest and a zero byte: the names of a
+// route's sounds mostly share their folder.
 struct TAsked {
   std::string Names;
   std::string Answers;
@@ -64,12 +67,20 @@ struct TAsked {
   void Finish();  // Answers becomes the digest
   template <class F>
   void ForEach(F f) const {
+    std::string name;
     for (std::size_t p = 0; p < Names.size();) {
-      std::size_t e = Names.find('\0', p);
-      f(Names.substr(p, e - p));
-      p = e + 1;
+      std::size_t shared = static_cast<unsigned char>(Names[p++]);
+      std::size_t end = Names.find('\0', p);
+      if (end == std::string::npos) end = Names.size();
+      name.resize(std::min(shared, name.size()));
+      name.append(Names, p, end - p);
+      f(name);
+      p = end + 1;
     }
   }
+
+ private:
+  std::string last_;
 };
 
 struct TExtSound {
@@ -104,7 +115,7 @@ struct TRouteRecords {
   // The records read from a file; empty when it is missing or malformed.
   static TRouteRecords Read(const std::string& path);
   std::string Bytes() const;
-  const TRouteRecord* Find(const std::string& folder) const;
+  TRouteRecord* Find(const std::string& folder);
 };
 
 // A running 64-bit FNV-1a digest, printed as 16 hex digits.

@@ -838,11 +838,12 @@ std::string TCompiler::CompileGroup(int i) {
       routes += old->Record;
       // Moved, not copied; the folder stays for the search of the others.
       newRecords_.Routes.push_back(std::move(*old));
-      old->Folder = newRecords_.Routes.back().Folder;
+      const routes::TRouteRecord& kept = newRecords_.Routes.back();
+      old->Folder = kept.Folder;
       ++passedOver_;
       // The progress moves as the route's compile moves it, stop by stop.
-      Step(0, static_cast<int>(old->Stops), Tr("Компиляция маршрута"));
-      for (std::uint32_t k = 0; k < old->Stops; ++k) SetPosition(position_ + 1);
+      Step(0, static_cast<int>(kept.Stops), Tr("Компиляция маршрута"));
+      for (std::uint32_t k = 0; k < kept.Stops; ++k) SetPosition(position_ + 1);
       continue;
     }
     // The route's own font marks are taken apart from the others' and put

@@ -1,6 +1,7 @@
 #include "model/BusStop.h"
 
 #include <cmath>
+#include <ranges>
 #include <stdexcept>
 
 #include "model/Assert.h"
@@ -407,19 +408,8 @@ void TBusStop::Write(xml::TWriter& w) const {
     w.Attr("azimuth", GetAzimuth());
     w.Close();
   }
-  w.Open("VideoPlayList");
-  for (int i = 0; i < video_.Count(); ++i) {
-    w.Open("Item");
-    w.Attr("Value", video_.GetItem(i)->GetText());
-    w.Close();
-  }
-  w.Close();
-  w.Open("Messages");
-  for (const auto& m : messages_) {
-    w.Open("Message");
-    w.Attr("Value", m);
-    w.Close();
-  }
-  w.Close();
+  w.ValueList("VideoPlayList", "Item", std::views::iota(0, video_.Count()),
+              [&](int i) { return video_.GetItem(i)->GetText(); });
+  w.ValueList("Messages", "Message", messages_, [](const std::string& m) -> std::string_view { return m; });
   w.Close();
 }

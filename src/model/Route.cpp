@@ -1,5 +1,6 @@
 #include "model/Route.h"
 
+#include <ranges>
 #include <stdexcept>
 
 #include "model/Assert.h"
@@ -174,20 +175,9 @@ std::string TRoute::SaveToBytes() const {
   w.Open("Passages");
   for (const auto& p : passages_) p->Write(w);
   w.Close();
-  w.Open("Messages");
-  for (const auto& m : messages_) {
-    w.Open("Message");
-    w.Attr("Value", m);
-    w.Close();
-  }
-  w.Close();
-  w.Open("VideoPlayList");
-  for (int i = 0; i < video_.Count(); ++i) {
-    w.Open("Item");
-    w.Attr("Value", video_.GetItem(i)->GetText());
-    w.Close();
-  }
-  w.Close();
+  w.ValueList("Messages", "Message", messages_, [](const std::string& m) -> std::string_view { return m; });
+  w.ValueList("VideoPlayList", "Item", std::views::iota(0, video_.Count()),
+              [&](int i) { return video_.GetItem(i)->GetText(); });
   w.Open("Colors");
   w.Close();
   w.Close();

@@ -249,6 +249,15 @@ struct TUtf8Char {
   unsigned char len;
 };
 
+// Puts the character's bytes at o (three are always stored) and returns
+// the end of them.
+inline char* PutUtf8(char* o, const TUtf8Char& u) {
+  o[0] = u.b[0];
+  o[1] = u.b[1];
+  o[2] = u.b[2];
+  return o + u.len;
+}
+
 const std::array<TUtf8Char, 256>& Utf8Chars() {
   static const std::array<TUtf8Char, 256> table = [] {
     std::array<TUtf8Char, 256> t{};
@@ -278,11 +287,7 @@ char* PutAttrValue(char* o, std::string_view s) {
   for (char ch : s) {
     auto c = static_cast<unsigned char>(ch);
     if (c >= 0x80) {
-      const TUtf8Char& u = utf8[c];
-      o[0] = u.b[0];
-      o[1] = u.b[1];
-      o[2] = u.b[2];
-      o += u.len;
+      o = PutUtf8(o, utf8[c]);
     } else if (!kAttrEscape[c]) {
       *o++ = ch;
     } else {
@@ -521,11 +526,7 @@ char* Reescape(char* o, const char*& s, const char* end, bool attr, const std::a
   while (s < end) {
     auto c = static_cast<unsigned char>(*s);
     if (c >= 0x80) {
-      const TUtf8Char& u = utf8[c];
-      o[0] = u.b[0];
-      o[1] = u.b[1];
-      o[2] = u.b[2];
-      o += u.len;
+      o = PutUtf8(o, utf8[c]);
       ++s;
       continue;
     }
@@ -570,11 +571,7 @@ char* CopyName(char* o, std::string_view name, const std::array<TUtf8Char, 256>&
     if (c < 0x80) {
       *o++ = ch;
     } else {
-      const TUtf8Char& u = utf8[c];
-      o[0] = u.b[0];
-      o[1] = u.b[1];
-      o[2] = u.b[2];
-      o += u.len;
+      o = PutUtf8(o, utf8[c]);
     }
   }
   return o;

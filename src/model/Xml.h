@@ -78,6 +78,18 @@ class TWriter {
   void AttrFloat(const char* name, double value);
   // Closes the innermost open element.
   void Close();
+  // An element of its own holding one child per value, each with the value
+  // as its "Value" attribute.
+  template <class TValues, class TText>
+  void ValueList(const char* list, const char* item, const TValues& values, TText text) {
+    Open(list);
+    for (const auto& v : values) {
+      Open(item);
+      Attr("Value", text(v));
+      Close();
+    }
+    Close();
+  }
   // A copy of a parsed element and its sub-tree as the next child (what
   // append_copy adds).
   void Copy(const pugi::xml_node& element);

@@ -200,6 +200,30 @@ void AppendFromUtf8(std::string& out, std::string_view s) {
   out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
+bool IsCp1251Utf8(std::string_view s) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (true) {
+    i += AsciiPrefix(p + i, n - i);
+    if (i >= n) return true;
+    const auto c = static_cast<unsigned char>(p[i]);
+    const std::size_t len = c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : 0;
+    if (len == 0 || n - i < len) return false;
+    char32_t u = c & (len == 2 ? 0x1Fu : 0x0Fu);
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(p[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      u = (u << 6) | (cc & 0x3Fu);
+    }
+    // The byte's own UTF-8 form, compared whole: a character without a
+    // form ('?') or an overlong sequence differs.
+    const auto& t = kUtf8[static_cast<unsigned char>(UnicodeToChar(u))];
+    if (static_cast<std::size_t>(t[3]) != len || std::memcmp(t.data(), p + i, len) != 0) return false;
+    i += len;
+  }
+}
+
 std::string FromUtf8(std::string_view s) {
   std::string out;
   AppendFromUtf8(out, s);

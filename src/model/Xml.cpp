@@ -314,6 +314,38 @@ std::string NodeToCp1251(const pugi::xml_node& node, bool indented) {
   return std::move(w.out);
 }
 
+namespace {
+
+bool SameAsCp1251Node(const pugi::xml_node& n) {
+  if (n.type() == pugi::node_pcdata) {
+    std::string_view v = n.value();
+    return v.find_first_not_of(" \t\n") != std::string_view::npos &&
+           v.find('\r') == std::string_view::npos && enc::IsCp1251Utf8(v);
+  }
+  if (n.type() != pugi::node_element || !enc::IsCp1251Utf8(n.name())) return false;
+  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+    if (!enc::IsCp1251Utf8(a.name()) || !enc::IsCp1251Utf8(a.value())) return false;
+  return true;
+}
+
+}  // namespace
+
+bool SameAsCp1251Text(const pugi::xml_node& element) {
+  if (element.type() != pugi::node_element) return false;
+  // Node by node through the sub-tree, without a call for each level.
+  pugi::xml_node n = element;
+  for (;;) {
+    if (!SameAsCp1251Node(n)) return false;
+    if (pugi::xml_node c = n.first_child()) {
+      n = c;
+      continue;
+    }
+    while (n != element && !n.next_sibling()) n = n.parent();
+    if (n == element) return true;
+    n = n.next_sibling();
+  }
+}
+
 pugi::xml_node DocumentElement(const pugi::xml_document& doc) { return doc.document_element(); }
 
 pugi::xml_node ChildAt(const pugi::xml_node& node, int index) {

@@ -42,6 +42,13 @@ bool SaveFile(const pugi::xml_document& doc, std::string_view path, TIndent inde
 // A node and its sub-tree as code page 1251 text without declaration.
 std::string NodeToCp1251(const pugi::xml_node& node, bool indented = false);
 
+// True when the element's code page 1251 text (NodeToCp1251), parsed again,
+// gives the same tree: every name and value has a code page 1251 form, no
+// text is blank (the parser would drop it) or holds a carriage return (it
+// would read a line feed), and there is nothing but elements and texts. Such
+// an element prints as its text would.
+bool SameAsCp1251Text(const pugi::xml_node& element);
+
 // The first element of a document, whatever declaration or comment precedes it.
 pugi::xml_node DocumentElement(const pugi::xml_document& doc);
 // The index-th element child (0-based), or an empty node.

@@ -422,10 +422,8 @@ void TBusStop::Write(xml::TWriter& w) const {
   }
   w.Close();
   w.Open("Script");
-  if (scriptNode_ && xml::SameAsCp1251Text(scriptNode_)) {
-    // Straight from the file's tree: the bytes the text would give.
-    w.Copy(scriptNode_);
-  } else {
+  // Straight from the file's tree when it gives the bytes the text would.
+  if (!scriptNode_ || !w.CopyAsCp1251Text(scriptNode_)) {
     const std::string& script = GetScript();
     std::string error;
     if (!script.empty() && !w.CopyCp1251(script, &error))

@@ -42,13 +42,6 @@ bool SaveFile(const pugi::xml_document& doc, std::string_view path, TIndent inde
 // A node and its sub-tree as code page 1251 text without declaration.
 std::string NodeToCp1251(const pugi::xml_node& node, bool indented = false);
 
-// True when the element's code page 1251 text (NodeToCp1251), parsed again,
-// gives the same tree: every name and value has a code page 1251 form, no
-// text is blank (the parser would drop it) or holds a carriage return (it
-// would read a line feed), and there is nothing but elements and texts. Such
-// an element prints as its text would.
-bool SameAsCp1251Text(const pugi::xml_node& element);
-
 // The first element of a document, whatever declaration or comment precedes it.
 pugi::xml_node DocumentElement(const pugi::xml_document& doc);
 // The index-th element child (0-based), or an empty node.
@@ -94,6 +87,12 @@ class TWriter {
   // well-formed or too deep (nothing is printed then); false with *error
   // empty when it holds no element.
   bool CopyCp1251(std::string_view text, std::string* error = nullptr);
+  // A parsed element as CopyCp1251 prints its code page 1251 text
+  // (NodeToCp1251), straight from the tree. False, with nothing printed,
+  // when that text would read back as another tree: a name or value with a
+  // character the code page lacks, a text of white space only or holding a
+  // carriage return, a node other than an element or a text.
+  bool CopyAsCp1251Text(const pugi::xml_node& element);
   // The file bytes, once every element is closed.
   std::string Finish();
 

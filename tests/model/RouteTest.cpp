@@ -444,7 +444,7 @@ TEST(RouteFile, ScriptsReadFromTheFileAreTheTextsAndSaveAsTheTextsWould) {
       {"blank text", "<TabloScripts><Text>&#32;&#9;</Text><Text>x</Text></TabloScripts>"},
       {"empty text", "<TabloScripts><Text>&#0;</Text><Text>a&#0;b</Text></TabloScripts>"},
       {"no code page form", "<TabloScripts><Text>Ω and 中</Text></TabloScripts>"},
-      {"broken UTF-8", "<TabloScripts><Text>\xFF\xC0\xAF \xE0\x80\x80</Text></TabloScripts>"},
+      {"broken UTF-8", "<TabloScripts><Text>\xFF\xC0\xAF \xE0\x80\x80 \x90\x81</Text></TabloScripts>"},
       {"CDATA", "<TabloScripts><Text><![CDATA[a<b]]></Text></TabloScripts>"},
       {"controls in values", "<TabloScripts><Text a=\"x&#9;y&#13;z&#10;\" b='\"'>t</Text></TabloScripts>"},
       {"mixed content", "<TabloScripts><!-- c --><?pi x?> lead <B/> tail &amp; &lt;&gt;\"' </TabloScripts>"},

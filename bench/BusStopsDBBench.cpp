@@ -92,6 +92,9 @@ void BM_PugiParseAndSaveFile(benchmark::State& state) {
   }
 }
 
+// Each round also lets the loaded database go, as the reference lets its
+// document go: the program drops the previous database whenever it opens
+// one, so that is part of a load's cost there too.
 void BM_StopDbLoad(benchmark::State& state) {
   auto& f = Fixture();
   for (auto _ : state) {

@@ -24,6 +24,8 @@ class TBusStopDescription {
   // id 65535, no key, empty texts, eight unset points; the GUID from the
   // text, or a new one when the text is empty or malformed.
   explicit TBusStopDescription(const std::string& guidText = "");
+  // As above with the GUID given.
+  explicit TBusStopDescription(const TGUID& guid) : guid_(guid) {}
   static TBusStopDescriptionPtr Create(const std::string& guidText = "");
   static TBusStopDescriptionPtr CreateFull(std::uint16_t id, const TLangStrings& names,
                                            const TLangStrings& soundFiles, bool key,

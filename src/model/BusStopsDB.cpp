@@ -1,10 +1,22 @@
 #include "model/BusStopsDB.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iterator>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <deque>
 #include <numeric>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 
 #include "model/Assert.h"
 #include "model/Encoding.h"
@@ -30,32 +42,688 @@ std::string CorruptText() {
             "резервной копии");
 }
 
-// One version-2 entry ("BusStopDesc"); nullptr for a broken entry.
-TBusStopDescriptionPtr ReadEntryV2(const pugi::xml_node& e) {
-  TVar id = xml::Attr(e, "id");
-  if (!id) return nullptr;
-  auto d = TBusStopDescription::Create(xml::Attr(e, "guid").value_or(""));
-  d->SetID(static_cast<std::uint16_t>(VarTextToInt(*id) & 0xFFFF));
-  d->SetKey(VarToBoolDef(xml::Attr(e, "key"), false));
-  pugi::xml_node names = e.child("Name"), sounds = e.child("SoundFile");
-  for (int i = 0; i < kLangCount; ++i) {
-    ReadLangChild(i, names, [&](int l, const std::string& t) { d->SetName(l, t); });
-    ReadLangChild(i, sounds, [&](int l, const std::string& t) { d->SetSoundFile(l, t); });
+// The usual file (UTF-8, not declared as code page 1251) parsed where it was
+// read to; the document takes the buffer over. The nesting depth every
+// loaded document is held to (xml::WithinDepth) is not checked here: the
+// reader checks it as it walks the entries, rather than in a walk of its own
+// over every node.
+bool ParseInPlace(char* data, std::size_t size, pugi::xml_document& doc, std::string& error) {
+  const unsigned options = pugi::parse_default | pugi::parse_declaration;
+  pugi::xml_parse_result r = doc.load_buffer_inplace_own(data, size, options, pugi::encoding_utf8);
+  if (r.status == pugi::status_no_document_element) r.offset = size;
+  if (!r) {
+    error = std::string("XML: ") + r.description() + " (offset " + val::IntToStr(r.offset) + ")";
+    return false;
   }
-  int slot = 0;
-  for (pugi::xml_node c : e.child("Coords").children()) {
-    if (c.type() != pugi::node_element) continue;
-    if (slot >= kCoordCount) break;  // a ninth point has no slot
-    TBusStopCoord& p = *d->Points().GetPoint(slot++);
-    p.SetLon(VarToFloatDef(xml::Attr(c, "x"), 0));
-    p.SetLat(VarToFloatDef(xml::Attr(c, "y"), 0));
-    p.SetComment(VarToStrDef(xml::Attr(c, "value"), ""));
-    p.SetSize(OleVarToIntDef(xml::Attr(c, "size"), 0));
-    p.SetExtraSize(OleVarToIntDef(xml::Attr(c, "extraSize"), 0));
-    p.SetAzimuth(OleVarToIntDef(xml::Attr(c, "azimuth"), 0));
-  }
-  return d;
+  return true;
 }
+
+// True for the forms xml::LoadBytes converts before parsing: UTF-16, a
+// declaration naming code page 1251 (all its names hold "1251"), and the
+// empty file.
+bool NeedsConversion(std::string_view bytes) {
+  std::string_view text = bytes.substr(bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0);
+  std::string_view declaration;
+  if (text.substr(0, 5) == "<?xml") declaration = text.substr(0, text.find("?>"));
+  return bytes.empty() || bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF" ||
+         declaration.find("1251") != std::string_view::npos;
+}
+
+// False when an element below node, which lies at the given depth (the
+// document's children at 1), nests deeper than xml::kMaxDepth.
+bool SubtreeWithinDepth(const pugi::xml_node& node, int depth) {
+  pugi::xml_node n = node.first_child();
+  if (!n) return true;
+  int d = depth + 1;
+  while (n) {
+    if (d > xml::kMaxDepth && n.type() == pugi::node_element) return false;
+    if (pugi::xml_node child = n.first_child()) {
+      n = child;
+      ++d;
+      continue;
+    }
+    pugi::xml_node next = n.next_sibling();
+    while (!next) {
+      n = n.parent();
+      if (--d == depth) return true;
+      next = n.next_sibling();
+    }
+    n = next;
+  }
+  return true;
+}
+
+// Names are matched as pugixml's lookups by name match them: the exact
+// bytes, and the first of several equal names counts.
+bool Named(const char* name, const char* expected) {
+  for (; *expected; ++name, ++expected)
+    if (*name != *expected) return false;
+  return *name == 0;
+}
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The plain forms numbers take in the program's files, read without a
+// conversion: "[-]digits" for integers and "[-]digits[.digits]" with at most
+// fifteen digits for reals. Both give exactly what VarTextToInt and
+// VarTextToFloat give: an integer of up to eighteen digits is exact, and so
+// is a real of at most fifteen digits over a power of ten up to 1e22, which
+// one division rounds correctly, as the full conversion does. Anything else
+// yields nothing and takes the full way.
+std::optional<std::int64_t> PlainInt(std::string_view s) {
+  const char* p = s.data();
+  const char* end = p + s.size();
+  bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  std::int64_t v = 0;
+  int digits = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits)
+    if (digits < 18) v = v * 10 + (*p - '0');
+  if (p != end || digits == 0 || digits > 18) return std::nullopt;
+  return negative ? -v : v;
+}
+
+std::optional<double> PlainFloat(std::string_view s) {
+  const char* p = s.data();
+  const char* end = p + s.size();
+  bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  std::int64_t m = 0;
+  int digits = 0, decimals = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits)
+    if (digits < 15) m = m * 10 + (*p - '0');
+  if (digits == 0) return std::nullopt;
+  if (p < end && *p == '.') {
+    for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++digits, ++decimals)
+      if (digits < 15) m = m * 10 + (*p - '0');
+    if (decimals == 0) return std::nullopt;
+  }
+  if (p != end || digits > 15) return std::nullopt;
+  double v = static_cast<double>(m) / kPow10[decimals];
+  return negative ? -v : v;
+}
+
+// Memory for the descriptions one load makes, taken in large blocks and
+// handed out in order. A description still runs its destructor when its
+// last pointer goes, but its memory is given back only with the pool, once
+// every description made from it is gone: loading and dropping a large
+// database then costs a few large allocations instead of one per stop.
+class TDescriptionPool {
+ public:
+  void* Take(std::size_t size, std::size_t align) {
+    std::size_t at = (used_ + align - 1) / align * align;
+    if (blocks_.empty() || at + size > kBlockSize) {
+      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(std::max(size, kBlockSize)));
+      at = 0;
+    }
+    used_ = at + size;
+    return blocks_.back().get() + at;
+  }
+
+ private:
+  static constexpr std::size_t kBlockSize = 1 << 20;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::size_t used_ = 0;
+};
+
+template <class T>
+struct TPoolAllocator {
+  using value_type = T;
+  explicit TPoolAllocator(std::shared_ptr<TDescriptionPool> p) : pool(std::move(p)) {}
+  template <class U>
+  TPoolAllocator(const TPoolAllocator<U>& other) : pool(other.pool) {}
+  T* allocate(std::size_t n) {
+    return static_cast<T*>(pool->Take(n * sizeof(T), alignof(T)));
+  }
+  void deallocate(T*, std::size_t) noexcept {}
+  template <class U>
+  bool operator==(const TPoolAllocator<U>& other) const {
+    return pool == other.pool;
+  }
+  std::shared_ptr<TDescriptionPool> pool;
+};
+
+// One version-2 entry's values as UTF-8 texts (entities decoded), as the
+// document or the plain reader found them. A view without data is absent.
+struct TEntryValues {
+  struct TPoint {
+    std::string_view x, y, value, size, extraSize, azimuth;
+  };
+  std::string_view id, guid, key;
+  // The "value" of the first "Lang0".."Lang2" of "Name" and of "SoundFile".
+  std::string_view lang[2][kLangCount];
+  TPoint points[kCoordCount];
+  int pointCount = 0;
+
+  // Back to all absent, touching only what was used.
+  void Reset() {
+    id = guid = key = {};
+    for (auto& part : lang)
+      for (auto& l : part) l = {};
+    for (int i = 0; i < pointCount; ++i) points[i] = {};
+    pointCount = 0;
+  }
+};
+
+// True when the view holds exactly the literal (compared in line: these
+// are a few bytes each, looked at for every attribute of a large file).
+template <std::size_t N>
+bool Is(std::string_view s, const char (&literal)[N]) {
+  if (s.size() != N - 1) return false;
+  for (std::size_t i = 0; i < N - 1; ++i)
+    if (s[i] != literal[i]) return false;
+  return true;
+}
+
+// Sets the view when it is still absent: of equal names, the first counts,
+// as with pugixml's lookups by name.
+void First(std::string_view& to, std::string_view value) {
+  if (!to.data()) to = value.data() ? value : std::string_view("", 0);
+}
+
+// The point attribute a name stands for, or nullptr.
+std::string_view* PointField(TEntryValues::TPoint& p, std::string_view name) {
+  if (name.empty()) return nullptr;
+  switch (name[0]) {
+    case 'x': return name.size() == 1 ? &p.x : nullptr;
+    case 'y': return name.size() == 1 ? &p.y : nullptr;
+    case 'v': return Is(name, "value") ? &p.value : nullptr;
+    case 's': return Is(name, "size") ? &p.size : nullptr;
+    case 'e': return Is(name, "extraSize") ? &p.extraSize : nullptr;
+    case 'a': return Is(name, "azimuth") ? &p.azimuth : nullptr;
+  }
+  return nullptr;
+}
+
+// The language index of "Lang0".."Lang2", else -1.
+int LangIndex(std::string_view name) {
+  if (name.size() != 5 || name[0] != 'L' || name[1] != 'a' || name[2] != 'n' || name[3] != 'g' ||
+      name[4] < '0' || name[4] >= '0' + kLangCount)
+    return -1;
+  return name[4] - '0';
+}
+
+// Makes the descriptions of version-2 entries from their values: each text
+// is converted once into a buffer used again for the next, and numbers in
+// their plain forms are read without a conversion.
+class TEntryBuilder {
+ public:
+  // nullptr for a broken entry. The first-language name's sort key is
+  // appended to keys. May raise EConvertError.
+  TBusStopDescriptionPtr Build(const TEntryValues& v, std::string& keys) {
+    if (!v.id.data()) return nullptr;
+    // A GUID text is ASCII; anything else is no GUID, before conversion or after.
+    auto g = StringToGuid(v.guid);
+    auto d = std::allocate_shared<TBusStopDescription>(allocator_, g ? *g : NewGuid());
+    d->SetID(static_cast<std::uint16_t>(Int(v.id) & 0xFFFF));
+    d->SetKey(v.key.data() ? VarTextToBool(Text(v.key)) : false);
+    for (int i = 0; i < kLangCount; ++i) {
+      d->SetName(i, Text(v.lang[0][i]));
+      if (i == 0) AppendAnsiSortKey(keys, text_);
+      d->SetSoundFile(i, Text(v.lang[1][i]));
+    }
+    for (int slot = 0; slot < v.pointCount; ++slot) {
+      const TEntryValues::TPoint& f = v.points[slot];
+      TBusStopCoord& p = *d->Points().GetPoint(slot);
+      p.SetLon(f.x.data() ? Float(f.x) : 0);
+      p.SetLat(f.y.data() ? Float(f.y) : 0);
+      p.SetComment(Text(f.value));
+      p.SetSize(OleInt(f.size));
+      p.SetExtraSize(OleInt(f.extraSize));
+      p.SetAzimuth(OleInt(f.azimuth));
+    }
+    return d;
+  }
+
+ private:
+  // The value as code page 1251 text ("" when absent), in the reused buffer.
+  const std::string& Text(std::string_view utf8) {
+    text_.clear();
+    enc::AppendFromUtf8(text_, utf8);
+    return text_;
+  }
+  // As VarTextToInt and VarTextToFloat of the value.
+  std::int64_t Int(std::string_view v) {
+    auto n = PlainInt(v);
+    return n ? *n : VarTextToInt(Text(v));
+  }
+  double Float(std::string_view v) {
+    auto n = PlainFloat(v);
+    return n ? *n : VarTextToFloat(Text(v));
+  }
+  // As OleVarToIntDef with the default 0: absent or empty gives 0.
+  std::int32_t OleInt(std::string_view v) {
+    if (v.empty()) return 0;
+    return static_cast<std::int32_t>(Int(v));
+  }
+
+  TPoolAllocator<TBusStopDescription> allocator_{std::make_shared<TDescriptionPool>()};
+  std::string text_;
+};
+
+// The values of a version-2 entry of a parsed document, found in one pass
+// that also checks the depth of everything below the entry (which lies at
+// depth 2). False when something nests too deep.
+bool EntryValues(const pugi::xml_node& e, TEntryValues& v) {
+  v = TEntryValues();
+  for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
+    const char* n = a.name();
+    if (Named(n, "id"))
+      First(v.id, a.value());
+    else if (Named(n, "guid"))
+      First(v.guid, a.value());
+    else if (Named(n, "key"))
+      First(v.key, a.value());
+  }
+  bool ok = true;
+  bool seen[3] = {};  // Name, SoundFile, Coords
+  bool langSeen[2][kLangCount] = {};
+  for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
+    const char* n = c.name();
+    int part = !seen[0] && Named(n, "Name") ? 0 : !seen[1] && Named(n, "SoundFile") ? 1
+             : !seen[2] && Named(n, "Coords") ? 2 : -1;
+    if (part < 0) {
+      ok = ok && SubtreeWithinDepth(c, 3);
+      continue;
+    }
+    seen[part] = true;
+    for (pugi::xml_node g = c.first_child(); g; g = g.next_sibling()) {
+      ok = ok && SubtreeWithinDepth(g, 4);
+      if (part == 2) {
+        if (g.type() != pugi::node_element || v.pointCount == kCoordCount) continue;
+        TEntryValues::TPoint& p = v.points[v.pointCount++];
+        for (pugi::xml_attribute a = g.first_attribute(); a; a = a.next_attribute())
+          if (std::string_view* to = PointField(p, a.name())) First(*to, a.value());
+        continue;
+      }
+      int lang = LangIndex(g.name());
+      if (lang < 0 || langSeen[part][lang]) continue;
+      langSeen[part][lang] = true;
+      if (pugi::xml_attribute a = g.attribute("value")) v.lang[part][lang] = a.value();
+    }
+  }
+  return ok;
+}
+
+// Reads a version-2 file in the plain form the program writes, straight
+// from its text and without building a document: elements, attributes in
+// double quotes holding no tab, line break, "<" or character reference, and
+// white space between elements. On anything else it gives up, having kept
+// nothing, and the caller parses the file as a document; whatever it does
+// read is therefore read as that document would have it.
+class TPlainReader {
+ public:
+  // The file is read a window at a time, each entry taken whole from the
+  // window (an entry longer than the part kept ahead is left to the document).
+  explicit TPlainReader(std::FILE* file) : file_(file), window_(kWindow) {
+    p_ = end_ = window_.data();
+  }
+
+  // False when the text is not in the plain form, is not version 2, or could
+  // not be read. onEntry receives each entry's values (for a false result,
+  // in vain).
+  template <class TOnRoot, class TOnEntry>
+  bool Read(TOnRoot onRoot, TOnEntry onEntry) {
+    static constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    Refill();
+    // The forms xml::LoadBytes converts first, the empty file among them.
+    if (NeedsConversion(Rest())) return false;
+    if (Rest().substr(0, 3) == "\xEF\xBB\xBF") p_ += 3;
+    if (Rest().substr(0, 5) == "<?xml") {
+      if (Rest().substr(0, kDeclaration.size()) != kDeclaration) return false;
+      p_ += kDeclaration.size();
+    }
+    SkipSpace();
+    std::string_view version, lastId, name;
+    int tag = StartTag(name, [&](std::string_view n, std::string_view value) {
+      if (Is(n, "version")) First(version, value);
+      if (Is(n, "LastID")) First(lastId, value);
+    });
+    if (tag == kBad || !Is(name, "BusStopsDB") || !onRoot(version, lastId)) return false;
+    if (tag == kOpen) {
+      for (;;) {
+        if (static_cast<std::size_t>(end_ - p_) < kAhead) Refill();
+        SkipSpace();
+        if (AtEndTag()) break;
+        decoded_.clear();
+        values_.Reset();
+        if (!WrittenEntry(values_)) {
+          values_.Reset();
+          if (!Entry(values_)) return false;
+        }
+        onEntry(values_);
+      }
+      // (The root's name in the window has gone with the refills.)
+      if (!EndTag("BusStopsDB")) return false;
+    }
+    // Nothing but white space to the end.
+    for (;;) {
+      SkipSpace();
+      if (p_ != end_) return false;
+      if (atEnd_) return !failed_;
+      Refill();
+    }
+  }
+
+ private:
+  static constexpr int kBad = 0, kEmpty = 1, kOpen = 2;
+
+  // Moves past the bytes of an attribute value that need no attention,
+  // eight at a time: to the next double quote, "<", "&" or control character.
+  void SkipPlainValueBytes() {
+#if defined(__SSE2__)
+    // Sixteen at a time where the processor has the instructions for it.
+    const __m128i quote = _mm_set1_epi8('"'), less = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    while (end_ - p_ >= 16) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(w, control), w);  // bytes up to 0x1F
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, less)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(w, amp), low));
+      if (const int bits = _mm_movemask_epi8(hit)) {
+        p_ += __builtin_ctz(static_cast<unsigned>(bits));
+        return;
+      }
+      p_ += 16;
+    }
+#endif
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    while (end_ - p_ >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p_, 8);
+      std::uint64_t hit = hasZero(w ^ (kOnes * '"')) | hasZero(w ^ (kOnes * '<')) |
+                          hasZero(w ^ (kOnes * '&')) | ((w - kOnes * 0x20) & ~w & kHigh);
+      if (hit) break;
+      p_ += 8;
+    }
+    while (p_ < end_) {
+      auto c = static_cast<unsigned char>(*p_);
+      if (c < 0x20 || c == '"' || c == '<' || c == '&') return;
+      ++p_;
+    }
+  }
+
+  std::string_view Rest() const { return std::string_view(p_, static_cast<std::size_t>(end_ - p_)); }
+  // Classes of bytes: white space, a name's first byte, a name's other
+  // bytes, and the bytes that end or spoil a plain attribute value.
+  enum : std::uint8_t { kSpace = 1, kNameStart = 2, kName = 4, kValueStop = 8 };
+  static constexpr auto kClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned char c : {' ', '\t', '\n', '\r'}) t[c] |= kSpace;
+    for (int c = 0; c < 256; ++c) {
+      bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+      if (letter) t[c] |= kNameStart | kName;
+      if (c >= '0' && c <= '9') t[c] |= kName;
+    }
+    for (unsigned char c : {'"', '<', '&', '\0', '\t', '\n', '\r'}) t[c] |= kValueStop;
+    return t;
+  }();
+  static bool Of(char c, std::uint8_t cls) { return kClass[static_cast<unsigned char>(c)] & cls; }
+  static bool Space(char c) { return Of(c, kSpace); }
+  static bool NameStart(char c) { return Of(c, kNameStart); }
+  static bool NameChar(char c) { return Of(c, kName); }
+  void SkipSpace() {
+    while (p_ < end_ && Space(*p_)) ++p_;
+  }
+  bool AtEndTag() const { return end_ - p_ >= 2 && p_[0] == '<' && p_[1] == '/'; }
+  bool AtStartTag() const { return end_ - p_ >= 2 && p_[0] == '<' && NameStart(p_[1]); }
+
+  std::string_view Name() {
+    const char* start = p_;
+    if (p_ < end_ && NameStart(*p_))
+      while (++p_ < end_ && NameChar(*p_)) {
+      }
+    return std::string_view(start, static_cast<std::size_t>(p_ - start));
+  }
+
+  // A start tag at "<": its name, each attribute to onAttribute; kEmpty for
+  // "<name .../>", kOpen for "<name ...>", kBad for anything else.
+  template <class TOnAttribute>
+  int StartTag(std::string_view& name, TOnAttribute onAttribute) {
+    if (!AtStartTag()) return kBad;
+    ++p_;
+    name = Name();
+    for (;;) {
+      if (p_ == end_) return kBad;
+      if (*p_ == '>') {
+        ++p_;
+        return kOpen;
+      }
+      if (*p_ == '/') {
+        if (end_ - p_ < 2 || p_[1] != '>') return kBad;
+        p_ += 2;
+        return kEmpty;
+      }
+      if (!Space(*p_)) return kBad;
+      SkipSpace();
+      if (p_ == end_ || !NameStart(*p_)) continue;  // "/" or ">" after the blanks
+      std::string_view attribute = Name();
+      if (end_ - p_ < 2 || p_[0] != '=' || p_[1] != '"') return kBad;
+      p_ += 2;
+      const char* start = p_;
+      bool escaped = false;
+      for (;;) {
+        SkipPlainValueBytes();
+        if (p_ == end_) return kBad;
+        if (*p_ == '"') break;
+        if (*p_ == '&')
+          escaped = true;
+        else if (Of(*p_, kValueStop))
+          return kBad;
+        ++p_;  // another control character, kept as it is
+      }
+      std::string_view value(start, static_cast<std::size_t>(p_ - start));
+      ++p_;
+      if (p_ < end_ && !Space(*p_) && *p_ != '/' && *p_ != '>') return kBad;
+      if (escaped && !Unescape(value)) return kBad;
+      onAttribute(attribute, value);
+    }
+  }
+
+  bool EndTag(std::string_view name) {
+    if (!AtEndTag()) return false;
+    p_ += 2;
+    if (static_cast<std::size_t>(end_ - p_) < name.size()) return false;
+    for (char c : name)
+      if (*p_++ != c) return false;
+    if (p_ == end_ || *p_ != '>') return false;
+    ++p_;
+    return true;
+  }
+
+  // The content of an open element up to and with its end tag, each child
+  // element handed to onChild (which reads it whole).
+  template <class TOnChild>
+  bool Content(std::string_view name, TOnChild onChild) {
+    for (;;) {
+      SkipSpace();
+      if (AtEndTag()) return EndTag(name);
+      if (!onChild()) return false;
+    }
+  }
+
+  // An element whose content is of no interest, at the given depth.
+  bool Skip(int depth) {
+    std::string_view name;
+    int tag = StartTag(name, [](std::string_view, std::string_view) {});
+    if (tag != kOpen) return tag == kEmpty;
+    if (depth >= 8) return false;  // deeply nested: left to the document
+    return Content(name, [&] { return Skip(depth + 1); });
+  }
+
+  // The literal text next, passed over; false (and nothing passed) otherwise.
+  template <std::size_t N>
+  bool Lit(const char (&text)[N]) {
+    if (static_cast<std::size_t>(end_ - p_) < N - 1) return false;
+    for (std::size_t i = 0; i < N - 1; ++i)
+      if (p_[i] != text[i]) return false;
+    p_ += N - 1;
+    return true;
+  }
+
+  // An attribute value up to its closing quote, passed over; false for one
+  // that needs more than taking as it is.
+  bool Val(std::string_view& to) {
+    const char* start = p_;
+    SkipPlainValueBytes();
+    if (p_ == end_ || *p_ != '"') return false;
+    to = std::string_view(start, static_cast<std::size_t>(p_ - start));
+    ++p_;
+    return true;
+  }
+
+  // An entry in exactly the text the program writes, its values read by
+  // matching that text; false, with the reading back at the entry's start,
+  // on the first difference (Entry then reads it).
+  bool WrittenEntry(TEntryValues& v) {
+    const char* start = p_;
+    auto differs = [&] {
+      p_ = start;
+      return false;
+    };
+    if (!Lit("<BusStopDesc id=\"") || !Val(v.id)) return differs();
+    if (Lit(" key=\"") && !Val(v.key)) return differs();
+    if (!Lit(" guid=\"") || !Val(v.guid) || !Lit(">\n")) return differs();
+    for (int part = 0; part < 2; ++part) {
+      if (part == 0 ? Lit("\t\t<Name />\n") : Lit("\t\t<SoundFile />\n")) continue;
+      if (!(part == 0 ? Lit("\t\t<Name>\n") : Lit("\t\t<SoundFile>\n"))) return differs();
+      int next = 0;
+      while (Lit("\t\t\t<Lang")) {
+        if (p_ == end_ || *p_ < '0' + next || *p_ >= '0' + kLangCount) return differs();
+        const int k = *p_++ - '0';
+        next = k + 1;
+        if (!Lit(" value=\"") || !Val(v.lang[part][k]) || !Lit(" />\n")) return differs();
+      }
+      if (next == 0 || !(part == 0 ? Lit("\t\t</Name>\n") : Lit("\t\t</SoundFile>\n")))
+        return differs();
+    }
+    if (!Lit("\t\t<AdSoundFile />\n\t\t<AdText />\n")) return differs();
+    if (!Lit("\t\t<Coords />\n")) {
+      if (!Lit("\t\t<Coords>\n")) return differs();
+      while (Lit("\t\t\t<Coord")) {
+        if (v.pointCount == kCoordCount || p_ == end_ || *p_ != '0' + v.pointCount) return differs();
+        ++p_;
+        TEntryValues::TPoint& t = v.points[v.pointCount++];
+        if (!Lit(" x=\"") || !Val(t.x) || !Lit(" y=\"") || !Val(t.y) || !Lit(" value=\"") ||
+            !Val(t.value) || !Lit(" size=\"") || !Val(t.size) || !Lit(" extraSize=\"") ||
+            !Val(t.extraSize) || !Lit(" azimuth=\"") || !Val(t.azimuth) || !Lit(" />\n"))
+          return differs();
+      }
+      if (v.pointCount == 0 || !Lit("\t\t</Coords>\n")) return differs();
+    }
+    if (!Lit("\t</BusStopDesc>")) return differs();
+    return true;
+  }
+
+  bool Entry(TEntryValues& v) {
+    std::string_view name;
+    int tag = StartTag(name, [&](std::string_view n, std::string_view value) {
+      if (Is(n, "id")) First(v.id, value);
+      if (Is(n, "guid")) First(v.guid, value);
+      if (Is(n, "key")) First(v.key, value);
+    });
+    if (tag != kOpen) return tag == kEmpty;
+    bool seen[3] = {};
+    bool langSeen[2][kLangCount] = {};
+    return Content(name, [&] {
+      const char* start = p_;
+      std::string_view partName;
+      int partTag = StartTag(partName, [](std::string_view, std::string_view) {});
+      int part = !seen[0] && Is(partName, "Name") ? 0 : !seen[1] && Is(partName, "SoundFile") ? 1
+               : !seen[2] && Is(partName, "Coords") ? 2 : -1;
+      if (partTag == kBad) return false;
+      if (part < 0) {
+        p_ = start;
+        return Skip(3);
+      }
+      seen[part] = true;
+      if (partTag == kEmpty) return true;
+      return Content(partName, [&] {
+        const char* at = p_;
+        std::string_view childName;
+        int childTag;
+        if (part == 2) {
+          TEntryValues::TPoint scratch;
+          TEntryValues::TPoint& point = v.pointCount < kCoordCount ? v.points[v.pointCount] : scratch;
+          childTag = StartTag(childName, [&](std::string_view n, std::string_view value) {
+            if (std::string_view* to = PointField(point, n)) First(*to, value);
+          });
+          if (childTag != kBad && v.pointCount < kCoordCount) ++v.pointCount;
+        } else {
+          std::string_view value;
+          childTag = StartTag(childName, [&](std::string_view n, std::string_view text) {
+            if (Is(n, "value")) First(value, text);
+          });
+          int lang = LangIndex(childName);
+          if (childTag != kBad && lang >= 0 && !langSeen[part][lang]) {
+            langSeen[part][lang] = true;
+            v.lang[part][lang] = value;
+          }
+        }
+        if (childTag == kBad) return false;
+        if (childTag == kEmpty) return true;
+        // Whatever a point or a language holds is of no interest.
+        p_ = at;
+        return Skip(4);
+      });
+    });
+  }
+
+  // Replaces the five named entities; a value with any other "&" is left to
+  // the document. The decoded text is kept until the reader goes.
+  bool Unescape(std::string_view& value) {
+    std::string& out = decoded_.emplace_back();
+    for (std::size_t i = 0; i < value.size();) {
+      if (value[i] != '&') {
+        out += value[i++];
+        continue;
+      }
+      static constexpr std::pair<std::string_view, char> kEntities[] = {
+          {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}};
+      bool known = false;
+      for (const auto& [entity, c] : kEntities)
+        if (value.substr(i, entity.size()) == entity) {
+          out += c;
+          i += entity.size();
+          known = true;
+          break;
+        }
+      if (!known) return false;
+    }
+    value = std::string_view(out.data(), out.size());
+    return true;
+  }
+
+  static constexpr std::size_t kWindow = 1 << 20, kAhead = 1 << 18;
+
+  // Keeps the unread rest at the window's start and fills the rest of the
+  // window from the file.
+  void Refill() {
+    if (atEnd_) return;
+    const std::size_t rest = static_cast<std::size_t>(end_ - p_);
+    std::memmove(window_.data(), p_, rest);
+    const std::size_t want = window_.size() - rest;
+    const std::size_t got = std::fread(window_.data() + rest, 1, want, file_);
+    if (got < want) {
+      atEnd_ = true;
+      failed_ = std::ferror(file_) != 0;
+    }
+    p_ = window_.data();
+    end_ = p_ + rest + got;
+  }
+
+  std::FILE* file_;
+  std::vector<char> window_;
+  bool atEnd_ = false;
+  bool failed_ = false;
+  const char* p_;
+  const char* end_;
+  TEntryValues values_;
+  std::deque<std::string> decoded_;
+};
 
 // One version-1 entry (any element name); nullptr for a broken entry.
 TBusStopDescriptionPtr ReadEntryV1(const pugi::xml_node& e) {
@@ -82,39 +750,229 @@ TBusStopDescriptionPtr ReadEntryV1(const pugi::xml_node& e) {
   return d;
 }
 
-void WriteEntry(pugi::xml_node parent, const TBusStopDescription& d) {
-  pugi::xml_node e = parent.append_child("BusStopDesc");
-  xml::SetAttr(e, "id", static_cast<int>(d.GetID()));
-  if (d.GetKey()) xml::SetAttrBool(e, "key", true);
-  xml::SetAttr(e, "guid", d.GuidText());
-  pugi::xml_node names = e.append_child("Name");
-  pugi::xml_node sounds = e.append_child("SoundFile");
-  for (int i = 0; i < kLangCount; ++i) {
-    AddValueChild(names, "Lang" + val::IntToStr(i), d.GetName(i));
-    AddValueChild(sounds, "Lang" + val::IntToStr(i), d.GetSoundFile(i));
+}  // namespace
+
+// val::FloatToStr(v) appended to out, from one conversion: the shortest
+// form that reads back exactly, when it has at most fifteen significant
+// digits (the closest decimal of that many digits, which is the one
+// FloatToStr's search finds first), else the value rounded to fifteen.
+void AppendFloatText(std::string& out, double v) {
+  if (std::isnan(v)) {
+    out += "NAN";
+    return;
   }
-  e.append_child("AdSoundFile");
-  e.append_child("AdText");
-  pugi::xml_node coords = e.append_child("Coords");
-  // Points are read back by their position, so an unset point before the
-  // last set one is written too (as -1000, -1000): leaving it out would move
-  // every later point, and the route stops that chose it, one slot down.
-  int last = -1;
-  for (int i = 0; i < kCoordCount; ++i) {
-    const TBusStopCoord& p = *d.Points().GetPoint(i);
-    if (p.GetLon() != kUnsetCoord && p.GetLat() != kUnsetCoord) last = i;
+  if (std::isinf(v)) {
+    out += v > 0 ? "INF" : "-INF";
+    return;
   }
-  for (int i = 0; i <= last; ++i) {
-    const TBusStopCoord& p = *d.Points().GetPoint(i);
-    pugi::xml_node c = coords.append_child(("Coord" + val::IntToStr(i)).c_str());
-    xml::SetAttrFloat(c, "x", p.GetLon());
-    xml::SetAttrFloat(c, "y", p.GetLat());
-    xml::SetAttr(c, "value", p.GetComment());
-    xml::SetAttr(c, "size", p.GetSize());
-    xml::SetAttr(c, "extraSize", p.GetExtraSize());
-    xml::SetAttr(c, "azimuth", p.GetAzimuth());
+  if (v == 0) {
+    out += '0';
+    return;
+  }
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  int count = 0;
+  for (const char* c = buf; c < r.ptr && *c != 'e'; ++c) count += *c >= '0' && *c <= '9';
+  if (count > 15) r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+  // Sign, digits and exponent of "-d.ddde+xx".
+  const char* p = buf;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  char digits[20];
+  int prec = 0;
+  for (; p < r.ptr && *p != 'e'; ++p)
+    if (*p != '.') digits[prec++] = *p;
+  int exp10 = 0;
+  std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exp10);
+  if (negative) out += '-';
+  if (exp10 < -4 || exp10 >= 15) {
+    // "1.5E-7", "1E20": no plus sign, no leading zeros in the exponent.
+    out += digits[0];
+    if (prec > 1) {
+      out += '.';
+      out.append(digits + 1, prec - 1);
+    }
+    out += 'E';
+    char e[8];
+    out.append(e, std::to_chars(e, e + sizeof e, exp10).ptr);
+    return;
+  }
+  if (exp10 < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exp10 - 1), '0');
+    out.append(digits, prec);
+    return;
+  }
+  // exp10 + 1 digits before the point, zeros where the digits run out.
+  const int whole = exp10 + 1;
+  out.append(digits, std::min(prec, whole));
+  if (prec < whole) out.append(static_cast<std::size_t>(whole - prec), '0');
+  if (prec > whole) {
+    out += '.';
+    out.append(digits + whole, prec - whole);
   }
 }
+
+namespace {
+
+// Writes the file's text directly, byte for byte as pugixml prints the
+// document the database stands for (tab indents, " />" closing an element
+// without children, attribute values as xml::SetAttr stores them and
+// pugixml escapes them), without building that document first.
+class TDbWriter {
+ public:
+  explicit TDbWriter(std::size_t entries) { out_.reserve(entries * 560 + 128); }
+
+  std::string Text(std::int32_t lastId, const std::vector<TBusStopDescriptionPtr>& items) {
+    out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BusStopsDB version=\"2\" LastID=\"";
+    Int(lastId);
+    if (items.empty()) {
+      out_ += "\" />\n";
+      return std::move(out_);
+    }
+    out_ += "\">\n";
+    for (const auto& d : items) Entry(*d);
+    out_ += "</BusStopsDB>\n";
+    return std::move(out_);
+  }
+
+ private:
+  void Int(long long v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out_.append(buf, r.ptr);
+  }
+
+  // name="value" with a space before it.
+  void Attr(const char* name, std::string_view cp1251) {
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    // A value is cut at a zero byte, as xml::SetAttr cuts it.
+    cp1251 = cp1251.substr(0, std::min(cp1251.size(), cp1251.find('\0')));
+    bool special = false;
+    for (char ch : cp1251) {
+      auto c = static_cast<unsigned char>(ch);
+      special = special || c < 32 || c == '&' || c == '<' || c == '"';
+    }
+    if (special) {
+      Escaped(enc::IsAscii(cp1251) ? std::string(cp1251) : enc::ToUtf8(cp1251));
+    } else {
+      // Converted straight into the text: nothing in it needs escaping.
+      const std::size_t at = out_.size();
+      out_.resize(at + enc::Utf8Size(cp1251));
+      enc::ToUtf8(cp1251, out_.data() + at);
+    }
+    out_ += '"';
+  }
+
+  void FloatAttr(const char* name, double v) {
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    AppendFloatText(out_, v);
+    out_ += '"';
+  }
+
+  void IntAttr(const char* name, long long v) {
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    Int(v);
+    out_ += '"';
+  }
+
+  // As pugixml escapes attribute values: control characters as two-digit
+  // character references, and &, < and the double quote by name.
+  void Escaped(std::string_view utf8) {
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      auto c = static_cast<unsigned char>(utf8[i]);
+      if (c >= 32 && c != '&' && c != '<' && c != '"') continue;
+      out_.append(utf8.data() + plain, i - plain);
+      plain = i + 1;
+      if (c == '&')
+        out_ += "&amp;";
+      else if (c == '<')
+        out_ += "&lt;";
+      else if (c == '"')
+        out_ += "&quot;";
+      else {
+        const char ref[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
+        out_.append(ref, sizeof ref);
+      }
+    }
+    out_.append(utf8.data() + plain, utf8.size() - plain);
+  }
+
+  // <name> with a Lang child for each language that has a text, or <name />.
+  void LangTexts(const char* name, const TLangStrings& texts) {
+    bool any = false;
+    for (int i = 0; i < kLangCount; ++i) {
+      const std::string text = texts.GetStr(i);
+      if (text.empty()) continue;
+      if (!any) {
+        out_ += "\t\t<";
+        out_ += name;
+        out_ += ">\n";
+        any = true;
+      }
+      out_ += "\t\t\t<Lang";
+      out_ += static_cast<char>('0' + i);
+      Attr("value", text);
+      out_ += " />\n";
+    }
+    if (!any) {
+      out_ += "\t\t<";
+      out_ += name;
+      out_ += " />\n";
+      return;
+    }
+    out_ += "\t\t</";
+    out_ += name;
+    out_ += ">\n";
+  }
+
+  void Entry(const TBusStopDescription& d) {
+    out_ += "\t<BusStopDesc";
+    IntAttr("id", d.GetID());
+    if (d.GetKey()) Attr("key", val::BoolToStr(true));
+    Attr("guid", d.GuidText());
+    out_ += ">\n";
+    LangTexts("Name", d.Names());
+    LangTexts("SoundFile", d.SoundFiles());
+    out_ += "\t\t<AdSoundFile />\n\t\t<AdText />\n";
+    // Points are read back by their position, so an unset point before the
+    // last set one is written too (as -1000, -1000): leaving it out would
+    // move every later point, and the route stops that chose it, one slot down.
+    int last = -1;
+    for (int i = 0; i < kCoordCount; ++i) {
+      const TBusStopCoord& p = *d.Points().GetPoint(i);
+      if (p.GetLon() != kUnsetCoord && p.GetLat() != kUnsetCoord) last = i;
+    }
+    if (last < 0) {
+      out_ += "\t\t<Coords />\n";
+    } else {
+      out_ += "\t\t<Coords>\n";
+      for (int i = 0; i <= last; ++i) {
+        const TBusStopCoord& p = *d.Points().GetPoint(i);
+        out_ += "\t\t\t<Coord";
+        out_ += static_cast<char>('0' + i);
+        FloatAttr("x", p.GetLon());
+        FloatAttr("y", p.GetLat());
+        Attr("value", p.GetComment());
+        IntAttr("size", p.GetSize());
+        IntAttr("extraSize", p.GetExtraSize());
+        IntAttr("azimuth", p.GetAzimuth());
+        out_ += " />\n";
+      }
+      out_ += "\t\t</Coords>\n";
+    }
+    out_ += "\t</BusStopDesc>\n";
+  }
+
+  std::string out_;
+};
 
 }  // namespace
 
@@ -144,7 +1002,14 @@ const TBusStopDescriptionPtr& TBusStopsDB::GetItem(int i) const {
   return items_[i];
 }
 
-void TBusStopsDB::Clear() { items_.clear(); }
+void TBusStopsDB::Clear() {
+  // Let go in the order the descriptions lie in memory (for a loaded
+  // database, the file's order) rather than by name: with many entries,
+  // visiting them all over memory takes about as long as the rest.
+  std::sort(items_.begin(), items_.end(),
+            [](const auto& a, const auto& b) { return std::less<>()(a.get(), b.get()); });
+  items_.clear();
+}
 
 TBusStopDescriptionPtr TBusStopsDB::Delete(int i) {
   if (i < 0 || i >= Count()) return nullptr;
@@ -286,20 +1151,107 @@ void TBusStopsDB::ImportFile(const std::string& fileName) {
   MergeFrom(other);
 }
 
-int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& broken) {
+int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& broken, bool& tooDeep) {
   std::vector<TBusStopDescriptionPtr> loaded;
-  for (pugi::xml_node e : root.children()) {
-    if (e.type() != pugi::node_element) continue;
-    try {
-      auto d = version == 2 ? ReadEntryV2(e) : ReadEntryV1(e);
-      if (d)
-        loaded.push_back(std::move(d));
-      else
-        broken = true;
-    } catch (const EConvertError&) {
+  // The sort keys of the first-language names, one after another.
+  std::string keyText;
+  std::vector<std::uint32_t> keyStart;
+  if (version == 2) {
+    TEntryBuilder builder;
+    TEntryValues values;
+    for (pugi::xml_node e : root.children()) {
+      if (e.type() != pugi::node_element) continue;
+      if (!EntryValues(e, values)) {
+        tooDeep = true;
+        return 0;
+      }
+      const std::size_t keyEnd = keyText.size();
+      try {
+        auto d = builder.Build(values, keyText);
+        if (d) {
+          keyStart.push_back(static_cast<std::uint32_t>(keyEnd));
+          loaded.push_back(std::move(d));
+          continue;
+        }
+      } catch (const EConvertError&) {
+      }
+      keyText.resize(keyEnd);
       broken = true;
     }
+  } else {
+    for (pugi::xml_node e : root.children()) {
+      if (e.type() != pugi::node_element) continue;
+      try {
+        auto d = ReadEntryV1(e);
+        if (d) {
+          keyStart.push_back(static_cast<std::uint32_t>(keyText.size()));
+          AppendAnsiSortKey(keyText, d->GetName(0));
+          loaded.push_back(std::move(d));
+        } else {
+          broken = true;
+        }
+      } catch (const EConvertError&) {
+        broken = true;
+      }
+    }
   }
+  return TakeIn(loaded, keyText, keyStart, broken);
+}
+
+bool TBusStopsDB::LoadPlain(bool& broken, int& noId) {
+  std::string ambiguity;
+  const std::filesystem::path path = fsys::NativePath(FileName, &ambiguity);
+  if (!ambiguity.empty()) return false;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return false;
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  TPlainReader reader(file.get());
+  TEntryBuilder builder;
+  std::vector<TBusStopDescriptionPtr> loaded;
+  std::string keyText;
+  std::vector<std::uint32_t> keyStart;
+  std::int32_t lastId = -1;
+  bool badEntries = false;
+  bool ok = reader.Read(
+      [&](std::string_view version, std::string_view last) {
+        // Read as the document's reading reads them; any version but 2 is left to it.
+        try {
+          if (!version.data() || static_cast<std::int32_t>(VarTextToInt(enc::FromUtf8(version))) != 2)
+            return false;
+        } catch (const EConvertError&) {
+          return false;
+        }
+        try {
+          lastId = last.data() ? static_cast<std::int32_t>(VarTextToInt(enc::FromUtf8(last))) : -1;
+        } catch (const EConvertError&) {
+          lastId = -1;
+          badEntries = true;
+        }
+        return true;
+      },
+      [&](const TEntryValues& v) {
+        const std::size_t keyEnd = keyText.size();
+        try {
+          if (auto d = builder.Build(v, keyText)) {
+            keyStart.push_back(static_cast<std::uint32_t>(keyEnd));
+            loaded.push_back(std::move(d));
+            return;
+          }
+        } catch (const EConvertError&) {
+        }
+        keyText.resize(keyEnd);
+        badEntries = true;
+      });
+  if (!ok) return false;
+  LastID = lastId;
+  broken = badEntries;
+  noId = TakeIn(loaded, keyText, keyStart, broken);
+  return true;
+}
+
+int TBusStopsDB::TakeIn(std::vector<TBusStopDescriptionPtr>& loaded, const std::string& keyText,
+                        std::vector<std::uint32_t>& keyStart, bool& broken) {
+  keyStart.push_back(static_cast<std::uint32_t>(keyText.size()));
   // The ids in the file stay; new ones are handed out after the largest.
   for (const auto& d : loaded)
     if (d->GetID() != kNoStopId) LastID = std::max<std::int32_t>(LastID, d->GetID());
@@ -313,33 +1265,37 @@ int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& brok
   // Into an empty list: the same result as adding one by one (sorted, equal
   // names merged into the first of them, ids handed out in file order), in
   // n log n rather than n * n.
-  std::vector<const std::string*> keys(loaded.size());
-  for (std::size_t i = 0; i < loaded.size(); ++i) keys[i] = &loaded[i]->NameKey();
+  auto keyOf = [&](std::size_t i) {
+    return std::string_view(keyText).substr(keyStart[i], keyStart[i + 1] - keyStart[i]);
+  };
   // Sorted by the first sixteen bytes of each key held beside it (as numbers
-  // that order as the bytes do), the whole keys looked at only on a tie: the
-  // keys themselves lie all over memory.
+  // that order as the bytes do), the whole keys looked at only on a tie;
+  // equal keys keep the file's order.
   struct TSortEntry {
     std::uint64_t head[2];
-    int index;
+    std::uint32_t index;
   };
   std::vector<TSortEntry> sorted(loaded.size());
   for (std::size_t i = 0; i < loaded.size(); ++i) {
-    const std::string& key = *keys[i];
+    std::string_view key = keyOf(i);
     TSortEntry& e = sorted[i];
-    e = {{0, 0}, static_cast<int>(i)};
+    e = {{0, 0}, static_cast<std::uint32_t>(i)};
     for (std::size_t k = 0; k < 16; ++k)
       e.head[k / 8] = (e.head[k / 8] << 8) | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0u);
   }
-  std::stable_sort(sorted.begin(), sorted.end(), [&](const TSortEntry& a, const TSortEntry& b) {
+  std::sort(sorted.begin(), sorted.end(), [&](const TSortEntry& a, const TSortEntry& b) {
     if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
     if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-    return *keys[a.index] < *keys[b.index];
+    int c = keyOf(a.index).compare(keyOf(b.index));
+    return c != 0 ? c < 0 : a.index < b.index;
   });
   std::vector<int> order(loaded.size());
-  for (std::size_t k = 0; k < sorted.size(); ++k) order[k] = sorted[k].index;
+  for (std::size_t k = 0; k < sorted.size(); ++k) order[k] = static_cast<int>(sorted[k].index);
   std::vector<int> leader(loaded.size());
   for (std::size_t k = 0; k < order.size(); ++k) {
-    bool first = k == 0 || *keys[order[k]] != *keys[order[k - 1]];
+    bool first = k == 0 || sorted[k].head[0] != sorted[k - 1].head[0] ||
+                 sorted[k].head[1] != sorted[k - 1].head[1] ||
+                 keyOf(order[k]) != keyOf(order[k - 1]);
     leader[order[k]] = first ? order[k] : leader[order[k - 1]];
   }
   std::vector<bool> used(65536, false);
@@ -369,7 +1325,7 @@ int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& brok
       loaded[leader[i]]->MergeFrom(loaded[i].get());
   items_.reserve(order.size());
   for (int i : order)
-    if (leader[i] == i && !dropped[i]) items_.push_back(loaded[i]);
+    if (leader[i] == i && !dropped[i]) items_.push_back(std::move(loaded[i]));
   return noId;
 }
 
@@ -377,17 +1333,67 @@ bool TBusStopsDB::Load() {
   loadFailed_ = partlyRead_ = backupDone_ = false;
   pugi::xml_document doc;
   std::string error;
-  if (!xml::LoadFile(FileName, doc, &error)) {
+  bool depthChecked = false;
+  auto failed = [&] {
     loadFailed_ = true;
     ShowDbWarning(CorruptText() + "\n" + FileName + ": " + error);
     return false;
+  };
+  auto report = [&](bool broken, int noId) {
+    if (!broken) return;
+    partlyRead_ = true;
+    std::string text = CorruptText();
+    if (noId > 0)
+      text += "\n" + TrFormat(Tr("Не загружено остановок: %s (в базе не больше 65535 номеров). Перед "
+                                  "сохранением прежний файл будет сохранён в резервной копии."),
+                               {val::IntToStr(noId)});
+    ShowDbWarning(text);
+  };
+  {
+    bool broken = false;
+    int noId = 0;
+    // The file as the program writes it is read straight from its text;
+    // anything else (or a file that cannot be read so) is parsed as a document.
+    if (LoadPlain(broken, noId)) {
+      report(broken, noId);
+      return true;
+    }
   }
+  char* data = nullptr;
+  std::size_t size = 0;
+  if (!fsys::ReadFileBuffer(FileName, pugi::get_memory_allocation_function(),
+                            pugi::get_memory_deallocation_function(), data, size, &error))
+    return failed();
+  std::string_view bytes(data ? data : "", size);
+  if (NeedsConversion(bytes)) {
+    bool ok = xml::LoadBytes(bytes, doc, &error);
+    if (data) pugi::get_memory_deallocation_function()(data);
+    if (!ok) return failed();
+    depthChecked = true;
+  } else {
+    const std::size_t bom = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    if (bom) std::memmove(data, data + bom, size - bom);
+    if (!ParseInPlace(data, size - bom, doc, error)) return failed();
+  }
+  // A document nested too deep is refused before anything else is looked at.
+  auto tooDeep = [&] { return !depthChecked && !xml::WithinDepth(doc, &error); };
   pugi::xml_node root = doc.child("BusStopsDB");
   if (!root) {
+    if (tooDeep()) return failed();
     loadFailed_ = true;
     ShowDbWarning(CorruptText() + "\n" + FileName);
     return false;
   }
+  // Whatever lies beside the root is checked here, the root's own entries as
+  // they are read.
+  if (!depthChecked) {
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+      if (n != root && !SubtreeWithinDepth(n, 1)) {
+        xml::WithinDepth(doc, &error);
+        return failed();
+      }
+  }
+  const std::int32_t lastIdBefore = LastID;
   bool broken = false;
   try {
     LastID = VarToIntDef(xml::Attr(root, "LastID"), -1);
@@ -402,21 +1408,28 @@ bool TBusStopsDB::Load() {
   } catch (const EConvertError&) {
   }
   if (version != 1 && version != 2) {
+    if (tooDeep()) {
+      LastID = lastIdBefore;
+      return failed();
+    }
     loadFailed_ = true;
     ShowDbWarning(Tr("Версия базы данных не поддерживается в данной программе! \n"
                      "Обновите версию ПО для работы с БД данного формата"));
     return false;
   }
-  const int noId = LoadEntries(root, version, broken);
-  if (broken) {
-    partlyRead_ = true;
-    std::string text = CorruptText();
-    if (noId > 0)
-      text += "\n" + TrFormat(Tr("Не загружено остановок: %s (в базе не больше 65535 номеров). Перед "
-                                  "сохранением прежний файл будет сохранён в резервной копии."),
-                               {val::IntToStr(noId)});
-    ShowDbWarning(text);
+  if (version == 1 && tooDeep()) {
+    LastID = lastIdBefore;
+    return failed();
   }
+  bool deep = false;
+  const int noId = LoadEntries(root, version, broken, deep);
+  if (deep) {
+    // Found while reading, before anything was kept.
+    LastID = lastIdBefore;
+    xml::WithinDepth(doc, &error);
+    return failed();
+  }
+  report(broken, noId);
   return true;
 }
 
@@ -438,14 +1451,10 @@ bool TBusStopsDB::Save() {
       return false;
     backupDone_ = true;
   }
-  pugi::xml_document doc;
-  pugi::xml_node root = doc.append_child("BusStopsDB");
-  xml::SetAttr(root, "version", 2);
-  xml::SetAttr(root, "LastID", LastID);
-  for (const auto& d : items_) WriteEntry(root, *d);
+  std::string text = TDbWriter(items_.size()).Text(LastID, items_);
   std::string dir = fsys::ExtractFileDir(FileName);
   if (!dir.empty() && !fsys::DirectoryExists(dir)) fsys::ForceDirectories(dir);
-  if (!xml::SaveFile(doc, FileName, xml::TIndent::Tab, &error)) {
+  if (!fsys::WriteFileAtomic(FileName, text, &error)) {
     ShowError(TrFormat(Tr("Не удалось записать базу данных остановок: %s"), {error}));
     return false;
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/BusStopDescription.h"
@@ -19,6 +20,11 @@ class TBusStopsDB {
   TBusStopsDB() = default;
   // Opens the file ("BusStops.db" in the current folder for an empty name).
   explicit TBusStopsDB(const std::string& fileName);
+  TBusStopsDB(const TBusStopsDB&) = default;
+  TBusStopsDB(TBusStopsDB&&) = default;
+  TBusStopsDB& operator=(const TBusStopsDB&) = default;
+  TBusStopsDB& operator=(TBusStopsDB&&) = default;
+  ~TBusStopsDB() { Clear(); }
 
   // Stores the name; loads the file when it exists, else writes an empty
   // database under that name.
@@ -95,13 +101,25 @@ class TBusStopsDB {
   int NextFreeId() const;
   int InsertSorted(const TBusStopDescriptionPtr& d, bool& merged);
   // Yields how many stops were left out because no id was free for them.
-  int LoadEntries(const pugi::xml_node& root, int version, bool& broken);
+  // tooDeep is set, and nothing kept, when an entry nests deeper than a
+  // document may (version 2; the caller checks version 1 files itself).
+  int LoadEntries(const pugi::xml_node& root, int version, bool& broken, bool& tooDeep);
+  // Reads a file in the plain form the program writes straight from its
+  // text. False, with nothing changed, for any other file.
+  bool LoadPlain(bool& broken, int& noId);
+  // Takes loaded entries in (keyStart: where each one's name key starts in
+  // keyText); yields how many were left out for want of an id.
+  int TakeIn(std::vector<TBusStopDescriptionPtr>& loaded, const std::string& keyText,
+             std::vector<std::uint32_t>& keyStart, bool& broken);
 
   std::vector<TBusStopDescriptionPtr> items_;
   bool loadFailed_ = false;
   bool partlyRead_ = false;
   bool backupDone_ = false;
 };
+
+// val::FloatToStr(v) appended to out (the database writes many numbers).
+void AppendFloatText(std::string& out, double v);
 
 // The program's one stop database, opened at start-up.
 extern std::unique_ptr<TBusStopsDB> BusStopsDB;

@@ -2,6 +2,7 @@
 
 #include <uuid/uuid.h>
 
+#include <array>
 #include <cstdio>
 
 #include "model/Assert.h"
@@ -19,38 +20,55 @@ TGUID NewGuid() {
   return g;
 }
 
-std::string GuidToString(const TGUID& g) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                static_cast<unsigned>(g.D1), g.D2, g.D3, g.D4[0], g.D4[1], g.D4[2], g.D4[3],
-                g.D4[4], g.D4[5], g.D4[6], g.D4[7]);
-  return buf;
-}
-
 namespace {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// The value of each hex digit byte, 0xFF for every other byte.
+constexpr auto kHex = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (auto& v : t) v = 0xFF;
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+  for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+  return t;
+}();
+
+// Where the two digits of each of the sixteen bytes stand in the text.
+constexpr int kBytePos[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
 
 }  // namespace
+
+std::string GuidToString(const TGUID& g) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::uint8_t bytes[16] = {
+      static_cast<std::uint8_t>(g.D1 >> 24), static_cast<std::uint8_t>(g.D1 >> 16),
+      static_cast<std::uint8_t>(g.D1 >> 8),  static_cast<std::uint8_t>(g.D1),
+      static_cast<std::uint8_t>(g.D2 >> 8),  static_cast<std::uint8_t>(g.D2),
+      static_cast<std::uint8_t>(g.D3 >> 8),  static_cast<std::uint8_t>(g.D3)};
+  for (int i = 0; i < 8; ++i) bytes[8 + i] = g.D4[i];
+  // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+  std::string s(38, '-');
+  s.front() = '{';
+  s.back() = '}';
+  for (int n = 0; n < 16; ++n) {
+    s[kBytePos[n]] = kDigits[bytes[n] >> 4];
+    s[kBytePos[n] + 1] = kDigits[bytes[n] & 0x0F];
+  }
+  return s;
+}
 
 std::optional<TGUID> StringToGuid(std::string_view s) {
   if (s.size() != 38 || s[0] != '{' || s[37] != '}' || s[9] != '-' || s[14] != '-' ||
       s[19] != '-' || s[24] != '-')
     return std::nullopt;
   std::uint8_t bytes[16];
-  int n = 0;
-  for (std::size_t i = 1; i < 37; ++i) {
-    if (i == 9 || i == 14 || i == 19 || i == 24) continue;
-    int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    bytes[n++] = static_cast<std::uint8_t>(hi * 16 + lo);
-    ++i;
+  unsigned bad = 0;
+  for (int n = 0; n < 16; ++n) {
+    std::uint8_t hi = kHex[static_cast<unsigned char>(s[kBytePos[n]])];
+    std::uint8_t lo = kHex[static_cast<unsigned char>(s[kBytePos[n] + 1])];
+    bad |= hi | lo;
+    bytes[n] = static_cast<std::uint8_t>((hi << 4) | (lo & 0x0F));
   }
+  if (bad & 0xF0) return std::nullopt;
   TGUID g;
   g.D1 = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
          (std::uint32_t(bytes[2]) << 8) | bytes[3];

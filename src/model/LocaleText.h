@@ -17,6 +17,11 @@ bool AnsiStartsText(std::string_view prefix, std::string_view s);
 // order as AnsiCompareText (equal keys = same text without regard to case).
 // For sorting and searching many texts without comparing each pair anew.
 std::string AnsiSortKey(std::string_view s);
+// AnsiSortKey(s) appended to out.
+void AppendAnsiSortKey(std::string& out, std::string_view s);
+// True when this thread builds sort keys by table look-up rather than
+// through ICU for each text (the locale's collation allows it).
+bool AnsiSortKeysAreFast();
 
 int CompareText(std::string_view a, std::string_view b);
 bool SameText(std::string_view a, std::string_view b);

@@ -721,6 +721,13 @@ const std::array<bool, 0x800> kTwoByteChars = [] {
   return t;
 }();
 
+// kPlain for every byte (none from 0x80 on).
+constexpr std::array<bool, 256> kPlainByte = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 128; ++c) t[c] = kPlain[c];
+  return t;
+}();
+
 // A name or value of a parsed element written as its code page 1251 text
 // would give it: ASCII as it is, escaped for its context (attr: an attribute
 // value, else a text; names hold nothing to escape), and other characters as
@@ -739,7 +746,7 @@ char* PutParsedValue(TScratch& scratch, char* o, const char* s, bool attr) {
       limit = o + kStretch;
     }
     auto c = static_cast<unsigned char>(*s);
-    if (c < 0x80 && kPlain[c]) {
+    if (kPlainByte[c]) {
       *o++ = static_cast<char>(c);
       ++s;
       continue;
@@ -811,12 +818,19 @@ bool PrintParsedAsCp1251(std::string& out, const pugi::xml_node& root, std::stri
   char* o = scratch.Begin();
   std::size_t depth = depth0;
   unsigned flags = kIndentNext;
+  // The usual indentation is copied in one piece of fixed size.
+  constexpr std::size_t kPiece = 32;
+  char piece[kPiece];
+  std::memset(piece, fill, kPiece);
   auto lineStart = [&](std::size_t extra) {
-    o = scratch.Room(o, 1 + depth * indent.size() + extra);
+    const std::size_t k = depth * indent.size();
+    o = scratch.Room(o, 1 + std::max(k, kPiece) + extra);
     if (flags & kNewlineNext) *o++ = '\n';
     if (flags & kIndentNext) {
-      std::size_t k = depth * indent.size();
-      std::memset(o, fill, k);
+      if (k <= kPiece)
+        std::memcpy(o, piece, kPiece);
+      else
+        std::memset(o, fill, k);
       o += k;
     }
   };

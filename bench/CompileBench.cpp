@@ -6,7 +6,8 @@
 // must look at (each file of the output tree, the working folder's route
 // files and the sound folder's files), "stat" only. Counters: files
 // written/copied/deleted by the writer, sound files read for their CRC,
-// bytes of the tree, files the walk looked at.
+// routes passed over as unchanged, bytes of the tree, files the walk looked
+// at.
 //
 // Every run works in a folder of its own, so two runs at once do not meet,
 // and each cold compile writes into a new, empty output folder: nothing is
@@ -142,6 +143,7 @@ struct TWorld {
     state->counters["written_or_copied"] = static_cast<double>(w.Written() - written);
     state->counters["deleted"] = static_cast<double>(w.Deleted() - deleted);
     state->counters["sounds_read"] = static_cast<double>(c.SoundList()->FilesRead());
+    state->counters["routes_passed_over"] = static_cast<double>(c.RoutesPassedOver());
   }
 
   // A produced tree for the steps that need one, when no cold compile ran.
@@ -157,6 +159,7 @@ struct TWorld {
     fs::create_directories(dir);
     out = fsys::ProgramPath(dir);
     fs::remove(root / "work" / "Sounds.inf");
+    fs::remove(root / "work" / "CompiledRoutes.inf");
   }
 
   double TreeBytes() {

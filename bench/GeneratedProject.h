@@ -31,6 +31,13 @@ class TFixedScripts : public ICompilerScripts {
   }
   std::string BuildFontsData() override { return std::string(3000, 'f'); }
   void WriteUnusedFonts() override {}
+  // The programs above depend on nothing but the document.
+  std::string ProgramsKey() override { return "fixed"; }
+  std::string FontMarks() override { return marks_; }
+  void SetFontMarks(const std::string& marks) override { marks_ = marks; }
+
+ private:
+  std::string marks_;
 };
 
 constexpr int kDbStops = 600;

@@ -14,6 +14,7 @@
 #include "compiler/CompilerSoundList.h"
 #include "compiler/CompilerVideoList.h"
 #include "compiler/MediumFile.h"
+#include "compiler/RouteRecords.h"
 #include "compiler/SmartDir.h"
 #include "model/BoardText.h"
 #include "model/BusStopsDB.h"
@@ -31,6 +32,7 @@
 #include "model/TabloOptions.h"
 #include "model/uSetup.h"
 #include "model/Tr.h"
+#include "model/VideoDeviceNames.h"
 
 namespace {
 
@@ -81,7 +83,59 @@ bool IsEnteredFolder(const std::string& name, bool inGroup) {
   return u == "KAVROSYS" || u == "SOUNDS" || u == "VIDEO" || u == "CALENDAR";
 }
 
+// The video list's answers, noted for the record of the route being
+// compiled.
+class TAskedVideoNames : public IVideoDeviceNames {
+ public:
+  TAskedVideoNames(const IVideoDeviceNames* names, routes::TAsked* asked)
+      : names_(names), asked_(asked) {}
+  std::string DeviceName(const std::string& fileName) const override {
+    std::string answer = names_ ? names_->DeviceName(fileName) : std::string();
+    if (asked_) asked_->Add(fileName, answer);
+    return answer;
+  }
+
+ private:
+  const IVideoDeviceNames* names_;
+  routes::TAsked* asked_;
+};
+
+std::string OrMarks(std::string a, const std::string& b) {
+  if (a.size() < b.size()) a.resize(b.size(), '\0');
+  for (std::size_t i = 0; i < b.size(); ++i) a[i] = static_cast<char>(a[i] | b[i]);
+  return a;
+}
+
 }  // namespace
+
+std::string TScriptServiceScripts::ProgramsKey() {
+  routes::TDigest d;
+  const TFontsList& fonts = service_.FontsLib.Fonts();
+  d.AddInt(fonts.Count());
+  for (int i = 0; i < fonts.Count(); ++i) {
+    const TMyFont& f = fonts.GetItem(i);
+    d.Add(f.FileName()).Add(f.Name()).AddInt(f.GetWidth()).AddInt(f.GetHeight()).AddInt(f.Count());
+    for (int g = 0; g < f.Count(); ++g) {
+      const TMyChar* c = f.Glyph(g);
+      if (!c) continue;
+      d.AddInt(c->Code).AddInt(c->Flag).AddInt(c->Special);
+      d.Add(std::string_view(reinterpret_cast<const char*>(c->Bits.data()), c->Bits.size()));
+    }
+  }
+  for (auto n : service_.FontOrder) d.AddInt(n);
+  return d.Hex();
+}
+
+std::string TScriptServiceScripts::FontMarks() {
+  std::string marks;
+  for (bool m : service_.FontMarks) marks += m ? '\1' : '\0';
+  return marks;
+}
+
+void TScriptServiceScripts::SetFontMarks(const std::string& marks) {
+  for (std::size_t i = 0; i < service_.FontMarks.size(); ++i)
+    service_.FontMarks[i] = i < marks.size() && marks[i] != 0;
+}
 
 ICompilerScripts* SetCompilerScripts(ICompilerScripts* service) {
   ICompilerScripts* old = gScripts;
@@ -207,6 +261,7 @@ std::string TCompiler::SoundDeviceName(const std::string& fileName) {
   std::string full = Settings().GetFullPath(fileName);
   std::string name = sounds_ ? sounds_->DeviceName(full) : std::string();
   if (name.empty()) missing_.insert(full);
+  if (recording_) recording_->Sounds.Add(fileName, name);
   return name;
 }
 
@@ -260,10 +315,15 @@ std::string TCompiler::FontsFile() {
 
 void TCompiler::MakeSoundList(bool cache) {
   Step(0, 10000, Tr("Анализ звуковых файлов"));
-  sounds_ = std::make_unique<TCompilerSoundList>(soundFolder_, cache, "mp3");
+  sounds_ = std::make_unique<TCompilerSoundList>(soundFolder_, false, "mp3");
   sounds_->Writer = Writer;
   sounds_->OnProgress = [this](int pos) { SetPosition(pos); };
-  if (cache) sounds_->Rescan();
+  if (cache) {
+    // The scan looks at every file: the cache's records are not looked at
+    // one by one before it.
+    sounds_->Load(false);
+    sounds_->Rescan();
+  }
 }
 
 void TCompiler::CopyCloseSound(const std::string& soundsFolder) {
@@ -398,8 +458,11 @@ void TCompiler::Compile(int code) {
   // The folders' indexes are written together at the end, after one flush
   // of the disk, also when the compile stops on an error.
   Writer->DeferIndexes();
+  passedOver_ = 0;
+  recordRoutes_ = false;
   try {
     if (code == kDeviceColour) {
+      ReadRouteRecords();
       CompileColour();
     } else if (known) {
       TCompilerKavro03 k(*this, code == kDevice03 ? 0 : code == kDevice03Texts ? 1 : 2);
@@ -408,6 +471,7 @@ void TCompiler::Compile(int code) {
       ShowError(TrFormat(Tr("Неизвестный код формата устройства: %s. Ничего не записано."), {Num(code)}));
     }
   } catch (...) {
+    recording_ = nullptr;
     try {
       Writer->CommitIndexes();
     } catch (const EMediumError&) {
@@ -427,6 +491,7 @@ void TCompiler::Compile(int code) {
   }
   Writer->CommitIndexes();
   PutDataNfo();
+  WriteRouteRecords();
   WriteMissingFiles();
   ScriptService().WriteUnusedFonts();
 }
@@ -443,6 +508,155 @@ std::string TCompiler::MessageText(const std::string& line) const {
 }
 
 void TCompiler::AddMessage(const std::string& text) { messages_.push_back(text); }
+
+std::string TCompiler::MessagesFileText() const {
+  std::vector<const std::string*> distinct;
+  for (const auto& m : messages_)
+    if (std::find_if(distinct.begin(), distinct.end(), [&](const std::string* d) { return *d == m; }) ==
+        distinct.end())
+      distinct.push_back(&m);
+  std::string text;
+  for (std::size_t k = 0; k < distinct.size(); ++k) {
+    if (k) text += "\r\n";
+    text += *distinct[k];
+  }
+  return text;
+}
+
+std::string TCompiler::RecordsKey() {
+  const TSetup& s = Settings();
+  routes::TDigest d;
+  d.Add("colour").Add(output_).Add(soundFolder_).Add(s.WorkDir).Add(s.VideoDir).Add(s.ImagesDir);
+  d.AddInt(s.CalendarSkip).AddInt(Calendar != nullptr).AddInt(Calendar ? Calendar->Event : 0);
+  d.AddInt(kMaxPassageStops);
+  for (int b = 0; b < kBoardCount; ++b) {
+    d.AddInt(TabloLength[b]).AddInt(TabloHeight[b]).Add(TabloName[b]).AddInt(TabloIsInner[b]);
+    d.AddInt(TabloColor[b]).AddInt(TabloBgColor[b]).AddInt(TabloNumberSofit[b]).AddInt(TabloSofitWidth[b]);
+  }
+  d.AddInt(Device).AddInt(UseSofits).AddInt(SoundCond).AddInt(UseCalendar).AddInt(UseAddScript);
+  d.AddInt(UseExtSound).AddInt(UseDisplay).AddInt(Server).AddInt(UseFlipScript).AddInt(UseStopScript);
+  d.AddInt(UseSpCity).AddInt(UseVideo).AddInt(UseCourse);
+  for (auto f : PreferedFont) d.AddInt(f);
+  std::string programs = ScriptService().ProgramsKey();
+  if (programs.empty()) return {};
+  d.Add(programs);
+  return d.Hex();
+}
+
+std::string TCompiler::StopsDigest() const {
+  const TBusStopsDB* db = StopsDB ? StopsDB : BusStopsDB.get();
+  if (!db) return {};
+  routes::TDigest d;
+  d.AddInt(db->Count());
+  for (const auto& item : db->Items()) {
+    if (!item) {
+      d.AddInt(-1);
+      continue;
+    }
+    const TBusStopDescription& x = *item;
+    d.Add(std::string_view(reinterpret_cast<const char*>(&x.GetGuid()), sizeof(TGUID)));
+    d.AddInt(x.GetID()).AddInt(x.GetKey());
+    for (int l = 0; l < 3; ++l) d.Add(x.GetName(l));
+    const TCoordList& points = x.Points();
+    for (int k = 0; k < points.Count(); ++k) {
+      const TBusStopCoord* p = points.GetPoint(k);
+      if (!p) {
+        d.AddInt(-1);
+        continue;
+      }
+      d.AddDouble(p->GetLon()).AddDouble(p->GetLat()).AddInt(p->GetSize()).AddInt(p->GetExtraSize());
+      d.AddInt(p->GetAzimuth());
+    }
+  }
+  return "db" + d.Hex();
+}
+
+void TCompiler::ReadRouteRecords() {
+  oldRecords_ = {};
+  newRecords_ = {};
+  listingDue_.clear();
+  if (!CacheMode() || soundFolder_.empty()) return;
+  std::string key = RecordsKey();
+  std::string stops = StopsDigest();
+  if (key.empty() || stops.empty()) return;
+  recordRoutes_ = true;
+  newRecords_.Key = key;
+  oldRecords_ = routes::TRouteRecords::Read(fsys::Join(soundFolder_, routes::TRouteRecords::kFileName));
+  if (oldRecords_.Key != key || oldRecords_.StopsDigest != stops) oldRecords_ = {};
+}
+
+void TCompiler::WriteRouteRecords() {
+  if (!recordRoutes_) return;
+  recordRoutes_ = false;
+  const char* ext = Server ? ".pak" : ".lzw";
+  // The outputs of the routes compiled here, as they stand now that every
+  // index is on the disk.
+  const std::string stops = StopsDigest();
+  // Nothing to write when every route was passed over, its record kept.
+  const bool same = listingDue_.empty() && newRecords_.Routes.size() == oldRecords_.Routes.size() &&
+                    !oldRecords_.Key.empty() && oldRecords_.StopsDigest == stops;
+  for (std::size_t i : listingDue_) {
+    routes::TRouteRecord& r = newRecords_.Routes[i];
+    r.Listing = routes::FolderDigest(r.Folder);
+    r.Archive = fsys::ExtractFileName(r.Folder) + ext;
+    r.ArchiveStamp = routes::StampOf(r.Folder + ext);
+  }
+  listingDue_.clear();
+  newRecords_.StopsDigest = stops;
+  std::string error;
+  // Only time is lost when it cannot be written: the next compile does all.
+  const std::string path = fsys::Join(soundFolder_, routes::TRouteRecords::kFileName);
+  if (!same && !fsys::WriteFileAtomic(path, newRecords_.Bytes(), &error)) fsys::DeleteFile(path);
+  newRecords_ = {};
+  oldRecords_ = {};
+}
+
+bool TCompiler::PassOver(const routes::TRouteRecord& old, const std::string& groupFolder,
+                         const std::string& fileName) {
+  if (old.File != fileName || routes::StampOf(fileName) != old.FileStamp) return false;
+  for (const auto& x : old.ExtSounds)
+    if (routes::StampOf(x.Path) != x.Stamp) return false;
+  // The outputs: the archive as the group folder's index records it, the
+  // route folder entry for entry as the compile left it.
+  const std::string archive = fsys::Join(groupFolder, old.Archive);
+  if (old.Archive != fsys::ExtractFileName(old.Folder) + (Server ? ".pak" : ".lzw") ||
+      routes::StampOf(archive) != old.ArchiveStamp)
+    return false;
+  if (old.Listing.empty() || routes::FolderDigest(old.Folder) != old.Listing) return false;
+  // An archive made again with the same bytes after the group folder's
+  // index was written is dropped from it when the index is loaded: it is
+  // recorded again, as packing the route would.
+  Writer->SetFolder(fsys::ExcludeTrailingBackslash(groupFolder));
+  const TFileInfo* info = Writer->Find(old.Archive);
+  if (!info || info->mark != 1.0) Writer->RecordFile(archive);
+  // What the route asked of the rest of the compile, asked again: the
+  // answers must be the same. (The questions only fill caches and the
+  // missing list, as the compile of the route would.)
+  routes::TAsked sounds, videos;
+  old.Sounds.ForEach([&](const std::string& name) { sounds.Add(name, SoundDeviceName(name)); });
+  sounds.Finish();
+  if (sounds.Answers != old.Sounds.Answers) return false;
+  if (!old.Videos.Names.empty()) {
+    if (!videos_) return false;
+    old.Videos.ForEach([&](const std::string& name) { videos.Add(name, videos_->DeviceName(name)); });
+  }
+  videos.Finish();
+  if (videos.Answers != old.Videos.Answers) return false;
+  if (UseDisplay) {
+    const std::size_t before = messages_.size();
+    for (const auto& line : old.Messages) AddMessage(MessageText(line));
+    std::string text = MessagesFileText();
+    if (text.size() != old.MessagesSize || TCrc::Crc32Str(text, 0xFFFFFFFFu) != old.MessagesCrc) {
+      messages_.resize(before);
+      return false;
+    }
+  }
+  for (const auto& x : old.ExtSounds)
+    if (x.Listed && !x.Stamp.Exists) missing_.insert(x.Path);
+  ICompilerScripts& scripts = ScriptService();
+  scripts.SetFontMarks(OrMarks(scripts.FontMarks(), old.FontMarks));
+  return true;
+}
 
 void TCompiler::CompileColour() {
   const TSetup& s = Settings();
@@ -615,7 +829,42 @@ std::string TCompiler::CompileGroup(int i) {
   for (int j = 0; j < g->ItemCount(); ++j) {
     NextRoute();
     const std::string& file = g->GetItem(j)->FileName;
-    routes += InRoute(file, [&] { return CompileRoute(folder, j, file); });
+    if (!recordRoutes_) {
+      routes += InRoute(file, [&] { return CompileRoute(folder, j, file); });
+      continue;
+    }
+    const std::string routeFolder = fsys::Join(folder, IntToStrZero(j, 3));
+    if (routes::TRouteRecord* old = oldRecords_.Find(routeFolder); old && PassOver(*old, folder, file)) {
+      routes += old->Record;
+      // Moved, not copied; the folder stays for the search of the others.
+      newRecords_.Routes.push_back(std::move(*old));
+      const routes::TRouteRecord& kept = newRecords_.Routes.back();
+      old->Folder = kept.Folder;
+      ++passedOver_;
+      // The progress moves as the route's compile moves it, stop by stop.
+      Step(0, static_cast<int>(kept.Stops), Tr("Компиляция маршрута"));
+      for (std::uint32_t k = 0; k < kept.Stops; ++k) SetPosition(position_ + 1);
+      continue;
+    }
+    // The route's own font marks are taken apart from the others' and put
+    // back with them: marks are only ever added.
+    routes::TRouteRecord record;
+    record.Folder = routeFolder;
+    record.File = file;
+    record.FileStamp = routes::StampOf(file);  // before it is read
+    ICompilerScripts& scripts = ScriptService();
+    const std::string marks = scripts.FontMarks();
+    scripts.ResetUsedFonts();
+    recording_ = &record;
+    record.Record = InRoute(file, [&] { return CompileRoute(folder, j, file); });
+    recording_ = nullptr;
+    record.Sounds.Finish();
+    record.Videos.Finish();
+    record.FontMarks = scripts.FontMarks();
+    scripts.SetFontMarks(OrMarks(marks, record.FontMarks));
+    routes += record.Record;
+    listingDue_.push_back(newRecords_.Routes.size());
+    newRecords_.Routes.push_back(std::move(record));
   }
   RemoveLeftoverNumbered(folder, g->ItemCount(), true);
   WriteDeviceFile(fsys::Join(folder, "Routes.inf"), routes);
@@ -633,6 +882,7 @@ std::string TCompiler::CompileRoute(const std::string& groupFolder, int j, const
   fsys::CreateDir(folder);
   RemoveTempFiles(folder);
   Step(0, route->GetTotalBusStopCount(), Tr("Компиляция маршрута"));
+  if (recording_) recording_->Stops = static_cast<std::uint32_t>(route->GetTotalBusStopCount());
   std::set<std::string> produced;
   std::string dirInf;
   for (int p = 0; p < route->PassageCount(); ++p) dirInf += CompilePassage(*route, p, folder, produced);
@@ -649,17 +899,21 @@ std::string TCompiler::CompileRoute(const std::string& groupFolder, int j, const
     if (!data.empty()) produced.insert(UpperCaseAscii(file));
   };
   if (UseDisplay) {
-    for (const auto& line : route->GetMessages()) AddMessage(MessageText(line));
-    std::vector<std::string> distinct;
-    for (const auto& m : messages_)
-      if (std::find(distinct.begin(), distinct.end(), m) == distinct.end()) distinct.push_back(m);
-    std::string text;
-    for (std::size_t k = 0; k < distinct.size(); ++k) text += (k ? "\r\n" : "") + distinct[k];
+    for (const auto& line : route->GetMessages()) {
+      AddMessage(MessageText(line));
+      if (recording_) recording_->Messages.push_back(line);
+    }
+    std::string text = MessagesFileText();
+    if (recording_) {
+      recording_->MessagesSize = static_cast<std::uint32_t>(text.size());
+      recording_->MessagesCrc = TCrc::Crc32Str(text, 0xFFFFFFFFu);
+    }
     write("Messages.txt", text, true);
-    if (UseVideo)
-      write("Global.pls",
-            route->VideoPlayList().GetText(fsys::IncludeTrailingBackslash(Settings().VideoDir), videos_.get()),
+    if (UseVideo) {
+      TAskedVideoNames names(videos_.get(), recording_ ? &recording_->Videos : nullptr);
+      write("Global.pls", route->VideoPlayList().GetText(fsys::IncludeTrailingBackslash(Settings().VideoDir), &names),
             true);
+    }
   }
   write("Dir.inf", dirInf, false);
   DeleteUnproduced(folder, produced);
@@ -730,9 +984,11 @@ std::string TCompiler::CompilePassage(TRoute& route, int p, const std::string& r
     const TBusStopDescription& d = *stop->Description();
     dnf += d.GetName(0) + std::string(1, '\0');
     for (int l = 0; l < 3; ++l) di3 += d.GetName(l) + "\t";
-    if (UseVideo)
+    if (UseVideo) {
+      TAskedVideoNames names(videos_.get(), recording_ ? &recording_->Videos : nullptr);
       write(Num(p) + IntToStrZero(i + 1, 3) + ".pls",
-            stop->VideoPlayList().GetText(fsys::IncludeTrailingBackslash(s.VideoDir), videos_.get()), true);
+            stop->VideoPlayList().GetText(fsys::IncludeTrailingBackslash(s.VideoDir), &names), true);
+    }
     ScriptService().CompileScripts(stop->GetScript(), programs);
     const std::string block = StopTextBlock(d.GetName(0));
     for (int e = 0; e < 3; ++e) {
@@ -819,7 +1075,15 @@ std::string TCompiler::CompilePassage(TRoute& route, int p, const std::string& r
   if (UseExtSound && !route.GetExtSounds(p).Empty()) {
     const TPlayList& ext = route.GetExtSounds(p);
     for (const auto& item : ext.Items()) {
-      if (!item || item->Kind() != TPlaylistItemKind::File) continue;
+      if (!item) continue;
+      const bool file = item->Kind() == TPlaylistItemKind::File;
+      if (recording_ && !item->GetFileName().empty()) {
+        // What the joined file is made of (ResolveRelativePath as ConcatBytes).
+        std::string used = item->GetFileName();
+        if (!s.WorkDir.empty()) used = ResolveRelativePath(used, s.WorkDir);
+        recording_->ExtSounds.push_back({used, file, routes::StampOf(used)});
+      }
+      if (!file) continue;
       std::string full = ResolveRelativePath(item->GetFileName(), s.WorkDir);
       if (!fsys::FileExists(full)) missing_.insert(full);
     }

@@ -37,6 +37,14 @@
 // last one is on the disk, so a medium cut short never looks complete; files
 // of a compile cut short have no record in their folder's index and are
 // written again by the next one.
+//
+// A colour compile in cache mode keeps a record of each route it wrote
+// (RouteRecords.h) and passes over a route that nothing it depends on has
+// changed for, when its folder and archive are found exactly as the last
+// compile left them: the route is then neither read nor compiled, and what
+// it asked of the rest of the compile (device names of its sounds and
+// videos, its messages, its fonts) is asked again so that the project-wide
+// parts come out the same.
 #pragma once
 
 #include <array>
@@ -48,6 +56,7 @@
 #include <vector>
 
 #include "compiler/CompilerScripts.h"
+#include "compiler/RouteRecords.h"
 #include "model/Passage.h"
 
 class TBusStopsDB;
@@ -114,6 +123,9 @@ class TCompiler {
   // The relay of another compiler's progress.
   void Relay(int total, int done, int position, int maximum, const std::string& caption);
 
+  // Routes of the last compile passed over as unchanged (RouteRecords.h).
+  int RoutesPassedOver() const { return passedOver_; }
+
   // The missing sound files of the last compile.
   std::vector<std::string> MissingFiles() const { return {missing_.begin(), missing_.end()}; }
   // The text of the missing-files message, "" for an empty list.
@@ -177,6 +189,18 @@ class TCompiler {
   void PutDataNfo();
   std::string MessageText(const std::string& line) const;
   void AddMessage(const std::string& text);
+  // The text of a route's "Messages.txt": the distinct messages so far.
+  std::string MessagesFileText() const;
+  // The records of the routes (RouteRecords.h): read before the routes are
+  // compiled, written after a compile that went through.
+  void ReadRouteRecords();
+  void WriteRouteRecords();
+  std::string RecordsKey();
+  std::string StopsDigest() const;
+  // Replays what a route recorded and returns true when the route may be
+  // passed over; false when it must be compiled.
+  bool PassOver(const routes::TRouteRecord& old, const std::string& groupFolder,
+                const std::string& fileName);
 
   std::string output_;
   TProject* project_;
@@ -190,6 +214,12 @@ class TCompiler {
   TMissingFiles missing_;
   std::vector<std::string> messages_;
   int calendarCounter_ = 0;
+  bool recordRoutes_ = false;            // colour format in cache mode, with a service that can tell
+  routes::TRouteRecords oldRecords_;     // of the compile before
+  routes::TRouteRecords newRecords_;     // of this one
+  std::vector<std::size_t> listingDue_;  // new records of routes compiled here
+  routes::TRouteRecord* recording_ = nullptr;  // the route being compiled
+  int passedOver_ = 0;
   struct {
     bool due = false;
     int groups = 0;

@@ -6,6 +6,7 @@
 #include "model/Encoding.h"
 #include "model/FileRoutines.h"
 #include "model/FileSys.h"
+#include "model/LocaleText.h"
 #include "model/MessageSink.h"
 #include "model/Tr.h"
 
@@ -38,14 +39,61 @@ int TCompilerFileList::IndexOf(const std::string& name) const {
   return found ? i : -1;
 }
 
-void TCompilerFileList::Load() {
+void TCompilerFileList::Load(bool checkFiles) {
   entries_.clear();
   deviceNames_.clear();
-  for (auto& r : ReadFileListCache(fsys::Join(folder_, cacheName_), devicesHaveExt_)) {
+  std::vector<TCachedFile> records = ReadFileListCache(fsys::Join(folder_, cacheName_), devicesHaveExt_);
+  if (!checkFiles) {
+    bool clash = false;
+    for (const auto& r : records)
+      if (!deviceNames_.insert(r.id).second) {
+        clash = true;
+        break;
+      }
+    if (!clash) {
+      entries_ = std::move(records);  // already in name order, none present yet
+      return;
+    }
+    deviceNames_.clear();
+  }
+  for (auto& r : records) {
     if (!fsys::FileExists(ResolveRelativePath(r.name, folder_))) continue;
     if (!deviceNames_.insert(r.id).second) continue;
-    entries_.push_back(std::move(r));  // already in name order
+    r.present = true;
+    entries_.push_back(std::move(r));
   }
+}
+
+void TCompilerFileList::DropMissing() {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    TCachedFile& e = entries_[i];
+    if (!e.present) {
+      if (!fsys::FileExists(ResolveRelativePath(e.name, folder_))) {
+        deviceNames_.erase(e.id);
+        continue;
+      }
+      e.present = true;
+    }
+    if (kept != i) entries_[kept] = std::move(e);
+    ++kept;
+  }
+  entries_.resize(kept);
+}
+
+bool TCompilerFileList::DropIfMissing(const std::string& deviceName) {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    TCachedFile& e = entries_[i];
+    if (e.present || CompareText(e.id, deviceName) != 0) continue;
+    if (fsys::FileExists(ResolveRelativePath(e.name, folder_))) {
+      e.present = true;
+      return false;
+    }
+    deviceNames_.erase(e.id);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+    return true;
+  }
+  return false;
 }
 
 void TCompilerFileList::Progress(int position) {
@@ -69,7 +117,7 @@ void TCompilerFileList::Save() {
 std::string TCompilerFileList::NewDeviceName(const std::string& name) {
   std::string digits = IntToBase36(TCrc::Crc16Str(name, 0xFFFF), 4, true);
   std::string device = DeviceNameWith(name, digits);
-  while (deviceNames_.count(device)) {
+  while (deviceNames_.count(device) && !DropIfMissing(device)) {
     digits = IncBase36(digits);
     device = DeviceNameWith(name, digits);
   }
@@ -78,16 +126,22 @@ std::string TCompilerFileList::NewDeviceName(const std::string& name) {
 }
 
 int TCompilerFileList::AddOrRefresh(const std::string& fullPath) {
-  double date = FileDate(fullPath);
+  return AddOrRefresh(fullPath, FileDate(fullPath));
+}
+
+int TCompilerFileList::AddOrRefresh(const std::string& fullPath, double date) {
   std::string name = MakeRelativePath(fullPath, folder_);
   bool found;
   int i = Find(name, found);
   if (found) {
+    entries_[i].present = true;
     if (entries_[i].date == date) return i;
   } else {
     TCachedFile e;
     e.name = name;
-    e.id = NewDeviceName(name);
+    e.id = NewDeviceName(name);  // may drop a record of a file that is gone
+    e.present = true;
+    i = Find(name, found);
     entries_.insert(entries_.begin() + i, std::move(e));
   }
   std::string path = ResolveRelativePath(name, folder_);
@@ -98,6 +152,13 @@ int TCompilerFileList::AddOrRefresh(const std::string& fullPath) {
 }
 
 int TCompilerFileList::EntryOf(const std::string& fullPath) {
+  // A file found on the disk in the list's life (one compile) is not looked
+  // for again.
+  {
+    bool found;
+    int i = Find(MakeRelativePath(fullPath, folder_), found);
+    if (found && entries_[i].present) return i;
+  }
   if (!fsys::FileExists(fullPath)) return -1;
   std::string path = OnDiskSpelling(fullPath);
   bool found;

@@ -21,11 +21,18 @@ class TCompilerFileList {
 
   // Reads the cache file; records of files that are gone are dropped, and a
   // device name two records claim is made anew when its file is scanned.
-  void Load();
+  // Without checkFiles the records are taken on trust when no two claim one
+  // device name, and DropMissing, after a scan, drops those of files the
+  // scan did not find and that are gone; a record whose device name a new
+  // file would take is looked at first, as if it had been dropped at once.
+  void Load(bool checkFiles = true);
+  void DropMissing();
   // Writes the cache file.
   void Save();
   // The entry index of a file, added or refreshed when its date changed.
   int AddOrRefresh(const std::string& fullPath);
+  // The same for a file whose date was just read.
+  int AddOrRefresh(const std::string& fullPath, double date);
 
   int Count() const { return static_cast<int>(entries_.size()); }
   const TCachedFile& Item(int i) const { return entries_[i]; }
@@ -56,6 +63,9 @@ class TCompilerFileList {
  private:
   int Find(const std::string& name, bool& found) const;
   std::string NewDeviceName(const std::string& name);
+  // Drops the record not yet found on the disk that holds a device name
+  // when its file is gone; true when it was dropped.
+  bool DropIfMissing(const std::string& deviceName);
 
   std::string folder_;
   const char* cacheName_;

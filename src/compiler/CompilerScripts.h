@@ -24,6 +24,15 @@ class ICompilerScripts {
   virtual std::string BuildFontsData() = 0;
   // Lists the fonts that no compiled script selected.
   virtual void WriteUnusedFonts() = 0;
+
+  // What lets a compile pass over a route unchanged since the last one.
+  // ProgramsKey: everything the programs of a document depend on besides
+  // the document and the options of "Tablo.ini" (the fonts); empty when the
+  // service cannot tell, and every route is then compiled. FontMarks: the
+  // usage marks as one byte per font (1 used), which SetFontMarks puts back.
+  virtual std::string ProgramsKey() { return {}; }
+  virtual std::string FontMarks() { return {}; }
+  virtual void SetFontMarks(const std::string& /*marks*/) {}
 };
 
 // The program's script service (ScriptService()) seen through the interface.
@@ -40,6 +49,9 @@ class TScriptServiceScripts : public ICompilerScripts {
     return block;
   }
   void WriteUnusedFonts() override { service_.WriteUnusedFonts(); }
+  std::string ProgramsKey() override;
+  std::string FontMarks() override;
+  void SetFontMarks(const std::string& marks) override;
 
  private:
   TScriptService& service_;

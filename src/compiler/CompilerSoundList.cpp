@@ -1,7 +1,13 @@
 #include "compiler/CompilerSoundList.h"
 
-#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+
+#include "model/Encoding.h"
 #include "model/FileRoutines.h"
 #include "model/FileSys.h"
 #include "model/LocaleText.h"
@@ -18,16 +24,60 @@ bool HasExt(const std::string& name, const std::string& ext) {
 TCompilerSoundList::TCompilerSoundList(std::string folder, bool useCache, std::string ext)
     : TCompilerFileList(std::move(folder), useCache, kCacheName, false), ext_(std::move(ext)) {}
 
-void TCompilerSoundList::Load() {
+void TCompilerSoundList::Load(bool checkFiles) {
   named_.clear();
-  TCompilerFileList::Load();
+  TCompilerFileList::Load(checkFiles);
 }
 
 void TCompilerSoundList::Rescan() {
   processed_ = 0;
-  total_ = ScanFolder(Folder(), true);
-  ScanFolder(Folder(), false);
+  std::vector<TFound> found;
+  Collect(Folder(), fsys::NativePath(Folder()).string(), found);
+  total_ = static_cast<int>(found.size());
+  for (const auto& f : found) {
+    ++processed_;
+    Progress(static_cast<int>(static_cast<long long>(processed_) * 10000 / std::max(total_, processed_)));
+    AddOrRefresh(f.path, f.date);
+  }
+  DropMissing();
   Save();
+}
+
+void TCompilerSoundList::Collect(const std::string& dir, const std::string& nativeDir,
+                                 std::vector<TFound>& found) const {
+  struct TName {
+    std::string name, native;
+    double date = 0;
+  };
+  std::vector<TName> files, dirs;
+  if (DIR* d = ::opendir(nativeDir.empty() ? "." : nativeDir.c_str())) {
+    int dfd = ::dirfd(d);
+    while (struct dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      struct stat st {};
+      if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      std::string name = enc::FromUtf8(e->d_name);
+      // A link to a folder is not followed: it could lead back up the tree.
+      if (S_ISDIR(st.st_mode)) {
+        dirs.push_back({std::move(name), e->d_name});
+        continue;
+      }
+      if (!HasExt(name, ext_)) continue;
+      if (S_ISLNK(st.st_mode) && (::fstatat(dfd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
+        continue;  // a link counts when it leads to a file
+      double date = S_ISREG(st.st_mode)
+                        ? FileDateOfTime(static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                                         st.st_mtim.tv_nsec)
+                        : 0;
+      files.push_back({std::move(name), e->d_name, date});
+    }
+    ::closedir(d);
+  }
+  auto byName = [](const TName& a, const TName& b) { return a.name < b.name; };
+  std::sort(files.begin(), files.end(), byName);
+  std::sort(dirs.begin(), dirs.end(), byName);
+  for (auto& f : files) found.push_back({fsys::Join(dir, f.name), f.date});
+  for (const auto& d : dirs) Collect(fsys::Join(dir, d.name), nativeDir + "/" + d.native, found);
 }
 
 int TCompilerSoundList::ScanFolder(const std::string& dir, bool countOnly) {

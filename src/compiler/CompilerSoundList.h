@@ -10,6 +10,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "compiler/CompilerFileList.h"
 
@@ -22,9 +23,10 @@ class TCompilerSoundList : public TCompilerFileList {
   TCompilerSoundList(std::string folder, bool useCache, std::string ext = "mp3");
 
   // Reads "Sounds.inf" (see TCompilerFileList::Load).
-  void Load();
-  // Counts, then adds or refreshes, every sound file of the folder tree;
-  // then Save.
+  void Load(bool checkFiles = true);
+  // Adds or refreshes every sound file of the folder tree (one look at each
+  // file: its date comes with the listing), drops the records of files that
+  // are gone; then Save.
   void Rescan();
   // Every file matching "*." + Ext (case ignored) in dir, then each subfolder;
   // returns how many files the tree holds.
@@ -39,6 +41,13 @@ class TCompilerSoundList : public TCompilerFileList {
  private:
   // Four characters of the transliterated name padded with "_", then digits.
   std::string DeviceNameWith(const std::string& name, const std::string& digits) const override;
+
+  struct TFound {
+    std::string path;
+    double date;
+  };
+  // The sound files of a folder tree in ScanFolder's order.
+  void Collect(const std::string& dir, const std::string& nativeDir, std::vector<TFound>& found) const;
 
   std::string ext_;
   std::unordered_map<std::string, std::string> named_;  // full path -> device name

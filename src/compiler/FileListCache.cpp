@@ -88,8 +88,12 @@ std::string FileListCacheBytes(const std::vector<const TCachedFile*>& records,
 double FileDate(std::string_view path) {
   medium::TFileStat st = medium::StatFile(path);
   if (!st.Exists) return 0;
-  std::time_t secs = static_cast<std::time_t>(st.MTimeNs / 1000000000LL);
-  long long ns = st.MTimeNs % 1000000000LL;
+  return FileDateOfTime(st.MTimeNs);
+}
+
+double FileDateOfTime(std::int64_t mtimeNs) {
+  std::time_t secs = static_cast<std::time_t>(mtimeNs / 1000000000LL);
+  long long ns = mtimeNs % 1000000000LL;
   if (ns < 0) {
     ns += 1000000000LL;
     --secs;

@@ -18,6 +18,8 @@ struct TCachedFile {
   std::string id;        // the device id (sounds) or device file name (videos)
   double date = 0;       // modification time as a date-time value, 0 when missing
   std::uint32_t crc = 0; // CRC-32 of the file, start 0xFFFFFFFF
+  // Found on the disk during the list's life (not kept in the cache file).
+  bool present = false;
 };
 
 // The place of name in entries sorted by name (case-sensitive): its index
@@ -49,6 +51,8 @@ bool IsSafeDeviceName(std::string_view name, bool allowDot);
 // The file's modification time as a date-time value (days since 30 December
 // 1899, local time, to the sub-second); 0 when the file does not exist.
 double FileDate(std::string_view path);
+// The same for a modification time in nanoseconds since 1970.
+double FileDateOfTime(std::int64_t mtimeNs);
 
 // Case-insensitive (ASCII) ordering for the sets of device names: the
 // medium's file system ignores case.

@@ -240,6 +240,7 @@ void TSmartDir::Load() {
   // recorded size and was not changed after the index was written.
   std::unordered_map<std::string, medium::TFileStat> exact;
   exact.reserve(scan.size());
+  records_.reserve(read.size());  // no growth by doubling while both are held
   for (const auto& f : scan)
     if (f.Stat.Exists) exact.emplace(f.Name, f.Stat);
   // Names differing in case are looked for only when a record's own name is

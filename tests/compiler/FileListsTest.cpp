@@ -118,6 +118,32 @@ TEST(SoundList, CacheRoundTripAndStaleEntries) {
   EXPECT_EQ(next.Item(next.IndexOf(".\\a.mp3")).id, "a___TQ01");  // ids stay
 }
 
+// A compile takes the cache's records on trust until its scan: the list and
+// "Sounds.inf" come out as from the load that looks at each record's file.
+// A record of a file that is gone is dropped, and the id it held goes to a
+// new file that would take it.
+TEST(SoundList, RecordsTakenOnTrustUntilTheScan) {
+  TSounds s;
+  s.Put("kept.mp3", "k");
+  const std::string cache = CacheRecord(".\\gone.mp3", "a___TQ01", 1.0, 1) +
+                            CacheRecord(".\\kept.mp3", "kept0000", 1.0, 1) +
+                            CacheRecord(".\\x\\gone2.mp3", "StopNXP0", 1.0, 1);
+  auto run = [&](bool checkFiles) {
+    s.Put("Sounds.inf", cache);
+    TCompilerSoundList list(s.work.Path(), false);
+    list.Load(checkFiles);
+    list.Rescan();
+    return std::make_pair(s.Ids(list), s.work.Read("Sounds.inf"));
+  };
+  auto checked = run(true);
+  EXPECT_EQ(run(false), checked);
+  std::map<std::string, std::string> expected = {
+      {".\\a.mp3", "a___TQ01"},      {".\\kept.mp3", "kept0000"}, {".\\Stop one.mp3", "StopNXP0"},
+      {".\\sub\\Щука.mp3"_cp, "WUKA2031"}, {".\\Ёж.MP3"_cp, "EZ__7YK0"},
+  };
+  EXPECT_EQ(checked.first, expected);
+}
+
 TEST(SoundList, BrokenCacheIsThrownAway) {
   std::string good = CacheRecord(".\\a.mp3", "a___TQ01", 1.0, 1);
   struct Case {

@@ -127,6 +127,8 @@ class TSampleWorld {
     return c;
   }
   int Code() const { return code_; }
+  TBusStopsDB& Db() { return *db_; }
+  TScriptService& Service() { return service_; }
 
   std::unique_ptr<TProject> project;
 
@@ -281,6 +283,149 @@ TEST(SampleKilled, NextCompileMakesTheWholeTree) {
     }
   }
   EXPECT_TRUE(sink.Messages.empty()) << enc::ToUtf8(sink.Messages[0].Text);
+}
+
+// A compile in cache mode passes over the routes that nothing they depend
+// on has changed for since the last one, while their folders are as that
+// compile left them. Each change below must make the routes it reaches
+// compile again: the tree is then the one a clean compile makes of the
+// changed sample, byte for byte.
+TEST(SampleWarm, WhatMakesARouteCompileAgain) {
+  TTempDir tmp;
+  fs::path progNative = tmp.Native() / "program";
+  MakeSample(progNative);
+  TRecordingSink sink;
+  TSampleWorld world;
+  ASSERT_NO_FATAL_FAILURE(world.Load(fsys::ProgramPath(progNative), kDeviceColour, true));
+  const fs::path work = progNative / "WorkDir";
+  auto compile = [&](const std::string& out) {
+    TSmartDir writer;  // a new run of the program
+    auto c = world.Compiler(out, &writer);
+    c->Compile(kDeviceColour);
+    return c->RoutesPassedOver();
+  };
+  auto tree = [](const std::string& out) {
+    auto t = Tree(fsys::NativePath(out));
+    if (t.count("data.nfo")) t["data.nfo"] = "present, " + std::to_string(t["data.nfo"].size()) + " bytes";
+    return t;
+  };
+  auto replaceIn = [](const fs::path& file, const std::string& from, const std::string& to) {
+    std::string text = ReadNative(file);
+    auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  };
+  const std::string out = tmp.File("out");
+  auto routeFolder = [&](const char* rel) { return fsys::NativePath(out) / rel; };
+  std::string savedBytes;
+  TMyChar savedGlyph;
+
+  struct TCase {
+    const char* what;
+    int maxPassedOver;  // of the sample's three routes
+    std::function<void()> change, undo;
+    // The copy of a sound that is gone stays in "Sounds" (and in its
+    // index): the sound folder of the medium is compared apart.
+    bool soundGone = false;
+  };
+  const TCase cases[] = {
+      {"nothing", 3, [] {}, [] {}},
+      {"a route file", 2,
+       [&] { replaceIn(work / "Route12.bus", "number=\"12\"", "number=\"13\""); },
+       [&] { replaceIn(work / "Route12.bus", "number=\"13\"", "number=\"12\""); }},
+      {"a route file rewritten as it was", 2,
+       [&] { std::ofstream(work / "Route3K.bus", std::ios::binary | std::ios::app); fs::last_write_time(work / "Route3K.bus", fs::file_time_type::clock::now()); },
+       [] {}},
+      {"a sound a route uses, gone", 2,
+       [&] {
+         savedBytes = ReadNative(work / "Sounds" / "rynok.mp3");
+         fs::remove(work / "Sounds" / "rynok.mp3");
+       },
+       [&] { std::ofstream(work / "Sounds" / "rynok.mp3", std::ios::binary) << savedBytes; }, true},
+      {"a sound a route uses, other bytes", 3,
+       [&] { std::ofstream(work / "Sounds" / "shkola.mp3", std::ios::binary | std::ios::app) << "more"; },
+       [] {}},
+      {"the settings", 0, [] { ::Setup->CalendarSkip += 1; }, [] { ::Setup->CalendarSkip -= 1; }},
+      {"an option", 0, [] { UseSofits = 2; }, [] { UseSofits = 1; }},
+      {"the board options", 0, [] { TabloLength[2] += 2; }, [] { TabloLength[2] -= 2; }},
+      {"a font of the script service", 0,
+       [&] {
+         TMyFont* f = world.Service().FontsLib.Fonts().Item(0);
+         savedGlyph = *f->Glyph(40);
+         auto bits = savedGlyph.Bits;
+         bits[0] ^= 0xFF;
+         ASSERT_TRUE(f->SetGlyphBits(40, bits));
+       },
+       [&] { ASSERT_TRUE(world.Service().FontsLib.Fonts().Item(0)->SetGlyphBits(40, savedGlyph.Bits)); }},
+      {"a stop of the database", 0,
+       [&] {
+         int i = -1;
+         ASSERT_TRUE(world.Db().FindByGuid("{B82CB319-1A06-4E29-909B-4569A7401EA9}", i));
+         savedBytes = world.Db().GetItem(i)->GetName(0);
+         world.Db().GetItem(i)->SetName(0, savedBytes + "X");
+       },
+       [&] {
+         int i = -1;
+         ASSERT_TRUE(world.Db().FindByGuid("{B82CB319-1A06-4E29-909B-4569A7401EA9}", i));
+         world.Db().GetItem(i)->SetName(0, savedBytes);
+       }},
+      {"a file of a route folder, gone", 2, [&] { fs::remove(routeFolder("001/000/0.dir")); }, [] {}},
+      {"a file of a route folder, other bytes of the same size", 2,
+       [&] {
+         fs::path f = routeFolder("002/000/Dir.inf");
+         std::string bytes = ReadNative(f);
+         bytes[0] ^= 1;
+         std::ofstream(f, std::ios::binary | std::ios::trunc) << bytes;
+       },
+       [] {}},
+      {"a file left in a route folder", 2,
+       [&] { std::ofstream(routeFolder("001/001/stray.txt")) << "stray"; }, [] {}},
+      {"the records cut short", 0,
+       [&] {
+         fs::path f = work / "CompiledRoutes.inf";
+         fs::resize_file(f, fs::file_size(f) / 2);
+       },
+       [] {}},
+      {"a route archive, other bytes", 2,
+       [&] { std::ofstream(routeFolder("001/001.lzw"), std::ios::binary | std::ios::app) << "x"; }, [] {}},
+  };
+  // A route folder mended by a compile without records (the last compile
+  // went to another folder) repacks its archive with the same bytes after
+  // the group folder's index was written; the next compile passes over it
+  // all the same.
+  {
+    compile(out);
+    ASSERT_EQ(compile(out), 3);
+    fs::remove(routeFolder("001/000/0.dir"));
+    compile(tmp.File("other"));
+    EXPECT_EQ(compile(out), 0);
+    EXPECT_EQ(compile(out), 3);
+  }
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    compile(out);  // records of this folder (the clean compile left its own)
+    ASSERT_EQ(compile(out), 3) << "the sample is not passed over when unchanged";
+    ASSERT_NO_FATAL_FAILURE(c.change());
+    int passed = compile(out);
+    EXPECT_LE(passed, c.maxPassedOver);
+    const std::string clean = tmp.File("clean" + std::to_string(++n));
+    fsys::ForceDirectories(clean);
+    EXPECT_EQ(compile(clean), 0);
+    auto got = tree(out), want = tree(clean);
+    if (c.soundGone) {
+      for (auto* t : {&got, &want})
+        for (auto it = t->begin(); it != t->end();)
+          it = it->first.rfind("Sounds/", 0) == 0 ? t->erase(it) : std::next(it);
+    }
+    if (got != want) {
+      for (const auto& [rel, bytes] : want)
+        EXPECT_TRUE(got.count(rel) && got[rel] == bytes) << rel << " missing or differs";
+      for (const auto& [rel, bytes] : got) EXPECT_TRUE(want.count(rel)) << rel << " left over";
+    }
+    ASSERT_NO_FATAL_FAILURE(c.undo());
+  }
 }
 
 // The set-up script speaks the sample's sounds (where espeak-ng is installed).

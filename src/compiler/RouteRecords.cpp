@@ -1,0 +1,296 @@
+#include "compiler/RouteRecords.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/FileSys.h"
+
+namespace routes {
+
+namespace {
+
+constexpr std::string_view kMagic = "RE compiled routes 1\n";
+
+std::int64_t Ns(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+TStamp FromStat(const struct stat& st) {
+  TStamp s;
+  s.Exists = true;
+  s.Mode = st.st_mode;
+  s.Size = static_cast<std::uint64_t>(st.st_size);
+  s.Ino = st.st_ino;
+  s.MTimeNs = Ns(st.st_mtim);
+  s.CTimeNs = Ns(st.st_ctim);
+  return s;
+}
+
+class TOut {
+ public:
+  void Raw(std::string_view v) {
+    if (counting)
+      size += v.size();
+    else
+      s += v;
+  }
+  void U64(std::uint64_t v) {
+    char b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    Raw(std::string_view(b, 8));
+  }
+  void Str(std::string_view v) {
+    U64(v.size());
+    Raw(v);
+  }
+  void Stamp(const TStamp& t) {
+    U64(t.Exists);
+    U64(t.Mode);
+    U64(t.Size);
+    U64(t.Ino);
+    U64(static_cast<std::uint64_t>(t.MTimeNs));
+    U64(static_cast<std::uint64_t>(t.CTimeNs));
+  }
+  bool counting = false;  // only count the bytes, to reserve them first
+  std::size_t size = 0;
+  std::string s;
+};
+
+class TIn {
+ public:
+  explicit TIn(std::string_view d) : d_(d) {}
+  bool ok = true;
+  std::uint64_t U64() {
+    if (d_.size() - p_ < 8) return Fail();
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(d_[p_ + i]);
+    p_ += 8;
+    return v;
+  }
+  // A count of items of at least min bytes each that the rest can hold.
+  std::size_t Count(std::size_t min) {
+    std::uint64_t n = U64();
+    if (!ok || n > (d_.size() - p_) / std::max<std::size_t>(min, 1)) return Fail();
+    return static_cast<std::size_t>(n);
+  }
+  std::string Str() {
+    std::size_t n = Count(1);
+    if (!ok) return {};
+    std::string v(d_.substr(p_, n));
+    p_ += n;
+    return v;
+  }
+  TStamp Stamp() {
+    TStamp t;
+    t.Exists = U64() != 0;
+    t.Mode = static_cast<std::uint32_t>(U64());
+    t.Size = U64();
+    t.Ino = U64();
+    t.MTimeNs = static_cast<std::int64_t>(U64());
+    t.CTimeNs = static_cast<std::int64_t>(U64());
+    return t;
+  }
+  bool AtEnd() const { return p_ == d_.size(); }
+
+ private:
+  std::uint64_t Fail() {
+    ok = false;
+    p_ = d_.size();
+    return 0;
+  }
+  std::string_view d_;
+  std::size_t p_ = 0;
+};
+
+void PutAsked(TOut& o, const TAsked& a) {
+  o.Str(a.Names);
+  o.Str(a.Answers);
+}
+
+TAsked GetAsked(TIn& in) {
+  TAsked a;
+  a.Names = in.Str();
+  a.Answers = in.Str();
+  return a;
+}
+
+// A 64-bit finaliser (splitmix64): entry digests are summed, so each must
+// be well mixed.
+std::uint64_t Mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  return z ^ (z >> 31);
+}
+
+void Put(const TRouteRecords& records, TOut& o) {
+  o.Raw(kMagic);
+  o.Str(records.Key);
+  o.Str(records.StopsDigest);
+  o.U64(records.Routes.size());
+  for (const auto& r : records.Routes) {
+    o.Str(r.Folder);
+    o.Str(r.File);
+    o.Stamp(r.FileStamp);
+    o.Str(r.Record);
+    o.U64(r.Stops);
+    PutAsked(o, r.Sounds);
+    PutAsked(o, r.Videos);
+    o.U64(r.ExtSounds.size());
+    for (const auto& x : r.ExtSounds) {
+      o.Str(x.Path);
+      o.U64(x.Listed);
+      o.Stamp(x.Stamp);
+    }
+    o.U64(r.Messages.size());
+    for (const auto& m : r.Messages) o.Str(m);
+    o.U64(r.MessagesCrc);
+    o.U64(r.MessagesSize);
+    o.Str(r.FontMarks);
+    o.Str(r.Archive);
+    o.Stamp(r.ArchiveStamp);
+    o.Str(r.Listing);
+  }
+}
+
+}  // namespace
+
+TStamp StampOf(const std::string& programPath) {
+  struct stat st {};
+  if (::stat(fsys::NativePath(programPath).c_str(), &st) != 0) return {};
+  return FromStat(st);
+}
+
+std::string FolderDigest(const std::string& programPath) {
+  DIR* d = ::opendir(fsys::NativePath(programPath).c_str());
+  if (!d) return {};
+  int dfd = ::dirfd(d);
+  std::uint64_t sum = 0, count = 0;
+  while (struct dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    TDigest entry;
+    entry.Add(e->d_name);
+    struct stat st {};
+    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      TStamp s = FromStat(st);
+      entry.AddInt(s.Mode).AddInt(static_cast<std::int64_t>(s.Size)).AddInt(static_cast<std::int64_t>(s.Ino));
+      entry.AddInt(s.MTimeNs).AddInt(s.CTimeNs);
+    } else {
+      entry.AddInt(-1);
+    }
+    sum += Mix(entry.Value());
+    ++count;
+  }
+  ::closedir(d);
+  return TDigest().AddInt(static_cast<std::int64_t>(count)).AddInt(static_cast<std::int64_t>(sum)).Hex();
+}
+
+void TAsked::Add(const std::string& name, const std::string& answer) {
+  std::size_t shared = 0;
+  const std::size_t most = std::min<std::size_t>({last_.size(), name.size(), 255});
+  while (shared < most && last_[shared] == name[shared]) ++shared;
+  Names += static_cast<char>(shared);
+  Names.append(name, shared);
+  Names += '\0';
+  last_ = name;
+  Answers += answer;
+  Answers += '\0';
+}
+
+void TAsked::Finish() {
+  Answers = TDigest().Add(Answers).Hex();
+  last_ = std::string();
+  Names.shrink_to_fit();
+}
+
+std::string TRouteRecords::Bytes() const {
+  TOut count;
+  count.counting = true;
+  Put(*this, count);
+  TOut o;
+  o.s.reserve(count.size);
+  Put(*this, o);
+  return std::move(o.s);
+}
+
+TRouteRecords TRouteRecords::Read(const std::string& path) {
+  std::string data;
+  if (!fsys::FileExists(path) || !fsys::ReadFile(path, data)) return {};
+  if (data.compare(0, kMagic.size(), kMagic) != 0) return {};
+  TIn in(std::string_view(data).substr(kMagic.size()));
+  TRouteRecords r;
+  r.Key = in.Str();
+  r.StopsDigest = in.Str();
+  r.Routes.resize(in.Count(100));
+  for (auto& x : r.Routes) {
+    x.Folder = in.Str();
+    x.File = in.Str();
+    x.FileStamp = in.Stamp();
+    x.Record = in.Str();
+    x.Stops = static_cast<std::uint32_t>(in.U64());
+    x.Sounds = GetAsked(in);
+    x.Videos = GetAsked(in);
+    x.ExtSounds.resize(in.Count(64));
+    for (auto& e : x.ExtSounds) {
+      e.Path = in.Str();
+      e.Listed = in.U64() != 0;
+      e.Stamp = in.Stamp();
+    }
+    x.Messages.resize(in.Count(8));
+    for (auto& m : x.Messages) m = in.Str();
+    x.MessagesCrc = static_cast<std::uint32_t>(in.U64());
+    x.MessagesSize = static_cast<std::uint32_t>(in.U64());
+    x.FontMarks = in.Str();
+    x.Archive = in.Str();
+    x.ArchiveStamp = in.Stamp();
+    x.Listing = in.Str();
+    if (!in.ok) return {};
+  }
+  if (!in.ok || !in.AtEnd()) return {};
+  std::sort(r.Routes.begin(), r.Routes.end(),
+            [](const TRouteRecord& a, const TRouteRecord& b) { return a.Folder < b.Folder; });
+  for (std::size_t i = 1; i < r.Routes.size(); ++i)
+    if (r.Routes[i].Folder == r.Routes[i - 1].Folder) return {};
+  return r;
+}
+
+TRouteRecord* TRouteRecords::Find(const std::string& folder) {
+  auto it = std::lower_bound(Routes.begin(), Routes.end(), folder,
+                             [](const TRouteRecord& r, const std::string& f) { return r.Folder < f; });
+  return it != Routes.end() && it->Folder == folder ? &*it : nullptr;
+}
+
+TDigest& TDigest::Add(std::string_view bytes) {
+  AddInt(static_cast<std::int64_t>(bytes.size()));
+  for (unsigned char c : bytes) {
+    h_ ^= c;
+    h_ *= 0x100000001b3ull;
+  }
+  return *this;
+}
+
+TDigest& TDigest::AddInt(std::int64_t v) {
+  for (int i = 0; i < 8; ++i) {
+    h_ ^= static_cast<std::uint64_t>(v >> (8 * i)) & 0xFF;
+    h_ *= 0x100000001b3ull;
+  }
+  return *this;
+}
+
+TDigest& TDigest::AddDouble(double v) {
+  std::int64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return AddInt(bits);
+}
+
+std::string TDigest::Hex() const {
+  static const char* kHex = "0123456789abcdef";
+  std::string s(16, '0');
+  for (int i = 0; i < 16; ++i) s[15 - i] = kHex[(h_ >> (4 * i)) & 0xF];
+  return s;
+}
+
+}  // namespace routes

@@ -1,0 +1,134 @@
+// What a colour-format compile in cache mode keeps about each route it
+// wrote, so that the next compile can pass over a route that nothing it
+// depends on has changed since, when its outputs are on the medium as that
+// compile left them.
+//
+// A route's record holds:
+//   - its file, with the file's size, times and inode as stat gives them;
+//   - what the route asked of the rest of the compile, with the answers: the
+//     device names of its sounds and videos (a sound that is gone, renamed
+//     or new gives another answer), the status of the files of its joined
+//     passage sounds, its message lines and the text of its "Messages.txt"
+//     (which also holds the lines of the project and of the routes before
+//     it), the fonts its scripts marked used;
+//   - what it gave back: its 32-byte record of "Routes.inf", and its number
+//     of stops, the steps of its progress;
+//   - its outputs: a digest of every entry of the route folder (name, type,
+//     size, modification and change times, inode) and the status of its
+//     archive in the group folder, as they stood once the compile's indexes
+//     were on the disk.
+// The file also holds one key of everything else the outputs depend on (the
+// format, the folders, the options of "Tablo.ini", the settings read by the
+// route compile, the calendar, the script service's fonts) and a digest of
+// the stop database as the compile left it: route loading fills unset
+// points of the stops it finds, so a route may be passed over only while
+// the database is as the last compile left it (loading it again would then
+// change nothing there).
+//
+// The file ("CompiledRoutes.inf" in the working folder, beside "Sounds.inf")
+// is written whole (temporary file, flush, rename) only after a compile went
+// through and its indexes are on the disk; it is never the proof itself: a
+// route is passed over only when its folder and archive are found exactly as
+// recorded. A compile cut short leaves the file of the compile before, whose
+// records of the routes it touched no longer match their folders.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace routes {
+
+// The status of a file as the records compare it; Exists false for a file
+// that is not there.
+struct TStamp {
+  bool Exists = false;
+  std::uint32_t Mode = 0;
+  std::uint64_t Size = 0, Ino = 0;
+  std::int64_t MTimeNs = 0, CTimeNs = 0;
+  bool operator==(const TStamp&) const = default;
+};
+TStamp StampOf(const std::string& programPath);
+
+// A digest of every entry of a folder (its name and status), in whatever
+// order the folder lists them; empty when the folder cannot be read.
+std::string FolderDigest(const std::string& programPath);
+
+// Questions a route's compile asked (file names) and a digest of the
+// answers, in order. Each name is kept as the length of the part it shares
+// with the name before (one byte), the rest and a zero byte: the names of a
+// route's sounds mostly share their folder.
+struct TAsked {
+  std::string Names;
+  std::string Answers;
+  void Add(const std::string& name, const std::string& answer);
+  void Finish();  // Answers becomes the digest
+  template <class F>
+  void ForEach(F f) const {
+    std::string name;
+    for (std::size_t p = 0; p < Names.size();) {
+      std::size_t shared = static_cast<unsigned char>(Names[p++]);
+      std::size_t end = Names.find('\0', p);
+      if (end == std::string::npos) end = Names.size();
+      name.resize(std::min(shared, name.size()));
+      name.append(Names, p, end - p);
+      f(name);
+      p = end + 1;
+    }
+  }
+
+ private:
+  std::string last_;
+};
+
+struct TExtSound {
+  std::string Path;     // resolved against the working folder
+  bool Listed = false;  // a file item: listed missing when absent
+  TStamp Stamp;
+  bool operator==(const TExtSound&) const = default;
+};
+
+struct TRouteRecord {
+  std::string Folder;  // the route folder
+  std::string File;    // the route file as the project names it
+  TStamp FileStamp;
+  std::string Record;  // 32 bytes of "Routes.inf"
+  std::uint32_t Stops = 0;  // of all passages: the progress steps of its compile
+  TAsked Sounds, Videos;
+  std::vector<TExtSound> ExtSounds;
+  std::vector<std::string> Messages;  // the route's message lines as read
+  std::uint32_t MessagesCrc = 0, MessagesSize = 0;
+  std::string FontMarks;
+  std::string Archive;  // its file in the group folder
+  TStamp ArchiveStamp;
+  std::string Listing;  // FolderDigest of the route folder
+};
+
+struct TRouteRecords {
+  static constexpr const char* kFileName = "CompiledRoutes.inf";
+  std::string Key;       // everything else the outputs depend on
+  std::string StopsDigest;  // the stop database as the compile left it
+  std::vector<TRouteRecord> Routes;
+
+  // The records read from a file; empty when it is missing or malformed.
+  static TRouteRecords Read(const std::string& path);
+  std::string Bytes() const;
+  TRouteRecord* Find(const std::string& folder);
+};
+
+// A running 64-bit FNV-1a digest, printed as 16 hex digits.
+class TDigest {
+ public:
+  TDigest& Add(std::string_view bytes);
+  TDigest& AddInt(std::int64_t v);
+  TDigest& AddDouble(double v);
+  std::string Hex() const;
+  std::uint64_t Value() const { return h_; }
+
+ private:
+  std::uint64_t h_ = 0xcbf29ce484222325ull;
+};
+
+}  // namespace routes

@@ -84,6 +84,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A stop script that is not XML fails the save with a message; nothing more to walk.
     return 0;
   }
+  // The scripts are printed straight from the parsed file where that gives
+  // the bytes their texts give: with every script given again as text, the
+  // route saves the same.
+  for (int P = 0; P < route.PassageCount(); ++P)
+    for (int I = 0; I < route.GetBusStopCount(P); ++I) {
+      TBusStop* s = route.GetBusStop(P, I);
+      const std::string text = s->GetScript();
+      s->SetScript(text);
+    }
+  FuzzShowDiff(saved, route.SaveToBytes());
+  FUZZ_CHECK(route.SaveToBytes() == saved, "scripts kept in the file save otherwise than their texts");
   auto reread = TRoute::CreateFromFile(WriteScratchFile("again.bus", saved), db.get());
   FUZZ_CHECK(reread != nullptr, "a saved route cannot be read back");
   Walk(*reread);

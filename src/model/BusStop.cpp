@@ -63,14 +63,15 @@ bool TGuidFinder::Find(const TGUID& guid, int& index) {
 }
 
 std::unique_ptr<TBusStop> TBusStop::Create(const pugi::xml_node& node, int version, TBusStopsDB* db,
-                                           TLoadNotes* notes, TGuidFinder* finder) {
+                                           TLoadNotes* notes, TGuidFinder* finder,
+                                           const TParsedRoute& document) {
   if (version < 0 || version > 2)
     throw std::runtime_error("TBusStop - route version is not supported");
   auto stop = std::make_unique<TBusStop>();
   if (version == 0)
     stop->ReadV0(node, db);
   else
-    stop->ReadV12(node, version, db, notes, finder);
+    stop->ReadV12(node, version, db, notes, finder, document);
   return stop;
 }
 
@@ -85,9 +86,27 @@ void TBusStop::Assign(const TBusStop& source) {
   events_.Assign(&source.events_);
   description_ = source.description_;
   point_ = source.point_;
+  scriptDoc_ = source.scriptDoc_;
+  scriptNode_ = source.scriptNode_;
   script_ = source.script_;
+  scriptPrinted_ = source.scriptPrinted_;
   video_.Assign(source.video_);
   messages_ = source.messages_;
+}
+
+const std::string& TBusStop::GetScript() const {
+  if (!scriptPrinted_) {
+    script_ = xml::NodeToCp1251(scriptNode_);
+    scriptPrinted_ = true;
+  }
+  return script_;
+}
+
+void TBusStop::SetScript(const std::string& script) {
+  scriptDoc_.reset();
+  scriptNode_ = pugi::xml_node();
+  script_ = script;
+  scriptPrinted_ = true;
 }
 
 std::string TBusStop::GetName() const {
@@ -214,7 +233,7 @@ void TBusStop::ReadV0(const pugi::xml_node& node, TBusStopsDB* db) {
 }
 
 void TBusStop::ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db,
-                       TLoadNotes* notes, TGuidFinder* finder) {
+                       TLoadNotes* notes, TGuidFinder* finder, const TParsedRoute& document) {
   pugi::xml_node coord = node.child("Coord");
   double x = VarToFloatDef(xml::Attr(coord, "x"), kUnsetCoord);
   double y = VarToFloatDef(xml::Attr(coord, "y"), kUnsetCoord);
@@ -246,12 +265,20 @@ void TBusStop::ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db,
     events_.GetPlayList(e)->LoadFromXml(ev, version);
   }
 
-  script_.clear();
+  SetScript(std::string());
   if (pugi::xml_node scripts = node.child("Scripts")) {
     ConvertOldScripts(scripts, version, notes);
   } else if (version == 2) {
     pugi::xml_node first = node.child("Script").first_child();
-    if (first.type() == pugi::node_element) script_ = xml::NodeToCp1251(first);
+    if (first.type() == pugi::node_element) {
+      if (document) {
+        scriptDoc_ = document;
+        scriptNode_ = first;
+        scriptPrinted_ = false;
+      } else {
+        script_ = xml::NodeToCp1251(first);
+      }
+    }
   } else {
     script_ = enc::FromUtf8(node.child("Script").text().get());
   }
@@ -338,9 +365,10 @@ std::string TBusStop::BrokenScriptMessage(const std::string& error) const {
 pugi::xml_node TBusStop::ScriptToSave(pugi::xml_document& doc) const {
   if (!description_) throw EAssertion("BusStop", "TBusStop:  Description = nil");
   pugi::xml_node root;
-  if (!script_.empty()) {
+  const std::string& script = GetScript();
+  if (!script.empty()) {
     std::string error;
-    if (xml::LoadCp1251(script_, doc, &error)) root = xml::DocumentElement(doc);
+    if (xml::LoadCp1251(script, doc, &error)) root = xml::DocumentElement(doc);
     if (!root) throw std::runtime_error(BrokenScriptMessage(error));
   }
   return root;
@@ -395,9 +423,13 @@ void TBusStop::Write(xml::TWriter& w) const {
   }
   w.Close();
   w.Open("Script");
-  std::string error;
-  if (!script_.empty() && !w.CopyCp1251(script_, &error))
-    throw std::runtime_error(BrokenScriptMessage(error));
+  // Straight from the file's tree when it gives the bytes the text would.
+  if (!scriptNode_ || !w.CopyAsCp1251Text(scriptNode_)) {
+    const std::string& script = GetScript();
+    std::string error;
+    if (!script.empty() && !w.CopyCp1251(script, &error))
+      throw std::runtime_error(BrokenScriptMessage(error));
+  }
   w.Close();
   if (GetX() != kUnsetCoord) {
     w.Open("Coord");

@@ -35,6 +35,10 @@ struct TGoogleData {
 // over, and the like), shown once by the reader's caller.
 using TLoadNotes = std::vector<std::string>;
 
+// A route file's parsed document, kept for as long as a stop read from it
+// still holds its board script as an element there.
+using TParsedRoute = std::shared_ptr<const pugi::xml_document>;
+
 // Finds descriptions of a stop database by GUID while a route is read, with
 // the database's own search (the first match in its order). The first few
 // look-ups search the database; after them an index is made once, as a route
@@ -62,10 +66,14 @@ class TBusStop {
   // looking its description up in the database (may be null). Another
   // version raises std::runtime_error "TBusStop - route version is not
   // supported"; a malformed number raises EConvertError.
-  // A finder for db, when given, looks the GUIDs up.
+  // A finder for db, when given, looks the GUIDs up. With the parsed
+  // document node belongs to, a version 2 script is kept as its element
+  // there (the stop shares the document) and printed as text when first
+  // asked for.
   static std::unique_ptr<TBusStop> Create(const pugi::xml_node& node, int version,
                                           TBusStopsDB* db, TLoadNotes* notes = nullptr,
-                                          TGuidFinder* finder = nullptr);
+                                          TGuidFinder* finder = nullptr,
+                                          const TParsedRoute& document = nullptr);
   static std::unique_ptr<TBusStop> CreateEmpty() { return std::make_unique<TBusStop>(); }
   // Shares the description and the playlist items of the source.
   static std::unique_ptr<TBusStop> CreateCopy(const TBusStop& source);
@@ -99,8 +107,14 @@ class TBusStop {
   const TEventsList& Events() const { return events_; }
   void SetEvents(const TEventsList& events) { events_.Assign(&events); }
 
-  const std::string& GetScript() const { return script_; }
-  void SetScript(const std::string& script) { script_ = script; }
+  // The board script as code page 1251 text. A stop read from a file keeps
+  // the script's element of the parsed file and prints the text on the first
+  // call. The model is used from the window thread alone (the board
+  // preview's player and the speech worker have data of their own and never
+  // read a stop), so this cache takes no lock.
+  const std::string& GetScript() const;
+  // Replaces the script; the element of the file is let go.
+  void SetScript(const std::string& script);
 
   TVideoPlayList& VideoPlayList() { return video_; }
   const TVideoPlayList& VideoPlayList() const { return video_; }
@@ -126,13 +140,19 @@ class TBusStop {
   std::string BrokenScriptMessage(const std::string& error) const;
   void ReadV0(const pugi::xml_node& node, TBusStopsDB* db);
   void ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db, TLoadNotes* notes,
-               TGuidFinder* finder);
+               TGuidFinder* finder, const TParsedRoute& document);
   void ConvertOldScripts(const pugi::xml_node& scripts, int version, TLoadNotes* notes);
 
   TBusStopDescriptionPtr description_;
   std::uint8_t point_ = kNoPoint;
   TEventsList events_;
-  std::string script_;
+  // The script's element in scriptDoc_ (empty for a script given as text),
+  // and its text once printed (scriptPrinted_). Copies of a stop share the
+  // document.
+  TParsedRoute scriptDoc_;
+  pugi::xml_node scriptNode_;
+  mutable std::string script_;
+  mutable bool scriptPrinted_ = true;
   TVideoPlayList video_;
   std::array<std::string, kStopMessageCount> messages_;
 };

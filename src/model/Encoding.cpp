@@ -200,6 +200,43 @@ void AppendFromUtf8(std::string& out, std::string_view s) {
   out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
+namespace {
+
+// The characters below U+0800 written in two bytes whose code page byte
+// maps back to them (two bytes for one below U+0080 are an overlong form).
+constexpr std::array<bool, 0x800> kLowBack = [] {
+  std::array<bool, 0x800> t{};
+  for (unsigned u = 0x80; u < 0x800; ++u) t[u] = UnicodeOf(static_cast<unsigned char>(kLow[u])) == u;
+  return t;
+}();
+
+}  // namespace
+
+bool IsCp1251Utf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned c = p[i];
+    if (c < 0x80) {
+      i += AsciiPrefix(s.data() + i, n - i);
+    } else if (c >= 0xC2 && c < 0xE0) {
+      if (n - i < 2 || (p[i + 1] & 0xC0) != 0x80 || !kLowBack[((c & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu)])
+        return false;
+      i += 2;
+    } else if (c >= 0xE0 && c < 0xF0) {
+      // Three bytes: only the block of dashes, quotes and signs has forms.
+      if (n - i < 3 || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80) return false;
+      const char32_t u = ((c & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+      if (u < kPunctFirst || u >= kPunctEnd || kPunct[u - kPunctFirst] == '?') return false;
+      i += 3;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string FromUtf8(std::string_view s) {
   std::string out;
   AppendFromUtf8(out, s);

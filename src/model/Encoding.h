@@ -26,6 +26,9 @@ std::string FromUtf8(std::string_view utf8);
 // FromUtf8 appended to out; a sequence cut at the end of utf8 is converted as
 // FromUtf8 would (callers feeding pieces keep sequences whole).
 void AppendFromUtf8(std::string& out, std::string_view utf8);
+// True when FromUtf8 and then ToUtf8 give the same bytes back: well-formed
+// UTF-8 of characters that all have a code page 1251 form.
+bool IsCp1251Utf8(std::string_view utf8);
 
 std::u16string ToUtf16(std::string_view cp1251);
 std::string FromUtf16(std::u16string_view utf16);

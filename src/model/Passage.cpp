@@ -16,7 +16,8 @@ const char* const kEndNames[2] = {"First", "Last"};
 
 std::unique_ptr<TPassage> TPassage::CreateFromXML(const pugi::xml_node& node, int version,
                                                   TBusStopsDB* db, TLoadNotes* notes,
-                                                  TGuidFinder* finder) {
+                                                  TGuidFinder* finder,
+                                                  const TParsedRoute& document) {
   if (version != 1 && version != 2)
     throw std::out_of_range("TPassage - Unsupported route version");
   auto p = std::make_unique<TPassage>();
@@ -31,7 +32,7 @@ std::unique_ptr<TPassage> TPassage::CreateFromXML(const pugi::xml_node& node, in
   int k = 0;
   for (pugi::xml_node s : node.child("BusStops").children()) {
     if (s.type() != pugi::node_element) continue;
-    p->Insert(TBusStop::Create(s, version, db, notes, finder), k++);
+    p->Insert(TBusStop::Create(s, version, db, notes, finder, document), k++);
   }
   if (version == 2)
     if (pugi::xml_node ext = node.child("ExtSounds")) p->extSounds_.LoadFromXml(ext, 2);

@@ -31,10 +31,12 @@ class TPassage {
   TPassage& operator=(const TPassage&) = delete;
   // Reads a "Passage" element of route version 1 or 2; another version
   // raises std::out_of_range "TPassage - Unsupported route version". A
-  // finder for db, when given, looks the stops' GUIDs up.
+  // finder for db, when given, looks the stops' GUIDs up; the document node
+  // belongs to, when given, keeps the stops' scripts (see TBusStop::Create).
   static std::unique_ptr<TPassage> CreateFromXML(const pugi::xml_node& node, int version,
                                                  TBusStopsDB* db, TLoadNotes* notes = nullptr,
-                                                 TGuidFinder* finder = nullptr);
+                                                 TGuidFinder* finder = nullptr,
+                                                 const TParsedRoute& document = nullptr);
 
   int Count() const { return static_cast<int>(stops_.size()); }
 

@@ -63,7 +63,10 @@ void TRoute::TakeContentFrom(TRoute& other) {
 }
 
 bool TRoute::LoadFromFile(const std::string& fileName, TBusStopsDB* db) {
-  pugi::xml_document doc;
+  // The stops keep their scripts in the parsed file: it lives as long as
+  // one of them (or a copy of one) still holds its script there.
+  auto parsed = std::make_shared<pugi::xml_document>();
+  pugi::xml_document& doc = *parsed;
   std::string error;
   if (!xml::LoadFile(fileName, doc, &error)) {
     ShowError(TrFormat(Tr("Не удалось прочитать файл маршрута \"%s\": %s"), {fileName, error}));
@@ -89,7 +92,7 @@ bool TRoute::LoadFromFile(const std::string& fileName, TBusStopsDB* db) {
     if (version == 0)
       loaded.ReadV0(root, db);
     else
-      loaded.ReadV12(root, version, db, &notes);
+      loaded.ReadV12(root, version, db, &notes, parsed);
   } catch (const std::exception& e) {
     ShowError(TrFormat(Tr("Файл маршрута \"%s\" повреждён и не прочитан: %s"), {fileName, e.what()}));
     return false;
@@ -128,7 +131,7 @@ void TRoute::ReadV0(const pugi::xml_node& root, TBusStopsDB* db) {
 }
 
 void TRoute::ReadV12(const pugi::xml_node& root, int version, TBusStopsDB* db,
-                     TLoadNotes* notes) {
+                     TLoadNotes* notes, const TParsedRoute& document) {
   Clear();
   SetName(VarToStrDef(xml::Attr(root, "name"), ""));
   SetNumber(VarToStrDef(xml::Attr(root, "number"), ""));
@@ -142,7 +145,7 @@ void TRoute::ReadV12(const pugi::xml_node& root, int version, TBusStopsDB* db,
   TGuidFinder finder(db);
   for (pugi::xml_node p : root.child("Passages").children()) {
     if (p.type() != pugi::node_element) continue;
-    auto passage = TPassage::CreateFromXML(p, version, db, notes, &finder);
+    auto passage = TPassage::CreateFromXML(p, version, db, notes, &finder, document);
     // A passage without stops is taken over too: its end-stop names and
     // extra sounds are the user's, and saving writes them.
     if (k < PassageCount()) {

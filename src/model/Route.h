@@ -115,7 +115,8 @@ class TRoute {
   bool ValidP(int P) const { return P >= 0 && P < PassageCount(); }
   TPassage& Passage(int P) const;  // asserted
   void ReadV0(const pugi::xml_node& root, TBusStopsDB* db);
-  void ReadV12(const pugi::xml_node& root, int version, TBusStopsDB* db, TLoadNotes* notes);
+  void ReadV12(const pugi::xml_node& root, int version, TBusStopsDB* db, TLoadNotes* notes,
+               const TParsedRoute& document);
   void TakeContentFrom(TRoute& other);
 
   std::string number_;

@@ -707,6 +707,197 @@ bool ReindentCp1251(std::string& out, std::string_view text, std::string_view in
 
 }  // namespace
 
+namespace {
+
+// The characters of two UTF-8 bytes (below U+0800) that are characters of
+// code page 1251 (none below U+0080: two bytes for them are an overlong form).
+const std::array<bool, 0x800> kTwoByteChars = [] {
+  std::array<bool, 0x800> t{};
+  for (char32_t u = 0x80; u < 0x800; ++u)
+    t[u] = enc::CharToUnicode(static_cast<unsigned char>(enc::UnicodeToChar(u))) == u;
+  return t;
+}();
+
+// kPlain for every byte (none from 0x80 on).
+constexpr std::array<bool, 256> kPlainByte = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 128; ++c) t[c] = kPlain[c];
+  return t;
+}();
+
+// A name or value of a parsed element written as its code page 1251 text
+// would give it: ASCII as it is, escaped for its context (attr: an attribute
+// value, else a text; names hold nothing to escape), and other characters as
+// they are when the code page has them (the text holds them as such). Null when the text would read back otherwise: a character
+// without a form in the code page, or in a text a carriage return (read back
+// as a line feed). Room for kAfter bytes more is left after it.
+constexpr std::size_t kAfter = 8;
+char* PutParsedValue(TScratch& scratch, char* o, const char* s, bool attr) {
+  // Room is asked for a stretch at a time; no byte gives more than six.
+  constexpr std::size_t kStretch = 256, kMost = 6;
+  o = scratch.Room(o, kStretch + kMost);
+  char* limit = o + kStretch;
+  for (;;) {
+    if (o >= limit) {
+      o = scratch.Room(o, kStretch + kMost);
+      limit = o + kStretch;
+    }
+    auto c = static_cast<unsigned char>(*s);
+    if (kPlainByte[c]) {
+      *o++ = static_cast<char>(c);
+      ++s;
+      continue;
+    }
+    if (c == 0) return scratch.Room(o, kAfter);
+    if (c >= 0x80) {
+      // Each character whole; a zero byte ends the value before any byte after it is read.
+      const auto c1 = static_cast<unsigned char>(s[1]);
+      if (c < 0xC0 || (c1 & 0xC0) != 0x80) return nullptr;
+      if (c < 0xE0) {
+        if (!kTwoByteChars[((c & 0x1Fu) << 6) | (c1 & 0x3Fu)]) return nullptr;  // 0xC0, 0xC1 too
+        o[0] = static_cast<char>(c);
+        o[1] = static_cast<char>(c1);
+        o += 2;
+        s += 2;
+        continue;
+      }
+      if ((static_cast<unsigned char>(s[2]) & 0xC0) != 0x80 || !enc::IsCp1251Utf8(std::string_view(s, 3)))
+        return nullptr;
+      std::memcpy(o, s, 3);
+      o += 3;
+      s += 3;
+      continue;
+    }
+    ++s;
+    std::string_view e;
+    switch (c) {
+      case '&': e = "&amp;"; break;
+      case '<': e = "&lt;"; break;
+      case '>': e = attr ? ">" : "&gt;"; break;
+      case '"': e = attr ? "&quot;" : "\""; break;
+      case '\t':
+      case '\n':
+        if (!attr) {
+          *o++ = static_cast<char>(c);
+          continue;
+        }
+        [[fallthrough]];
+      default: {
+        if (c == '\r' && !attr) return nullptr;
+        // A control character, always as two digits.
+        const char digits[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
+        std::memcpy(o, digits, sizeof digits);
+        o += sizeof digits;
+        continue;
+      }
+    }
+    std::memcpy(o, e.data(), e.size());
+    o += e.size();
+  }
+}
+
+// Only white space (or nothing): a text the parser drops.
+bool IsBlankText(const char* s) {
+  while (*s == ' ' || *s == '\t' || *s == '\n') ++s;
+  return *s == 0;
+}
+
+// The element of a parsed document printed indented at a depth as the
+// printer prints it, when its code page 1251 text parsed again gives the
+// same tree; false, with out as it was, when it would not (see
+// PutParsedValue; also a blank text, dropped by the parser, and anything but
+// elements and texts).
+bool PrintParsedAsCp1251(std::string& out, const pugi::xml_node& root, std::string_view indent,
+                         std::size_t depth0) {
+  enum : unsigned { kIndentNext = 1, kNewlineNext = 2 };
+  thread_local TScratch scratch;
+  const char fill = indent.empty() ? ' ' : indent[0];
+  char* o = scratch.Begin();
+  std::size_t depth = depth0;
+  unsigned flags = kIndentNext;
+  // The usual indentation is copied in one piece of fixed size.
+  constexpr std::size_t kPiece = 32;
+  char piece[kPiece];
+  std::memset(piece, fill, kPiece);
+  auto lineStart = [&](std::size_t extra) {
+    const std::size_t k = depth * indent.size();
+    o = scratch.Room(o, 1 + std::max(k, kPiece) + extra);
+    if (flags & kNewlineNext) *o++ = '\n';
+    if (flags & kIndentNext) {
+      if (k <= kPiece)
+        std::memcpy(o, piece, kPiece);
+      else
+        std::memset(o, fill, k);
+      o += k;
+    }
+  };
+  pugi::xml_node n = root;
+  for (;;) {
+    const pugi::xml_node_type type = n.type();
+    if (type == pugi::node_pcdata) {
+      const char* v = n.value();
+      if (IsBlankText(v) || !(o = PutParsedValue(scratch, o, v, false))) return false;
+      flags = 0;
+    } else if (type == pugi::node_element) {
+      lineStart(1);
+      flags = kIndentNext | kNewlineNext;
+      *o++ = '<';
+      if (!(o = PutParsedValue(scratch, o, n.name(), true))) return false;
+      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        *o++ = ' ';
+        if (!(o = PutParsedValue(scratch, o, a.name(), true))) return false;
+        *o++ = '=';
+        *o++ = '"';
+        if (!(o = PutParsedValue(scratch, o, a.value(), true))) return false;
+        *o++ = '"';
+      }
+      if (pugi::xml_node child = n.first_child()) {
+        *o++ = '>';
+        n = child;
+        ++depth;
+        continue;
+      }
+      *o++ = ' ';
+      *o++ = '/';
+      *o++ = '>';
+    } else {
+      return false;
+    }
+    // On to the next node, closing the elements left on the way.
+    for (;;) {
+      if (n == root) {
+        out.append(scratch.Begin(), static_cast<std::size_t>(o - scratch.Begin()));
+        return true;
+      }
+      if (pugi::xml_node next = n.next_sibling()) {
+        n = next;
+        break;
+      }
+      n = n.parent();
+      --depth;
+      lineStart(2);
+      *o++ = '<';
+      *o++ = '/';
+      o = PutParsedValue(scratch, o, n.name(), true);  // checked when opened
+      *o++ = '>';
+      flags = kIndentNext | kNewlineNext;
+    }
+  }
+}
+
+}  // namespace
+
+bool TWriter::CopyAsCp1251Text(const pugi::xml_node& element) {
+  if (element.type() != pugi::node_element) return false;
+  const std::size_t start = out_.size();
+  const bool inStartTag = inStartTag_;
+  StartChild();
+  if (PrintParsedAsCp1251(out_, element, indent_, open_.size())) return true;
+  out_.resize(start);
+  inStartTag_ = inStartTag;
+  return false;
+}
+
 bool TWriter::CopyCp1251(std::string_view text, std::string* error) {
   const std::size_t start = out_.size();
   const bool inStartTag = inStartTag_;

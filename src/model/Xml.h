@@ -99,6 +99,12 @@ class TWriter {
   // well-formed or too deep (nothing is printed then); false with *error
   // empty when it holds no element.
   bool CopyCp1251(std::string_view text, std::string* error = nullptr);
+  // A parsed element as CopyCp1251 prints its code page 1251 text
+  // (NodeToCp1251), straight from the tree. False, with nothing printed,
+  // when that text would read back as another tree: a name or value with a
+  // character the code page lacks, a text of white space only or holding a
+  // carriage return, a node other than an element or a text.
+  bool CopyAsCp1251Text(const pugi::xml_node& element);
   // The file bytes, once every element is closed.
   std::string Finish();
 

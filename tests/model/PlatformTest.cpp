@@ -101,6 +101,7 @@ TEST(Encoding, ConversionsMatchCharacterByCharacterOnes) {
     EXPECT_EQ(enc::ToUtf8(cp), utf8) << n;
     EXPECT_EQ(enc::Utf8Size(cp), utf8.size()) << n;
     EXPECT_EQ(enc::IsAscii(cp), utf8.size() == cp.size()) << n;
+    EXPECT_EQ(enc::IsCp1251Utf8(s), utf8 == s) << n;
   }
 }
 

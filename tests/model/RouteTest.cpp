@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 #include "model/Assert.h"
 #include "model/BusStopsDB.h"
@@ -359,4 +362,140 @@ TEST(Route, DeeplyNestedFileIsRefusedWithAMessage) {
   EXPECT_FALSE(route.LoadFromFile(dir.File("deep.xml"), nullptr));
   ASSERT_TRUE(sink.Contains(TMsgKind::Error));
   EXPECT_NE(sink.Messages.back().Text.find("64"), std::string::npos) << sink.Messages.back().Text;
+}
+
+namespace {
+
+// A version 2 route file with a stop for each script in the first passage,
+// each script the XML written inside the stop's "Script" element.
+std::string RouteWithScripts(const std::vector<std::string>& scripts) {
+  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<Route number=\"1\" name=\"R\" version=\"2\"><Passages><Passage><BusStops>";
+  for (std::size_t i = 0; i < scripts.size(); ++i)
+    s += "<BusStop id=\"0\" name=\"S" + std::to_string(i) +
+         "\" guid=\"{00000000-0000-0000-0000-00000000000" + std::to_string(i) + "}\"><Script>" +
+         scripts[i] + "</Script></BusStop>";
+  return s + "</BusStops></Passage></Passages></Route>";
+}
+
+std::vector<std::string> Scripts(const TRoute& r) {
+  std::vector<std::string> out;
+  for (int P = 0; P < r.PassageCount(); ++P)
+    for (int I = 0; I < r.GetBusStopCount(P); ++I) out.push_back(r.GetBusStopScript(P, I));
+  return out;
+}
+
+// Every stop's script given again as plain text, as a stop made in the
+// editor holds it: the route then prints each script from its text.
+void ScriptsAsText(TRoute& r) {
+  for (int P = 0; P < r.PassageCount(); ++P)
+    for (int I = 0; I < r.GetBusStopCount(P); ++I) {
+      TBusStop* s = r.GetBusStop(P, I);
+      const std::string text = s->GetScript();
+      s->SetScript(text);
+    }
+}
+
+// The file's bytes, or the message that refused them.
+std::string SavedOrError(const TRoute& r) {
+  try {
+    return r.SaveToBytes();
+  } catch (const std::exception& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+// The long Cyrillic route of the round-trip test above, as file bytes.
+std::string LongCyrillicRoute() {
+  TRoute r;
+  r.SetName("Железнодорожный вокзал - Северный микрорайон"_cp);
+  const std::string phrase = "Следующая остановка № 12 «Площадь Победы» • пересадка — €, ™ "_cp;
+  for (int i = 0; i < 12; ++i) {
+    std::string text;
+    for (int k = 0; k < 40 + 23 * i; ++k) text += phrase;
+    auto stop = NamedStop("Остановка "_cp + std::to_string(i));
+    stop->SetScript("<TabloScripts><Fonts/><Events><Event n=\"0\"><Board n=\"0\"><Block effect=\"5\">"
+                    "<Text>" + text + "</Text></Block></Board></Event></Events></TabloScripts>");
+    r.InsertBusStop(i % 2, i / 2, std::move(stop));
+  }
+  return r.SaveToBytes();
+}
+
+}  // namespace
+
+TEST(RouteFile, ScriptsReadFromTheFileAreTheTextsAndSaveAsTheTextsWould) {
+  // Stops read from a file keep their scripts in the parsed file until one
+  // is asked for. The same file with every script turned into text is the
+  // reference: the texts and the saved bytes must not differ. The odd
+  // scripts are those whose text reads back as another tree.
+  struct TCase {
+    const char* what;
+    std::string bytes;
+  };
+  std::vector<TCase> cases;
+  for (const char* name : {"Route1.bus", "Route12.bus", "Route3K.bus"}) {
+    std::ifstream in(SourceDir() / "examples" / "program" / "WorkDir" / name, std::ios::binary);
+    cases.push_back({name, std::string(std::istreambuf_iterator<char>(in), {})});
+    ASSERT_FALSE(cases.back().bytes.empty()) << name;
+  }
+  cases.push_back({"long Cyrillic scripts", LongCyrillicRoute()});
+  const std::pair<const char*, std::string> odd[] = {
+      {"CR in a text", "<TabloScripts><Text>a&#13;b</Text></TabloScripts>"},
+      {"blank text", "<TabloScripts><Text>&#32;&#9;</Text><Text>x</Text></TabloScripts>"},
+      {"empty text", "<TabloScripts><Text>&#0;</Text><Text>a&#0;b</Text></TabloScripts>"},
+      {"no code page form", "<TabloScripts><Text>Ω and 中</Text></TabloScripts>"},
+      {"broken UTF-8", "<TabloScripts><Text>\xFF\xC0\xAF \xE0\x80\x80 \x90\x81</Text></TabloScripts>"},
+      {"CDATA", "<TabloScripts><Text><![CDATA[a<b]]></Text></TabloScripts>"},
+      {"controls in values", "<TabloScripts><Text a=\"x&#9;y&#13;z&#10;\" b='\"'>t</Text></TabloScripts>"},
+      {"mixed content", "<TabloScripts><!-- c --><?pi x?> lead <B/> tail &amp; &lt;&gt;\"' </TabloScripts>"},
+      {"name without a form", "<TabloScripts><TΩ/></TabloScripts>"},  // the save is refused
+      {"blanks kept", "<TabloScripts>\n\t<Text>  Ёж  №  </Text>\n</TabloScripts>"},
+      {"text first", "text first<TabloScripts/>"},
+      {"two elements", "<A/><B/>"},
+      {"no script", ""},
+  };
+  for (const auto& [what, script] : odd) cases.push_back({what, RouteWithScripts({script, script})});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRouteFixture f;
+    f.dir.Write("r.bus", c.bytes);
+    auto kept = TRoute::CreateFromFile(f.dir.File("r.bus"), &f.db);
+    auto text = TRoute::CreateFromFile(f.dir.File("r.bus"), &f.db);
+    ASSERT_TRUE(kept && text);
+    ScriptsAsText(*text);
+    // Saved before any script is looked at, then after.
+    const std::string saved = SavedOrError(*text);
+    EXPECT_EQ(SavedOrError(*kept), saved);
+    EXPECT_EQ(Scripts(*kept), Scripts(*text));
+    EXPECT_EQ(SavedOrError(*kept), saved);
+  }
+}
+
+TEST(RouteFile, ScriptsKeptInTheFileYieldToEditsAndOutliveTheirRoute) {
+  TRouteFixture f;
+  f.dir.Write("r.bus", LongCyrillicRoute());
+  auto route = TRoute::CreateFromFile(f.dir.File("r.bus"), &f.db);
+  auto text = TRoute::CreateFromFile(f.dir.File("r.bus"), &f.db);
+  ASSERT_TRUE(route && text);
+  ScriptsAsText(*text);
+
+  // A script set after the load is the one read and written.
+  const std::string edited = "<TabloScripts><Events><Event n=\"1\">Новый</Event></Events></TabloScripts>"_cp;
+  route->SetBusStopScript(1, 2, edited);
+  text->SetBusStopScript(1, 2, edited);
+  EXPECT_EQ(route->GetBusStopScript(1, 2), edited);
+  EXPECT_EQ(route->SaveToBytes(), text->SaveToBytes());
+
+  // Copies of the stops keep their scripts once the route read from the
+  // file is gone.
+  TRoute copy, textCopy;
+  for (int P = 0; P < 2; ++P) {
+    copy.SetPassage(P, route->GetPassage(P));
+    textCopy.SetPassage(P, text->GetPassage(P));
+  }
+  auto stop = TBusStop::CreateCopy(*route->GetBusStop(0, 3));
+  route.reset();
+  EXPECT_EQ(copy.SaveToBytes(), textCopy.SaveToBytes());
+  EXPECT_EQ(Scripts(copy), Scripts(*text));
+  EXPECT_EQ(stop->GetScript(), text->GetBusStopScript(0, 3));
 }

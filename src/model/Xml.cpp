@@ -249,6 +249,13 @@ struct TUtf8Char {
   unsigned char len;
 };
 
+// A control character as the printer writes it: always two digits.
+inline char* PutControlRef(char* o, unsigned char c) {
+  const char digits[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
+  std::memcpy(o, digits, sizeof digits);
+  return o + sizeof digits;
+}
+
 // Puts the character's bytes at o (three are always stored) and returns
 // the end of them.
 inline char* PutUtf8(char* o, const TUtf8Char& u) {
@@ -297,9 +304,7 @@ char* PutAttrValue(char* o, std::string_view s) {
         case '<': e = "&lt;"; break;
         case '"': e = "&quot;"; break;
         default: {  // a control character, always as two digits
-          const char digits[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
-          std::memcpy(o, digits, sizeof digits);
-          o += sizeof digits;
+          o = PutControlRef(o, c);
           continue;
         }
       }
@@ -785,9 +790,7 @@ char* PutParsedValue(TScratch& scratch, char* o, const char* s, bool attr) {
       default: {
         if (c == '\r' && !attr) return nullptr;
         // A control character, always as two digits.
-        const char digits[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
-        std::memcpy(o, digits, sizeof digits);
-        o += sizeof digits;
+        o = PutControlRef(o, c);
         continue;
       }
     }

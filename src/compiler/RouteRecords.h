@@ -25,7 +25,7 @@
 // the database is as the last compile left it (loading it again would then
 // change nothing there).
 //
-// The file ("CompiledRoutes.inf" in the working folder, beside "Sounds.inf")
+// The file ("CompiledRoutes.inf" in the sound folder, beside "Sounds.inf")
 // is written whole (temporary file, flush, rename) only after a compile went
 // through and its indexes are on the disk; it is never the proof itself: a
 // route is passed over only when its folder and archive are found exactly as

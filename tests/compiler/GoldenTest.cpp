@@ -203,17 +203,28 @@ INSTANTIATE_TEST_SUITE_P(Sample, GoldenTest,
                            return n;
                          });
 
+// A copy of the sample program folder loaded for the colour format in
+// cache mode, with a sink that records every message.
+class TSampleInCacheMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeSample(progNative);
+    ASSERT_NO_FATAL_FAILURE(world.Load(fsys::ProgramPath(progNative), kDeviceColour, true));
+  }
+
+  TTempDir tmp;
+  fs::path progNative = tmp.Native() / "program";
+  TRecordingSink sink;
+  TSampleWorld world;
+};
+class SampleKilled : public TSampleInCacheMode {};
+class SampleWarm : public TSampleInCacheMode {};
+
 // A compile of the sample killed at points along its way, over an older
 // tree and over nothing: the medium never carries "data.nfo" unless whole,
 // and the next compile (a new run of the program, with a writer of its own)
 // makes the tree a clean compile makes, byte for byte.
-TEST(SampleKilled, NextCompileMakesTheWholeTree) {
-  TTempDir tmp;
-  fs::path progNative = tmp.Native() / "program";
-  MakeSample(progNative);
-  TRecordingSink sink;
-  TSampleWorld world;
-  ASSERT_NO_FATAL_FAILURE(world.Load(fsys::ProgramPath(progNative), kDeviceColour, true));
+TEST_F(SampleKilled, NextCompileMakesTheWholeTree) {
   auto compile = [&](const std::string& out, std::function<void(TCompiler&)> progress = {}) {
     TSmartDir writer;  // what a new run of the program starts with
     auto c = world.Compiler(out, &writer);
@@ -290,13 +301,7 @@ TEST(SampleKilled, NextCompileMakesTheWholeTree) {
 // compile left them. Each change below must make the routes it reaches
 // compile again: the tree is then the one a clean compile makes of the
 // changed sample, byte for byte.
-TEST(SampleWarm, WhatMakesARouteCompileAgain) {
-  TTempDir tmp;
-  fs::path progNative = tmp.Native() / "program";
-  MakeSample(progNative);
-  TRecordingSink sink;
-  TSampleWorld world;
-  ASSERT_NO_FATAL_FAILURE(world.Load(fsys::ProgramPath(progNative), kDeviceColour, true));
+TEST_F(SampleWarm, WhatMakesARouteCompileAgain) {
   const fs::path work = progNative / "WorkDir";
   auto compile = [&](const std::string& out) {
     TSmartDir writer;  // a new run of the program

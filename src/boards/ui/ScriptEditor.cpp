@@ -19,6 +19,7 @@
 #include "boards/ui/SavePrompt.h"
 #include "boards/ui/ScrollingDialogs.h"
 #include "boards/ui/StrTree.h"
+#include "boards/ui/UiSeams.h"
 #include "boards/ui/VisEdit.h"
 #include "boards/ui/VisStringWidget.h"
 #include "controls/ControlPaint.h"
@@ -382,8 +383,7 @@ void TfrmTabMain::ShowItemControls(std::int32_t effect) {
 }
 
 void TfrmTabMain::ShowPauseLabels() {
-  lblNum->setText(QString::number(-sbPause->Position()));
-  lblNum2->setText(QStringLiteral("%1").arg(-sbPause2->Position(), 2, 10, QLatin1Char('0')));
+  boardsui::ShowPause(lblNum, lblNum2, -sbPause->Position(), -sbPause2->Position());
 }
 
 // ---------------------------------------------------------------- tree
@@ -641,13 +641,10 @@ void TfrmTabMain::btnStopClick() { VisString->Stop(); }
 // ---------------------------------------------------------------- pause edits
 
 void TfrmTabMain::PauseEditExit(bool seconds) {
-  QLineEdit* edit = seconds ? edtPause : edtPause2;
-  if (!edit->isVisible()) return;
-  edit->hide();
-  (seconds ? lblNum : lblNum2)->show();
-  bool ok = false;
-  const int v = edit->text().toInt(&ok);
-  if (ok) (seconds ? sbPause : sbPause2)->SetPosition(-v);
+  if (seconds)
+    boardsui::EndPauseEdit(edtPause, sbPause, lblNum);
+  else
+    boardsui::EndPauseEdit(edtPause2, sbPause2, lblNum2);
 }
 
 void TfrmTabMain::ApplyPendingPause() {

@@ -7,6 +7,7 @@
 
 #include "boards/MyFont.h"
 #include "boards/ScriptService.h"
+#include "boards/ui/UiSeams.h"
 #include "controls/DialogService.h"
 #include "controls/QtString.h"
 #include "controls/Translation.h"
@@ -173,8 +174,7 @@ void TfrmBlockParams::Read(TBlockParams& params) const {
 
 void TfrmBlockParams::sbPauseChange() {
   if (!built_) return;
-  lblNum->setText(QString::number(-sbPause->Position()));
-  lblNum2->setText(QStringLiteral("%1").arg(-sbPause2->Position(), 2, 10, QLatin1Char('0')));
+  boardsui::ShowPause(lblNum, lblNum2, -sbPause->Position(), -sbPause2->Position());
   if (!sbPause->isVisible()) return;
   if (edtPause->isVisible()) sbPause->setFocus();
   if (edtPause2->isVisible()) sbPause2->setFocus();
@@ -194,17 +194,8 @@ void TfrmBlockParams::lblNum2DblClick() {
   edtPause2->setFocus();
 }
 
-void TfrmBlockParams::EditExit(QLineEdit* edit, TVisScrollBar* bar, TVisLabel* label) {
-  if (!edit->isVisible()) return;
-  edit->hide();
-  bool ok = false;
-  const int v = edit->text().toInt(&ok);
-  if (ok) bar->SetPosition(-v);
-  label->show();
-}
-
-void TfrmBlockParams::edtPauseExit() { EditExit(edtPause, sbPause, lblNum); }
-void TfrmBlockParams::edtPause2Exit() { EditExit(edtPause2, sbPause2, lblNum2); }
+void TfrmBlockParams::edtPauseExit() { boardsui::EndPauseEdit(edtPause, sbPause, lblNum); }
+void TfrmBlockParams::edtPause2Exit() { boardsui::EndPauseEdit(edtPause2, sbPause2, lblNum2); }
 
 bool TfrmBlockParams::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonDblClick) {

@@ -66,7 +66,6 @@ class TfrmBlockParams : public TFramedDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void EditExit(QLineEdit* edit, TVisScrollBar* bar, TVisLabel* label);
   bool built_ = false;
 };
 

@@ -164,10 +164,10 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   CharColorPreview1->setGeometry(876, 106, 110, 24);
 
   lblEff_ = label(QTr("Эффект"), QRect(476, 140, 200, 18));
-  vcEff = combo(QRect(476, 160, 250, 20), "vcEff");
+  vcEff = combo(QRect(476, 160, 238, 20), "vcEff");
   vcEff->SetDropDownCount(14);
-  lblSpeed_ = label(QTr("Скорость"), QRect(736, 140, 120, 18));
-  vcSpeed = combo(QRect(736, 160, 120, 20), "vcSpeed");
+  lblSpeed_ = label(QTr("Скорость"), QRect(722, 140, 138, 18));
+  vcSpeed = combo(QRect(722, 160, 138, 20), "vcSpeed");
   vcSpeed->SetItems(SpeedItems());
   lblAlign_ = label(QTr("Выравнивание"), QRect(866, 140, 120, 18));
   vcAlign = combo(QRect(866, 160, 120, 20), "vcAlign");

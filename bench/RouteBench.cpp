@@ -107,6 +107,13 @@ void BM_RouteSave(benchmark::State& state) {
     if (!r->SaveToFile(out)) state.SkipWithError("save failed");
 }
 
+// The save's bytes alone, without the write.
+void BM_RouteSaveBytes(benchmark::State& state) {
+  auto& f = Fixture();
+  auto r = TRoute::CreateFromFile(f.file, &f.db);
+  for (auto _ : state) benchmark::DoNotOptimize(r->SaveToBytes());
+}
+
 // The crash-safe write of the same bytes alone (temporary file, flushed to
 // the disk, renamed over the old one): what any save of the route costs.
 void BM_SafeWriteRoute(benchmark::State& state) {
@@ -121,5 +128,6 @@ void BM_SafeWriteRoute(benchmark::State& state) {
 BENCHMARK(BM_PugiParseRoute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RouteLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RouteSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteSaveBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SafeWriteRoute)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

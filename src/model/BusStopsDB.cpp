@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -209,6 +210,55 @@ struct TEntryValues {
   }
 };
 
+// True when p starts with the literal's bytes, compared a word at a time
+// (words that overlap where the length is no multiple of theirs).
+template <std::size_t N>
+inline bool SameBytes(const char* p, const char (&literal)[N]) {
+  constexpr std::size_t n = N - 1;
+  auto differ = [&]<class T>(T, std::size_t at) {
+    T a, b;
+    std::memcpy(&a, p + at, sizeof a);
+    std::memcpy(&b, literal + at, sizeof b);
+    return a ^ b;
+  };
+  if constexpr (n >= 8) {
+    std::uint64_t d = differ(std::uint64_t(), n - 8);
+    for (std::size_t at = 0; at + 8 < n; at += 8) d |= differ(std::uint64_t(), at);
+    return d == 0;
+  } else if constexpr (n >= 4) {
+    return (differ(std::uint32_t(), 0) | differ(std::uint32_t(), n - 4)) == 0;
+  } else if constexpr (n >= 2) {
+    return (differ(std::uint16_t(), 0) | differ(std::uint16_t(), n - 2)) == 0;
+  } else if constexpr (n == 1) {
+    return *p == literal[0];
+  } else {
+    return true;
+  }
+}
+
+// -1, 0 or 1 as a compares with b byte by byte (unsigned), looked at from
+// `from` on: the two agree before it as far as both go. In line, a word at a
+// time: sort keys are compared often and are a few dozen bytes each.
+inline int CompareBytes(std::string_view a, std::string_view b, std::size_t from) {
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t i = std::min(from, n);
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return x < y ? -1 : 1;
+    }
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 // True when the view holds exactly the literal (compared in line: these
 // are a few bytes each, looked at for every attribute of a large file).
 template <std::size_t N>
@@ -261,17 +311,19 @@ class TEntryBuilder {
     auto d = std::allocate_shared<TBusStopDescription>(allocator_, g ? *g : NewGuid());
     d->SetID(static_cast<std::uint16_t>(Int(v.id) & 0xFFFF));
     d->SetKey(v.key.data() ? VarTextToBool(Text(v.key)) : false);
+    // A new description's texts are empty: only the others are set.
+    d->SetName(0, Text(v.lang[0][0]));
+    AppendAnsiSortKey(keys, text_);
     for (int i = 0; i < kLangCount; ++i) {
-      d->SetName(i, Text(v.lang[0][i]));
-      if (i == 0) AppendAnsiSortKey(keys, text_);
-      d->SetSoundFile(i, Text(v.lang[1][i]));
+      if (i > 0 && !v.lang[0][i].empty()) d->SetName(i, Text(v.lang[0][i]));
+      if (!v.lang[1][i].empty()) d->SetSoundFile(i, Text(v.lang[1][i]));
     }
     for (int slot = 0; slot < v.pointCount; ++slot) {
       const TEntryValues::TPoint& f = v.points[slot];
       TBusStopCoord& p = *d->Points().GetPoint(slot);
       p.SetLon(f.x.data() ? Float(f.x) : 0);
       p.SetLat(f.y.data() ? Float(f.y) : 0);
-      p.SetComment(Text(f.value));
+      if (!f.value.empty()) p.SetComment(Text(f.value));
       p.SetSize(OleInt(f.size));
       p.SetExtraSize(OleInt(f.extraSize));
       p.SetAzimuth(OleInt(f.azimuth));
@@ -559,8 +611,7 @@ class TPlainReader {
   // The literal text next, passed over; false (and nothing passed) otherwise.
   template <std::size_t N>
   bool Lit(const char (&text)[N]) {
-    // (A comparison of a known length, which the compiler does a word at a time.)
-    if (static_cast<std::size_t>(end_ - p_) < N - 1 || std::memcmp(p_, text, N - 1) != 0) return false;
+    if (static_cast<std::size_t>(end_ - p_) < N - 1 || !SameBytes(p_, text)) return false;
     p_ += N - 1;
     return true;
   }
@@ -1429,19 +1480,45 @@ int TBusStopsDB::TakeIn(TLoaded& taken, bool& broken) {
     for (std::size_t k = 0; k < 16; ++k)
       e.head[k / 8] = (e.head[k / 8] << 8) | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0u);
   }
-  std::sort(sorted.begin(), sorted.end(), [&](const TSortEntry& a, const TSortEntry& b) {
-    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
-    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-    int c = keyOf(a.index).compare(keyOf(b.index));
-    return c != 0 ? c < 0 : a.index < b.index;
-  });
+  // First by the heads, a byte at a time from the last (each pass keeps the
+  // order of the one before, and a byte that every head shares takes none),
+  // then each run of equal heads by the whole keys.
+  constexpr int kHeadBytes = 16;
+  if (sorted.size() > 1) {
+    auto byteOf = [](const TSortEntry& e, int b) {
+      return static_cast<unsigned>(e.head[b / 8] >> (8 * (7 - b % 8))) & 0xFFu;
+    };
+    std::vector<std::array<std::uint32_t, 256>> count(kHeadBytes);
+    for (const TSortEntry& e : sorted)
+      for (int b = 0; b < kHeadBytes; ++b) ++count[b][byteOf(e, b)];
+    std::vector<TSortEntry> other(sorted.size());
+    for (int b = kHeadBytes - 1; b >= 0; --b) {
+      if (count[b][byteOf(sorted[0], b)] == sorted.size()) continue;
+      std::uint32_t at = 0;
+      for (std::uint32_t& c : count[b]) at += std::exchange(c, at);
+      for (const TSortEntry& e : sorted) other[count[b][byteOf(e, b)]++] = e;
+      sorted.swap(other);
+    }
+  }
+  auto sameHead = [](const TSortEntry& a, const TSortEntry& b) {
+    return a.head[0] == b.head[0] && a.head[1] == b.head[1];
+  };
+  for (std::size_t k = 0; k < sorted.size();) {
+    std::size_t end = k + 1;
+    while (end < sorted.size() && sameHead(sorted[end], sorted[k])) ++end;
+    if (end - k > 1)
+      std::sort(sorted.begin() + k, sorted.begin() + end, [&](const TSortEntry& a, const TSortEntry& b) {
+        int c = CompareBytes(keyOf(a.index), keyOf(b.index), kHeadBytes);
+        return c != 0 ? c < 0 : a.index < b.index;
+      });
+    k = end;
+  }
   std::vector<int> order(loaded.size());
   for (std::size_t k = 0; k < sorted.size(); ++k) order[k] = static_cast<int>(sorted[k].index);
   std::vector<int> leader(loaded.size());
   for (std::size_t k = 0; k < order.size(); ++k) {
-    bool first = k == 0 || sorted[k].head[0] != sorted[k - 1].head[0] ||
-                 sorted[k].head[1] != sorted[k - 1].head[1] ||
-                 keyOf(order[k]) != keyOf(order[k - 1]);
+    bool first = k == 0 || !sameHead(sorted[k], sorted[k - 1]) ||
+                 CompareBytes(keyOf(order[k]), keyOf(order[k - 1]), kHeadBytes) != 0;
     leader[order[k]] = first ? order[k] : leader[order[k - 1]];
   }
   std::vector<bool> used(65536, false);

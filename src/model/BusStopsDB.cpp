@@ -809,6 +809,47 @@ namespace {
 // The most bytes PutFloatText puts.
 constexpr std::size_t kFloatMost = 32;
 
+// The form most values take (coordinates with a few decimals) found
+// without the general conversion below, or nullptr: the fewest decimals k
+// for which the nearest number of k decimals reads back as v, written with
+// them. That number is the one the general conversion finds: of at most
+// fifteen digits, numbers of k decimals lie further apart than the values
+// that read back as v, so no other one of as few digits does. (It reads
+// back as v when dividing its digits by 10^k gives v: the division rounds
+// correctly, as reading does.)
+char* PutShortDecimal(char* o, double v) {
+  const double a = std::fabs(v);
+  if (!(a >= 1e-3 && a < 1e14)) return nullptr;
+  for (int k = 0;; ++k) {
+    const double t = a * kPow10[k];
+    if (t >= 1e15) return nullptr;
+    const double c = std::floor(t + 0.5);
+    // (t is within two units in its last place of the number sought, when
+    // there is one: nearer than t / 10^15.)
+    if (std::fabs(t - c) > t * 1e-15 || c / kPow10[k] != a) continue;
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(c)).ptr;
+    const int n = static_cast<int>(end - digits);
+    if (v < 0) *o++ = '-';
+    if (n <= k) {
+      *o++ = '0';
+      *o++ = '.';
+      std::memset(o, '0', static_cast<std::size_t>(k - n));
+      o += k - n;
+      std::memcpy(o, digits, static_cast<std::size_t>(n));
+      return o + n;
+    }
+    std::memcpy(o, digits, static_cast<std::size_t>(n - k));
+    o += n - k;
+    if (k > 0) {
+      *o++ = '.';
+      std::memcpy(o, digits + n - k, static_cast<std::size_t>(k));
+      o += k;
+    }
+    return o;
+  }
+}
+
 // val::FloatToStr(v) put at o, from one conversion: the shortest form that
 // reads back exactly, when it has at most fifteen significant digits (the
 // closest decimal of that many digits, which is the one FloatToStr's search
@@ -827,6 +868,7 @@ char* PutFloatText(char* o, double v) {
     *o++ = '0';
     return o;
   }
+  if (char* end = PutShortDecimal(o, v)) return end;
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
   int count = 0;
@@ -1056,9 +1098,12 @@ class TDbWriter {
   static std::string Text(std::int32_t lastId, const std::vector<TBusStopDescriptionPtr>& items) {
     std::string out;
     AppendHead(out, lastId, items.empty());
-    // Room for entries of the usual size, made once; more when they need it.
+    // Memory for entries of the usual size taken at once, and made into room
+    // a stretch at a time just before it is written (the zeros resizing puts
+    // there are still at hand when the text goes over them).
     std::size_t used = out.size();
-    out.resize(used + items.size() * 560 + 4096);
+    out.reserve(used + items.size() * 560 + 4096);
+    constexpr std::size_t kStretch = 1 << 17;
     for (std::size_t i = 0; i < items.size(); ++i) {
       // The entries lie in memory in the order they were made, not by name:
       // the next ones are fetched while this one is written.
@@ -1069,7 +1114,7 @@ class TDbWriter {
       }
       const TBusStopDescription& d = *items[i];
       const std::size_t bound = EntryBound(d);
-      if (out.size() - used < bound) out.resize(std::max(out.size() * 2, used + bound));
+      if (out.size() - used < bound) out.resize(used + std::max(bound, kStretch));
       used = static_cast<std::size_t>(PutEntry(out.data() + used, d) - out.data());
     }
     out.resize(used);
@@ -1656,6 +1701,8 @@ bool TBusStopsDB::Load() {
   return true;
 }
 
+std::string TBusStopsDB::SaveToBytes() const { return TDbWriter::Text(LastID, items_); }
+
 bool TBusStopsDB::Save() {
   if (loadFailed_) {
     ShowError(TrFormat(Tr("Файл базы данных остановок \"%s\" не удалось прочитать, поэтому он не "
@@ -1674,7 +1721,7 @@ bool TBusStopsDB::Save() {
       return false;
     backupDone_ = true;
   }
-  std::string text = TDbWriter::Text(LastID, items_);
+  std::string text = SaveToBytes();
   std::string dir = fsys::ExtractFileDir(FileName);
   if (!dir.empty() && !fsys::DirectoryExists(dir)) fsys::ForceDirectories(dir);
   if (!fsys::WriteFileAtomic(FileName, text, &error)) {

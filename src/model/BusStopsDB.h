@@ -37,6 +37,8 @@ class TBusStopsDB {
   // could not be read; over a file read only in part a copy of it is kept
   // first as "<name>.bak".
   bool Save();
+  // The file's text as Save writes it.
+  std::string SaveToBytes() const;
 
   int Count() const { return static_cast<int>(items_.size()); }
   // Entry i; std::out_of_range outside the range.

@@ -933,8 +933,8 @@ namespace {
 // What each code page 1251 byte of an attribute value becomes in the file:
 // its UTF-8 form, or, for control characters, "&", "<" and the double quote,
 // the reference pugixml escapes it with (control characters always with two
-// digits). Up to six bytes, put by one copy of eight.
-// The count is kept in the last of the eight.
+// digits). Up to six bytes, put by one copy of eight, the last of which
+// holds their count.
 struct alignas(8) TOutChar {
   char b[8];
 };
@@ -1059,18 +1059,18 @@ char* PutGuid(char* o, const TGUID& g) {
   return o;
 }
 
-// Writes the file's text directly, byte for byte as pugixml prints the
-// document the database stands for (tab indents, " />" closing an element
-// without children, attribute values as xml::SetAttr stores them and
-// pugixml escapes them), without building that document first. The text is
-// made a piece at a time (the head, each entry, the tail), each piece put
-// through a pointer into room made for it beforehand.
 // Asks for the memory of an object of the given size to be fetched ahead.
 inline void Prefetch(const void* p, std::size_t size) {
   const char* c = static_cast<const char*>(p);
   for (std::size_t k = 0; k < size; k += 64) __builtin_prefetch(c + k);
 }
 
+// Writes the file's text directly, byte for byte as pugixml prints the
+// document the database stands for (tab indents, " />" closing an element
+// without children, attribute values as xml::SetAttr stores them and
+// pugixml escapes them), without building that document first. The text is
+// made a piece at a time (the head, each entry, the tail), each piece put
+// through a pointer into room made for it beforehand.
 class TDbWriter {
  public:
   // The declaration and the root's start tag (closed at once when the
@@ -1190,10 +1190,6 @@ class TDbWriter {
     return Put(o, "\t</BusStopDesc>\n");
   }
 };
-
-}  // namespace
-
-namespace {
 
 // Orders the pointers by the address each holds: a byte of the address at a
 // time from the lowest, passing over the bytes that all of them share.

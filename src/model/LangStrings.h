@@ -25,6 +25,8 @@ class TLangStrings {
   int Count() const { return kLangCount; }
   // Empty outside 0..2.
   std::string GetStr(int i) const;
+  // The text of language i, which lies in 0..2, without a copy.
+  const std::string& Str(int i) const { return s_[i]; }
   // Ignored outside 0..2.
   void SetStr(int i, const std::string& s);
   // Takes the source's string for each language whose own string is empty.

@@ -423,8 +423,9 @@ void TBusStop::Write(xml::TWriter& w) const {
   }
   w.Close();
   w.Open("Script");
-  // Straight from the file's tree when it gives the bytes the text would.
-  if (!scriptNode_ || !w.CopyAsCp1251Text(scriptNode_)) {
+  // Straight from the file's bytes, or else from its tree, when they give
+  // the bytes the text would.
+  if (!scriptNode_ || !(w.CopyPrinted(*scriptDoc_, scriptNode_) || w.CopyAsCp1251Text(scriptNode_))) {
     const std::string& script = GetScript();
     std::string error;
     if (!script.empty() && !w.CopyCp1251(script, &error))

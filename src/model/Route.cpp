@@ -65,10 +65,11 @@ void TRoute::TakeContentFrom(TRoute& other) {
 bool TRoute::LoadFromFile(const std::string& fileName, TBusStopsDB* db) {
   // The stops keep their scripts in the parsed file: it lives as long as
   // one of them (or a copy of one) still holds its script there.
-  auto parsed = std::make_shared<pugi::xml_document>();
-  pugi::xml_document& doc = *parsed;
+  // Its bytes are kept too: a script saved unchanged is copied from them.
+  auto parsed = std::make_shared<xml::TParsedFile>();
+  pugi::xml_document& doc = parsed->doc;
   std::string error;
-  if (!xml::LoadFile(fileName, doc, &error)) {
+  if (!xml::LoadFile(fileName, doc, &error, &parsed->text)) {
     ShowError(TrFormat(Tr("Не удалось прочитать файл маршрута \"%s\": %s"), {fileName, error}));
     return false;
   }

@@ -66,34 +66,65 @@ const TCp1251Chars& Cp1251Chars() {
   return chars;
 }
 
-// Runs of indentation compared in one piece.
-constexpr std::size_t kMaxIndent = 512;
-struct TFill {
-  std::array<char, kMaxIndent> tabs, blanks;
-  constexpr TFill() : tabs(), blanks() {
-    for (std::size_t i = 0; i < kMaxIndent; ++i) {
-      tabs[i] = '\t';
-      blanks[i] = ' ';
-    }
-  }
-};
-constexpr TFill kFill;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Steps over plain bytes of a value: 0x20 to 0x7F other than '&', '<' and
-// `also` ('"' in attribute values, '>' in texts).
+// Whether the n bytes from p (all before end) are `fill`.
+inline bool Filled(const char* p, const char* end, std::size_t n, char fill) {
+#ifdef __SSE2__
+  const __m128i f = _mm_set1_epi8(fill);
+  for (; n >= 16; n -= 16, p += 16)
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), f)) != 0xFFFF)
+      return false;
+  if (n > 0 && end - p >= 16) {
+    const auto same = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), f)));
+    return (~same & ((1u << n) - 1)) == 0;
+  }
+#else
+  (void)end;
+#endif
+  for (; n > 0; --n, ++p)
+    if (*p != fill) return false;
+  return true;
+}
+
+#ifdef __SSE2__
+// Bytes of v from lo to hi (unsigned).
+inline __m128i InRange(__m128i v, unsigned char lo, unsigned char hi) {
+  return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(lo))), v),
+                       _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(hi))), v));
+}
+#endif
+
+// Steps over plain bytes of a value from s (the start of a character):
+// 0x20 to 0x7F other than '&', '<' and `also` ('"' in attribute values, '>'
+// in texts), and the Russian letters from U+0410 to U+044F, which code page
+// 1251 has. Stops at the start of a character.
 inline const char* SkipPlain(const char* s, const char* end, char also) {
 #ifdef __SSE2__
   const __m128i space = _mm_set1_epi8(0x20), amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'),
-                other = _mm_set1_epi8(also);
-  while (end - s >= 16) {
+                other = _mm_set1_epi8(also), d0 = _mm_set1_epi8(static_cast<char>(0xD0)),
+                d1 = _mm_set1_epi8(static_cast<char>(0xD1));
+  while (end - s > 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     // Signed: the bytes from 0x80 on are below the blank too.
-    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, amp)),
-                                      _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, other)));
-    if (const int mask = _mm_movemask_epi8(stop)) return s + __builtin_ctz(static_cast<unsigned>(mask));
-    s += 16;
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, amp)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, other)));
+    int bad = _mm_movemask_epi8(special);
+    if (bad == 0) {
+      s += 16;
+      continue;
+    }
+    // "А" to "п" are 0xD0 0x90 to 0xD0 0xBF, "р" to "я" 0xD1 0x80 to 0xD1 0x8F:
+    // a lead byte so followed, and the byte after such a lead.
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 1));
+    const __m128i lead = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, d0), InRange(next, 0x90, 0xBF)),
+                                      _mm_and_si128(_mm_cmpeq_epi8(v, d1), InRange(next, 0x80, 0x8F)));
+    const int leads = _mm_movemask_epi8(lead);
+    bad &= ~(leads | (leads << 1));
+    if (bad) return s + __builtin_ctz(static_cast<unsigned>(bad));
+    // A letter cut at the end is taken with the next sixteen.
+    s += (leads & 0x8000) ? 15 : 16;
   }
 #endif
   const unsigned char bit = also == '"' ? kInAttr : kInText;
@@ -181,13 +212,8 @@ std::size_t PrintedElementEnd(std::string_view text, std::size_t start, std::str
                               std::size_t depth) {
   if (indent.empty() || indent.size() > 2 || indent.find_first_not_of(indent[0]) != std::string_view::npos)
     return 0;
-  const char* fill;
-  if (indent[0] == '\t')
-    fill = kFill.tabs.data();
-  else if (indent[0] == ' ')
-    fill = kFill.blanks.data();
-  else
-    return 0;
+  const char fill = indent[0];
+  if (fill != '\t' && fill != ' ') return 0;
   const std::size_t unit = indent.size();
   const char* const begin = text.data();
   const char* const end = begin + text.size();
@@ -235,15 +261,14 @@ std::size_t PrintedElementEnd(std::string_view text, std::size_t start, std::str
     for (;;) {
       if (!afterText) {
         const std::size_t outer = (depth + level - 1) * unit;  // the end tag's indentation
-        if (outer + unit > kMaxIndent) return 0;
         bool endTag = false;
         if (static_cast<std::size_t>(end - s) > outer + unit + 2 && *s == '\n' &&
-            std::memcmp(s + 1, fill, outer) == 0) {
+            Filled(s + 1, end, outer, fill)) {
           const char* q = s + 1 + outer;
           if (q[0] == '<' && q[1] == '/') {
             s = q;
             endTag = true;
-          } else if (std::memcmp(q, fill, unit) == 0 && q[unit] == '<' && q[unit + 1] != '/') {
+          } else if (q[0] == fill && q[unit - 1] == fill && q[unit] == '<' && q[unit + 1] != '/') {
             s = q + unit;
             break;  // a child's start tag
           }

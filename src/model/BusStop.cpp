@@ -441,7 +441,7 @@ void TBusStop::Write(xml::TWriter& w) const {
     w.Attr("azimuth", GetAzimuth());
     w.Close();
   }
-  w.ValueList("VideoPlayList", "Item", std::views::iota(0, video_.Count()),
+  w.ValueList("VideoPlayList", "Item", xml::TIndices{video_.Count()},
               [&](int i) { return video_.GetItem(i)->GetText(); });
   w.ValueList("Messages", "Message", messages_, [](const std::string& m) -> std::string_view { return m; });
   w.Close();

@@ -180,7 +180,7 @@ std::string TRoute::SaveToBytes() const {
   for (const auto& p : passages_) p->Write(w);
   w.Close();
   w.ValueList("Messages", "Message", messages_, [](const std::string& m) -> std::string_view { return m; });
-  w.ValueList("VideoPlayList", "Item", std::views::iota(0, video_.Count()),
+  w.ValueList("VideoPlayList", "Item", xml::TIndices{video_.Count()},
               [&](int i) { return video_.GetItem(i)->GetText(); });
   w.Open("Colors");
   w.Close();

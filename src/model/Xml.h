@@ -128,4 +128,21 @@ class TWriter {
   bool inStartTag_ = false;
 };
 
+// The indices 0 to n - 1 as a range for ValueList (std::views::iota does not
+// build with every compiler the fuzzing build uses).
+struct TIndices {
+  struct TIterator {
+    int i;
+    int operator*() const { return i; }
+    TIterator& operator++() {
+      ++i;
+      return *this;
+    }
+    bool operator!=(const TIterator& other) const { return i != other.i; }
+  };
+  int n;
+  TIterator begin() const { return {0}; }
+  TIterator end() const { return {n > 0 ? n : 0}; }
+};
+
 }  // namespace xml

@@ -202,6 +202,18 @@ const char* PrintedValue(const char* s, const char* end) {
 inline const char* PlainName(const char* s, const char* end) {
   if (s >= end || !(kNameByte[static_cast<unsigned char>(*s)] & 1)) return nullptr;
   ++s;
+#ifdef __SSE2__
+  if (end - s >= 16) {
+    // Letters, digits, '_', ':', '.' and '-'.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i letter = InRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+    const __m128i mark = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), InRange(v, '-', ':'));
+    const __m128i name = _mm_or_si128(_mm_or_si128(letter, mark), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    const auto other = static_cast<unsigned>(~_mm_movemask_epi8(name));
+    if (other & 0xFFFF) return s + __builtin_ctz(other);
+    s += 16;
+  }
+#endif
   while (s < end && (kNameByte[static_cast<unsigned char>(*s)] & 2)) ++s;
   return s;
 }

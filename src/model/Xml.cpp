@@ -183,7 +183,8 @@ bool LoadFile(std::string_view path, pugi::xml_document& doc, std::string* error
     if (data) pugi::get_memory_deallocation_function()(data);
     return ok;
   }
-  // The usual file: parsed where it was read to, without a copy.
+  // The usual file: parsed where it was read to (copied only for a caller
+  // that keeps the bytes).
   if (bom) std::memmove(data, data + bom, size - bom);
   if (text) text->assign(data, size - bom);
   doc.reset();

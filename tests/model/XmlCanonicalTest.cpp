@@ -170,10 +170,16 @@ TEST(XmlCanonical, ScriptsInTheProgramsOwnFilesAreTakenAsTheyStand) {
   }
 }
 
-TEST(XmlCanonical, FilesConvertedBeforeParsingKeepNoBytes) {
+TEST(XmlCanonical, OnlyElementsParsedFromTheKeptBytesAreTaken) {
   TTempDir dir;
-  dir.Write("old.xml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a><b /></a>");
   xml::TParsedFile file;
+  // An element added after the parse has no place in the bytes.
+  dir.Write("new.xml", "<a>\n\t<b />\n</a>");
+  ASSERT_TRUE(xml::LoadFile(dir.File("new.xml"), file.doc, nullptr, &file.text));
+  EXPECT_EQ(xml::PrintedBytes(file, file.doc.child("a").child("b"), "\t", 1), "<b />");
+  EXPECT_TRUE(xml::PrintedBytes(file, file.doc.child("a").append_child("c"), "\t", 1).empty());
+  // A file converted before the parse keeps no bytes.
+  dir.Write("old.xml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a><b /></a>");
   file.text = "left over";
   ASSERT_TRUE(xml::LoadFile(dir.File("old.xml"), file.doc, nullptr, &file.text));
   EXPECT_TRUE(file.text.empty());

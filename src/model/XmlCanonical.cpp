@@ -115,6 +115,9 @@ inline const char* SkipPlain(const char* s, const char* end, char also) {
       s += 16;
       continue;
     }
+    // The usual stop: an ASCII byte with none from 0x80 on before it.
+    const int first = __builtin_ctz(static_cast<unsigned>(bad));
+    if (!((_mm_movemask_epi8(v) >> first) & 1)) return s + first;
     // "А" to "п" are 0xD0 0x90 to 0xD0 0xBF, "р" to "я" 0xD1 0x80 to 0xD1 0x8F:
     // a lead byte so followed, and the byte after such a lead.
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 1));

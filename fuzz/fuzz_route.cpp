@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 #include "model/BusStopsDB.h"
 #include "model/Route.h"
+#include "model/XmlCanonical.h"
 
 namespace {
 
@@ -38,6 +39,17 @@ bool FindsEntryWhenReadBack(const TRoute& r, const TBusStopsDB& db) {
       if (!db.FindByGuid(d->GetGuid(), index) && db.FindByName(d->GetName(0), index)) return true;
     }
   return false;
+}
+
+constexpr std::string_view kSaveFailed = "save failed: ";
+
+// The saved bytes, or the message that refused the save.
+std::string SavedOrError(const TRoute& r) {
+  try {
+    return r.SaveToBytes();
+  } catch (const std::exception& e) {
+    return std::string(kSaveFailed) + e.what();
+  }
 }
 
 void Walk(const TRoute& r) {
@@ -77,13 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Walk(route);
-  std::string saved;
-  try {
-    saved = route.SaveToBytes();
-  } catch (const std::exception&) {
-    // A stop script that is not XML fails the save with a message; nothing more to walk.
-    return 0;
-  }
+  // Scripts are copied from the file's bytes where those are what the
+  // printer writes: printed from the parsed file, the route saves the same
+  // (or fails the same).
+  std::string saved = SavedOrError(route);
+  xml::SetPrintedBytesReuse(false);
+  const std::string printed = SavedOrError(route);
+  xml::SetPrintedBytesReuse(true);
+  FuzzShowDiff(printed, saved);
+  FUZZ_CHECK(saved == printed, "scripts copied from the file save otherwise than printed");
+  // A stop script that is not XML fails the save with a message; nothing more to walk.
+  if (saved.starts_with(kSaveFailed)) return 0;
   // The scripts are printed straight from the parsed file where that gives
   // the bytes their texts give: with every script given again as text, the
   // route saves the same.

@@ -86,6 +86,12 @@ void RouteSeeds() {
     r.GetExtSounds(P).AddText("%0.\\ext.mp3");
   }
   Seed("fuzz_route", "v2.bus", r.SaveToBytes());
+  // Scripts with every form a save copies from the file's bytes as they stand.
+  r.SetBusStopScript(0, 0, "<TabloScripts><Fonts><Font Name=\"Стандартный 8x8\" Number=\"0\" /></Fonts><Events>"
+                           "<Event n=\"0\" v=\"&amp;&lt;&quot;>'&#9;&#1;\"><Board n=\"1\"><Text>Остановка № 5 • "
+                           "&amp; &lt; &gt; \"' Ёё</Text><Empty /></Board>lead<B />tail</Event></Events></TabloScripts>"_cp);
+  r.SetBusStopScript(1, 1, "<TabloScripts><Text>line\n\tnext&#1;</Text><E a=\"\" /></TabloScripts>");
+  Seed("fuzz_route", "v2-scripts.bus", r.SaveToBytes());
   // The older versions are read only; these are typed as those files look.
   Seed("fuzz_route", "v1.bus", R"(<?xml version="1.0" encoding="UTF-8"?>
 <Route number="7" name="Ring" version="1" Color0="1" Color1="2">

@@ -423,8 +423,9 @@ void TBusStop::Write(xml::TWriter& w) const {
   }
   w.Close();
   w.Open("Script");
-  // Straight from the file's tree when it gives the bytes the text would.
-  if (!scriptNode_ || !w.CopyAsCp1251Text(scriptNode_)) {
+  // Straight from the file's bytes, or else from its tree, when they give
+  // the bytes the text would.
+  if (!scriptNode_ || !(w.CopyPrinted(*scriptDoc_, scriptNode_) || w.CopyAsCp1251Text(scriptNode_))) {
     const std::string& script = GetScript();
     std::string error;
     if (!script.empty() && !w.CopyCp1251(script, &error))
@@ -440,7 +441,7 @@ void TBusStop::Write(xml::TWriter& w) const {
     w.Attr("azimuth", GetAzimuth());
     w.Close();
   }
-  w.ValueList("VideoPlayList", "Item", std::views::iota(0, video_.Count()),
+  w.ValueList("VideoPlayList", "Item", xml::TIndices{video_.Count()},
               [&](int i) { return video_.GetItem(i)->GetText(); });
   w.ValueList("Messages", "Message", messages_, [](const std::string& m) -> std::string_view { return m; });
   w.Close();

@@ -16,6 +16,7 @@
 #include "model/BusStopDescription.h"
 #include "model/PlayList.h"
 #include "model/VideoPlayList.h"
+#include "model/XmlCanonical.h"
 
 class TBusStopsDB;
 
@@ -35,9 +36,9 @@ struct TGoogleData {
 // over, and the like), shown once by the reader's caller.
 using TLoadNotes = std::vector<std::string>;
 
-// A route file's parsed document, kept for as long as a stop read from it
-// still holds its board script as an element there.
-using TParsedRoute = std::shared_ptr<const pugi::xml_document>;
+// A route file's parsed document and bytes, kept for as long as a stop read
+// from it still holds its board script as an element there.
+using TParsedRoute = std::shared_ptr<const xml::TParsedFile>;
 
 // Finds descriptions of a stop database by GUID while a route is read, with
 // the database's own search (the first match in its order). The first few

@@ -65,10 +65,11 @@ void TRoute::TakeContentFrom(TRoute& other) {
 bool TRoute::LoadFromFile(const std::string& fileName, TBusStopsDB* db) {
   // The stops keep their scripts in the parsed file: it lives as long as
   // one of them (or a copy of one) still holds its script there.
-  auto parsed = std::make_shared<pugi::xml_document>();
-  pugi::xml_document& doc = *parsed;
+  // Its bytes are kept too: a script saved unchanged is copied from them.
+  auto parsed = std::make_shared<xml::TParsedFile>();
+  pugi::xml_document& doc = parsed->doc;
   std::string error;
-  if (!xml::LoadFile(fileName, doc, &error)) {
+  if (!xml::LoadFile(fileName, doc, &error, &parsed->text)) {
     ShowError(TrFormat(Tr("Не удалось прочитать файл маршрута \"%s\": %s"), {fileName, error}));
     return false;
   }
@@ -179,7 +180,7 @@ std::string TRoute::SaveToBytes() const {
   for (const auto& p : passages_) p->Write(w);
   w.Close();
   w.ValueList("Messages", "Message", messages_, [](const std::string& m) -> std::string_view { return m; });
-  w.ValueList("VideoPlayList", "Item", std::views::iota(0, video_.Count()),
+  w.ValueList("VideoPlayList", "Item", xml::TIndices{video_.Count()},
               [&](int i) { return video_.GetItem(i)->GetText(); });
   w.Open("Colors");
   w.Close();

@@ -11,6 +11,7 @@
 #include "model/FileSys.h"
 #include "model/LocaleText.h"
 #include "model/Values.h"
+#include "model/XmlCanonical.h"
 
 namespace xml {
 
@@ -163,7 +164,8 @@ bool LoadBytes(std::string_view bytes, pugi::xml_document& doc, std::string* err
   return Parse(doc, bytes, error);
 }
 
-bool LoadFile(std::string_view path, pugi::xml_document& doc, std::string* error) {
+bool LoadFile(std::string_view path, pugi::xml_document& doc, std::string* error, std::string* text) {
+  if (text) text->clear();
   char* data = nullptr;
   std::size_t size = 0;
   if (!fsys::ReadFileBuffer(path, pugi::get_memory_allocation_function(),
@@ -181,8 +183,10 @@ bool LoadFile(std::string_view path, pugi::xml_document& doc, std::string* error
     if (data) pugi::get_memory_deallocation_function()(data);
     return ok;
   }
-  // The usual file: parsed where it was read to, without a copy.
+  // The usual file: parsed where it was read to (copied only for a caller
+  // that keeps the bytes).
   if (bom) std::memmove(data, data + bom, size - bom);
+  if (text) text->assign(data, size - bom);
   doc.reset();
   return Parse(doc, std::string_view(data, size - bom), error, data);
 }
@@ -899,6 +903,15 @@ bool TWriter::CopyAsCp1251Text(const pugi::xml_node& element) {
   out_.resize(start);
   inStartTag_ = inStartTag;
   return false;
+}
+
+bool TWriter::CopyPrinted(const TParsedFile& file, const pugi::xml_node& element) {
+  const std::string_view bytes = PrintedBytes(file, element, indent_, open_.size());
+  if (bytes.empty()) return false;
+  StartChild();
+  Indent();
+  out_.append(bytes);
+  return true;
 }
 
 bool TWriter::CopyCp1251(std::string_view text, std::string* error) {

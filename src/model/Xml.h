@@ -15,6 +15,8 @@ namespace xml {
 
 enum class TIndent { Tab, TwoBlanks };
 
+struct TParsedFile;
+
 // The deepest nesting of elements a file may have. The program's deepest
 // files (a route holding board scripts with nested boards) stay far below;
 // a deeper file is refused on load, as writing it indented would take space
@@ -25,8 +27,12 @@ inline constexpr int kMaxDepth = 64;
 bool WithinDepth(const pugi::xml_node& root, std::string* error = nullptr);
 
 // Reads and parses a file. False, with *error set, when the file cannot be
-// read or is not well-formed XML.
-bool LoadFile(std::string_view path, pugi::xml_document& doc, std::string* error = nullptr);
+// read or is not well-formed XML. With text given, the UTF-8 bytes parsed
+// are copied there before the parse (which overwrites them), so that the
+// offsets of the nodes point into it; it is left empty when the file had
+// to be converted first.
+bool LoadFile(std::string_view path, pugi::xml_document& doc, std::string* error = nullptr,
+              std::string* text = nullptr);
 // Parses UTF-8 bytes, or bytes in the encoding their declaration names.
 bool LoadBytes(std::string_view bytes, pugi::xml_document& doc, std::string* error = nullptr);
 // Parses XML held as code page 1251 text in memory (sub-trees kept in the model).
@@ -105,6 +111,10 @@ class TWriter {
   // character the code page lacks, a text of white space only or holding a
   // carriage return, a node other than an element or a text.
   bool CopyAsCp1251Text(const pugi::xml_node& element);
+  // What CopyAsCp1251Text prints for an element of a parsed file, copied
+  // from the file's bytes when they are already those (PrintedBytes); false,
+  // with nothing printed, when they are not.
+  bool CopyPrinted(const TParsedFile& file, const pugi::xml_node& element);
   // The file bytes, once every element is closed.
   std::string Finish();
 
@@ -116,6 +126,23 @@ class TWriter {
   std::vector<const char*> open_;
   std::string_view indent_;
   bool inStartTag_ = false;
+};
+
+// The indices 0 to n - 1 as a range for ValueList (std::views::iota does not
+// build with every compiler the fuzzing build uses).
+struct TIndices {
+  struct TIterator {
+    int i;
+    int operator*() const { return i; }
+    TIterator& operator++() {
+      ++i;
+      return *this;
+    }
+    bool operator!=(const TIterator& other) const { return i != other.i; }
+  };
+  int n;
+  TIterator begin() const { return {0}; }
+  TIterator end() const { return {n > 0 ? n : 0}; }
 };
 
 }  // namespace xml

@@ -10,6 +10,8 @@
 #include "model/Encoding.h"
 #include "model/Route.h"
 #include "model/SoundTemplate.h"
+#include "model/Xml.h"
+#include "model/XmlCanonical.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -498,4 +500,109 @@ TEST(RouteFile, ScriptsKeptInTheFileYieldToEditsAndOutliveTheirRoute) {
   EXPECT_EQ(copy.SaveToBytes(), textCopy.SaveToBytes());
   EXPECT_EQ(Scripts(copy), Scripts(*text));
   EXPECT_EQ(stop->GetScript(), text->GetBusStopScript(0, 3));
+}
+
+namespace {
+
+// The route of the file read, then saved with the scripts copied from the
+// file's bytes where that is allowed, and saved again with every script
+// printed from the parsed file: the two results (the bytes, the message that
+// refused the save, or "not read").
+std::pair<std::string, std::string> SavedWithAndWithoutFileBytes(TRouteFixture& f, const std::string& bytes) {
+  f.dir.Write("r.bus", bytes);
+  auto r = TRoute::CreateFromFile(f.dir.File("r.bus"), &f.db);
+  if (!r) return {"not read", "not read"};
+  const std::string with = SavedOrError(*r);
+  xml::SetPrintedBytesReuse(false);
+  const std::string without = SavedOrError(*r);
+  xml::SetPrintedBytesReuse(true);
+  return {with, without};
+}
+
+}  // namespace
+
+TEST(RouteFile, ScriptsCopiedFromTheFileSaveAsTheirTreesPrint) {
+  std::vector<std::pair<std::string, std::string>> cases;
+  for (const char* name : {"Route1.bus", "Route12.bus", "Route3K.bus"}) {
+    std::ifstream in(SourceDir() / "examples" / "program" / "WorkDir" / name, std::ios::binary);
+    cases.push_back({name, std::string(std::istreambuf_iterator<char>(in), {})});
+  }
+  cases.push_back({"long Cyrillic scripts", LongCyrillicRoute()});
+  const std::pair<const char*, std::string> odd[] = {
+      {"CR in a text", "<TabloScripts><Text>a&#13;b</Text></TabloScripts>"},
+      {"blank text", "<TabloScripts><Text>&#32;&#9;</Text><Text>x</Text></TabloScripts>"},
+      {"empty text", "<TabloScripts><Text>&#0;</Text><Text>a&#0;b</Text></TabloScripts>"},
+      {"no code page form", "<TabloScripts><Text>Ω and 中</Text></TabloScripts>"},
+      {"broken UTF-8", "<TabloScripts><Text>\xFF\xC0\xAF \xE0\x80\x80 \x90\x81</Text></TabloScripts>"},
+      {"CDATA", "<TabloScripts><Text><![CDATA[a<b]]></Text></TabloScripts>"},
+      {"controls in values", "<TabloScripts><Text a=\"x&#9;y&#13;z&#10;\" b='\"'>t</Text></TabloScripts>"},
+      {"mixed content", "<TabloScripts><!-- c --><?pi x?> lead <B/> tail &amp; &lt;&gt;\"' </TabloScripts>"},
+      {"name without a form", "<TabloScripts><TΩ/></TabloScripts>"},
+      {"blanks kept", "<TabloScripts>\n\t<Text>  Ёж  №  </Text>\n</TabloScripts>"},
+      {"text first", "text first<TabloScripts/>"},
+      {"two elements", "<A/><B/>"},
+  };
+  TRouteFixture f;
+  for (const auto& [what, script] : odd) {
+    cases.push_back({what, RouteWithScripts({script, script})});
+    // And as the program writes it back.
+    std::string again = SavedWithAndWithoutFileBytes(f, cases.back().second).second;
+    if (again.starts_with("<?xml")) cases.push_back({what + std::string(", written again"), again});
+  }
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    const auto [with, without] = SavedWithAndWithoutFileBytes(f, bytes);
+    EXPECT_EQ(with, without);
+  }
+}
+
+TEST(RouteFile, ChangedScriptBytesSaveAsTheirTreesPrint) {
+  // A script with every form the copy takes, written by the program; then
+  // each byte of its stop's "Script" element changed in turn, and the forms
+  // the copy must not take put in everywhere.
+  TRouteFixture f;
+  TRoute r;
+  auto stop = NamedStop("Остановка"_cp);
+  stop->SetScript(
+      "<TabloScripts><Fonts><Font Name=\"Стандартный 8x8\" Number=\"0\" /></Fonts><Events>"
+      "<Event n=\"0\" v=\"&amp;&lt;&quot;>'&#9;\"><Board n=\"1\"><Text>Остановка № 5 • &amp; &lt; &gt; \"'"
+      "</Text><Empty /></Board>lead<B />tail</Event></Events></TabloScripts>"_cp);
+  r.InsertBusStop(0, 0, std::move(stop));
+  const std::string base = r.SaveToBytes();
+  const std::size_t from = base.find("<Script>"), to = base.find("</Script>") + 9;
+  ASSERT_NE(base.find("&#09;"), std::string::npos);
+  {
+    // The copy takes the script as written.
+    f.dir.Write("base.bus", base);
+    xml::TParsedFile file;
+    ASSERT_TRUE(xml::LoadFile(f.dir.File("base.bus"), file.doc, nullptr, &file.text));
+    pugi::xml_node script = file.doc.select_node("//Script").node().first_child();
+    EXPECT_FALSE(xml::PrintedBytes(file, script, "\t", 6).empty());
+  }
+  auto check = [&](const std::string& bytes, const std::string& what) {
+    const auto [with, without] = SavedWithAndWithoutFileBytes(f, bytes);
+    EXPECT_EQ(with, without) << what;
+    return !testing::Test::HasFailure();
+  };
+  ASSERT_TRUE(check(base, "as written"));
+  const char changes[] = {'<', '>', '&', '"', '\'', '/', '=', ' ', '\t', '\n', '\r', 'x', '#',
+                          ';', '\0', '\x7F', '\x80', '\xD0', '\xFF', '1'};
+  const std::string inserts[] = {"<!-- c -->", "<![CDATA[x]]>", "<?pi x?>", "'", "&apos;", "&quot;",
+                                 "&gt;", "&#13;", "&#09;", "&#10;", "&#32;", "&#00;", "&#x41;", "\r",
+                                 "\r\n", " ", "\t", "\n", "Ω", "\xFF", "<X></X>", "<X />", "<Щ />", "x"};
+  const std::size_t nc = std::size(changes), ni = std::size(inserts);
+  for (std::size_t at = from; at < to; ++at) {
+    for (std::size_t k : {at, at * 7 + 3, at * 5 + 1, at * 3 + 2}) {
+      std::string changed = base;
+      changed[at] = changes[k % nc];
+      if (changed != base && !check(changed, "byte " + std::to_string(at) + " as " +
+                                                 std::to_string(static_cast<int>(changes[k % nc]))))
+        return;
+    }
+    for (std::size_t k : {at, at * 7 + 3}) {
+      std::string changed = base;
+      changed.insert(at, inserts[k % ni]);
+      if (!check(changed, "\"" + inserts[k % ni] + "\" at " + std::to_string(at))) return;
+    }
+  }
 }

@@ -414,6 +414,13 @@ TWriter::TWriter(TIndent indent) : indent_(indent == TIndent::Tab ? "\t" : "  ")
   out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 }
 
+TWriter::TWriter(TIndent indent, std::function<void(std::string_view)> spill, std::size_t chunk)
+    : spill_(std::move(spill)), chunk_(chunk), indent_(indent == TIndent::Tab ? "\t" : "  ") {
+  // Held up to a chunk and the element that passes it.
+  out_.reserve(chunk + chunk / 4 + 4096);
+  out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+}
+
 void TWriter::Indent() { AppendIndent(out_, indent_, open_.size()); }
 
 void TWriter::StartChild() {
@@ -425,6 +432,12 @@ void TWriter::StartChild() {
 }
 
 void TWriter::Open(const char* name) {
+  // Between two calls nothing written is taken back (the copies that fail
+  // take back only their own bytes), so all that is held is final here.
+  if (out_.size() >= chunk_ && spill_) {
+    spill_(out_);
+    out_.clear();
+  }
   StartChild();
   Indent();
   out_ += '<';
@@ -920,7 +933,7 @@ bool TWriter::CopyCp1251(std::string_view text, std::string* error) {
 std::string TWriter::Finish() {
   while (!open_.empty()) Close();
   out_ += '\n';
-  g_lastWritten = out_.size();
+  if (!spill_) g_lastWritten = out_.size();
   return std::move(out_);
 }
 

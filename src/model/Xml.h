@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,11 @@ class TWriter {
  public:
   // Starts with the declaration.
   explicit TWriter(TIndent indent);
+  // As above, and the text is handed on as it is made: once chunk bytes or
+  // more are held, they go to spill before the next element is opened (what
+  // is held then is final), and Finish returns only the rest. An exception
+  // of spill stops the writing.
+  TWriter(TIndent indent, std::function<void(std::string_view)> spill, std::size_t chunk);
   // A new element in the innermost open one (or the root); attributes follow.
   void Open(const char* name);
   // An attribute of the element just opened, before its first child; the
@@ -105,7 +111,7 @@ class TWriter {
   // character the code page lacks, a text of white space only or holding a
   // carriage return, a node other than an element or a text.
   bool CopyAsCp1251Text(const pugi::xml_node& element);
-  // The file bytes, once every element is closed.
+  // The file bytes (those not yet spilled), once every element is closed.
   std::string Finish();
 
  private:
@@ -113,6 +119,8 @@ class TWriter {
   void Indent();
 
   std::string out_;
+  std::function<void(std::string_view)> spill_;
+  std::size_t chunk_ = static_cast<std::size_t>(-1);  // never reached without spill_
   std::vector<const char*> open_;
   std::string_view indent_;
   bool inStartTag_ = false;

@@ -819,9 +819,18 @@ namespace {
 // document the database stands for (tab indents, " />" closing an element
 // without children, attribute values as xml::SetAttr stores them and
 // pugixml escapes them), without building that document first.
+// The part of the file's text handed to the disk at a time while saving.
+constexpr std::size_t kSaveChunk = 256 * 1024;
+
 class TDbWriter {
  public:
-  explicit TDbWriter(std::size_t entries) { out_.reserve(entries * 560 + 128); }
+  // With part set, the text is handed to it between entries, about chunk
+  // bytes at a time, and Text returns the rest.
+  explicit TDbWriter(std::size_t entries, const fsys::TWritePart* part = nullptr, std::size_t chunk = 0)
+      : part_(part), chunk_(chunk) {
+    const std::size_t whole = entries * 560 + 128;
+    out_.reserve(part ? std::min(whole, chunk + chunk / 4) : whole);
+  }
 
   std::string Text(std::int32_t lastId, const std::vector<TBusStopDescriptionPtr>& items) {
     out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BusStopsDB version=\"2\" LastID=\"";
@@ -831,7 +840,13 @@ class TDbWriter {
       return std::move(out_);
     }
     out_ += "\">\n";
-    for (const auto& d : items) Entry(*d);
+    for (const auto& d : items) {
+      Entry(*d);
+      if (part_ && out_.size() >= chunk_) {
+        (*part_)(out_);
+        out_.clear();
+      }
+    }
     out_ += "</BusStopsDB>\n";
     return std::move(out_);
   }
@@ -972,6 +987,8 @@ class TDbWriter {
   }
 
   std::string out_;
+  const fsys::TWritePart* part_;
+  std::size_t chunk_;
 };
 
 }  // namespace
@@ -1451,10 +1468,13 @@ bool TBusStopsDB::Save() {
       return false;
     backupDone_ = true;
   }
-  std::string text = TDbWriter(items_.size()).Text(LastID, items_);
   std::string dir = fsys::ExtractFileDir(FileName);
   if (!dir.empty() && !fsys::DirectoryExists(dir)) fsys::ForceDirectories(dir);
-  if (!fsys::WriteFileAtomic(FileName, text, &error)) {
+  // Written as it is made, so that the disk works while the rest is printed.
+  auto make = [this](const fsys::TWritePart& part) {
+    return TDbWriter(items_.size(), &part, kSaveChunk).Text(LastID, items_);
+  };
+  if (!fsys::WriteFileSafely(fsys::NativePath(FileName), FileName, make, fsys::TSafeFileOptions{}, &error)) {
     ShowError(TrFormat(Tr("Не удалось записать базу данных остановок: %s"), {error}));
     return false;
   }

@@ -411,7 +411,7 @@ void TBusStop::Write(xml::TWriter& w) const {
   w.Open("BusStop");
   w.Attr("id", static_cast<int>(description_->GetID()));
   w.Attr("name", description_->GetName(0));
-  w.Attr("guid", description_->GuidText());
+  w.Attr("guid", GuidToText(description_->GetGuid()).View());
   w.Open("Events");
   for (int i = 0; i < kEventCount; ++i) {
     const TPlayList& list = *events_.GetPlayList(i);
@@ -440,8 +440,12 @@ void TBusStop::Write(xml::TWriter& w) const {
     w.Attr("azimuth", GetAzimuth());
     w.Close();
   }
-  w.ValueList("VideoPlayList", "Item", std::views::iota(0, video_.Count()),
-              [&](int i) { return video_.GetItem(i)->GetText(); });
+  std::string line;  // one buffer for every line
+  w.ValueList("VideoPlayList", "Item", std::views::iota(0, video_.Count()), [&](int i) -> std::string_view {
+    line.clear();
+    video_.GetItem(i)->AppendText(line);
+    return line;
+  });
   w.ValueList("Messages", "Message", messages_, [](const std::string& m) -> std::string_view { return m; });
   w.Close();
 }

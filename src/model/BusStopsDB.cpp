@@ -752,66 +752,7 @@ TBusStopDescriptionPtr ReadEntryV1(const pugi::xml_node& e) {
 
 }  // namespace
 
-// val::FloatToStr(v) appended to out, from one conversion: the shortest
-// form that reads back exactly, when it has at most fifteen significant
-// digits (the closest decimal of that many digits, which is the one
-// FloatToStr's search finds first), else the value rounded to fifteen.
-void AppendFloatText(std::string& out, double v) {
-  if (std::isnan(v)) {
-    out += "NAN";
-    return;
-  }
-  if (std::isinf(v)) {
-    out += v > 0 ? "INF" : "-INF";
-    return;
-  }
-  if (v == 0) {
-    out += '0';
-    return;
-  }
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  int count = 0;
-  for (const char* c = buf; c < r.ptr && *c != 'e'; ++c) count += *c >= '0' && *c <= '9';
-  if (count > 15) r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
-  // Sign, digits and exponent of "-d.ddde+xx".
-  const char* p = buf;
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  char digits[20];
-  int prec = 0;
-  for (; p < r.ptr && *p != 'e'; ++p)
-    if (*p != '.') digits[prec++] = *p;
-  int exp10 = 0;
-  std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exp10);
-  if (negative) out += '-';
-  if (exp10 < -4 || exp10 >= 15) {
-    // "1.5E-7", "1E20": no plus sign, no leading zeros in the exponent.
-    out += digits[0];
-    if (prec > 1) {
-      out += '.';
-      out.append(digits + 1, prec - 1);
-    }
-    out += 'E';
-    char e[8];
-    out.append(e, std::to_chars(e, e + sizeof e, exp10).ptr);
-    return;
-  }
-  if (exp10 < 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-exp10 - 1), '0');
-    out.append(digits, prec);
-    return;
-  }
-  // exp10 + 1 digits before the point, zeros where the digits run out.
-  const int whole = exp10 + 1;
-  out.append(digits, std::min(prec, whole));
-  if (prec < whole) out.append(static_cast<std::size_t>(whole - prec), '0');
-  if (prec > whole) {
-    out += '.';
-    out.append(digits + whole, prec - whole);
-  }
-}
+void AppendFloatText(std::string& out, double v) { val::AppendFloatStr(out, v); }
 
 namespace {
 
@@ -952,7 +893,7 @@ class TDbWriter {
     out_ += "\t<BusStopDesc";
     IntAttr("id", d.GetID());
     if (d.GetKey()) Attr("key", val::BoolToStr(true));
-    Attr("guid", d.GuidText());
+    Attr("guid", GuidToText(d.GetGuid()).View());
     out_ += ">\n";
     LangTexts("Name", d.Names());
     LangTexts("SoundFile", d.SoundFiles());

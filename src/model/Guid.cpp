@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "model/Assert.h"
 
@@ -37,7 +38,7 @@ constexpr int kBytePos[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31
 
 }  // namespace
 
-std::string GuidToString(const TGUID& g) {
+TGuidText GuidToText(const TGUID& g) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::uint8_t bytes[16] = {
       static_cast<std::uint8_t>(g.D1 >> 24), static_cast<std::uint8_t>(g.D1 >> 16),
@@ -46,15 +47,18 @@ std::string GuidToString(const TGUID& g) {
       static_cast<std::uint8_t>(g.D3 >> 8),  static_cast<std::uint8_t>(g.D3)};
   for (int i = 0; i < 8; ++i) bytes[8 + i] = g.D4[i];
   // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
-  std::string s(38, '-');
-  s.front() = '{';
-  s.back() = '}';
+  TGuidText t;
+  std::memset(t.text, '-', sizeof t.text);
+  t.text[0] = '{';
+  t.text[37] = '}';
   for (int n = 0; n < 16; ++n) {
-    s[kBytePos[n]] = kDigits[bytes[n] >> 4];
-    s[kBytePos[n] + 1] = kDigits[bytes[n] & 0x0F];
+    t.text[kBytePos[n]] = kDigits[bytes[n] >> 4];
+    t.text[kBytePos[n] + 1] = kDigits[bytes[n] & 0x0F];
   }
-  return s;
+  return t;
 }
+
+std::string GuidToString(const TGUID& g) { return std::string(GuidToText(g).View()); }
 
 std::optional<TGUID> StringToGuid(std::string_view s) {
   if (s.size() != 38 || s[0] != '{' || s[37] != '}' || s[9] != '-' || s[14] != '-' ||

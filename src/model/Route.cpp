@@ -181,8 +181,12 @@ void TRoute::Write(xml::TWriter& w) const {
   for (const auto& p : passages_) p->Write(w);
   w.Close();
   w.ValueList("Messages", "Message", messages_, [](const std::string& m) -> std::string_view { return m; });
-  w.ValueList("VideoPlayList", "Item", std::views::iota(0, video_.Count()),
-              [&](int i) { return video_.GetItem(i)->GetText(); });
+  std::string line;  // one buffer for every line
+  w.ValueList("VideoPlayList", "Item", std::views::iota(0, video_.Count()), [&](int i) -> std::string_view {
+    line.clear();
+    video_.GetItem(i)->AppendText(line);
+    return line;
+  });
   w.Open("Colors");
   w.Close();
   w.Close();

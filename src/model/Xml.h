@@ -116,7 +116,12 @@ class TWriter {
 
  private:
   void StartChild();
-  void Indent();
+  // Room for most bytes more at the end of the text, and their start; the
+  // text is then cut back to end with Shrink.
+  char* Grow(std::size_t most);
+  void Shrink(const char* end);
+  // depth times the indentation unit at o; the end of it.
+  char* PutIndent(char* o, std::size_t depth) const;
 
   std::string out_;
   std::function<void(std::string_view)> spill_;

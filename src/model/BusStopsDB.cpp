@@ -865,7 +865,7 @@ class TDbWriter {
   void LangTexts(const char* name, const TLangStrings& texts) {
     bool any = false;
     for (int i = 0; i < kLangCount; ++i) {
-      const std::string text = texts.GetStr(i);
+      const std::string_view text = texts.StrView(i);
       if (text.empty()) continue;
       if (!any) {
         out_ += "\t\t<";

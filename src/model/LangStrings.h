@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 constexpr int kLangCount = 3;
 
@@ -25,6 +26,10 @@ class TLangStrings {
   int Count() const { return kLangCount; }
   // Empty outside 0..2.
   std::string GetStr(int i) const;
+  // GetStr without a copy.
+  std::string_view StrView(int i) const {
+    return i >= 0 && i < kLangCount ? std::string_view(s_[i]) : std::string_view();
+  }
   // Ignored outside 0..2.
   void SetStr(int i, const std::string& s);
   // Takes the source's string for each language whose own string is empty.

@@ -472,26 +472,43 @@ const std::array<unsigned char, 256>& AttrValueLengths() {
   return table;
 }
 
+// Bytes an attribute value holds as they are written: ASCII but the
+// control characters and what is escaped.
+constexpr std::array<bool, 256> kPlainAttr = [] {
+  std::array<bool, 256> t{};
+  for (int c = 32; c < 128; ++c) t[c] = !kAttrEscape[c];
+  return t;
+}();
+
 }  // namespace
 
 void TWriter::Attr(const char* name, std::string_view cp1251) {
-  // The value's length as written, up to a zero byte (cut there, as SetAttr cuts it).
-  const auto& lengths = AttrValueLengths();
-  std::size_t size = 0, n = 0;
-  for (; n < cp1251.size(); ++n) {
-    const unsigned char len = lengths[static_cast<unsigned char>(cp1251[n])];
-    if (len == 0) break;
-    size += len;
-  }
+  // Room for the value as it is when every byte stays as it is (the usual
+  // value: ASCII without anything to escape).
   const std::size_t nameLength = std::strlen(name);
-  // A character is stored three bytes wide (PutUtf8): room for two more.
-  char* o = Grow(nameLength + 4 + size + 2);
+  char* o = Grow(nameLength + 4 + cp1251.size());
   *o++ = ' ';
   std::memcpy(o, name, nameLength);
   o += nameLength;
   *o++ = '=';
   *o++ = '"';
-  o = PutAttrValue(o, cp1251.substr(0, n));
+  std::size_t i = 0;
+  for (; i < cp1251.size() && kPlainAttr[static_cast<unsigned char>(cp1251[i])]; ++i) o[i] = cp1251[i];
+  o += i;
+  if (i < cp1251.size()) {
+    // The rest as written, up to a zero byte (cut there, as SetAttr cuts it).
+    const auto& lengths = AttrValueLengths();
+    std::size_t size = 0, n = i;
+    for (; n < cp1251.size(); ++n) {
+      const unsigned char len = lengths[static_cast<unsigned char>(cp1251[n])];
+      if (len == 0) break;
+      size += len;
+    }
+    // A character is stored three bytes wide (PutUtf8): room for two more.
+    const std::size_t at = static_cast<std::size_t>(o - out_.data());
+    out_.resize(at + size + 1 + 2);
+    o = PutAttrValue(out_.data() + at, cp1251.substr(i, n - i));
+  }
   *o++ = '"';
   Shrink(o);
 }

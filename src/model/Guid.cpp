@@ -38,8 +38,15 @@ constexpr int kBytePos[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31
 
 }  // namespace
 
+// The two upper-case hex digits of each byte.
+constexpr auto kHexPairs = [] {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::array<std::array<char, 2>, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = {kDigits[b >> 4], kDigits[b & 0x0F]};
+  return t;
+}();
+
 TGuidText GuidToText(const TGUID& g) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::uint8_t bytes[16] = {
       static_cast<std::uint8_t>(g.D1 >> 24), static_cast<std::uint8_t>(g.D1 >> 16),
       static_cast<std::uint8_t>(g.D1 >> 8),  static_cast<std::uint8_t>(g.D1),
@@ -48,13 +55,10 @@ TGuidText GuidToText(const TGUID& g) {
   for (int i = 0; i < 8; ++i) bytes[8 + i] = g.D4[i];
   // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
   TGuidText t;
-  std::memset(t.text, '-', sizeof t.text);
   t.text[0] = '{';
+  t.text[9] = t.text[14] = t.text[19] = t.text[24] = '-';
   t.text[37] = '}';
-  for (int n = 0; n < 16; ++n) {
-    t.text[kBytePos[n]] = kDigits[bytes[n] >> 4];
-    t.text[kBytePos[n] + 1] = kDigits[bytes[n] & 0x0F];
-  }
+  for (int n = 0; n < 16; ++n) std::memcpy(t.text + kBytePos[n], kHexPairs[bytes[n]].data(), 2);
   return t;
 }
 

@@ -448,7 +448,7 @@ void TWriter::Open(const char* name) {
   *o++ = '<';
   std::memcpy(o, name, length);
   Shrink(o + length);
-  open_.push_back(name);
+  open_.emplace_back(name, length);
   inStartTag_ = true;
 }
 
@@ -529,21 +529,20 @@ void TWriter::AttrFloat(const char* name, double value) {
 }
 
 void TWriter::Close() {
-  const char* name = open_.back();
+  const std::string_view name = open_.back();
   open_.pop_back();
   if (inStartTag_) {
     out_ += " />";
     inStartTag_ = false;
     return;
   }
-  const std::size_t length = std::strlen(name);
-  char* o = Grow(4 + open_.size() * indent_.size() + length);
+  char* o = Grow(4 + open_.size() * indent_.size() + name.size());
   *o++ = '\n';
   o = PutIndent(o, open_.size());
   *o++ = '<';
   *o++ = '/';
-  std::memcpy(o, name, length);
-  o[length] = '>';
+  std::memcpy(o, name.data(), name.size());
+  o[name.size()] = '>';
 }
 
 void TWriter::Copy(const pugi::xml_node& node) {

@@ -126,7 +126,7 @@ class TWriter {
   std::string out_;
   std::function<void(std::string_view)> spill_;
   std::size_t chunk_ = static_cast<std::size_t>(-1);  // never reached without spill_
-  std::vector<const char*> open_;
+  std::vector<std::string_view> open_;  // the names of the open elements
   std::string_view indent_;
   bool inStartTag_ = false;
 };

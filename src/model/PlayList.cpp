@@ -103,10 +103,11 @@ void TPlaylistItem::AppendText(std::string& out) const {
     case TPlaylistItemKind::Invalid:
       return;
     default:
-      // Both are one digit: a placeholder's kind, and its language as read.
+      // A placeholder's kind and its language are one digit each (the
+      // language as read from its one digit).
       out += '%';
-      out += val::IntToStr(static_cast<int>(kind_));
-      out += val::IntToStr(language_);
+      out += static_cast<char>('0' + static_cast<int>(kind_));
+      out += static_cast<char>('0' + language_);
   }
 }
 

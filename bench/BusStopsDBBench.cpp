@@ -113,10 +113,27 @@ void BM_StopDbLoadAndSave(benchmark::State& state) {
   }
 }
 
+// The texts alone, without reading or writing a file: pugixml's print of
+// the parsed document and the database's own text.
+void BM_PugiSaveBytes(benchmark::State& state) {
+  auto& f = Fixture();
+  pugi::xml_document doc;
+  doc.load_buffer(f.bytes.data(), f.bytes.size());
+  for (auto _ : state) benchmark::DoNotOptimize(xml::SaveToBytes(doc, xml::TIndent::Tab));
+}
+
+void BM_StopDbSaveBytes(benchmark::State& state) {
+  auto& f = Fixture();
+  TBusStopsDB db(f.file);
+  for (auto _ : state) benchmark::DoNotOptimize(db.SaveToBytes());
+}
+
 }  // namespace
 
 BENCHMARK(BM_PugiParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugiParseAndSaveFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StopDbLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StopDbLoadAndSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugiSaveBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StopDbSaveBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

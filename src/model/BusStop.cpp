@@ -410,7 +410,7 @@ void TBusStop::Write(xml::TWriter& w) const {
   if (!description_) throw EAssertion("BusStop", "TBusStop:  Description = nil");
   w.Open("BusStop");
   w.Attr("id", static_cast<int>(description_->GetID()));
-  w.Attr("name", description_->Names().StrView(0));
+  w.Attr("name", description_->Names().Str(0));
   w.Attr("guid", GuidToText(description_->GetGuid()).View());
   w.Open("Events");
   for (int i = 0; i < kEventCount; ++i) {

@@ -5,6 +5,8 @@
 #endif
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -17,6 +19,7 @@
 #include <set>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "model/Assert.h"
 #include "model/Encoding.h"
@@ -207,6 +210,55 @@ struct TEntryValues {
   }
 };
 
+// True when p starts with the literal's bytes, compared a word at a time
+// (words that overlap where the length is no multiple of theirs).
+template <std::size_t N>
+inline bool SameBytes(const char* p, const char (&literal)[N]) {
+  constexpr std::size_t n = N - 1;
+  auto differ = [&]<class T>(T, std::size_t at) {
+    T a, b;
+    std::memcpy(&a, p + at, sizeof a);
+    std::memcpy(&b, literal + at, sizeof b);
+    return a ^ b;
+  };
+  if constexpr (n >= 8) {
+    std::uint64_t d = differ(std::uint64_t(), n - 8);
+    for (std::size_t at = 0; at + 8 < n; at += 8) d |= differ(std::uint64_t(), at);
+    return d == 0;
+  } else if constexpr (n >= 4) {
+    return (differ(std::uint32_t(), 0) | differ(std::uint32_t(), n - 4)) == 0;
+  } else if constexpr (n >= 2) {
+    return (differ(std::uint16_t(), 0) | differ(std::uint16_t(), n - 2)) == 0;
+  } else if constexpr (n == 1) {
+    return *p == literal[0];
+  } else {
+    return true;
+  }
+}
+
+// -1, 0 or 1 as a compares with b byte by byte (unsigned), looked at from
+// `from` on: the two agree before it as far as both go. In line, a word at a
+// time: sort keys are compared often and are a few dozen bytes each.
+inline int CompareBytes(std::string_view a, std::string_view b, std::size_t from) {
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t i = std::min(from, n);
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return x < y ? -1 : 1;
+    }
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 // True when the view holds exactly the literal (compared in line: these
 // are a few bytes each, looked at for every attribute of a large file).
 template <std::size_t N>
@@ -259,17 +311,19 @@ class TEntryBuilder {
     auto d = std::allocate_shared<TBusStopDescription>(allocator_, g ? *g : NewGuid());
     d->SetID(static_cast<std::uint16_t>(Int(v.id) & 0xFFFF));
     d->SetKey(v.key.data() ? VarTextToBool(Text(v.key)) : false);
+    // A new description's texts are empty: only the others are set.
+    d->SetName(0, Text(v.lang[0][0]));
+    AppendAnsiSortKey(keys, text_);
     for (int i = 0; i < kLangCount; ++i) {
-      d->SetName(i, Text(v.lang[0][i]));
-      if (i == 0) AppendAnsiSortKey(keys, text_);
-      d->SetSoundFile(i, Text(v.lang[1][i]));
+      if (i > 0 && !v.lang[0][i].empty()) d->SetName(i, Text(v.lang[0][i]));
+      if (!v.lang[1][i].empty()) d->SetSoundFile(i, Text(v.lang[1][i]));
     }
     for (int slot = 0; slot < v.pointCount; ++slot) {
       const TEntryValues::TPoint& f = v.points[slot];
       TBusStopCoord& p = *d->Points().GetPoint(slot);
       p.SetLon(f.x.data() ? Float(f.x) : 0);
       p.SetLat(f.y.data() ? Float(f.y) : 0);
-      p.SetComment(Text(f.value));
+      if (!f.value.empty()) p.SetComment(Text(f.value));
       p.SetSize(OleInt(f.size));
       p.SetExtraSize(OleInt(f.extraSize));
       p.SetAzimuth(OleInt(f.azimuth));
@@ -557,9 +611,7 @@ class TPlainReader {
   // The literal text next, passed over; false (and nothing passed) otherwise.
   template <std::size_t N>
   bool Lit(const char (&text)[N]) {
-    if (static_cast<std::size_t>(end_ - p_) < N - 1) return false;
-    for (std::size_t i = 0; i < N - 1; ++i)
-      if (p_[i] != text[i]) return false;
+    if (static_cast<std::size_t>(end_ - p_) < N - 1 || !SameBytes(p_, text)) return false;
     p_ += N - 1;
     return true;
   }
@@ -752,152 +804,255 @@ TBusStopDescriptionPtr ReadEntryV1(const pugi::xml_node& e) {
 
 }  // namespace
 
+// The part of the file's text handed to the disk at a time while saving.
+constexpr std::size_t kSaveChunk = 256 * 1024;
+
+// The most bytes val::PutFloatStr puts.
+constexpr std::size_t kFloatMost = val::kFloatStrMost;
+
 void AppendFloatText(std::string& out, double v) { val::AppendFloatStr(out, v); }
 
 namespace {
 
+// What each code page 1251 byte of an attribute value becomes in the file:
+// its UTF-8 form, or, for control characters, "&", "<" and the double quote,
+// the reference pugixml escapes it with (control characters always with two
+// digits). Up to six bytes, put by one copy of eight, the last of which
+// holds their count.
+struct alignas(8) TOutChar {
+  char b[8];
+};
+
+const std::array<TOutChar, 256> kOutChars = [] {
+  std::array<TOutChar, 256> t{};
+  auto set = [&](int c, std::string_view text) {
+    std::memcpy(t[c].b, text.data(), text.size());
+    t[c].b[7] = static_cast<char>(text.size());
+  };
+  for (int c = 0; c < 256; ++c) {
+    if (c < 32) {
+      const char ref[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
+      set(c, std::string_view(ref, sizeof ref));
+    } else if (c == '&') {
+      set(c, "&amp;");
+    } else if (c == '<') {
+      set(c, "&lt;");
+    } else if (c == '"') {
+      set(c, "&quot;");
+    } else {
+      const char ch = static_cast<char>(c);
+      set(c, enc::ToUtf8(std::string_view(&ch, 1)));
+    }
+  }
+  return t;
+}();
+
+// The most bytes one byte of a value becomes, and the bytes past the end a
+// value's putting may write over.
+constexpr std::size_t kCharMost = 6, kSlack = 8;
+
+// The literal's bytes at o; yields their end.
+template <std::size_t N>
+inline char* Put(char* o, const char (&literal)[N]) {
+  std::memcpy(o, literal, N - 1);
+  return o + N - 1;
+}
+
+inline char* PutInt(char* o, long long v) { return std::to_chars(o, o + 24, v).ptr; }
+
+// A value's text as the file holds it (UTF-8, escaped as by kOutChars), cut
+// at a zero byte as xml::SetAttr cuts it. At most kCharMost bytes for each
+// byte of the text, and up to kSlack bytes after the end are written over.
+char* PutValue(char* o, std::string_view cp1251) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  const char* p = cp1251.data();
+  const char* const end = p + cp1251.size();
+  // One byte through the table; false at a zero byte, where the value ends.
+  auto one = [&](unsigned char c) {
+    if (c == 0) return false;
+    const TOutChar& t = kOutChars[c];
+    std::memcpy(o, t.b, 8);
+    o += t.b[7];
+    return true;
+  };
+  while (end - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    // Eight bytes that need no more than copying are copied at once; else
+    // each of them goes through the table.
+    if (!((w & kHigh) | ((w - kOnes * 0x20) & ~w & kHigh) | hasZero(w ^ (kOnes * '"')) |
+          hasZero(w ^ (kOnes * '<')) | hasZero(w ^ (kOnes * '&')))) {
+      std::memcpy(o, &w, 8);
+      o += 8;
+    } else {
+      for (int k = 0; k < 8; ++k)
+        if (!one(static_cast<unsigned char>(p[k]))) return o;
+    }
+    p += 8;
+  }
+  for (; p < end; ++p)
+    if (!one(static_cast<unsigned char>(*p))) return o;
+  return o;
+}
+
+// name="value" with a space before it (name given with its ' ' and '="').
+template <std::size_t N>
+inline char* PutAttr(char* o, const char (&lead)[N], std::string_view cp1251) {
+  o = PutValue(Put(o, lead), cp1251);
+  *o++ = '"';
+  return o;
+}
+
+template <std::size_t N>
+inline char* PutIntAttr(char* o, const char (&lead)[N], long long v) {
+  o = PutInt(Put(o, lead), v);
+  *o++ = '"';
+  return o;
+}
+
+template <std::size_t N>
+inline char* PutFloatAttr(char* o, const char (&lead)[N], double v) {
+  o = val::PutFloatStr(Put(o, lead), v);
+  *o++ = '"';
+  return o;
+}
+
+// The GUID's 38-character text (as GuidToString gives it).
+char* PutGuid(char* o, const TGUID& g) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  auto hex = [&](std::uint32_t v, int digits) {
+    for (int k = digits - 1; k >= 0; --k) {
+      o[k] = kDigits[v & 0xF];
+      v >>= 4;
+    }
+    o += digits;
+  };
+  *o++ = '{';
+  hex(g.D1, 8);
+  *o++ = '-';
+  hex(g.D2, 4);
+  *o++ = '-';
+  hex(g.D3, 4);
+  *o++ = '-';
+  for (int i = 0; i < 8; ++i) {
+    if (i == 2) *o++ = '-';
+    hex(g.D4[i], 2);
+  }
+  *o++ = '}';
+  return o;
+}
+
+// Asks for the memory of an object of the given size to be fetched ahead.
+inline void Prefetch(const void* p, std::size_t size) {
+  const char* c = static_cast<const char*>(p);
+  for (std::size_t k = 0; k < size; k += 64) __builtin_prefetch(c + k);
+}
+
 // Writes the file's text directly, byte for byte as pugixml prints the
 // document the database stands for (tab indents, " />" closing an element
 // without children, attribute values as xml::SetAttr stores them and
-// pugixml escapes them), without building that document first.
-// The part of the file's text handed to the disk at a time while saving.
-constexpr std::size_t kSaveChunk = 256 * 1024;
-
+// pugixml escapes them), without building that document first. The text is
+// made a piece at a time (the head, each entry, the tail), each piece put
+// through a pointer into room made for it beforehand.
 class TDbWriter {
  public:
-  // With part set, the text is handed to it between entries, about chunk
-  // bytes at a time, and Text returns the rest.
-  explicit TDbWriter(std::size_t entries, const fsys::TWritePart* part = nullptr, std::size_t chunk = 0)
-      : part_(part), chunk_(chunk) {
-    const std::size_t whole = entries * 560 + 128;
-    out_.reserve(part ? std::min(whole, chunk + chunk / 4) : whole);
+  // The declaration and the root's start tag (closed at once when the
+  // database has no entries).
+  static void AppendHead(std::string& out, std::int32_t lastId, bool empty) {
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BusStopsDB version=\"2\" LastID=\"";
+    char buf[24];
+    out.append(buf, PutInt(buf, lastId));
+    out += empty ? "\" />\n" : "\">\n";
   }
 
-  std::string Text(std::int32_t lastId, const std::vector<TBusStopDescriptionPtr>& items) {
-    out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BusStopsDB version=\"2\" LastID=\"";
-    Int(lastId);
-    if (items.empty()) {
-      out_ += "\" />\n";
-      return std::move(out_);
-    }
-    out_ += "\">\n";
-    for (const auto& d : items) {
-      Entry(*d);
-      if (part_ && out_.size() >= chunk_) {
-        (*part_)(out_);
-        out_.clear();
+  // One entry's text.
+  static void AppendEntry(std::string& out, const TBusStopDescription& d) {
+    const std::size_t at = out.size();
+    out.resize(at + EntryBound(d));
+    out.resize(static_cast<std::size_t>(PutEntry(out.data() + at, d) - out.data()));
+  }
+
+  // The root's end tag (nothing when the database has no entries).
+  static void AppendTail(std::string& out, bool empty) {
+    if (!empty) out += "</BusStopsDB>\n";
+  }
+
+  // The whole file.
+  // With part set, the text is handed to it between entries once chunk
+  // bytes or more are held, and only the rest is returned.
+  static std::string Text(std::int32_t lastId, const std::vector<TBusStopDescriptionPtr>& items,
+                          const fsys::TWritePart* part = nullptr, std::size_t chunk = 0) {
+    std::string out;
+    AppendHead(out, lastId, items.empty());
+    // Memory for entries of the usual size taken at once, and made into room
+    // a stretch at a time just before it is written (the zeros resizing puts
+    // there are still at hand when the text goes over them).
+    std::size_t used = out.size();
+    constexpr std::size_t kStretch = 1 << 17;
+    const std::size_t whole = used + items.size() * 560 + 4096;
+    out.reserve(part ? std::min(whole, chunk + 2 * kStretch) : whole);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      // The entries lie in memory in the order they were made, not by name:
+      // the next ones are fetched while this one is written.
+      if (i + 2 < items.size()) Prefetch(items[i + 2].get(), sizeof(TBusStopDescription));
+      if (i + 1 < items.size()) {
+        const TLangStrings& names = items[i + 1]->Names();
+        for (int k = 0; k < kLangCount; ++k) Prefetch(names.Str(k).data(), 1);
+      }
+      const TBusStopDescription& d = *items[i];
+      const std::size_t bound = EntryBound(d);
+      if (out.size() - used < bound) out.resize(used + std::max(bound, kStretch));
+      used = static_cast<std::size_t>(PutEntry(out.data() + used, d) - out.data());
+      if (part && used >= chunk) {
+        (*part)(std::string_view(out.data(), used));
+        used = 0;  // the room made stays for the next ones
       }
     }
-    out_ += "</BusStopsDB>\n";
-    return std::move(out_);
+    out.resize(used);
+    AppendTail(out, items.empty());
+    return out;
   }
 
  private:
-  void Int(long long v) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, r.ptr);
+  // The most bytes an entry's text takes, with kSlack to spare.
+  static std::size_t EntryBound(const TBusStopDescription& d) {
+    // Everything but the texts: tags, names, numbers and the GUID.
+    constexpr std::size_t kFixed = 512 + kCoordCount * (96 + 2 * kFloatMost + 3 * 24);
+    std::size_t texts = 0;
+    for (int i = 0; i < kLangCount; ++i) texts += d.Names().Str(i).size() + d.SoundFiles().Str(i).size();
+    for (int i = 0; i < kCoordCount; ++i) texts += d.Points().GetPoint(i)->GetComment().size();
+    return kFixed + kCharMost * texts + kSlack;
   }
 
-  // name="value" with a space before it.
-  void Attr(const char* name, std::string_view cp1251) {
-    out_ += ' ';
-    out_ += name;
-    out_ += "=\"";
-    // A value is cut at a zero byte, as xml::SetAttr cuts it.
-    cp1251 = cp1251.substr(0, std::min(cp1251.size(), cp1251.find('\0')));
-    bool special = false;
-    for (char ch : cp1251) {
-      auto c = static_cast<unsigned char>(ch);
-      special = special || c < 32 || c == '&' || c == '<' || c == '"';
-    }
-    if (special) {
-      Escaped(enc::IsAscii(cp1251) ? std::string(cp1251) : enc::ToUtf8(cp1251));
-    } else {
-      // Converted straight into the text: nothing in it needs escaping.
-      const std::size_t at = out_.size();
-      out_.resize(at + enc::Utf8Size(cp1251));
-      enc::ToUtf8(cp1251, out_.data() + at);
-    }
-    out_ += '"';
-  }
-
-  void FloatAttr(const char* name, double v) {
-    out_ += ' ';
-    out_ += name;
-    out_ += "=\"";
-    AppendFloatText(out_, v);
-    out_ += '"';
-  }
-
-  void IntAttr(const char* name, long long v) {
-    out_ += ' ';
-    out_ += name;
-    out_ += "=\"";
-    Int(v);
-    out_ += '"';
-  }
-
-  // As pugixml escapes attribute values: control characters as two-digit
-  // character references, and &, < and the double quote by name.
-  void Escaped(std::string_view utf8) {
-    std::size_t plain = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-      auto c = static_cast<unsigned char>(utf8[i]);
-      if (c >= 32 && c != '&' && c != '<' && c != '"') continue;
-      out_.append(utf8.data() + plain, i - plain);
-      plain = i + 1;
-      if (c == '&')
-        out_ += "&amp;";
-      else if (c == '<')
-        out_ += "&lt;";
-      else if (c == '"')
-        out_ += "&quot;";
-      else {
-        const char ref[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
-        out_.append(ref, sizeof ref);
-      }
-    }
-    out_.append(utf8.data() + plain, utf8.size() - plain);
-  }
-
-  // <name> with a Lang child for each language that has a text, or <name />.
-  void LangTexts(const char* name, const TLangStrings& texts) {
+  // <tag> with a Lang child for each language that has a text, or <tag />;
+  // open and close are "\t\t<tag>\n" and "\t\t</tag>\n".
+  template <std::size_t N, std::size_t M, std::size_t K>
+  static char* PutLangTexts(char* o, const char (&open)[N], const char (&close)[M], const char (&empty)[K],
+                            const TLangStrings& texts) {
     bool any = false;
     for (int i = 0; i < kLangCount; ++i) {
-      const std::string_view text = texts.StrView(i);
+      const std::string& text = texts.Str(i);
       if (text.empty()) continue;
       if (!any) {
-        out_ += "\t\t<";
-        out_ += name;
-        out_ += ">\n";
+        o = Put(o, open);
         any = true;
       }
-      out_ += "\t\t\t<Lang";
-      out_ += static_cast<char>('0' + i);
-      Attr("value", text);
-      out_ += " />\n";
+      o = Put(o, "\t\t\t<Lang");
+      *o++ = static_cast<char>('0' + i);
+      o = PutAttr(o, " value=\"", text);
+      o = Put(o, " />\n");
     }
-    if (!any) {
-      out_ += "\t\t<";
-      out_ += name;
-      out_ += " />\n";
-      return;
-    }
-    out_ += "\t\t</";
-    out_ += name;
-    out_ += ">\n";
+    return any ? Put(o, close) : Put(o, empty);
   }
 
-  void Entry(const TBusStopDescription& d) {
-    out_ += "\t<BusStopDesc";
-    IntAttr("id", d.GetID());
-    if (d.GetKey()) Attr("key", val::BoolToStr(true));
-    Attr("guid", GuidToText(d.GetGuid()).View());
-    out_ += ">\n";
-    LangTexts("Name", d.Names());
-    LangTexts("SoundFile", d.SoundFiles());
-    out_ += "\t\t<AdSoundFile />\n\t\t<AdText />\n";
+  static char* PutEntry(char* o, const TBusStopDescription& d) {
+    o = PutIntAttr(Put(o, "\t<BusStopDesc"), " id=\"", d.GetID());
+    if (d.GetKey()) o = Put(o, " key=\"True\"");  // val::BoolToStr(true)
+    o = Put(PutGuid(Put(o, " guid=\""), d.GetGuid()), "\">\n");
+    o = PutLangTexts(o, "\t\t<Name>\n", "\t\t</Name>\n", "\t\t<Name />\n", d.Names());
+    o = PutLangTexts(o, "\t\t<SoundFile>\n", "\t\t</SoundFile>\n", "\t\t<SoundFile />\n", d.SoundFiles());
+    o = Put(o, "\t\t<AdSoundFile />\n\t\t<AdText />\n");
     // Points are read back by their position, so an unset point before the
     // last set one is written too (as -1000, -1000): leaving it out would
     // move every later point, and the route stops that chose it, one slot down.
@@ -907,30 +1062,50 @@ class TDbWriter {
       if (p.GetLon() != kUnsetCoord && p.GetLat() != kUnsetCoord) last = i;
     }
     if (last < 0) {
-      out_ += "\t\t<Coords />\n";
+      o = Put(o, "\t\t<Coords />\n");
     } else {
-      out_ += "\t\t<Coords>\n";
+      o = Put(o, "\t\t<Coords>\n");
       for (int i = 0; i <= last; ++i) {
         const TBusStopCoord& p = *d.Points().GetPoint(i);
-        out_ += "\t\t\t<Coord";
-        out_ += static_cast<char>('0' + i);
-        FloatAttr("x", p.GetLon());
-        FloatAttr("y", p.GetLat());
-        Attr("value", p.GetComment());
-        IntAttr("size", p.GetSize());
-        IntAttr("extraSize", p.GetExtraSize());
-        IntAttr("azimuth", p.GetAzimuth());
-        out_ += " />\n";
+        o = Put(o, "\t\t\t<Coord");
+        *o++ = static_cast<char>('0' + i);
+        o = PutFloatAttr(o, " x=\"", p.GetLon());
+        o = PutFloatAttr(o, " y=\"", p.GetLat());
+        o = PutAttr(o, " value=\"", p.GetComment());
+        o = PutIntAttr(o, " size=\"", p.GetSize());
+        o = PutIntAttr(o, " extraSize=\"", p.GetExtraSize());
+        o = PutIntAttr(o, " azimuth=\"", p.GetAzimuth());
+        o = Put(o, " />\n");
       }
-      out_ += "\t\t</Coords>\n";
+      o = Put(o, "\t\t</Coords>\n");
     }
-    out_ += "\t</BusStopDesc>\n";
+    return Put(o, "\t</BusStopDesc>\n");
   }
-
-  std::string out_;
-  const fsys::TWritePart* part_;
-  std::size_t chunk_;
 };
+
+// Orders the pointers by the address each holds: a byte of the address at a
+// time from the lowest, passing over the bytes that all of them share.
+void SortByAddress(std::vector<TBusStopDescriptionPtr>& v) {
+  const std::size_t n = v.size();
+  auto address = [](const TBusStopDescriptionPtr& p) { return reinterpret_cast<std::uintptr_t>(p.get()); };
+  if (n < 256) {
+    std::sort(v.begin(), v.end(), [&](const auto& a, const auto& b) { return address(a) < address(b); });
+    return;
+  }
+  constexpr int kBytes = sizeof(std::uintptr_t);
+  std::vector<std::array<std::size_t, 256>> count(kBytes);
+  for (const auto& p : v)
+    for (int k = 0; k < kBytes; ++k) ++count[k][(address(p) >> (8 * k)) & 0xFF];
+  std::vector<TBusStopDescriptionPtr> other(n);
+  for (int k = 0; k < kBytes; ++k) {
+    const int shift = 8 * k;
+    if (count[k][(address(v[0]) >> shift) & 0xFF] == n) continue;
+    std::size_t at = 0;
+    for (std::size_t& c : count[k]) at += std::exchange(c, at);
+    for (auto& p : v) other[count[k][(address(p) >> shift) & 0xFF]++] = std::move(p);
+    v.swap(other);
+  }
+}
 
 }  // namespace
 
@@ -964,8 +1139,7 @@ void TBusStopsDB::Clear() {
   // Let go in the order the descriptions lie in memory (for a loaded
   // database, the file's order) rather than by name: with many entries,
   // visiting them all over memory takes about as long as the rest.
-  std::sort(items_.begin(), items_.end(),
-            [](const auto& a, const auto& b) { return std::less<>()(a.get(), b.get()); });
+  SortByAddress(items_);
   items_.clear();
 }
 
@@ -1110,10 +1284,8 @@ void TBusStopsDB::ImportFile(const std::string& fileName) {
 }
 
 int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& broken, bool& tooDeep) {
-  std::vector<TBusStopDescriptionPtr> loaded;
-  // The sort keys of the first-language names, one after another.
-  std::string keyText;
-  std::vector<std::uint32_t> keyStart;
+  TLoaded loaded;
+  std::string& keyText = loaded.keyText;
   if (version == 2) {
     TEntryBuilder builder;
     TEntryValues values;
@@ -1127,8 +1299,7 @@ int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& brok
       try {
         auto d = builder.Build(values, keyText);
         if (d) {
-          keyStart.push_back(static_cast<std::uint32_t>(keyEnd));
-          loaded.push_back(std::move(d));
+          loaded.Keep(std::move(d), keyEnd);
           continue;
         }
       } catch (const EConvertError&) {
@@ -1142,9 +1313,9 @@ int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& brok
       try {
         auto d = ReadEntryV1(e);
         if (d) {
-          keyStart.push_back(static_cast<std::uint32_t>(keyText.size()));
-          AppendAnsiSortKey(keyText, d->GetName(0));
-          loaded.push_back(std::move(d));
+          const std::size_t keyEnd = keyText.size();
+          AppendAnsiSortKey(keyText, d->Names().Str(0));
+          loaded.Keep(std::move(d), keyEnd);
         } else {
           broken = true;
         }
@@ -1153,7 +1324,7 @@ int TBusStopsDB::LoadEntries(const pugi::xml_node& root, int version, bool& brok
       }
     }
   }
-  return TakeIn(loaded, keyText, keyStart, broken);
+  return TakeIn(loaded, broken);
 }
 
 bool TBusStopsDB::LoadPlain(bool& broken, int& noId) {
@@ -1165,9 +1336,8 @@ bool TBusStopsDB::LoadPlain(bool& broken, int& noId) {
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
   TPlainReader reader(file.get());
   TEntryBuilder builder;
-  std::vector<TBusStopDescriptionPtr> loaded;
-  std::string keyText;
-  std::vector<std::uint32_t> keyStart;
+  TLoaded loaded;
+  std::string& keyText = loaded.keyText;
   std::int32_t lastId = -1;
   bool badEntries = false;
   bool ok = reader.Read(
@@ -1191,8 +1361,7 @@ bool TBusStopsDB::LoadPlain(bool& broken, int& noId) {
         const std::size_t keyEnd = keyText.size();
         try {
           if (auto d = builder.Build(v, keyText)) {
-            keyStart.push_back(static_cast<std::uint32_t>(keyEnd));
-            loaded.push_back(std::move(d));
+            loaded.Keep(std::move(d), keyEnd);
             return;
           }
         } catch (const EConvertError&) {
@@ -1203,16 +1372,19 @@ bool TBusStopsDB::LoadPlain(bool& broken, int& noId) {
   if (!ok) return false;
   LastID = lastId;
   broken = badEntries;
-  noId = TakeIn(loaded, keyText, keyStart, broken);
+  noId = TakeIn(loaded, broken);
   return true;
 }
 
-int TBusStopsDB::TakeIn(std::vector<TBusStopDescriptionPtr>& loaded, const std::string& keyText,
-                        std::vector<std::uint32_t>& keyStart, bool& broken) {
+int TBusStopsDB::TakeIn(TLoaded& taken, bool& broken) {
+  std::vector<TBusStopDescriptionPtr>& loaded = taken.items;
+  const std::string& keyText = taken.keyText;
+  std::vector<std::uint32_t>& keyStart = taken.keyStart;
+  const std::vector<std::uint16_t>& ids = taken.ids;
   keyStart.push_back(static_cast<std::uint32_t>(keyText.size()));
   // The ids in the file stay; new ones are handed out after the largest.
-  for (const auto& d : loaded)
-    if (d->GetID() != kNoStopId) LastID = std::max<std::int32_t>(LastID, d->GetID());
+  for (std::uint16_t id : ids)
+    if (id != kNoStopId) LastID = std::max<std::int32_t>(LastID, id);
   if (!items_.empty()) {
     int noId = 0;
     for (const auto& d : loaded)
@@ -1241,28 +1413,54 @@ int TBusStopsDB::TakeIn(std::vector<TBusStopDescriptionPtr>& loaded, const std::
     for (std::size_t k = 0; k < 16; ++k)
       e.head[k / 8] = (e.head[k / 8] << 8) | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0u);
   }
-  std::sort(sorted.begin(), sorted.end(), [&](const TSortEntry& a, const TSortEntry& b) {
-    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
-    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-    int c = keyOf(a.index).compare(keyOf(b.index));
-    return c != 0 ? c < 0 : a.index < b.index;
-  });
+  // First by the heads, a byte at a time from the last (each pass keeps the
+  // order of the one before, and a byte that every head shares takes none),
+  // then each run of equal heads by the whole keys.
+  constexpr int kHeadBytes = 16;
+  if (sorted.size() > 1) {
+    auto byteOf = [](const TSortEntry& e, int b) {
+      return static_cast<unsigned>(e.head[b / 8] >> (8 * (7 - b % 8))) & 0xFFu;
+    };
+    std::vector<std::array<std::uint32_t, 256>> count(kHeadBytes);
+    for (const TSortEntry& e : sorted)
+      for (int b = 0; b < kHeadBytes; ++b) ++count[b][byteOf(e, b)];
+    std::vector<TSortEntry> other(sorted.size());
+    for (int b = kHeadBytes - 1; b >= 0; --b) {
+      if (count[b][byteOf(sorted[0], b)] == sorted.size()) continue;
+      std::uint32_t at = 0;
+      for (std::uint32_t& c : count[b]) at += std::exchange(c, at);
+      for (const TSortEntry& e : sorted) other[count[b][byteOf(e, b)]++] = e;
+      sorted.swap(other);
+    }
+  }
+  auto sameHead = [](const TSortEntry& a, const TSortEntry& b) {
+    return a.head[0] == b.head[0] && a.head[1] == b.head[1];
+  };
+  for (std::size_t k = 0; k < sorted.size();) {
+    std::size_t end = k + 1;
+    while (end < sorted.size() && sameHead(sorted[end], sorted[k])) ++end;
+    if (end - k > 1)
+      std::sort(sorted.begin() + k, sorted.begin() + end, [&](const TSortEntry& a, const TSortEntry& b) {
+        int c = CompareBytes(keyOf(a.index), keyOf(b.index), kHeadBytes);
+        return c != 0 ? c < 0 : a.index < b.index;
+      });
+    k = end;
+  }
   std::vector<int> order(loaded.size());
   for (std::size_t k = 0; k < sorted.size(); ++k) order[k] = static_cast<int>(sorted[k].index);
   std::vector<int> leader(loaded.size());
   for (std::size_t k = 0; k < order.size(); ++k) {
-    bool first = k == 0 || sorted[k].head[0] != sorted[k - 1].head[0] ||
-                 sorted[k].head[1] != sorted[k - 1].head[1] ||
-                 keyOf(order[k]) != keyOf(order[k - 1]);
+    bool first = k == 0 || !sameHead(sorted[k], sorted[k - 1]) ||
+                 CompareBytes(keyOf(order[k]), keyOf(order[k - 1]), kHeadBytes) != 0;
     leader[order[k]] = first ? order[k] : leader[order[k - 1]];
   }
   std::vector<bool> used(65536, false);
   for (std::size_t i = 0; i < loaded.size(); ++i)
-    if (leader[i] == static_cast<int>(i)) used[loaded[i]->GetID()] = true;
+    if (leader[i] == static_cast<int>(i)) used[ids[i]] = true;
   std::vector<bool> dropped(loaded.size(), false);
   int noId = 0;
   for (std::size_t i = 0; i < loaded.size(); ++i) {
-    if (leader[i] != static_cast<int>(i) || loaded[i]->GetID() != kNoStopId) continue;
+    if (leader[i] != static_cast<int>(i) || ids[i] != kNoStopId) continue;
     long long start = LastID + 1LL;
     if (start < 0 || start >= kNoStopId) start = 0;
     int id = -1;
@@ -1391,6 +1589,8 @@ bool TBusStopsDB::Load() {
   return true;
 }
 
+std::string TBusStopsDB::SaveToBytes() const { return TDbWriter::Text(LastID, items_); }
+
 bool TBusStopsDB::Save() {
   if (loadFailed_) {
     ShowError(TrFormat(Tr("Файл базы данных остановок \"%s\" не удалось прочитать, поэтому он не "
@@ -1412,9 +1612,7 @@ bool TBusStopsDB::Save() {
   std::string dir = fsys::ExtractFileDir(FileName);
   if (!dir.empty() && !fsys::DirectoryExists(dir)) fsys::ForceDirectories(dir);
   // Written as it is made, so that the disk works while the rest is printed.
-  auto make = [this](const fsys::TWritePart& part) {
-    return TDbWriter(items_.size(), &part, kSaveChunk).Text(LastID, items_);
-  };
+  auto make = [this](const fsys::TWritePart& part) { return TDbWriter::Text(LastID, items_, &part, kSaveChunk); };
   if (!fsys::WriteFileSafely(fsys::NativePath(FileName), FileName, make, fsys::TSafeFileOptions{}, &error)) {
     ShowError(TrFormat(Tr("Не удалось записать базу данных остановок: %s"), {error}));
     return false;

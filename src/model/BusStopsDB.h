@@ -37,6 +37,8 @@ class TBusStopsDB {
   // could not be read; over a file read only in part a copy of it is kept
   // first as "<name>.bak".
   bool Save();
+  // The file's text as Save writes it.
+  std::string SaveToBytes() const;
 
   int Count() const { return static_cast<int>(items_.size()); }
   // Entry i; std::out_of_range outside the range.
@@ -107,10 +109,25 @@ class TBusStopsDB {
   // Reads a file in the plain form the program writes straight from its
   // text. False, with nothing changed, for any other file.
   bool LoadPlain(bool& broken, int& noId);
-  // Takes loaded entries in (keyStart: where each one's name key starts in
-  // keyText); yields how many were left out for want of an id.
-  int TakeIn(std::vector<TBusStopDescriptionPtr>& loaded, const std::string& keyText,
-             std::vector<std::uint32_t>& keyStart, bool& broken);
+  // What a load gathers before taking its entries in: the descriptions, the
+  // sort keys of their first-language names one after another (keyStart:
+  // where each one's key begins in keyText) and their ids, kept beside them
+  // so that taking them in need not visit every description again.
+  struct TLoaded {
+    std::vector<TBusStopDescriptionPtr> items;
+    std::string keyText;
+    std::vector<std::uint32_t> keyStart;
+    std::vector<std::uint16_t> ids;
+
+    // Keeps a description whose key was appended to keyText from keyEnd on.
+    void Keep(TBusStopDescriptionPtr d, std::size_t keyEnd) {
+      keyStart.push_back(static_cast<std::uint32_t>(keyEnd));
+      ids.push_back(d->GetID());
+      items.push_back(std::move(d));
+    }
+  };
+  // Takes loaded entries in; yields how many were left out for want of an id.
+  int TakeIn(TLoaded& loaded, bool& broken);
 
   std::vector<TBusStopDescriptionPtr> items_;
   bool loadFailed_ = false;

@@ -11,7 +11,6 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
-#include <string_view>
 
 constexpr int kLangCount = 3;
 
@@ -26,10 +25,8 @@ class TLangStrings {
   int Count() const { return kLangCount; }
   // Empty outside 0..2.
   std::string GetStr(int i) const;
-  // GetStr without a copy.
-  std::string_view StrView(int i) const {
-    return i >= 0 && i < kLangCount ? std::string_view(s_[i]) : std::string_view();
-  }
+  // The text of language i, which lies in 0..2, without a copy.
+  const std::string& Str(int i) const { return s_[i]; }
   // Ignored outside 0..2.
   void SetStr(int i, const std::string& s);
   // Takes the source's string for each language whose own string is empty.

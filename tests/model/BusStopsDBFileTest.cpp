@@ -492,3 +492,54 @@ TEST(BusStopsDBFile, LargeFilesLoadAsTheirDocumentsDo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file in no order, of names that share long beginnings, differ only in
+// case (the same name, which merges), end early or run on: loading it gives
+// what adding its entries one by one, in the file's order, gives.
+TEST(BusStopsDBFile, LoadedEntriesAreAsAddedOneByOne) {
+  const std::string parts[] = {"Новосокольническая"_cp, "НОВОСОКОЛЬНИЧЕСКАЯ"_cp, "Парковая"_cp,
+                               "парковая"_cp, "ул. "_cp, "Лес"_cp, "", "Ёлки"_cp};
+  std::mt19937 rng(2026);
+  TRecordingSink sink;
+  TTempDir dir;
+  TBusStopsDB added;
+  added.LastID = 40;
+  std::string file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BusStopsDB version=\"2\" LastID=\"40\">\n";
+  for (int i = 0; i < 3000; ++i) {
+    std::string name;
+    for (int k = 0; k < 3; ++k) name += parts[rng() % std::size(parts)];
+    if (rng() % 3 == 0) name += " " + std::to_string(rng() % 7);
+    // Every third entry without an id; the others with ids below LastID, some repeated.
+    const std::uint16_t id = i % 3 == 0 ? kNoStopId : static_cast<std::uint16_t>(rng() % 40);
+    char guid[40];
+    std::snprintf(guid, sizeof guid, "{00000000-0000-0000-0000-%012X}", i + 1);
+    const int lang = static_cast<int>(rng() % kLangCount);
+    const std::string sound = "s" + std::to_string(i) + ".mp3";
+    file += "\t<BusStopDesc id=\"" + std::to_string(id) + "\" guid=\"" + guid + "\">\n";
+    if (name.empty()) {
+      file += "\t\t<Name />\n";
+    } else {
+      file += "\t\t<Name>\n\t\t\t<Lang0 value=\"" + enc::ToUtf8(name) + "\" />\n\t\t</Name>\n";
+    }
+    file += "\t\t<SoundFile>\n\t\t\t<Lang" + std::to_string(lang) + " value=\"" + sound +
+            "\" />\n\t\t</SoundFile>\n\t\t<AdSoundFile />\n\t\t<AdText />\n\t\t<Coords />\n"
+            "\t</BusStopDesc>\n";
+    auto d = TBusStopDescription::Create(guid);
+    d->SetID(id);
+    d->SetName(0, name);
+    d->SetSoundFile(lang, sound);
+    added.Add(d);
+  }
+  file += "</BusStopsDB>\n";
+  dir.Write("BusStops.db", file);
+  TBusStopsDB loaded(dir.File("BusStops.db"));
+  EXPECT_TRUE(sink.Messages.empty());
+  EXPECT_EQ(loaded.LastID, added.LastID);
+  ASSERT_EQ(loaded.Count(), added.Count());
+  for (int i = 0; i < loaded.Count(); ++i)
+    EXPECT_TRUE(loaded.GetItem(i)->SameAs(*added.GetItem(i))) << i << " " << loaded.GetItem(i)->GetName(0);
+}
+
+}  // namespace

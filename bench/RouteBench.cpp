@@ -3,6 +3,7 @@
 // the same file and, for the save, the crash-safe write of its bytes alone.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "model/BusStopsDB.h"
@@ -74,6 +75,12 @@ struct TFixture {
     }
     route.SaveToFile(file);
     fsys::ReadFile(file, bytes);
+    // The file is written a part at a time; it must be the whole text. Making
+    // the whole text once also leaves the allocator as any earlier large text
+    // leaves it (its threshold for mapping blocks of their own raised above
+    // the text's size), on which the timing of pugixml's copy of the file
+    // depends: the reference does not change with the way the route is saved.
+    if (route.SaveToBytes() != bytes) std::abort();
   }
 };
 

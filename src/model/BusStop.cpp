@@ -410,8 +410,8 @@ void TBusStop::Write(xml::TWriter& w) const {
   if (!description_) throw EAssertion("BusStop", "TBusStop:  Description = nil");
   w.Open("BusStop");
   w.Attr("id", static_cast<int>(description_->GetID()));
-  w.Attr("name", description_->GetName(0));
-  w.Attr("guid", description_->GuidText());
+  w.Attr("name", description_->Names().Str(0));
+  w.Attr("guid", GuidToText(description_->GetGuid()).View());
   w.Open("Events");
   for (int i = 0; i < kEventCount; ++i) {
     const TPlayList& list = *events_.GetPlayList(i);
@@ -441,8 +441,12 @@ void TBusStop::Write(xml::TWriter& w) const {
     w.Attr("azimuth", GetAzimuth());
     w.Close();
   }
-  w.ValueList("VideoPlayList", "Item", xml::TIndices{video_.Count()},
-              [&](int i) { return video_.GetItem(i)->GetText(); });
+  std::string line;  // one buffer for every line
+  w.ValueList("VideoPlayList", "Item", xml::TIndices{video_.Count()}, [&](int i) -> std::string_view {
+    line.clear();
+    video_.GetItem(i)->AppendText(line);
+    return line;
+  });
   w.ValueList("Messages", "Message", messages_, [](const std::string& m) -> std::string_view { return m; });
   w.Close();
 }

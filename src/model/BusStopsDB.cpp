@@ -804,129 +804,13 @@ TBusStopDescriptionPtr ReadEntryV1(const pugi::xml_node& e) {
 
 }  // namespace
 
-namespace {
+// The part of the file's text handed to the disk at a time while saving.
+constexpr std::size_t kSaveChunk = 256 * 1024;
 
-// The most bytes PutFloatText puts.
-constexpr std::size_t kFloatMost = 32;
+// The most bytes val::PutFloatStr puts.
+constexpr std::size_t kFloatMost = val::kFloatStrMost;
 
-// The form most values take (coordinates with a few decimals) found
-// without the general conversion below, or nullptr: the fewest decimals k
-// for which the nearest number of k decimals reads back as v, written with
-// them. That number is the one the general conversion finds: of at most
-// fifteen digits, numbers of k decimals lie further apart than the values
-// that read back as v, so no other one of as few digits does. (It reads
-// back as v when dividing its digits by 10^k gives v: the division rounds
-// correctly, as reading does.)
-char* PutShortDecimal(char* o, double v) {
-  const double a = std::fabs(v);
-  if (!(a >= 1e-3 && a < 1e14)) return nullptr;
-  for (int k = 0;; ++k) {
-    const double t = a * kPow10[k];
-    if (t >= 1e15) return nullptr;
-    const double c = std::floor(t + 0.5);
-    // (t is within two units in its last place of the number sought, when
-    // there is one: nearer than t / 10^15.)
-    if (std::fabs(t - c) > t * 1e-15 || c / kPow10[k] != a) continue;
-    char digits[24];
-    const char* end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(c)).ptr;
-    const int n = static_cast<int>(end - digits);
-    if (v < 0) *o++ = '-';
-    if (n <= k) {
-      *o++ = '0';
-      *o++ = '.';
-      std::memset(o, '0', static_cast<std::size_t>(k - n));
-      o += k - n;
-      std::memcpy(o, digits, static_cast<std::size_t>(n));
-      return o + n;
-    }
-    std::memcpy(o, digits, static_cast<std::size_t>(n - k));
-    o += n - k;
-    if (k > 0) {
-      *o++ = '.';
-      std::memcpy(o, digits + n - k, static_cast<std::size_t>(k));
-      o += k;
-    }
-    return o;
-  }
-}
-
-// val::FloatToStr(v) put at o, from one conversion: the shortest form that
-// reads back exactly, when it has at most fifteen significant digits (the
-// closest decimal of that many digits, which is the one FloatToStr's search
-// finds first), else the value rounded to fifteen. Yields the end of it.
-char* PutFloatText(char* o, double v) {
-  if (std::isnan(v)) {
-    std::memcpy(o, "NAN", 3);
-    return o + 3;
-  }
-  if (std::isinf(v)) {
-    if (v < 0) *o++ = '-';
-    std::memcpy(o, "INF", 3);
-    return o + 3;
-  }
-  if (v == 0) {
-    *o++ = '0';
-    return o;
-  }
-  if (char* end = PutShortDecimal(o, v)) return end;
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  int count = 0;
-  for (const char* c = buf; c < r.ptr && *c != 'e'; ++c) count += *c >= '0' && *c <= '9';
-  if (count > 15) r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
-  // Sign, digits and exponent of "-d.ddde+xx".
-  const char* p = buf;
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  char digits[20];
-  int prec = 0;
-  for (; p < r.ptr && *p != 'e'; ++p)
-    if (*p != '.') digits[prec++] = *p;
-  int exp10 = 0;
-  std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exp10);
-  if (negative) *o++ = '-';
-  if (exp10 < -4 || exp10 >= 15) {
-    // "1.5E-7", "1E20": no plus sign, no leading zeros in the exponent.
-    *o++ = digits[0];
-    if (prec > 1) {
-      *o++ = '.';
-      std::memcpy(o, digits + 1, static_cast<std::size_t>(prec - 1));
-      o += prec - 1;
-    }
-    *o++ = 'E';
-    return std::to_chars(o, o + 8, exp10).ptr;
-  }
-  if (exp10 < 0) {
-    *o++ = '0';
-    *o++ = '.';
-    std::memset(o, '0', static_cast<std::size_t>(-exp10 - 1));
-    o += -exp10 - 1;
-    std::memcpy(o, digits, static_cast<std::size_t>(prec));
-    return o + prec;
-  }
-  // exp10 + 1 digits before the point, zeros where the digits run out.
-  const int whole = exp10 + 1;
-  const int lead = std::min(prec, whole);
-  std::memcpy(o, digits, static_cast<std::size_t>(lead));
-  o += lead;
-  if (prec < whole) {
-    std::memset(o, '0', static_cast<std::size_t>(whole - prec));
-    o += whole - prec;
-  }
-  if (prec > whole) {
-    *o++ = '.';
-    std::memcpy(o, digits + whole, static_cast<std::size_t>(prec - whole));
-    o += prec - whole;
-  }
-  return o;
-}
-
-}  // namespace
-
-void AppendFloatText(std::string& out, double v) {
-  char buf[kFloatMost];
-  out.append(buf, PutFloatText(buf, v));
-}
+void AppendFloatText(std::string& out, double v) { val::AppendFloatStr(out, v); }
 
 namespace {
 
@@ -1029,7 +913,7 @@ inline char* PutIntAttr(char* o, const char (&lead)[N], long long v) {
 
 template <std::size_t N>
 inline char* PutFloatAttr(char* o, const char (&lead)[N], double v) {
-  o = PutFloatText(Put(o, lead), v);
+  o = val::PutFloatStr(Put(o, lead), v);
   *o++ = '"';
   return o;
 }
@@ -1095,15 +979,19 @@ class TDbWriter {
   }
 
   // The whole file.
-  static std::string Text(std::int32_t lastId, const std::vector<TBusStopDescriptionPtr>& items) {
+  // With part set, the text is handed to it between entries once chunk
+  // bytes or more are held, and only the rest is returned.
+  static std::string Text(std::int32_t lastId, const std::vector<TBusStopDescriptionPtr>& items,
+                          const fsys::TWritePart* part = nullptr, std::size_t chunk = 0) {
     std::string out;
     AppendHead(out, lastId, items.empty());
     // Memory for entries of the usual size taken at once, and made into room
     // a stretch at a time just before it is written (the zeros resizing puts
     // there are still at hand when the text goes over them).
     std::size_t used = out.size();
-    out.reserve(used + items.size() * 560 + 4096);
     constexpr std::size_t kStretch = 1 << 17;
+    const std::size_t whole = used + items.size() * 560 + 4096;
+    out.reserve(part ? std::min(whole, chunk + 2 * kStretch) : whole);
     for (std::size_t i = 0; i < items.size(); ++i) {
       // The entries lie in memory in the order they were made, not by name:
       // the next ones are fetched while this one is written.
@@ -1116,6 +1004,10 @@ class TDbWriter {
       const std::size_t bound = EntryBound(d);
       if (out.size() - used < bound) out.resize(used + std::max(bound, kStretch));
       used = static_cast<std::size_t>(PutEntry(out.data() + used, d) - out.data());
+      if (part && used >= chunk) {
+        (*part)(std::string_view(out.data(), used));
+        used = 0;  // the room made stays for the next ones
+      }
     }
     out.resize(used);
     AppendTail(out, items.empty());
@@ -1717,10 +1609,11 @@ bool TBusStopsDB::Save() {
       return false;
     backupDone_ = true;
   }
-  std::string text = SaveToBytes();
   std::string dir = fsys::ExtractFileDir(FileName);
   if (!dir.empty() && !fsys::DirectoryExists(dir)) fsys::ForceDirectories(dir);
-  if (!fsys::WriteFileAtomic(FileName, text, &error)) {
+  // Written as it is made, so that the disk works while the rest is printed.
+  auto make = [this](const fsys::TWritePart& part) { return TDbWriter::Text(LastID, items_, &part, kSaveChunk); };
+  if (!fsys::WriteFileSafely(fsys::NativePath(FileName), FileName, make, fsys::TSafeFileOptions{}, &error)) {
     ShowError(TrFormat(Tr("Не удалось записать базу данных остановок: %s"), {error}));
     return false;
   }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "model/Assert.h"
 
@@ -37,8 +38,15 @@ constexpr int kBytePos[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31
 
 }  // namespace
 
-std::string GuidToString(const TGUID& g) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
+// The two upper-case hex digits of each byte.
+constexpr auto kHexPairs = [] {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::array<std::array<char, 2>, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = {kDigits[b >> 4], kDigits[b & 0x0F]};
+  return t;
+}();
+
+TGuidText GuidToText(const TGUID& g) {
   std::uint8_t bytes[16] = {
       static_cast<std::uint8_t>(g.D1 >> 24), static_cast<std::uint8_t>(g.D1 >> 16),
       static_cast<std::uint8_t>(g.D1 >> 8),  static_cast<std::uint8_t>(g.D1),
@@ -46,15 +54,15 @@ std::string GuidToString(const TGUID& g) {
       static_cast<std::uint8_t>(g.D3 >> 8),  static_cast<std::uint8_t>(g.D3)};
   for (int i = 0; i < 8; ++i) bytes[8 + i] = g.D4[i];
   // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
-  std::string s(38, '-');
-  s.front() = '{';
-  s.back() = '}';
-  for (int n = 0; n < 16; ++n) {
-    s[kBytePos[n]] = kDigits[bytes[n] >> 4];
-    s[kBytePos[n] + 1] = kDigits[bytes[n] & 0x0F];
-  }
-  return s;
+  TGuidText t;
+  t.text[0] = '{';
+  t.text[9] = t.text[14] = t.text[19] = t.text[24] = '-';
+  t.text[37] = '}';
+  for (int n = 0; n < 16; ++n) std::memcpy(t.text + kBytePos[n], kHexPairs[bytes[n]].data(), 2);
+  return t;
 }
+
+std::string GuidToString(const TGUID& g) { return std::string(GuidToText(g).View()); }
 
 std::optional<TGUID> StringToGuid(std::string_view s) {
   if (s.size() != 38 || s[0] != '{' || s[37] != '}' || s[9] != '-' || s[14] != '-' ||

@@ -21,6 +21,12 @@ struct TGUID {
 
 TGUID NewGuid();
 std::string GuidToString(const TGUID& g);
+// The 38-character form as a value, without a string of its own.
+struct TGuidText {
+  char text[38];
+  std::string_view View() const { return {text, sizeof text}; }
+};
+TGuidText GuidToText(const TGUID& g);
 // Parses the 38-character form (case of the digits ignored); nothing else.
 std::optional<TGUID> StringToGuid(std::string_view s);
 // As StringToGuid, but a malformed text raises EConvertError.

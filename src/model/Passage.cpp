@@ -163,7 +163,7 @@ void TPassage::Write(xml::TWriter& w) const {
   for (int which = 0; which < 2; ++which) {
     w.Open(kEndNames[which]);
     for (int L = 0; L < kLangCount; ++L) {
-      const std::string& name = endStopNames_[which].GetStr(L);
+      const std::string_view name = endStopNames_[which].Str(L);
       if (name.empty()) continue;  // as AddValueChild leaves it out
       w.Open(kLangNames[L]);
       w.Attr("value", name);

@@ -89,13 +89,25 @@ TPlaylistItemPtr TPlaylistItem::CreateFile(const std::string& fileName) {
 }
 
 std::string TPlaylistItem::ToText() const {
+  std::string s;
+  AppendText(s);
+  return s;
+}
+
+void TPlaylistItem::AppendText(std::string& out) const {
   switch (kind_) {
     case TPlaylistItemKind::File:
-      return "%0" + fileName_;
+      out += "%0";
+      out += fileName_;
+      return;
     case TPlaylistItemKind::Invalid:
-      return "";
+      return;
     default:
-      return "%" + val::IntToStr(static_cast<int>(kind_)) + val::IntToStr(language_);
+      // A placeholder's kind and its language are one digit each (the
+      // language as read from its one digit).
+      out += '%';
+      out += static_cast<char>('0' + static_cast<int>(kind_));
+      out += static_cast<char>('0' + language_);
   }
 }
 
@@ -202,9 +214,12 @@ void TPlayList::SaveToXml(pugi::xml_node node) const {
 }
 
 void TPlayList::Write(xml::TWriter& w) const {
+  std::string text;  // one buffer for every item
   for (const auto& item : items_) {
+    text.clear();
+    item->AppendText(text);
     w.Open("File");
-    w.Attr("value", item->ToText());
+    w.Attr("value", text);
     w.Close();
   }
 }

@@ -45,6 +45,8 @@ class TPlaylistItem {
   const std::string& GetFileName() const { return fileName_; }
   // The stored form: "%kd", "%0path" or "" for an invalid item.
   std::string ToText() const;
+  // ToText appended to out.
+  void AppendText(std::string& out) const;
 
   // The file this item stands for at a stop: its own file, or the current or
   // next stop's name sound in its language; "" when there is none.

@@ -7,6 +7,7 @@
 #include "model/Encoding.h"
 #include "model/FileSys.h"
 #include "model/MessageSink.h"
+#include "model/SafeFile.h"
 #include "model/SoundTemplate.h"
 #include "model/Values.h"
 #include "model/Xml.h"
@@ -17,6 +18,8 @@ namespace {
 const char* const kUnit = "Route";
 const char* const kWrongPassage = "TRoute - Wrong passage index";
 constexpr std::size_t kNotesShown = 10;
+// The part of a route's text handed to the disk at a time while saving.
+constexpr std::size_t kSaveChunk = 256 * 1024;
 
 void ShowFileMessage(const std::string& caption, const std::string& text) {
   Messages().Show(TMsgKind::Warning, caption, text);
@@ -165,9 +168,8 @@ void TRoute::ReadV12(const pugi::xml_node& root, int version, TBusStopsDB* db,
     if (v.type() == pugi::node_element) video_.Add(RequiredValue(v));
 }
 
-std::string TRoute::SaveToBytes() const {
+void TRoute::Write(xml::TWriter& w) const {
   // Printed as it goes: a route is only written, never looked at as a tree.
-  xml::TWriter w(xml::TIndent::Tab);
   w.Open("Route");
   w.Attr("number", number_);
   w.Attr("name", name_);
@@ -180,24 +182,40 @@ std::string TRoute::SaveToBytes() const {
   for (const auto& p : passages_) p->Write(w);
   w.Close();
   w.ValueList("Messages", "Message", messages_, [](const std::string& m) -> std::string_view { return m; });
-  w.ValueList("VideoPlayList", "Item", xml::TIndices{video_.Count()},
-              [&](int i) { return video_.GetItem(i)->GetText(); });
+  std::string line;  // one buffer for every line
+  w.ValueList("VideoPlayList", "Item", xml::TIndices{video_.Count()}, [&](int i) -> std::string_view {
+    line.clear();
+    video_.GetItem(i)->AppendText(line);
+    return line;
+  });
   w.Open("Colors");
   w.Close();
   w.Close();
+}
+
+std::string TRoute::SaveToBytes() const {
+  xml::TWriter w(xml::TIndent::Tab);
+  Write(w);
   return w.Finish();
 }
 
 bool TRoute::SaveToFile(const std::string& fileName) {
-  std::string bytes;
-  try {
-    bytes = SaveToBytes();
-  } catch (const std::exception& e) {
-    ShowError(TrFormat(Tr("Маршрут не сохранён: %s"), {e.what()}));
-    return false;
-  }
   std::string error;
-  if (!fsys::WriteFileAtomic(fileName, bytes, &error)) {
+  bool written = false;
+  try {
+    // Written as it is printed, so that the disk works while the rest is made.
+    written = fsys::WriteFileSafely(
+        fsys::NativePath(fileName), fileName,
+        [this](const fsys::TWritePart& part) {
+          xml::TWriter w(xml::TIndent::Tab, part, kSaveChunk);
+          Write(w);
+          return w.Finish();
+        },
+        fsys::TSafeFileOptions{}, &error);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (!written) {
     ShowError(TrFormat(Tr("Маршрут не сохранён: %s"), {error}));
     return false;
   }

@@ -118,6 +118,8 @@ class TRoute {
   void ReadV12(const pugi::xml_node& root, int version, TBusStopsDB* db, TLoadNotes* notes,
                const TParsedRoute& document);
   void TakeContentFrom(TRoute& other);
+  // The file's text through the writer (the one printer of a route).
+  void Write(xml::TWriter& w) const;
 
   std::string number_;
   std::string name_;

@@ -133,6 +133,7 @@ bool TSafeFile::Fail(const char* what, std::string* error) {
 bool TSafeFile::Open(const stdfs::path& target, std::string_view name, const TSafeFileOptions& options,
                      std::string* error) {
   Abort();
+  written_ = 0;
   name_ = name;
   options_ = options;
   target_ = target;
@@ -191,7 +192,24 @@ bool TSafeFile::Write(std::string_view data, std::string* error) {
     }
     p += n;
     left -= static_cast<std::size_t>(n);
+    written_ += static_cast<std::uint64_t>(n);
   }
+  return true;
+}
+
+bool TSafeFile::WriteAhead(std::string_view data, std::string* error) {
+  const std::uint64_t at = written_;
+  if (!Write(data, error)) return false;
+#ifdef __linux__
+  // A file system that cannot start the write early refuses (or ignores)
+  // the request, and an error of the disk shows again at the flush: the
+  // result says nothing the flush would not.
+  if (!data.empty()) {
+    int r = ::sync_file_range(fd_, static_cast<off64_t>(at), static_cast<off64_t>(data.size()),
+                              SYNC_FILE_RANGE_WRITE);
+    (void)r;
+  }
+#endif
   return true;
 }
 
@@ -229,6 +247,29 @@ bool WriteFileSafely(const stdfs::path& target, std::string_view name, std::stri
                      const TSafeFileOptions& options, std::string* error) {
   TSafeFile f;
   return f.Open(target, name, options, error) && f.Write(data, error) && f.Commit(true, error);
+}
+
+namespace {
+
+// A part that could not be written: unwinds the content's maker.
+struct TPartNotWritten {};
+
+}  // namespace
+
+bool WriteFileSafely(const stdfs::path& target, std::string_view name,
+                     const std::function<std::string(const TWritePart&)>& make, const TSafeFileOptions& options,
+                     std::string* error) {
+  TSafeFile f;
+  if (!f.Open(target, name, options, error)) return false;
+  std::string rest;
+  try {
+    rest = make([&](std::string_view part) {
+      if (!f.WriteAhead(part, error)) throw TPartNotWritten{};
+    });
+  } catch (const TPartNotWritten&) {
+    return false;  // f has dropped its file
+  }
+  return f.Write(rest, error) && f.Commit(true, error);
 }
 
 bool KeepBackup(std::string_view path, std::string* backupName, std::string* error) {

@@ -5,7 +5,9 @@
 // or a full disk leaves either the old file or the new one, never a mixture.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +45,10 @@ class TSafeFile {
   bool IsOpen() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
   bool Write(std::string_view data, std::string* error);
+  // Write, and the kernel starts putting the piece on the disk at once, while
+  // the caller makes the next one: Commit's flush then waits for less. Only a
+  // head start: Commit's flush alone decides that the data is on the disk.
+  bool WriteAhead(std::string_view data, std::string* error);
   // Closes the file and puts it in the target's place. With durable the data
   // is flushed to the disk before the rename and the folder after it, so the
   // new name survives a power loss. False, with *error set, on a failure:
@@ -59,11 +65,25 @@ class TSafeFile {
   std::string temp_;              // the file written (the target itself when written in place)
   TSafeFileOptions options_;
   int fd_ = -1;
+  std::uint64_t written_ = 0;  // bytes written so far
 };
 
 // Writes data as the target's whole new content (TSafeFile, durable).
 bool WriteFileSafely(const std::filesystem::path& target, std::string_view name, std::string_view data,
                      const TSafeFileOptions& options, std::string* error);
+
+// A part of a file's content handed on as it is made (see WriteFileSafely).
+using TWritePart = std::function<void(std::string_view)>;
+
+// Writes a large content as it is made, with TSafeFile's guarantees: make
+// gets a function that writes a finished part (the disk starts on it at
+// once, see WriteAhead) and returns the rest of the content. A part that
+// cannot be written stops make (an exception passed through it) and gives
+// false with *error set; an exception of make's own is passed on. Either
+// way the old target stays as it was and no temporary file is left.
+bool WriteFileSafely(const std::filesystem::path& target, std::string_view name,
+                     const std::function<std::string(const TWritePart&)>& make, const TSafeFileOptions& options,
+                     std::string* error);
 
 // Keeps a copy of a file before it is saved over, under the first free name
 // of "<name>.bak", "<name>.1.bak", "<name>.2.bak", ...: a backup made

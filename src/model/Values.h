@@ -15,6 +15,11 @@ std::string IntToStr(long long v);
 std::optional<long long> ParseInt(std::string_view s);
 
 std::string FloatToStr(double v);
+// FloatToStr(v) appended to out, without a string of its own.
+void AppendFloatStr(std::string& out, double v);
+// FloatToStr(v) put at o, which has room for kFloatStrMost bytes; the end of it.
+inline constexpr std::size_t kFloatStrMost = 32;
+char* PutFloatStr(char* o, double v);
 // Accepts "." or "," as the decimal separator and an exponent.
 std::optional<double> ParseFloat(std::string_view s);
 

@@ -1,5 +1,7 @@
 #include "model/VideoPlayList.h"
 
+#include <charconv>
+
 #include "model/Assert.h"
 #include "model/FileRoutines.h"
 #include "model/Values.h"
@@ -16,6 +18,14 @@ std::optional<std::uint16_t> Word(const std::string& text) {
 
 std::string Sub(const std::string& s, std::size_t pos, std::size_t len) {
   return pos < s.size() ? s.substr(pos, len) : std::string();
+}
+
+// The number with zeros before it up to width digits (IntToStrZero).
+void AppendNumber(std::string& out, std::uint16_t v, int width) {
+  char buf[8];
+  char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  for (int n = static_cast<int>(end - buf); n < width; ++n) out += '0';
+  out.append(buf, end);
 }
 
 }  // namespace
@@ -40,7 +50,17 @@ std::string TTimePlayInterval::GetCountText() const {
 }
 
 std::string TTimePlayInterval::GetText() const {
-  return IntToStrZero(From, 4) + IntToStrZero(To, 4) + GetCountText();
+  std::string s;
+  AppendText(s);
+  return s;
+}
+
+void TTimePlayInterval::AppendText(std::string& out) const {
+  AppendNumber(out, From, 4);
+  AppendNumber(out, To, 4);
+  if (N == kNoPlayCount) return;
+  out += ':';
+  AppendNumber(out, N, 0);
 }
 
 TDayInterval::TDayInterval(const std::string& text) {
@@ -70,7 +90,20 @@ std::string TDayInterval::GetTimesText() const {
 }
 
 std::string TDayInterval::GetText() const {
-  return IntToStrZero(FromDay, 4) + IntToStrZero(ToDay, 4) + GetTimesText();
+  std::string s;
+  AppendText(s);
+  return s;
+}
+
+void TDayInterval::AppendText(std::string& out) const {
+  AppendNumber(out, FromDay, 4);
+  AppendNumber(out, ToDay, 4);
+  if (Times.empty()) return;
+  for (std::size_t i = 0; i < Times.size(); ++i) {
+    out += i ? ';' : '(';
+    Times[i].AppendText(out);
+  }
+  out += ')';
 }
 
 TVideoPlaylistItem::TVideoPlaylistItem(const std::string& line) {
@@ -99,8 +132,20 @@ std::string TVideoPlaylistItem::GetScheduleText() const {
 
 std::string TVideoPlaylistItem::GetText(const std::string& prefix,
                                         const IVideoDeviceNames* names) const {
-  std::string file = names ? names->DeviceName(prefix + FileName) : FileName;
-  return file + GetScheduleText();
+  if (!names) {
+    std::string s;
+    AppendText(s);
+    return s;
+  }
+  return names->DeviceName(prefix + FileName) + GetScheduleText();
+}
+
+void TVideoPlaylistItem::AppendText(std::string& out) const {
+  out += FileName;
+  for (std::size_t i = 0; i < Days.size(); ++i) {
+    out += i ? ',' : '!';
+    Days[i].AppendText(out);
+  }
 }
 
 int TVideoPlayList::Add(const std::string& line) {

@@ -20,6 +20,7 @@ class TTimePlayInterval {
   explicit TTimePlayInterval(const std::string& text = "");
   std::string GetCountText() const;  // ":N", or "" without a count
   std::string GetText() const;
+  void AppendText(std::string& out) const;  // GetText appended to out
 
   std::uint16_t From = 0;
   std::uint16_t To = 2400;
@@ -33,6 +34,7 @@ class TDayInterval {
   explicit TDayInterval(const std::string& text = "");
   std::string GetTimesText() const;  // "(...)", or "" without times
   std::string GetText() const;
+  void AppendText(std::string& out) const;  // GetText appended to out
 
   std::uint16_t FromDay = 101;
   std::uint16_t ToDay = 1231;
@@ -47,6 +49,8 @@ class TVideoPlaylistItem {
   // prefix + FileName.
   std::string GetText(const std::string& prefix = "",
                       const IVideoDeviceNames* names = nullptr) const;
+  // The plain line (GetText without names) appended to out.
+  void AppendText(std::string& out) const;
 
   std::string FileName;
   std::vector<TDayInterval> Days;

@@ -388,17 +388,6 @@ pugi::xml_node AddChild(pugi::xml_node parent, std::string_view name) {
 
 namespace {
 
-// depth times the indentation unit ("\t" or two blanks).
-void AppendIndent(std::string& out, std::string_view unit, std::size_t depth) {
-  static constexpr std::string_view kTabs = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-  static constexpr std::string_view kBlanks = "                                ";
-  constexpr std::size_t kLevels = kTabs.size();
-  static_assert(kBlanks.size() == 2 * kLevels);
-  std::string_view levels = unit.size() == 1 ? kTabs : kBlanks;
-  for (; depth > kLevels; depth -= kLevels) out.append(levels);
-  out.append(levels.data(), depth * unit.size());
-}
-
 // Room for a document as large as the last one saved, so that a large file
 // is not copied again each time the text outgrows its memory.
 thread_local std::size_t g_lastWritten = 0;
@@ -418,7 +407,12 @@ TWriter::TWriter(TIndent indent) : indent_(indent == TIndent::Tab ? "\t" : "  ")
   out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 }
 
-void TWriter::Indent() { AppendIndent(out_, indent_, open_.size()); }
+TWriter::TWriter(TIndent indent, std::function<void(std::string_view)> spill, std::size_t chunk)
+    : spill_(std::move(spill)), chunk_(chunk), indent_(indent == TIndent::Tab ? "\t" : "  ") {
+  // Held up to a chunk and the element that passes it.
+  out_.reserve(chunk + chunk / 4 + 4096);
+  out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+}
 
 void TWriter::StartChild() {
   if (inStartTag_) {
@@ -428,28 +422,99 @@ void TWriter::StartChild() {
   if (!open_.empty()) out_ += '\n';
 }
 
+char* TWriter::Grow(std::size_t most) {
+  const std::size_t at = out_.size();
+  out_.resize(at + most);
+  return out_.data() + at;
+}
+
+void TWriter::Shrink(const char* end) { out_.resize(static_cast<std::size_t>(end - out_.data())); }
+
+char* TWriter::PutIndent(char* o, std::size_t depth) const {
+  const std::size_t k = depth * indent_.size();
+  std::memset(o, indent_[0], k);  // the unit repeats one character
+  return o + k;
+}
+
 void TWriter::Open(const char* name) {
-  StartChild();
-  Indent();
-  out_ += '<';
-  out_ += name;
-  open_.push_back(name);
+  // Between two calls nothing written is taken back (the copies that fail
+  // take back only their own bytes), so all that is held is final here.
+  if (out_.size() >= chunk_ && spill_) {
+    spill_(out_);
+    out_.clear();
+  }
+  // '>' of the parent's start tag, the line break and indentation, "<name".
+  const std::size_t length = std::strlen(name);
+  char* o = Grow(3 + open_.size() * indent_.size() + length);
+  if (inStartTag_) *o++ = '>';
+  if (!open_.empty()) *o++ = '\n';
+  o = PutIndent(o, open_.size());
+  *o++ = '<';
+  std::memcpy(o, name, length);
+  Shrink(o + length);
+  open_.emplace_back(name, length);
   inStartTag_ = true;
 }
 
+namespace {
+
+// The bytes a code page 1251 byte takes in an attribute value as
+// PutAttrValue writes it; 0 for the zero byte, which ends a value.
+const std::array<unsigned char, 256>& AttrValueLengths() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> t{};
+    const auto& utf8 = Utf8Chars();
+    for (unsigned c = 1; c < 256; ++c)
+      t[c] = c >= 0x80        ? utf8[c].len
+             : !kAttrEscape[c] ? 1
+             : c == '&'        ? 5  // &amp;
+             : c == '<'        ? 4  // &lt;
+             : c == '"'        ? 6  // &quot;
+                               : 5;  // &#dd;
+    return t;
+  }();
+  return table;
+}
+
+// Bytes an attribute value holds as they are written: ASCII but the
+// control characters and what is escaped.
+constexpr std::array<bool, 256> kPlainAttr = [] {
+  std::array<bool, 256> t{};
+  for (int c = 32; c < 128; ++c) t[c] = !kAttrEscape[c];
+  return t;
+}();
+
+}  // namespace
+
 void TWriter::Attr(const char* name, std::string_view cp1251) {
-  cp1251 = cp1251.substr(0, std::min(cp1251.size(), cp1251.find('\0')));
-  const std::size_t nameLength = std::strlen(name), at = out_.size();
-  out_.resize(at + nameLength + 4 + 6 * cp1251.size());
-  char* o = out_.data() + at;
+  // Room for the value as it is when every byte stays as it is (the usual
+  // value: ASCII without anything to escape).
+  const std::size_t nameLength = std::strlen(name);
+  char* o = Grow(nameLength + 4 + cp1251.size());
   *o++ = ' ';
   std::memcpy(o, name, nameLength);
   o += nameLength;
   *o++ = '=';
   *o++ = '"';
-  o = PutAttrValue(o, cp1251);
+  std::size_t i = 0;
+  for (; i < cp1251.size() && kPlainAttr[static_cast<unsigned char>(cp1251[i])]; ++i) o[i] = cp1251[i];
+  o += i;
+  if (i < cp1251.size()) {
+    // The rest as written, up to a zero byte (cut there, as SetAttr cuts it).
+    const auto& lengths = AttrValueLengths();
+    std::size_t size = 0, n = i;
+    for (; n < cp1251.size(); ++n) {
+      const unsigned char len = lengths[static_cast<unsigned char>(cp1251[n])];
+      if (len == 0) break;
+      size += len;
+    }
+    // A character is stored three bytes wide (PutUtf8): room for two more.
+    const std::size_t at = static_cast<std::size_t>(o - out_.data());
+    out_.resize(at + size + 1 + 2);
+    o = PutAttrValue(out_.data() + at, cp1251.substr(i, n - i));
+  }
   *o++ = '"';
-  out_.resize(static_cast<std::size_t>(o - out_.data()));
+  Shrink(o);
 }
 
 void TWriter::Attr(const char* name, long long value) {
@@ -458,21 +523,30 @@ void TWriter::Attr(const char* name, long long value) {
   Attr(name, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
 }
 
-void TWriter::AttrFloat(const char* name, double value) { Attr(name, val::FloatToStr(value)); }
+void TWriter::AttrFloat(const char* name, double value) {
+  // Nothing in a number's text is escaped.
+  out_ += ' ';
+  out_ += name;
+  out_ += "=\"";
+  val::AppendFloatStr(out_, value);
+  out_ += '"';
+}
 
 void TWriter::Close() {
-  const char* name = open_.back();
+  const std::string_view name = open_.back();
   open_.pop_back();
   if (inStartTag_) {
     out_ += " />";
     inStartTag_ = false;
     return;
   }
-  out_ += '\n';
-  Indent();
-  out_ += "</";
-  out_ += name;
-  out_ += '>';
+  char* o = Grow(4 + open_.size() * indent_.size() + name.size());
+  *o++ = '\n';
+  o = PutIndent(o, open_.size());
+  *o++ = '<';
+  *o++ = '/';
+  std::memcpy(o, name.data(), name.size());
+  o[name.size()] = '>';
 }
 
 void TWriter::Copy(const pugi::xml_node& node) {
@@ -909,8 +983,9 @@ bool TWriter::CopyPrinted(const TParsedFile& file, const pugi::xml_node& element
   const std::string_view bytes = PrintedBytes(file, element, indent_, open_.size());
   if (bytes.empty()) return false;
   StartChild();
-  Indent();
-  out_.append(bytes);
+  char* o = PutIndent(Grow(open_.size() * indent_.size() + bytes.size()), open_.size());
+  std::memcpy(o, bytes.data(), bytes.size());
+  Shrink(o + bytes.size());
   return true;
 }
 
@@ -933,7 +1008,7 @@ bool TWriter::CopyCp1251(std::string_view text, std::string* error) {
 std::string TWriter::Finish() {
   while (!open_.empty()) Close();
   out_ += '\n';
-  g_lastWritten = out_.size();
+  if (!spill_) g_lastWritten = out_.size();
   return std::move(out_);
 }
 

@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,11 @@ class TWriter {
  public:
   // Starts with the declaration.
   explicit TWriter(TIndent indent);
+  // As above, and the text is handed on as it is made: once chunk bytes or
+  // more are held, they go to spill before the next element is opened (what
+  // is held then is final), and Finish returns only the rest. An exception
+  // of spill stops the writing.
+  TWriter(TIndent indent, std::function<void(std::string_view)> spill, std::size_t chunk);
   // A new element in the innermost open one (or the root); attributes follow.
   void Open(const char* name);
   // An attribute of the element just opened, before its first child; the
@@ -115,15 +121,22 @@ class TWriter {
   // from the file's bytes when they are already those (PrintedBytes); false,
   // with nothing printed, when they are not.
   bool CopyPrinted(const TParsedFile& file, const pugi::xml_node& element);
-  // The file bytes, once every element is closed.
+  // The file bytes (those not yet spilled), once every element is closed.
   std::string Finish();
 
  private:
   void StartChild();
-  void Indent();
+  // Room for most bytes more at the end of the text, and their start; the
+  // text is then cut back to end with Shrink.
+  char* Grow(std::size_t most);
+  void Shrink(const char* end);
+  // depth times the indentation unit at o; the end of it.
+  char* PutIndent(char* o, std::size_t depth) const;
 
   std::string out_;
-  std::vector<const char*> open_;
+  std::function<void(std::string_view)> spill_;
+  std::size_t chunk_ = static_cast<std::size_t>(-1);  // never reached without spill_
+  std::vector<std::string_view> open_;  // the names of the open elements
   std::string_view indent_;
   bool inStartTag_ = false;
 };

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
 #include "model/BusStopsDB.h"
 #include "model/FileSys.h"
 #include "model/Encoding.h"
@@ -243,6 +250,47 @@ TEST(BusStopsDB, SaveThenLoadGivesTheSameEntries) {
   EXPECT_EQ(back.GetItem(1)->GetLon(0), -1000);
   for (int i = 0; i < 2; ++i) EXPECT_TRUE(back.GetItem(i)->SameAs(*db.GetItem(i))) << i;
   EXPECT_TRUE(sink.Messages.empty());
+}
+
+// A database far larger than the part a save hands to the disk at a time:
+// written whole, and a save the disk stops midway leaves the old file and
+// nothing beside it.
+TEST(BusStopsDB, LargeDatabaseIsWrittenInPartsAndAFailureKeepsTheOldFile) {
+  TRecordingSink sink;
+  TTempDir dir;
+  TBusStopsDB db(dir.File("BusStops.db"));
+  for (int i = 0; i < 5000; ++i) {
+    auto d = Stop("Остановка " + std::to_string(i));
+    d->SetSoundFile(0, ".\\snd\\stop" + std::to_string(i) + ".mp3");
+    d->SetLon(0, 37 + i / 10000.0);
+    d->SetLat(0, 55 + i / 10000.0);
+    db.Add(d);
+  }
+  ASSERT_TRUE(db.Save());
+  TBusStopsDB back(dir.File("BusStops.db"));  // numbered now
+  EXPECT_EQ(back.Count(), 5000);
+  ASSERT_TRUE(back.Save());
+  const std::string saved = dir.Read("BusStops.db");
+  ASSERT_GT(saved.size(), 3u * 512 * 1024);
+  TBusStopsDB again(dir.File("BusStops.db"));
+  ASSERT_TRUE(again.Save());
+  EXPECT_TRUE(dir.Read("BusStops.db") == saved);
+
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1024 * 1024, 1024 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(db.Save() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Native())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"BusStops.db"});
+  EXPECT_TRUE(dir.Read("BusStops.db") == saved);
 }
 
 TEST(BusStopsDB, MergeByGuidByNameAndAsNew) {

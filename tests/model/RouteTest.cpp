@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -286,6 +293,60 @@ TEST(RouteFile, BrokenScriptFailsTheSave) {
   EXPECT_TRUE(r.Modified);
   EXPECT_EQ(f.dir.Read("r.bus"), "old");
   EXPECT_TRUE(f.sink.Contains(TMsgKind::Error));
+}
+
+// A route far larger than the part the save hands to the disk at a time.
+// Its text is written as it is made: the file is the bytes SaveToBytes
+// gives, and a save that fails after parts were written (a stop that cannot
+// be printed, the disk refusing more) leaves the old file and nothing else.
+TEST(RouteFile, LargeRouteIsWrittenInPartsAndAFailureKeepsTheOldFile) {
+  TRouteFixture f;
+  TRoute r;
+  std::string text;
+  for (int k = 0; k < 100; ++k) text += "Следующая остановка «Площадь» "_cp;
+  for (int i = 0; i < 2 * 200; ++i) {
+    auto stop = NamedStop("Остановка "_cp + std::to_string(i));
+    stop->SetScript("<TabloScripts><Events><Event n=\"0\"><Board n=\"0\"><Block><Text>" + text +
+                    std::to_string(i) + "</Text></Block></Board></Event></Events></TabloScripts>");
+    stop->Events().GetPlayList(0)->AddText("%0.\\snd\\gong.mp3");
+    r.InsertBusStop(i % 2, i / 2, std::move(stop));
+  }
+  const std::string bytes = r.SaveToBytes();
+  ASSERT_GT(bytes.size(), 3u * 512 * 1024);
+  ASSERT_TRUE(r.SaveToFile(f.dir.File("r.bus")));
+  EXPECT_TRUE(f.dir.Read("r.bus") == bytes);
+
+  auto onlyTheOldFile = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(f.dir.Native()))
+      names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"r.bus"});
+    EXPECT_EQ(f.dir.Read("r.bus"), "old");
+  };
+  f.dir.Write("r.bus", "old");
+  {
+    SCOPED_TRACE("the last stop cannot be printed");
+    r.SetBusStopScript(1, 199, "<TabloScripts><Event>");
+    EXPECT_FALSE(r.SaveToFile(f.dir.File("r.bus")));
+    EXPECT_TRUE(f.sink.Contains(TMsgKind::Error));
+    onlyTheOldFile();
+    r.SetBusStopScript(1, 199, "");
+  }
+  {
+    SCOPED_TRACE("the disk takes no more than 1 MB");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{1024 * 1024, 1024 * 1024};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      ::_exit(r.SaveToFile(f.dir.File("r.bus")) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    onlyTheOldFile();
+  }
 }
 
 TEST(Route, ModifiedRules) {

@@ -216,8 +216,12 @@ TEST(SafeFileKill, KilledAtEveryStepLeavesTheOldOrTheNewFile) {
   const std::string oldData(300000, 'o');
   const std::string newData(500000, 'n');
   static S killAt;
-  for (const auto& c : cases) {
+  // Each step for a content written whole, then for one written in parts as it is made.
+  for (std::size_t round = 0; round < 2 * std::size(cases); ++round) {
+    const auto& c = cases[round % std::size(cases)];
+    const bool inParts = round >= std::size(cases);
     SCOPED_TRACE(static_cast<int>(c.step));
+    SCOPED_TRACE(inParts ? "written in parts" : "written whole");
     TTempDir dir;
     dir.Write("BusStops.db", oldData);
     killAt = c.step;
@@ -227,7 +231,17 @@ TEST(SafeFileKill, KilledAtEveryStepLeavesTheOldOrTheNewFile) {
       fsys::SetSafeFileHook([](S step) {
         if (step == killAt) ::raise(SIGKILL);
       });
-      fsys::WriteFileAtomic(dir.File("BusStops.db"), newData);
+      if (inParts) {
+        fsys::WriteFileSafely(
+            dir.Native() / "BusStops.db", "BusStops.db",
+            [&](const fsys::TWritePart& part) {
+              for (std::size_t at = 0; at < 400000; at += 100000) part(std::string_view(newData).substr(at, 100000));
+              return newData.substr(400000);
+            },
+            fsys::TSafeFileOptions{}, nullptr);
+      } else {
+        fsys::WriteFileAtomic(dir.File("BusStops.db"), newData);
+      }
       ::_exit(0);
     }
     int status = 0;

@@ -114,6 +114,22 @@ void BM_RouteSave(benchmark::State& state) {
     if (!r->SaveToFile(out)) state.SkipWithError("save failed");
 }
 
+// The first save of a route just read: nothing is known yet about its
+// stops' bytes in the file (later saves of the same route know it).
+void BM_RouteFirstSave(benchmark::State& state) {
+  auto& f = Fixture();
+  std::string out = fsys::ChangeFileExt(f.file, ".first");
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto r = TRoute::CreateFromFile(f.file, &f.db);
+    state.ResumeTiming();
+    if (!r->SaveToFile(out)) state.SkipWithError("save failed");
+    state.PauseTiming();
+    r.reset();
+    state.ResumeTiming();
+  }
+}
+
 // The save's bytes alone, without the write.
 void BM_RouteSaveBytes(benchmark::State& state) {
   auto& f = Fixture();
@@ -135,6 +151,7 @@ void BM_SafeWriteRoute(benchmark::State& state) {
 BENCHMARK(BM_PugiParseRoute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RouteLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RouteSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteFirstSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RouteSaveBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SafeWriteRoute)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

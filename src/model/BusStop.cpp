@@ -90,6 +90,7 @@ void TBusStop::Assign(const TBusStop& source) {
   scriptNode_ = source.scriptNode_;
   script_ = source.script_;
   scriptPrinted_ = source.scriptPrinted_;
+  scriptSpan_ = source.scriptSpan_;
   video_.Assign(source.video_);
   messages_ = source.messages_;
 }
@@ -105,6 +106,7 @@ const std::string& TBusStop::GetScript() const {
 void TBusStop::SetScript(const std::string& script) {
   scriptDoc_.reset();
   scriptNode_ = pugi::xml_node();
+  scriptSpan_ = {};
   script_ = script;
   scriptPrinted_ = true;
 }
@@ -425,7 +427,7 @@ void TBusStop::Write(xml::TWriter& w) const {
   w.Open("Script");
   // Straight from the file's bytes, or else from its tree, when they give
   // the bytes the text would.
-  if (!scriptNode_ || !(w.CopyPrinted(*scriptDoc_, scriptNode_) || w.CopyAsCp1251Text(scriptNode_))) {
+  if (!scriptNode_ || !(w.CopyPrinted(*scriptDoc_, scriptNode_, &scriptSpan_) || w.CopyAsCp1251Text(scriptNode_))) {
     const std::string& script = GetScript();
     std::string error;
     if (!script.empty() && !w.CopyCp1251(script, &error))

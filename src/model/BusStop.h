@@ -154,6 +154,8 @@ class TBusStop {
   pugi::xml_node scriptNode_;
   mutable std::string script_;
   mutable bool scriptPrinted_ = true;
+  // Whether the script's bytes in the file can be saved as they stand.
+  mutable xml::TPrintedSpan scriptSpan_;
   TVideoPlayList video_;
   std::array<std::string, kStopMessageCount> messages_;
 };

@@ -8,8 +8,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <random>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "model/Encoding.h"
 #include "model/FileSys.h"
@@ -100,6 +106,19 @@ bool SyncFolder(const stdfs::path& dir) {
 
 }  // namespace
 
+namespace {
+
+// Closes a descriptor on a thread of its own (inline when none can be made).
+void ReleaseAside(int fd) {
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (const std::system_error&) {
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
 std::string ErrnoMessage(std::string_view what, std::string_view name) {
   int e = errno;
   return std::string(what) + " \"" + std::string(name) + "\": " + enc::FromUtf8(std::strerror(e));
@@ -134,6 +153,7 @@ bool TSafeFile::Open(const stdfs::path& target, std::string_view name, const TSa
                      std::string* error) {
   Abort();
   written_ = 0;
+  replacedSize_ = 0;
   name_ = name;
   options_ = options;
   target_ = target;
@@ -177,6 +197,7 @@ bool TSafeFile::Open(const stdfs::path& target, std::string_view name, const TSa
     return false;
   }
   if (replacing) ::fchmod(fd_, old.st_mode & 07777);
+  replacedSize_ = replacing ? static_cast<std::uint64_t>(old.st_size) : 0;
   Step(TSafeFileStep::Created);
   return true;
 }
@@ -223,16 +244,26 @@ bool TSafeFile::Commit(bool durable, std::string* error) {
   Step(TSafeFileStep::Flushed);
   int fd = fd_;
   fd_ = -1;
+  // The system frees a replaced file's pages and blocks when its last name
+  // and descriptor go; for a large one, that is left to a thread of its own
+  // by holding the file open over the rename.
+  int replaced = -1;
+  if (replacedSize_ >= kReleaseAside && temp_ != target_.string())
+    replaced = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   const char* what = nullptr;
   if (::close(fd) != 0)
     what = "Cannot write";
   else if (temp_ != target_.string() && ::rename(temp_.c_str(), target_.c_str()) != 0)
     what = "Cannot replace";
   if (what) {
+    const int e = errno;
+    if (replaced >= 0) ::close(replaced);
+    errno = e;
     if (error) *error = ErrnoMessage(what, name_);
     ::unlink(temp_.c_str());
     return false;
   }
+  if (replaced >= 0) ReleaseAside(replaced);
   Step(TSafeFileStep::Renamed);
   if (durable && !SyncFolder(FolderOf(target_))) {
     if (error) *error = ErrnoMessage("Cannot write", name_);
@@ -254,6 +285,89 @@ namespace {
 // A part that could not be written: unwinds the content's maker.
 struct TPartNotWritten {};
 
+// Writes the parts of a content on a thread of its own, in the order they
+// come, so that the system's work on one part (the copy into the file and
+// the start of its write to the disk) goes on while the next is made. A few
+// parts wait at most; the maker waits when they are all taken.
+class TPartWriter {
+ public:
+  explicit TPartWriter(TSafeFile& file) : file_(file), thread_([this] { Run(); }) {}
+  ~TPartWriter() { Stop(); }
+  TPartWriter(const TPartWriter&) = delete;
+  TPartWriter& operator=(const TPartWriter&) = delete;
+
+  // A copy of the part is queued; false once a part could not be written.
+  bool Put(std::string_view part) {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return failed_ || queue_.size() < kMostWaiting; });
+    if (failed_) return false;
+    std::string buffer;
+    if (!spare_.empty()) {
+      buffer = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    lock.unlock();
+    buffer.assign(part);
+    lock.lock();
+    queue_.push_back(std::move(buffer));
+    work_.notify_one();
+    return true;
+  }
+
+  // Waits until every queued part is written. False, with *error set, when
+  // one could not be: the file has then been dropped.
+  bool Finish(std::string* error) {
+    Stop();
+    if (!failed_) return true;
+    if (error) *error = error_;
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kMostWaiting = 4;
+
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    work_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [&] { return done_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      std::string part = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      const bool ok = file_.WriteAhead(part, &error_);
+      part.clear();
+      lock.lock();
+      spare_.push_back(std::move(part));
+      if (!ok) {
+        failed_ = true;
+        queue_.clear();
+      }
+      room_.notify_all();
+      if (!ok) return;
+    }
+  }
+
+  TSafeFile& file_;
+  std::mutex mutex_;
+  std::condition_variable work_;  // a part queued, or the end
+  std::condition_variable room_;  // a part taken, or a failure
+  std::deque<std::string> queue_;
+  std::vector<std::string> spare_;  // written parts' buffers, for the next ones
+  bool done_ = false;
+  bool failed_ = false;
+  std::string error_;  // the writing thread's; read after it ended
+  std::thread thread_;  // last: starts once the rest is made
+};
+
 }  // namespace
 
 bool WriteFileSafely(const stdfs::path& target, std::string_view name,
@@ -262,12 +376,18 @@ bool WriteFileSafely(const stdfs::path& target, std::string_view name,
   TSafeFile f;
   if (!f.Open(target, name, options, error)) return false;
   std::string rest;
-  try {
-    rest = make([&](std::string_view part) {
-      if (!f.WriteAhead(part, error)) throw TPartNotWritten{};
-    });
-  } catch (const TPartNotWritten&) {
-    return false;  // f has dropped its file
+  {
+    TPartWriter writer(f);
+    try {
+      rest = make([&](std::string_view part) {
+        if (!writer.Put(part)) throw TPartNotWritten{};
+      });
+    } catch (const TPartNotWritten&) {
+      return writer.Finish(error);  // false: f has dropped its file
+    }
+    // An exception of make's own ends the writer on the way out (f then
+    // drops its file).
+    if (!writer.Finish(error)) return false;
   }
   return f.Write(rest, error) && f.Commit(true, error);
 }

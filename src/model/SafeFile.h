@@ -66,6 +66,10 @@ class TSafeFile {
   TSafeFileOptions options_;
   int fd_ = -1;
   std::uint64_t written_ = 0;  // bytes written so far
+  // The size of the file replaced (0 for none); from kReleaseAside on, its
+  // space is freed off the caller's thread.
+  std::uint64_t replacedSize_ = 0;
+  static constexpr std::uint64_t kReleaseAside = 1 << 20;
 };
 
 // Writes data as the target's whole new content (TSafeFile, durable).

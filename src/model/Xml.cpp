@@ -979,8 +979,8 @@ bool TWriter::CopyAsCp1251Text(const pugi::xml_node& element) {
   return false;
 }
 
-bool TWriter::CopyPrinted(const TParsedFile& file, const pugi::xml_node& element) {
-  const std::string_view bytes = PrintedBytes(file, element, indent_, open_.size());
+bool TWriter::CopyPrinted(const TParsedFile& file, const pugi::xml_node& element, TPrintedSpan* known) {
+  const std::string_view bytes = PrintedBytes(file, element, indent_, open_.size(), known);
   if (bytes.empty()) return false;
   StartChild();
   char* o = PutIndent(Grow(open_.size() * indent_.size() + bytes.size()), open_.size());

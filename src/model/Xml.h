@@ -17,6 +17,7 @@ namespace xml {
 enum class TIndent { Tab, TwoBlanks };
 
 struct TParsedFile;
+struct TPrintedSpan;
 
 // The deepest nesting of elements a file may have. The program's deepest
 // files (a route holding board scripts with nested boards) stay far below;
@@ -120,7 +121,8 @@ class TWriter {
   // What CopyAsCp1251Text prints for an element of a parsed file, copied
   // from the file's bytes when they are already those (PrintedBytes); false,
   // with nothing printed, when they are not.
-  bool CopyPrinted(const TParsedFile& file, const pugi::xml_node& element);
+  // With known, PrintedBytes's answer is kept there and used again.
+  bool CopyPrinted(const TParsedFile& file, const pugi::xml_node& element, TPrintedSpan* known = nullptr);
   // The file bytes (those not yet spilled), once every element is closed.
   std::string Finish();
 

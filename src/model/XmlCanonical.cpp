@@ -312,9 +312,10 @@ std::size_t PrintedElementEnd(std::string_view text, std::size_t start, std::str
   }
 }
 
-std::string_view PrintedBytes(const TParsedFile& file, const pugi::xml_node& element,
-                              std::string_view indent, std::size_t depth) {
-  if (!g_reuse.load(std::memory_order_relaxed) || file.text.empty()) return {};
+namespace {
+
+std::string_view FindPrintedBytes(const TParsedFile& file, const pugi::xml_node& element, std::string_view indent,
+                                  std::size_t depth) {
   // The offset of the element's name in the parsed bytes; -1 when not known.
   const std::ptrdiff_t name = element.offset_debug();
   if (name < 1 || static_cast<std::size_t>(name) >= file.text.size() || file.text[name - 1] != '<') return {};
@@ -322,6 +323,17 @@ std::string_view PrintedBytes(const TParsedFile& file, const pugi::xml_node& ele
   const std::size_t end = PrintedElementEnd(file.text, start, indent, depth);
   if (!end) return {};
   return std::string_view(file.text).substr(start, end - start);
+}
+
+}  // namespace
+
+std::string_view PrintedBytes(const TParsedFile& file, const pugi::xml_node& element,
+                              std::string_view indent, std::size_t depth, TPrintedSpan* known) {
+  if (!g_reuse.load(std::memory_order_relaxed) || file.text.empty()) return {};
+  if (known && known->depth == depth && known->indent == indent) return known->bytes;
+  const std::string_view bytes = FindPrintedBytes(file, element, indent, depth);
+  if (known) *known = TPrintedSpan{depth, indent, bytes};
+  return bytes;
 }
 
 void SetPrintedBytesReuse(bool on) { g_reuse.store(on, std::memory_order_relaxed); }

@@ -32,10 +32,20 @@ struct TParsedFile {
 std::size_t PrintedElementEnd(std::string_view text, std::size_t start, std::string_view indent,
                               std::size_t depth);
 
+// What PrintedBytes found for an element at a depth, kept by its holder: the
+// file's bytes and tree never change, so a later save of the same element
+// at the same depth takes the answer without looking at the bytes again.
+struct TPrintedSpan {
+  std::size_t depth = static_cast<std::size_t>(-1);  // nothing looked at yet
+  std::string_view indent;
+  std::string_view bytes;  // empty: the printer prints the element
+};
+
 // The bytes of an element of the file as PrintedElementEnd takes them, or
-// an empty view when they cannot be used as they are.
+// an empty view when they cannot be used as they are. With known, its
+// answer for the same depth and indent is used, or the new one kept there.
 std::string_view PrintedBytes(const TParsedFile& file, const pugi::xml_node& element,
-                              std::string_view indent, std::size_t depth);
+                              std::string_view indent, std::size_t depth, TPrintedSpan* known = nullptr);
 
 // For tests: with false, PrintedBytes takes nothing, so every element goes
 // through the printer; true again restores the reuse.

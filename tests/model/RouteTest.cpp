@@ -542,7 +542,9 @@ TEST(RouteFile, ScriptsKeptInTheFileYieldToEditsAndOutliveTheirRoute) {
   ASSERT_TRUE(route && text);
   ScriptsAsText(*text);
 
-  // A script set after the load is the one read and written.
+  // A save first: what it found about the file's bytes is kept with the stops.
+  EXPECT_EQ(route->SaveToBytes(), text->SaveToBytes());
+  // A script set after the load and that save is the one read and written.
   const std::string edited = "<TabloScripts><Events><Event n=\"1\">Новый</Event></Events></TabloScripts>"_cp;
   route->SetBusStopScript(1, 2, edited);
   text->SetBusStopScript(1, 2, edited);

@@ -256,6 +256,39 @@ TEST(SafeFileKill, KilledAtEveryStepLeavesTheOldOrTheNewFile) {
   }
 }
 
+// Parts of every size come out in the order they were made, and a maker
+// that fails after parts were written leaves the old file and nothing else.
+TEST(SafeFileParts, ComeOutInOrderAndAFailingMakerLeavesTheOldFile) {
+  TTempDir dir;
+  dir.Write("big.db", std::string(2 << 20, 'o'));  // large enough to be let go aside
+  std::string expected;
+  auto make = [&](bool fail) {
+    return [&expected, fail](const fsys::TWritePart& part) {
+      expected.clear();
+      for (std::size_t i = 0; i < 300; ++i) {
+        std::string piece(i * 97 % 5000, static_cast<char>('a' + i % 26));
+        expected += piece;
+        part(piece);
+        if (fail && i == 150) throw std::runtime_error("broken");
+      }
+      expected += "end";
+      return std::string("end");
+    };
+  };
+  std::string error;
+  EXPECT_THROW(fsys::WriteFileSafely(dir.Native() / "big.db", "big.db", make(true), fsys::TSafeFileOptions{}, &error),
+               std::runtime_error);
+  EXPECT_EQ(dir.Read("big.db"), std::string(2 << 20, 'o'));
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(fsys::WriteFileSafely(dir.Native() / "big.db", "big.db", make(false), fsys::TSafeFileOptions{}, &error))
+        << error;
+    EXPECT_EQ(dir.Read("big.db"), expected);
+  }
+  std::vector<std::string> names;
+  for (const auto& e : stdfs::directory_iterator(dir.Native())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"big.db"});
+}
+
 // The writer keeps the mode of the file it replaces and gives a new file the
 // mode the umask allows, without changing the umask.
 TEST(SafeFile, ModeOfTheReplacedFileIsKept) {

@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <filesystem>
 
 #include "model/BusStopsDB.h"
@@ -276,17 +271,7 @@ TEST(BusStopsDB, LargeDatabaseIsWrittenInPartsAndAFailureKeepsTheOldFile) {
   ASSERT_TRUE(again.Save());
   EXPECT_TRUE(dir.Read("BusStops.db") == saved);
 
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{1024 * 1024, 1024 * 1024};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::_exit(db.Save() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(FailsOnAFullDisk([&] { return db.Save(); }, 1024 * 1024));
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.Native())) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"BusStops.db"});

@@ -1,12 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <filesystem>
-
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -334,17 +328,7 @@ TEST(RouteFile, LargeRouteIsWrittenInPartsAndAFailureKeepsTheOldFile) {
   }
   {
     SCOPED_TRACE("the disk takes no more than 1 MB");
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      rlimit limit{1024 * 1024, 1024 * 1024};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      ::_exit(r.SaveToFile(f.dir.File("r.bus")) ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(FailsOnAFullDisk([&] { return r.SaveToFile(f.dir.File("r.bus")); }, 1024 * 1024));
     onlyTheOldFile();
   }
 }
@@ -484,22 +468,16 @@ std::string LongCyrillicRoute() {
   return r.SaveToBytes();
 }
 
-}  // namespace
 
-TEST(RouteFile, ScriptsReadFromTheFileAreTheTextsAndSaveAsTheTextsWould) {
-  // Stops read from a file keep their scripts in the parsed file until one
-  // is asked for. The same file with every script turned into text is the
-  // reference: the texts and the saved bytes must not differ. The odd
-  // scripts are those whose text reads back as another tree.
-  struct TCase {
-    const char* what;
-    std::string bytes;
-  };
-  std::vector<TCase> cases;
+// The sample routes and the long-Cyrillic route as they are, and routes
+// whose scripts read back as another tree once turned into text (or are
+// refused): each with what it is.
+std::vector<std::pair<std::string, std::string>> RoutesWithOddScripts() {
+  std::vector<std::pair<std::string, std::string>> cases;
   for (const char* name : {"Route1.bus", "Route12.bus", "Route3K.bus"}) {
     std::ifstream in(SourceDir() / "examples" / "program" / "WorkDir" / name, std::ios::binary);
     cases.push_back({name, std::string(std::istreambuf_iterator<char>(in), {})});
-    ASSERT_FALSE(cases.back().bytes.empty()) << name;
+    EXPECT_FALSE(cases.back().second.empty()) << name;
   }
   cases.push_back({"long Cyrillic scripts", LongCyrillicRoute()});
   const std::pair<const char*, std::string> odd[] = {
@@ -518,10 +496,20 @@ TEST(RouteFile, ScriptsReadFromTheFileAreTheTextsAndSaveAsTheTextsWould) {
       {"no script", ""},
   };
   for (const auto& [what, script] : odd) cases.push_back({what, RouteWithScripts({script, script})});
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.what);
+  return cases;
+}
+
+}  // namespace
+
+TEST(RouteFile, ScriptsReadFromTheFileAreTheTextsAndSaveAsTheTextsWould) {
+  // Stops read from a file keep their scripts in the parsed file until one
+  // is asked for. The same file with every script turned into text is the
+  // reference: the texts and the saved bytes must not differ. The odd
+  // scripts are those whose text reads back as another tree.
+  for (const auto& c : RoutesWithOddScripts()) {
+    SCOPED_TRACE(c.first);
     TRouteFixture f;
-    f.dir.Write("r.bus", c.bytes);
+    f.dir.Write("r.bus", c.second);
     auto kept = TRoute::CreateFromFile(f.dir.File("r.bus"), &f.db);
     auto text = TRoute::CreateFromFile(f.dir.File("r.bus"), &f.db);
     ASSERT_TRUE(kept && text);
@@ -585,32 +573,13 @@ std::pair<std::string, std::string> SavedWithAndWithoutFileBytes(TRouteFixture& 
 }  // namespace
 
 TEST(RouteFile, ScriptsCopiedFromTheFileSaveAsTheirTreesPrint) {
-  std::vector<std::pair<std::string, std::string>> cases;
-  for (const char* name : {"Route1.bus", "Route12.bus", "Route3K.bus"}) {
-    std::ifstream in(SourceDir() / "examples" / "program" / "WorkDir" / name, std::ios::binary);
-    cases.push_back({name, std::string(std::istreambuf_iterator<char>(in), {})});
-  }
-  cases.push_back({"long Cyrillic scripts", LongCyrillicRoute()});
-  const std::pair<const char*, std::string> odd[] = {
-      {"CR in a text", "<TabloScripts><Text>a&#13;b</Text></TabloScripts>"},
-      {"blank text", "<TabloScripts><Text>&#32;&#9;</Text><Text>x</Text></TabloScripts>"},
-      {"empty text", "<TabloScripts><Text>&#0;</Text><Text>a&#0;b</Text></TabloScripts>"},
-      {"no code page form", "<TabloScripts><Text>Ω and 中</Text></TabloScripts>"},
-      {"broken UTF-8", "<TabloScripts><Text>\xFF\xC0\xAF \xE0\x80\x80 \x90\x81</Text></TabloScripts>"},
-      {"CDATA", "<TabloScripts><Text><![CDATA[a<b]]></Text></TabloScripts>"},
-      {"controls in values", "<TabloScripts><Text a=\"x&#9;y&#13;z&#10;\" b='\"'>t</Text></TabloScripts>"},
-      {"mixed content", "<TabloScripts><!-- c --><?pi x?> lead <B/> tail &amp; &lt;&gt;\"' </TabloScripts>"},
-      {"name without a form", "<TabloScripts><TΩ/></TabloScripts>"},
-      {"blanks kept", "<TabloScripts>\n\t<Text>  Ёж  №  </Text>\n</TabloScripts>"},
-      {"text first", "text first<TabloScripts/>"},
-      {"two elements", "<A/><B/>"},
-  };
   TRouteFixture f;
-  for (const auto& [what, script] : odd) {
-    cases.push_back({what, RouteWithScripts({script, script})});
+  std::vector<std::pair<std::string, std::string>> cases;
+  for (auto& c : RoutesWithOddScripts()) {
+    cases.push_back(c);
     // And as the program writes it back.
-    std::string again = SavedWithAndWithoutFileBytes(f, cases.back().second).second;
-    if (again.starts_with("<?xml")) cases.push_back({what + std::string(", written again"), again});
+    std::string again = SavedWithAndWithoutFileBytes(f, c.second).second;
+    if (again.starts_with("<?xml")) cases.push_back({c.first + ", written again", again});
   }
   for (const auto& [what, bytes] : cases) {
     SCOPED_TRACE(what);

@@ -1,5 +1,10 @@
 #include "support/TestSupport.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -60,4 +65,18 @@ std::string TTempDir::Read(const std::string& name) const {
 std::filesystem::path SourceDir() {
   if (const char* s = std::getenv("RE_SOURCE_DIR")) return s;
   return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+bool FailsOnAFullDisk(const std::function<bool()>& save, long limit) {
+  pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    // The write past the limit fails instead of ending the process.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit r{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+    ::_exit(save() ? 1 : 0);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,3 +51,7 @@ class TTempDir {
 
 // The source tree's root (for fixtures under tests/ and examples/).
 std::filesystem::path SourceDir();
+
+// Runs save in a child process whose files may not grow past limit bytes
+// (a full disk); true when the child ran to its end and save said false.
+bool FailsOnAFullDisk(const std::function<bool()>& save, long limit);

@@ -1,7 +1,6 @@
 #include "model/BusStop.h"
 
 #include <cmath>
-#include <ranges>
 #include <stdexcept>
 
 #include "model/Assert.h"
@@ -443,12 +442,7 @@ void TBusStop::Write(xml::TWriter& w) const {
     w.Attr("azimuth", GetAzimuth());
     w.Close();
   }
-  std::string line;  // one buffer for every line
-  w.ValueList("VideoPlayList", "Item", xml::TIndices{video_.Count()}, [&](int i) -> std::string_view {
-    line.clear();
-    video_.GetItem(i)->AppendText(line);
-    return line;
-  });
+  video_.Write(w);
   w.ValueList("Messages", "Message", messages_, [](const std::string& m) -> std::string_view { return m; });
   w.Close();
 }

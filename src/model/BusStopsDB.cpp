@@ -814,42 +814,9 @@ void AppendFloatText(std::string& out, double v) { val::AppendFloatStr(out, v); 
 
 namespace {
 
-// What each code page 1251 byte of an attribute value becomes in the file:
-// its UTF-8 form, or, for control characters, "&", "<" and the double quote,
-// the reference pugixml escapes it with (control characters always with two
-// digits). Up to six bytes, put by one copy of eight, the last of which
-// holds their count.
-struct alignas(8) TOutChar {
-  char b[8];
-};
-
-const std::array<TOutChar, 256> kOutChars = [] {
-  std::array<TOutChar, 256> t{};
-  auto set = [&](int c, std::string_view text) {
-    std::memcpy(t[c].b, text.data(), text.size());
-    t[c].b[7] = static_cast<char>(text.size());
-  };
-  for (int c = 0; c < 256; ++c) {
-    if (c < 32) {
-      const char ref[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
-      set(c, std::string_view(ref, sizeof ref));
-    } else if (c == '&') {
-      set(c, "&amp;");
-    } else if (c == '<') {
-      set(c, "&lt;");
-    } else if (c == '"') {
-      set(c, "&quot;");
-    } else {
-      const char ch = static_cast<char>(c);
-      set(c, enc::ToUtf8(std::string_view(&ch, 1)));
-    }
-  }
-  return t;
-}();
-
 // The most bytes one byte of a value becomes, and the bytes past the end a
 // value's putting may write over.
-constexpr std::size_t kCharMost = 6, kSlack = 8;
+constexpr std::size_t kCharMost = xml::kAttrCharMost, kSlack = xml::kAttrSlack;
 
 // The literal's bytes at o; yields their end.
 template <std::size_t N>
@@ -860,46 +827,10 @@ inline char* Put(char* o, const char (&literal)[N]) {
 
 inline char* PutInt(char* o, long long v) { return std::to_chars(o, o + 24, v).ptr; }
 
-// A value's text as the file holds it (UTF-8, escaped as by kOutChars), cut
-// at a zero byte as xml::SetAttr cuts it. At most kCharMost bytes for each
-// byte of the text, and up to kSlack bytes after the end are written over.
-char* PutValue(char* o, std::string_view cp1251) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-  auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-  const char* p = cp1251.data();
-  const char* const end = p + cp1251.size();
-  // One byte through the table; false at a zero byte, where the value ends.
-  auto one = [&](unsigned char c) {
-    if (c == 0) return false;
-    const TOutChar& t = kOutChars[c];
-    std::memcpy(o, t.b, 8);
-    o += t.b[7];
-    return true;
-  };
-  while (end - p >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    // Eight bytes that need no more than copying are copied at once; else
-    // each of them goes through the table.
-    if (!((w & kHigh) | ((w - kOnes * 0x20) & ~w & kHigh) | hasZero(w ^ (kOnes * '"')) |
-          hasZero(w ^ (kOnes * '<')) | hasZero(w ^ (kOnes * '&')))) {
-      std::memcpy(o, &w, 8);
-      o += 8;
-    } else {
-      for (int k = 0; k < 8; ++k)
-        if (!one(static_cast<unsigned char>(p[k]))) return o;
-    }
-    p += 8;
-  }
-  for (; p < end; ++p)
-    if (!one(static_cast<unsigned char>(*p))) return o;
-  return o;
-}
-
 // name="value" with a space before it (name given with its ' ' and '="').
 template <std::size_t N>
 inline char* PutAttr(char* o, const char (&lead)[N], std::string_view cp1251) {
-  o = PutValue(Put(o, lead), cp1251);
+  o = xml::PutAttrValue(Put(o, lead), cp1251);
   *o++ = '"';
   return o;
 }

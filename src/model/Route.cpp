@@ -1,6 +1,5 @@
 #include "model/Route.h"
 
-#include <ranges>
 #include <stdexcept>
 
 #include "model/Assert.h"
@@ -182,12 +181,7 @@ void TRoute::Write(xml::TWriter& w) const {
   for (const auto& p : passages_) p->Write(w);
   w.Close();
   w.ValueList("Messages", "Message", messages_, [](const std::string& m) -> std::string_view { return m; });
-  std::string line;  // one buffer for every line
-  w.ValueList("VideoPlayList", "Item", xml::TIndices{video_.Count()}, [&](int i) -> std::string_view {
-    line.clear();
-    video_.GetItem(i)->AppendText(line);
-    return line;
-  });
+  video_.Write(w);
   w.Open("Colors");
   w.Close();
   w.Close();

@@ -6,6 +6,7 @@
 #include "model/FileRoutines.h"
 #include "model/Values.h"
 #include "model/VideoDeviceNames.h"
+#include "model/Xml.h"
 
 namespace {
 
@@ -189,4 +190,13 @@ std::vector<std::string> TVideoPlayList::Lines() const {
   std::vector<std::string> out;
   for (const auto& item : items_) out.push_back(item->GetText());
   return out;
+}
+
+void TVideoPlayList::Write(xml::TWriter& w) const {
+  std::string line;  // one buffer for every line
+  w.ValueList("VideoPlayList", "Item", items_, [&](const auto& item) -> std::string_view {
+    line.clear();
+    item->AppendText(line);
+    return line;
+  });
 }

@@ -10,6 +10,9 @@
 #include <vector>
 
 class IVideoDeviceNames;
+namespace xml {
+class TWriter;
+}
 
 constexpr std::uint16_t kNoPlayCount = 65535;
 
@@ -82,6 +85,9 @@ class TVideoPlayList {
                       const IVideoDeviceNames* names = nullptr) const;
   // The plain lines, in order.
   std::vector<std::string> Lines() const;
+  // A "VideoPlayList" element with an "Item" for each line, into the
+  // innermost open element.
+  void Write(xml::TWriter& w) const;
 
  private:
   std::vector<std::unique_ptr<TVideoPlaylistItem>> items_;

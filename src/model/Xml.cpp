@@ -282,42 +282,38 @@ const std::array<TUtf8Char, 256>& Utf8Chars() {
   return table;
 }
 
-// What the printer escapes in attribute values: every control character,
-// '&', '<' and '"' ('>' and the apostrophe are written as they are).
-constexpr std::array<bool, 128> kAttrEscape = [] {
-  std::array<bool, 128> t{};
-  for (int c = 0; c < 32; ++c) t[c] = true;
-  t['&'] = t['<'] = t['"'] = true;
-  return t;
-}();
+// What each code page 1251 byte of an attribute value becomes in the file:
+// its UTF-8 form, or, for control characters, "&", "<" and the double quote,
+// the reference the printer escapes it with (control characters always with
+// two digits; '>' and the apostrophe stay as they are). Up to six bytes, put
+// by one copy of eight, the last of which holds their count.
+struct alignas(8) TAttrChar {
+  char b[8];
+};
 
-// A code page 1251 attribute value written as UTF-8 with its escapes; room
-// for six bytes per byte of it is needed.
-char* PutAttrValue(char* o, std::string_view s) {
+const std::array<TAttrChar, 256> kAttrChars = [] {
+  std::array<TAttrChar, 256> t{};
   const auto& utf8 = Utf8Chars();
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x80) {
-      o = PutUtf8(o, utf8[c]);
-    } else if (!kAttrEscape[c]) {
-      *o++ = ch;
+  auto set = [&](int c, std::string_view text) {
+    std::memcpy(t[c].b, text.data(), text.size());
+    t[c].b[7] = static_cast<char>(text.size());
+  };
+  for (int c = 0; c < 256; ++c) {
+    if (c < 32) {
+      const char ref[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
+      set(c, std::string_view(ref, sizeof ref));
+    } else if (c == '&') {
+      set(c, "&amp;");
+    } else if (c == '<') {
+      set(c, "&lt;");
+    } else if (c == '"') {
+      set(c, "&quot;");
     } else {
-      std::string_view e;
-      switch (c) {
-        case '&': e = "&amp;"; break;
-        case '<': e = "&lt;"; break;
-        case '"': e = "&quot;"; break;
-        default: {  // a control character, always as two digits
-          o = PutControlRef(o, c);
-          continue;
-        }
-      }
-      std::memcpy(o, e.data(), e.size());
-      o += e.size();
+      set(c, std::string_view(utf8[c].b, utf8[c].len));
     }
   }
-  return o;
-}
+  return t;
+}();
 
 }  // namespace
 
@@ -456,63 +452,48 @@ void TWriter::Open(const char* name) {
   inStartTag_ = true;
 }
 
-namespace {
-
-// The bytes a code page 1251 byte takes in an attribute value as
-// PutAttrValue writes it; 0 for the zero byte, which ends a value.
-const std::array<unsigned char, 256>& AttrValueLengths() {
-  static const std::array<unsigned char, 256> table = [] {
-    std::array<unsigned char, 256> t{};
-    const auto& utf8 = Utf8Chars();
-    for (unsigned c = 1; c < 256; ++c)
-      t[c] = c >= 0x80        ? utf8[c].len
-             : !kAttrEscape[c] ? 1
-             : c == '&'        ? 5  // &amp;
-             : c == '<'        ? 4  // &lt;
-             : c == '"'        ? 6  // &quot;
-                               : 5;  // &#dd;
-    return t;
-  }();
-  return table;
+char* PutAttrValue(char* o, std::string_view cp1251) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  const char* p = cp1251.data();
+  const char* const end = p + cp1251.size();
+  // One byte through the table; false at a zero byte, where the value ends.
+  auto one = [&](unsigned char c) {
+    if (c == 0) return false;
+    const TAttrChar& t = kAttrChars[c];
+    std::memcpy(o, t.b, 8);
+    o += t.b[7];
+    return true;
+  };
+  while (end - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    // Eight bytes that need no more than copying are copied at once; else
+    // each of them goes through the table.
+    if (!((w & kHigh) | ((w - kOnes * 0x20) & ~w & kHigh) | hasZero(w ^ (kOnes * '"')) |
+          hasZero(w ^ (kOnes * '<')) | hasZero(w ^ (kOnes * '&')))) {
+      std::memcpy(o, &w, 8);
+      o += 8;
+    } else {
+      for (int k = 0; k < 8; ++k)
+        if (!one(static_cast<unsigned char>(p[k]))) return o;
+    }
+    p += 8;
+  }
+  for (; p < end; ++p)
+    if (!one(static_cast<unsigned char>(*p))) return o;
+  return o;
 }
 
-// Bytes an attribute value holds as they are written: ASCII but the
-// control characters and what is escaped.
-constexpr std::array<bool, 256> kPlainAttr = [] {
-  std::array<bool, 256> t{};
-  for (int c = 32; c < 128; ++c) t[c] = !kAttrEscape[c];
-  return t;
-}();
-
-}  // namespace
-
 void TWriter::Attr(const char* name, std::string_view cp1251) {
-  // Room for the value as it is when every byte stays as it is (the usual
-  // value: ASCII without anything to escape).
   const std::size_t nameLength = std::strlen(name);
-  char* o = Grow(nameLength + 4 + cp1251.size());
+  char* o = Grow(nameLength + 4 + kAttrCharMost * cp1251.size() + kAttrSlack);
   *o++ = ' ';
   std::memcpy(o, name, nameLength);
   o += nameLength;
   *o++ = '=';
   *o++ = '"';
-  std::size_t i = 0;
-  for (; i < cp1251.size() && kPlainAttr[static_cast<unsigned char>(cp1251[i])]; ++i) o[i] = cp1251[i];
-  o += i;
-  if (i < cp1251.size()) {
-    // The rest as written, up to a zero byte (cut there, as SetAttr cuts it).
-    const auto& lengths = AttrValueLengths();
-    std::size_t size = 0, n = i;
-    for (; n < cp1251.size(); ++n) {
-      const unsigned char len = lengths[static_cast<unsigned char>(cp1251[n])];
-      if (len == 0) break;
-      size += len;
-    }
-    // A character is stored three bytes wide (PutUtf8): room for two more.
-    const std::size_t at = static_cast<std::size_t>(o - out_.data());
-    out_.resize(at + size + 1 + 2);
-    o = PutAttrValue(out_.data() + at, cp1251.substr(i, n - i));
-  }
+  o = PutAttrValue(o, cp1251);
   *o++ = '"';
   Shrink(o);
 }

@@ -69,6 +69,14 @@ void SetAttrBool(pugi::xml_node node, const char* name, bool value);
 // code page 1251 for the general case.
 pugi::xml_node AddChild(pugi::xml_node parent, std::string_view name);
 
+// A code page 1251 attribute value put at o as the file holds it: UTF-8,
+// with control characters, '&', '<' and the double quote escaped as the
+// printer escapes them, cut at a zero byte as SetAttr cuts it. Needs room for
+// kAttrCharMost bytes per byte of the value and kAttrSlack bytes more, which
+// it may write over; yields the end of the value.
+constexpr std::size_t kAttrCharMost = 6, kAttrSlack = 8;
+char* PutAttrValue(char* o, std::string_view cp1251);
+
 // Prints a document as it is made, element by element, with the bytes
 // SaveToBytes gives for the same tree built with SetAttr and append_child:
 // for large files that are only written, without building the tree.
@@ -141,23 +149,6 @@ class TWriter {
   std::vector<std::string_view> open_;  // the names of the open elements
   std::string_view indent_;
   bool inStartTag_ = false;
-};
-
-// The indices 0 to n - 1 as a range for ValueList (std::views::iota does not
-// build with every compiler the fuzzing build uses).
-struct TIndices {
-  struct TIterator {
-    int i;
-    int operator*() const { return i; }
-    TIterator& operator++() {
-      ++i;
-      return *this;
-    }
-    bool operator!=(const TIterator& other) const { return i != other.i; }
-  };
-  int n;
-  TIterator begin() const { return {0}; }
-  TIterator end() const { return {n > 0 ? n : 0}; }
 };
 
 }  // namespace xml

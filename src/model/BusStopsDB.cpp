@@ -25,6 +25,7 @@
 #include "model/Encoding.h"
 #include "model/FileRoutines.h"
 #include "model/FileSys.h"
+#include "model/Guid.h"
 #include "model/LocaleText.h"
 #include "model/MessageSink.h"
 #include "model/SafeFile.h"
@@ -70,30 +71,6 @@ bool NeedsConversion(std::string_view bytes) {
   if (text.substr(0, 5) == "<?xml") declaration = text.substr(0, text.find("?>"));
   return bytes.empty() || bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF" ||
          declaration.find("1251") != std::string_view::npos;
-}
-
-// False when an element below node, which lies at the given depth (the
-// document's children at 1), nests deeper than xml::kMaxDepth.
-bool SubtreeWithinDepth(const pugi::xml_node& node, int depth) {
-  pugi::xml_node n = node.first_child();
-  if (!n) return true;
-  int d = depth + 1;
-  while (n) {
-    if (d > xml::kMaxDepth && n.type() == pugi::node_element) return false;
-    if (pugi::xml_node child = n.first_child()) {
-      n = child;
-      ++d;
-      continue;
-    }
-    pugi::xml_node next = n.next_sibling();
-    while (!next) {
-      n = n.parent();
-      if (--d == depth) return true;
-      next = n.next_sibling();
-    }
-    n = next;
-  }
-  return true;
 }
 
 // Names are matched as pugixml's lookups by name match them: the exact
@@ -379,12 +356,12 @@ bool EntryValues(const pugi::xml_node& e, TEntryValues& v) {
     int part = !seen[0] && Named(n, "Name") ? 0 : !seen[1] && Named(n, "SoundFile") ? 1
              : !seen[2] && Named(n, "Coords") ? 2 : -1;
     if (part < 0) {
-      ok = ok && SubtreeWithinDepth(c, 3);
+      ok = ok && xml::WithinDepth(c, nullptr, 3);
       continue;
     }
     seen[part] = true;
     for (pugi::xml_node g = c.first_child(); g; g = g.next_sibling()) {
-      ok = ok && SubtreeWithinDepth(g, 4);
+      ok = ok && xml::WithinDepth(g, nullptr, 4);
       if (part == 2) {
         if (g.type() != pugi::node_element || v.pointCount == kCoordCount) continue;
         TEntryValues::TPoint& p = v.points[v.pointCount++];
@@ -810,8 +787,6 @@ constexpr std::size_t kSaveChunk = 256 * 1024;
 // The most bytes val::PutFloatStr puts.
 constexpr std::size_t kFloatMost = val::kFloatStrMost;
 
-void AppendFloatText(std::string& out, double v) { val::AppendFloatStr(out, v); }
-
 namespace {
 
 // The most bytes one byte of a value becomes, and the bytes past the end a
@@ -851,27 +826,9 @@ inline char* PutFloatAttr(char* o, const char (&lead)[N], double v) {
 
 // The GUID's 38-character text (as GuidToString gives it).
 char* PutGuid(char* o, const TGUID& g) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  auto hex = [&](std::uint32_t v, int digits) {
-    for (int k = digits - 1; k >= 0; --k) {
-      o[k] = kDigits[v & 0xF];
-      v >>= 4;
-    }
-    o += digits;
-  };
-  *o++ = '{';
-  hex(g.D1, 8);
-  *o++ = '-';
-  hex(g.D2, 4);
-  *o++ = '-';
-  hex(g.D3, 4);
-  *o++ = '-';
-  for (int i = 0; i < 8; ++i) {
-    if (i == 2) *o++ = '-';
-    hex(g.D4[i], 2);
-  }
-  *o++ = '}';
-  return o;
+  const TGuidText text = GuidToText(g);
+  std::memcpy(o, text.text, sizeof text.text);
+  return o + sizeof text.text;
 }
 
 // Asks for the memory of an object of the given size to be fetched ahead.
@@ -1475,7 +1432,7 @@ bool TBusStopsDB::Load() {
   // they are read.
   if (!depthChecked) {
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
-      if (n != root && !SubtreeWithinDepth(n, 1)) {
+      if (n != root && !xml::WithinDepth(n, nullptr, 1)) {
         xml::WithinDepth(doc, &error);
         return failed();
       }

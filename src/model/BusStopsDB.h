@@ -135,8 +135,5 @@ class TBusStopsDB {
   bool backupDone_ = false;
 };
 
-// val::FloatToStr(v) appended to out (the database writes many numbers).
-void AppendFloatText(std::string& out, double v);
-
 // The program's one stop database, opened at start-up.
 extern std::unique_ptr<TBusStopsDB> BusStopsDB;

@@ -212,6 +212,8 @@ constexpr std::array<bool, 0x800> kLowBack = [] {
 
 }  // namespace
 
+const std::array<bool, 0x800>& Cp1251TwoByteChars() { return kLowBack; }
+
 bool IsCp1251Utf8(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();

@@ -3,6 +3,7 @@
 // UTF-16LE (some device files).
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ void AppendFromUtf8(std::string& out, std::string_view utf8);
 // True when FromUtf8 and then ToUtf8 give the same bytes back: well-formed
 // UTF-8 of characters that all have a code page 1251 form.
 bool IsCp1251Utf8(std::string_view utf8);
+// For each character below U+0800: true when it is written in two UTF-8
+// bytes (from U+0080 on; two bytes for one below are an overlong form) and
+// code page 1251 has it.
+const std::array<bool, 0x800>& Cp1251TwoByteChars();
 
 std::u16string ToUtf16(std::string_view cp1251);
 std::string FromUtf16(std::u16string_view utf16);

@@ -89,7 +89,9 @@ class TFastCollation {
     constexpr std::size_t kShort = 64;
     if (n <= kShort) {
       // One pass, the secondaries gathered aside while the primaries go out.
-      char primary[kShort * kMaxElements * 2], secondary[kShort * kMaxElements];
+      // (Each byte gives at most kMaxElements primaries of two bytes each;
+      // the separator follows them.)
+      char primary[kShort * kMaxElements * 2 + 1], secondary[kShort * kMaxElements];
       char* o = primary;
       char* sec = secondary;
       for (std::size_t i = 0; i < n;) {
@@ -170,9 +172,9 @@ int ByteOf(char16_t u) {
 }
 
 icu::UnicodeString TextOf(std::initializer_list<int> bytes) {
-  icu::UnicodeString u;
-  for (int b : bytes) u.append(static_cast<char16_t>(enc::CharToUnicode(static_cast<unsigned char>(b))));
-  return u;
+  std::string text;
+  for (int b : bytes) text += static_cast<char>(b);
+  return ToUnicode(text);
 }
 
 bool TFastCollation::Build(icu::Collator& collator) {
@@ -305,10 +307,7 @@ bool TFastCollation::Build(icu::Collator& collator) {
   for (const auto& [a, b] : pairTexts) texts.push_back({static_cast<char>(a), static_cast<char>(b)});
   auto icuCompare = [&](const std::string& a, const std::string& b) {
     UErrorCode e = U_ZERO_ERROR;
-    icu::UnicodeString ua, ub;
-    for (unsigned char ch : a) ua.append(static_cast<char16_t>(enc::CharToUnicode(ch)));
-    for (unsigned char ch : b) ub.append(static_cast<char16_t>(enc::CharToUnicode(ch)));
-    return static_cast<int>(collator.compare(ua, ub, e));
+    return static_cast<int>(collator.compare(ToUnicode(a), ToUnicode(b), e));
   };
   std::sort(texts.begin(), texts.end(),
             [&](const std::string& a, const std::string& b) { return icuCompare(a, b) < 0; });

@@ -81,13 +81,18 @@ TDayInterval::TDayInterval(const std::string& text) {
 }
 
 std::string TDayInterval::GetTimesText() const {
-  if (Times.empty()) return "";
-  std::string out = "(";
+  std::string out;
+  AppendTimesText(out);
+  return out;
+}
+
+void TDayInterval::AppendTimesText(std::string& out) const {
+  if (Times.empty()) return;
   for (std::size_t i = 0; i < Times.size(); ++i) {
-    if (i) out += ";";
-    out += Times[i].GetText();
+    out += i ? ';' : '(';
+    Times[i].AppendText(out);
   }
-  return out + ")";
+  out += ')';
 }
 
 std::string TDayInterval::GetText() const {
@@ -99,12 +104,7 @@ std::string TDayInterval::GetText() const {
 void TDayInterval::AppendText(std::string& out) const {
   AppendNumber(out, FromDay, 4);
   AppendNumber(out, ToDay, 4);
-  if (Times.empty()) return;
-  for (std::size_t i = 0; i < Times.size(); ++i) {
-    out += i ? ';' : '(';
-    Times[i].AppendText(out);
-  }
-  out += ')';
+  AppendTimesText(out);
 }
 
 TVideoPlaylistItem::TVideoPlaylistItem(const std::string& line) {

@@ -36,6 +36,7 @@ class TDayInterval {
   // either is not a number.
   explicit TDayInterval(const std::string& text = "");
   std::string GetTimesText() const;  // "(...)", or "" without times
+  void AppendTimesText(std::string& out) const;  // GetTimesText appended to out
   std::string GetText() const;
   void AppendText(std::string& out) const;  // GetText appended to out
 

@@ -44,10 +44,11 @@ namespace {
 // Stops at the first element nested deeper than the bound; pugixml's own walk
 // goes from node to node without a call for each step.
 struct TDepthWalker : pugi::xml_tree_walker {
+  int rootDepth = 0;
   bool tooDeep = false;
   bool for_each(pugi::xml_node& node) override {
-    // depth() counts from 0 for the walk root's children, which are at depth 1.
-    if (depth() < kMaxDepth || node.type() != pugi::node_element) return true;
+    // depth() counts from 0 for the walk root's children, at rootDepth + 1.
+    if (rootDepth + depth() < kMaxDepth || node.type() != pugi::node_element) return true;
     tooDeep = true;
     return false;
   }
@@ -55,8 +56,9 @@ struct TDepthWalker : pugi::xml_tree_walker {
 
 }  // namespace
 
-bool WithinDepth(const pugi::xml_node& root, std::string* error) {
+bool WithinDepth(const pugi::xml_node& root, std::string* error, int rootDepth) {
   TDepthWalker walker;
+  walker.rootDepth = rootDepth;
   pugi::xml_node walked = root;
   walked.traverse(walker);
   if (!walker.tooDeep) return true;
@@ -253,6 +255,18 @@ struct TUtf8Char {
   unsigned char len;
 };
 
+// How the printer writes '&', '<', '>', '"' and the apostrophe in a text
+// (attr false) or an attribute value (attr true).
+inline std::string_view Escaped(char c, bool attr) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return attr ? ">" : "&gt;";
+    case '"': return attr ? "&quot;" : "\"";
+    default: return "'";
+  }
+}
+
 // A control character as the printer writes it: always two digits.
 inline char* PutControlRef(char* o, unsigned char c) {
   const char digits[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
@@ -300,14 +314,10 @@ const std::array<TAttrChar, 256> kAttrChars = [] {
   };
   for (int c = 0; c < 256; ++c) {
     if (c < 32) {
-      const char ref[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
-      set(c, std::string_view(ref, sizeof ref));
-    } else if (c == '&') {
-      set(c, "&amp;");
-    } else if (c == '<') {
-      set(c, "&lt;");
-    } else if (c == '"') {
-      set(c, "&quot;");
+      char ref[8];
+      set(c, std::string_view(ref, static_cast<std::size_t>(PutControlRef(ref, static_cast<unsigned char>(c)) - ref)));
+    } else if (c == '&' || c == '<' || c == '"') {
+      set(c, Escaped(static_cast<char>(c), true));
     } else {
       set(c, std::string_view(utf8[c].b, utf8[c].len));
     }
@@ -614,14 +624,7 @@ char* Reescape(char* o, const char*& s, const char* end, bool attr, const std::a
       return nullptr;
     }
     s += len;
-    std::string_view e;
-    switch (d) {
-      case '&': e = "&amp;"; break;
-      case '<': e = "&lt;"; break;
-      case '>': e = attr ? ">" : "&gt;"; break;
-      case '"': e = attr ? "&quot;" : "\""; break;
-      default: e = "'"; break;
-    }
+    const std::string_view e = Escaped(d, attr);
     std::memcpy(o, e.data(), e.size());
     o += e.size();
   }
@@ -773,15 +776,6 @@ bool ReindentCp1251(std::string& out, std::string_view text, std::string_view in
 
 namespace {
 
-// The characters of two UTF-8 bytes (below U+0800) that are characters of
-// code page 1251 (none below U+0080: two bytes for them are an overlong form).
-const std::array<bool, 0x800> kTwoByteChars = [] {
-  std::array<bool, 0x800> t{};
-  for (char32_t u = 0x80; u < 0x800; ++u)
-    t[u] = enc::CharToUnicode(static_cast<unsigned char>(enc::UnicodeToChar(u))) == u;
-  return t;
-}();
-
 // kPlain for every byte (none from 0x80 on).
 constexpr std::array<bool, 256> kPlainByte = [] {
   std::array<bool, 256> t{};
@@ -799,6 +793,7 @@ constexpr std::size_t kAfter = 8;
 char* PutParsedValue(TScratch& scratch, char* o, const char* s, bool attr) {
   // Room is asked for a stretch at a time; no byte gives more than six.
   constexpr std::size_t kStretch = 256, kMost = 6;
+  const auto& twoByte = enc::Cp1251TwoByteChars();
   o = scratch.Room(o, kStretch + kMost);
   char* limit = o + kStretch;
   for (;;) {
@@ -818,7 +813,7 @@ char* PutParsedValue(TScratch& scratch, char* o, const char* s, bool attr) {
       const auto c1 = static_cast<unsigned char>(s[1]);
       if (c < 0xC0 || (c1 & 0xC0) != 0x80) return nullptr;
       if (c < 0xE0) {
-        if (!kTwoByteChars[((c & 0x1Fu) << 6) | (c1 & 0x3Fu)]) return nullptr;  // 0xC0, 0xC1 too
+        if (!twoByte[((c & 0x1Fu) << 6) | (c1 & 0x3Fu)]) return nullptr;  // 0xC0, 0xC1 too
         o[0] = static_cast<char>(c);
         o[1] = static_cast<char>(c1);
         o += 2;
@@ -833,28 +828,19 @@ char* PutParsedValue(TScratch& scratch, char* o, const char* s, bool attr) {
       continue;
     }
     ++s;
-    std::string_view e;
-    switch (c) {
-      case '&': e = "&amp;"; break;
-      case '<': e = "&lt;"; break;
-      case '>': e = attr ? ">" : "&gt;"; break;
-      case '"': e = attr ? "&quot;" : "\""; break;
-      case '\t':
-      case '\n':
-        if (!attr) {
-          *o++ = static_cast<char>(c);
-          continue;
-        }
-        [[fallthrough]];
-      default: {
-        if (c == '\r' && !attr) return nullptr;
-        // A control character, always as two digits.
-        o = PutControlRef(o, c);
-        continue;
-      }
+    if (c == '&' || c == '<' || c == '>' || c == '"') {
+      const std::string_view e = Escaped(static_cast<char>(c), attr);
+      std::memcpy(o, e.data(), e.size());
+      o += e.size();
+      continue;
     }
-    std::memcpy(o, e.data(), e.size());
-    o += e.size();
+    if (attr || (c != '\t' && c != '\n')) {
+      if (c == '\r' && !attr) return nullptr;
+      // A control character, always as two digits.
+      o = PutControlRef(o, c);
+      continue;
+    }
+    *o++ = static_cast<char>(c);
   }
 }
 

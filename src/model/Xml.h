@@ -25,8 +25,9 @@ struct TPrintedSpan;
 // growing with the square of its depth.
 inline constexpr int kMaxDepth = 64;
 // False, with *error set, when elements below root nest deeper than kMaxDepth
-// (root's own children are at depth 1). Every Load function checks it.
-bool WithinDepth(const pugi::xml_node& root, std::string* error = nullptr);
+// (root's own children are at depth rootDepth + 1: 1 for a document). Every
+// Load function checks it.
+bool WithinDepth(const pugi::xml_node& root, std::string* error = nullptr, int rootDepth = 0);
 
 // Reads and parses a file. False, with *error set, when the file cannot be
 // read or is not well-formed XML. With text given, the UTF-8 bytes parsed

@@ -43,14 +43,11 @@ constexpr std::array<unsigned char, 256> kPlainIn = [] {
   return t;
 }();
 
-// The characters of two UTF-8 bytes (U+0080 to U+07FF) and of three bytes
-// that code page 1251 has; the printer refuses every other one.
+// The characters of three UTF-8 bytes that code page 1251 has (those of
+// two bytes: enc::Cp1251TwoByteChars); the printer refuses every other one.
 struct TCp1251Chars {
-  std::bitset<0x800> two;
   std::bitset<0x10000> three;
   TCp1251Chars() {
-    for (char32_t u = 0x80; u < 0x800; ++u)
-      two[u] = enc::CharToUnicode(static_cast<unsigned char>(enc::UnicodeToChar(u))) == u;
     for (unsigned c = 0x80; c < 0x100; ++c) {
       const char32_t u = enc::CharToUnicode(static_cast<unsigned char>(c));
       if (u < 0x800 || u > 0xFFFF) continue;
@@ -143,7 +140,7 @@ inline const char* Cp1251Char(const char* s, const char* end) {
   if (c >= 0xC0 && c < 0xE0) {
     if (end - s < 2) return nullptr;
     const auto c1 = static_cast<unsigned char>(s[1]);
-    if ((c1 & 0xC0) != 0x80 || !chars.two[((c & 0x1Fu) << 6) | (c1 & 0x3Fu)]) return nullptr;
+    if ((c1 & 0xC0) != 0x80 || !enc::Cp1251TwoByteChars()[((c & 0x1Fu) << 6) | (c1 & 0x3Fu)]) return nullptr;
     return s + 2;
   }
   if (c >= 0xE0 && c < 0xF0) {

@@ -451,7 +451,7 @@ TEST(BusStopsDBFile, NumbersWrittenAsFloatToStrWritesThem) {
   int wrong = 0;
   for (double v : values) {
     std::string out = "x";
-    AppendFloatText(out, v);
+    val::AppendFloatStr(out, v);
     if (out != "x" + val::FloatToStr(v) && wrong++ < 5)
       ADD_FAILURE() << val::FloatToStr(v) << " written as " << out.substr(1);
   }

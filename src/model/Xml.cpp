@@ -935,15 +935,20 @@ bool PrintParsedAsCp1251(std::string& out, const pugi::xml_node& root, std::stri
 
 }  // namespace
 
-bool TWriter::CopyAsCp1251Text(const pugi::xml_node& element) {
-  if (element.type() != pugi::node_element) return false;
+template <class TPrint>
+bool TWriter::TryChild(TPrint&& print) {
   const std::size_t start = out_.size();
   const bool inStartTag = inStartTag_;
   StartChild();
-  if (PrintParsedAsCp1251(out_, element, indent_, open_.size())) return true;
+  if (print()) return true;
   out_.resize(start);
   inStartTag_ = inStartTag;
   return false;
+}
+
+bool TWriter::CopyAsCp1251Text(const pugi::xml_node& element) {
+  return element.type() == pugi::node_element &&
+         TryChild([&] { return PrintParsedAsCp1251(out_, element, indent_, open_.size()); });
 }
 
 bool TWriter::CopyPrinted(const TParsedFile& file, const pugi::xml_node& element, TPrintedSpan* known) {
@@ -957,12 +962,7 @@ bool TWriter::CopyPrinted(const TParsedFile& file, const pugi::xml_node& element
 }
 
 bool TWriter::CopyCp1251(std::string_view text, std::string* error) {
-  const std::size_t start = out_.size();
-  const bool inStartTag = inStartTag_;
-  StartChild();
-  if (ReindentCp1251(out_, text, indent_, open_.size())) return true;
-  out_.resize(start);
-  inStartTag_ = inStartTag;
+  if (TryChild([&] { return ReindentCp1251(out_, text, indent_, open_.size()); })) return true;
   // Any other form goes through the parser.
   pugi::xml_document doc;
   if (!LoadCp1251(text, doc, error)) return false;

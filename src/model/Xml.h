@@ -137,6 +137,10 @@ class TWriter {
 
  private:
   void StartChild();
+  // A child element printed by print (which appends it to out_ after
+  // StartChild); when print says false, nothing is written.
+  template <class TPrint>
+  bool TryChild(TPrint&& print);
   // Room for most bytes more at the end of the text, and their start; the
   // text is then cut back to end with Shrink.
   char* Grow(std::size_t most);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <cstdlib>
+#include <memory>
 
 #include "BenchStops.h"
 #include "windows/BusStopsDBForm.h"
@@ -28,9 +29,13 @@ struct TWindow {
   }
 };
 
+// Made at the first benchmark that needs it and freed before the application
+// goes: a widget must not outlive it.
+std::unique_ptr<TWindow> gWindow;
+
 TWindow& Window() {
-  static TWindow w;
-  return w;
+  if (!gWindow) gWindow = std::make_unique<TWindow>();
+  return *gWindow;
 }
 
 void Keystrokes(benchmark::State& state, bool paint, bool current = false) {
@@ -74,4 +79,6 @@ BENCHMARK(BM_PlainNameScan)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  return RunWidgetBenchmarks(argc, argv, [] { gWindow.reset(); });
+}

@@ -1,10 +1,12 @@
 #include "model/StopDatabaseRules.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "model/BusStopsDB.h"
 #include "model/FileSys.h"
 #include "model/LocaleText.h"
+#include "model/StopEditorRules.h"
 #include "model/uSetup.h"
 
 std::string StopFilterKey(const std::string& text) { return AnsiUpperCase(text); }
@@ -43,12 +45,53 @@ int ImportSoundFolder(TBusStopsDB& db, const std::string& folder, const TSetup& 
   return added;
 }
 
+namespace {
+
+// The name an entry would have without its leading "*"; none when it has no
+// "*" or nothing that is a stop name would be left.
+std::optional<std::string> WithoutAsterisk(const TBusStopDescriptionPtr& e) {
+  if (!e) return std::nullopt;
+  const std::string& name = e->GetName(0);
+  if (name.empty() || name[0] != '*' || !IsUsableStopName(name.substr(1))) return std::nullopt;
+  return name.substr(1);
+}
+
+bool HasSameText(const std::vector<std::string>& names, const std::string& name) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& n) { return AnsiSameText(n, name); });
+}
+
+}  // namespace
+
+std::vector<std::string> AsteriskMerges(const TBusStopsDB& db,
+                                        const std::vector<TBusStopDescriptionPtr>& entries) {
+  // The renames are only played through: an entry renamed before has given
+  // up its old name. (Names are unique, so no two entries are renamed alike.)
+  std::vector<const TBusStopDescription*> renamed;
+  std::vector<std::string> merges;
+  for (const TBusStopDescriptionPtr& e : entries) {
+    const std::optional<std::string> name = WithoutAsterisk(e);
+    if (!name || std::find(renamed.begin(), renamed.end(), e.get()) != renamed.end()) continue;
+    int index = -1;
+    if (db.FindByName(*name, index) &&
+        std::find(renamed.begin(), renamed.end(), db.GetItem(index).get()) == renamed.end() &&
+        !HasSameText(merges, *name))
+      merges.push_back(*name);
+    renamed.push_back(e.get());
+  }
+  return merges;
+}
+
 std::vector<TBusStopDescriptionPtr> StripLeadingAsterisk(
-    TBusStopsDB& db, const std::vector<TBusStopDescriptionPtr>& entries) {
+    TBusStopsDB& db, const std::vector<TBusStopDescriptionPtr>& entries, bool merge) {
   std::vector<TBusStopDescriptionPtr> out;
   for (const auto& e : entries) {
-    std::string name = e ? e->GetName(0) : std::string();
-    out.push_back(name.size() > 1 && name[0] == '*' ? db.Rename(e, name.substr(1)) : e);
+    const std::optional<std::string> name = WithoutAsterisk(e);
+    int index = -1;
+    if (!name || (!merge && db.FindByName(*name, index)))
+      out.push_back(e);
+    else
+      out.push_back(db.Rename(e, *name));
   }
   return out;
 }

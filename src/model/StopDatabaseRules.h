@@ -24,8 +24,15 @@ int FindListedName(const TBusStopsDB& db, const std::vector<int>& listed, const 
 // (AddFromPath: only sound files no stop uses yet). The number added.
 int ImportSoundFolder(TBusStopsDB& db, const std::string& folder, const TSetup& setup);
 
-// Takes the leading "*" off each entry's name; a name that is only "*" stays.
-// Each renamed entry goes through Rename, so an equal name merges. Yields,
-// per given entry, the entry that holds it afterwards.
+// The names that taking the leading "*" off these entries would give to a
+// stop that already has them (an entry of the database, or one of these
+// renamed before it), each once, in order: the merges to ask about first.
+std::vector<std::string> AsteriskMerges(const TBusStopsDB& db,
+                                        const std::vector<TBusStopDescriptionPtr>& entries);
+
+// Takes the leading "*" off each entry's name, unless no stop name would be
+// left. Each renamed entry goes through Rename, so an equal name merges; with
+// merge false an entry whose new name some stop already has keeps its "*"
+// instead. Yields, per given entry, the entry that holds it afterwards.
 std::vector<TBusStopDescriptionPtr> StripLeadingAsterisk(
-    TBusStopsDB& db, const std::vector<TBusStopDescriptionPtr>& entries);
+    TBusStopsDB& db, const std::vector<TBusStopDescriptionPtr>& entries, bool merge = true);

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -182,6 +183,14 @@ std::optional<TCompassPoint> AzimuthLineEnd(int azimuth) {
   double rad = (90 - azimuth) * std::numbers::pi / 180;
   return TCompassPoint{static_cast<int>(std::lround(kCompassCentre + kCompassCentre * std::cos(rad))),
                        static_cast<int>(std::lround(kCompassCentre - kCompassCentre * std::sin(rad)))};
+}
+
+bool IsUsableStopName(const std::string& name) {
+  // 0xA0 is the code page's no-break space.
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u > ' ' && u != 0xA0;
+  });
 }
 
 bool MergeQuestionNeeded(const TBusStopsDB& db, const std::string& startName,

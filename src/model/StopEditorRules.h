@@ -77,6 +77,10 @@ struct TCompassPoint {
 };
 std::optional<TCompassPoint> AzimuthLineEnd(int azimuth);
 
+// A stop is known by its first-language name, and two stops without one
+// would be taken for the same stop: a name must hold more than blanks.
+bool IsUsableStopName(const std::string& name);
+
 // True when OK must ask whether to merge: the first-language name differs
 // (case ignored) from the one the editor started with and the database
 // holds an entry of the new name.

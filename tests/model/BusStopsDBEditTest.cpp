@@ -141,6 +141,42 @@ TEST_F(StopEdits, StripAsteriskKeepsOrderUniquenessAndNames) {
   for (int i = 1; i < db.Count(); ++i) EXPECT_LT(db.GetItem(i - 1)->NameKey(), db.GetItem(i)->NameKey());
 }
 
+// The names taking the "*" off would share with another stop, asked about
+// before anything changes; without leave to merge those entries keep "*".
+TEST_F(StopEdits, AsteriskMergesAreFoundBeforeAndCanBeLeftOut) {
+  struct TCase {
+    std::vector<const char*> Picked;
+    std::vector<std::string> Merges;
+    Names_ KeptOut;  // the names with merge false
+  } cases[] = {
+      {{"*Школа"}, {}, {"Вокзал", "Парк", "Рынок", "Школа"}},
+      {{"*Вокзал"}, {"Вокзал"}, {"*Вокзал", "Вокзал", "Парк", "Рынок"}},
+      {{"*ПАРК", "*Школа"}, {"ПАРК"}, {"*ПАРК", "Вокзал", "Парк", "Рынок", "Школа"}},
+      // The first would merge into the second before that one is renamed.
+      {{"**Школа", "*Школа"}, {"*Школа"}, {"**Школа", "Вокзал", "Парк", "Рынок", "Школа"}},
+      // A name freed by an earlier rename is free.
+      {{"*Сад", "**Сад"}, {}, {"*Сад", "Вокзал", "Парк", "Рынок", "Сад"}},
+      // Nothing would be left of these: no rename, no merge.
+      {{"*", "* "}, {}, {"*", "* ", "Вокзал", "Парк", "Рынок"}},
+  };
+  for (const TCase& c : cases) {
+    db.Clear();
+    SetUp();
+    std::vector<TBusStopDescriptionPtr> picked;
+    for (const char* n : c.Picked) {
+      auto d = TBusStopDescription::Create();
+      d->SetName(0, enc::FromUtf8(n));
+      db.Add(d);
+      picked.push_back(d);
+    }
+    std::vector<std::string> merges;
+    for (const std::string& n : AsteriskMerges(db, picked)) merges.push_back(enc::ToUtf8(n));
+    EXPECT_EQ(merges, c.Merges) << c.Picked[0];
+    StripLeadingAsterisk(db, picked, false);
+    EXPECT_EQ(Names(), c.KeptOut) << c.Picked[0];
+  }
+}
+
 TEST_F(StopEdits, FilterIgnoresCaseInCyrillic) {
   struct {
     const char* text;

@@ -196,4 +196,14 @@ TEST(StopEditorRules, MergeQuestion) {
   EXPECT_FALSE(MergeQuestionNeeded(db, "Вокзал"_cp, "Парк"_cp));
 }
 
+// Nameless stops would all be taken for one stop: blanks are no name.
+TEST(StopEditorRules, AStopNameIsMoreThanBlanks) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", false},        {" ", false},      {"\t \xA0", false}, {"A", true},
+      {" A ", true},      {"*", true},       {"\x95" "1", true},
+      {"Вокзал"_cp, true},
+  };
+  for (const auto& [name, usable] : cases) EXPECT_EQ(IsUsableStopName(name), usable) << name;
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -71,6 +72,13 @@ QSpinBox* SpinBox(QWidget* parent, int max, const char* name) {
   return s;
 }
 
+// A field's label; its mnemonic moves to the field.
+QLabel* FieldLabel(const QString& text, QWidget* field) {
+  auto* label = new QLabel(text, field->parentWidget());
+  label->setBuddy(field);
+  return label;
+}
+
 }  // namespace
 
 TfrmBusName::TfrmBusName(QWidget* parent)
@@ -85,10 +93,10 @@ TfrmBusName::TfrmBusName(QWidget* parent)
   Image1 = new TNamePreview(this);
   FileName1 = new QLineEdit(this);
   FileName1->setObjectName("FileName1");
-  Button1 = new QPushButton(tr("Выбрать"), this);
-  Button5 = new QPushButton(tr("Проиграть"), this);
-  Button6 = new QPushButton(tr("Генерировать"), this);
-  cbKey = new QCheckBox(tr("Ключевая остановка"), this);
+  Button1 = new QPushButton(tr("&Выбрать"), this);
+  Button5 = new QPushButton(tr("&Проиграть"), this);
+  Button6 = new QPushButton(tr("&Генерировать"), this);
+  cbKey = new QCheckBox(tr("&Ключевая остановка"), this);
 
   TabSetCoord = new QTabBar(this);
   for (const char* t : {QT_TR_NOOP("Пункт №1"), QT_TR_NOOP("Пункт №2"), QT_TR_NOOP("Пункт №3"),
@@ -106,26 +114,30 @@ TfrmBusName::TfrmBusName(QWidget* parent)
   seExtraZoneSize = SpinBox(this, 1000, "seExtraZoneSize");
   seAzimuth = SpinBox(this, 360, "seAzimuth");
   imgAthimuth = new TAzimuthCompass(this);
-  Button2 = new QPushButton(tr("Вставить координаты из Google Earth"), this);
-  btnSwap = new QPushButton(tr("Поменять местами"), this);
-  btnImport = new QPushButton(tr("Вставить остановку из Google Earth"), this);
-  Button3 = new QPushButton(tr("Ок"), this);
-  Button3->setDefault(true);
-  Button4 = new QPushButton(tr("Отмена"), this);
+  Button2 = new QPushButton(tr("Вставить координаты из &Google Earth"), this);
+  btnSwap = new QPushButton(tr("Поменять &местами"), this);
+  btnImport = new QPushButton(tr("Вставить ост&ановку из Google Earth"), this);
+  Button3 = new QPushButton(tr("&Ок"), this);
+  Button4 = new QPushButton(tr("О&тмена"), this);
+  // Enter in a field must not end the dialog: no button is the default one,
+  // and Enter presses only a button that has the focus (keyPressEvent).
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
   // Layout: the language part, the point part, the buttons.
   auto* sound = new QHBoxLayout;
   sound->addWidget(FileName1, 1);
   for (QPushButton* b : {Button1, Button5, Button6}) sound->addWidget(b);
+  auto* names = new QFormLayout;
+  names->addRow(FieldLabel(tr("&Название:"), Name1), Name1);
+  names->addRow(QString(), Image1);
+  names->addRow(FieldLabel(tr("&Звуковой файл:"), FileName1), sound);
   auto* language = new QVBoxLayout;
   language->addWidget(TabSet);
-  language->addWidget(Name1);
-  language->addWidget(Image1);
-  language->addLayout(sound);
+  language->addLayout(names);
   language->addWidget(cbKey);
 
   auto* coordRow = new QHBoxLayout;
-  coordRow->addWidget(new QLabel(tr("Широта, долгота:"), this));
+  coordRow->addWidget(FieldLabel(tr("&Широта, долгота:"), edCoord));
   coordRow->addWidget(edCoord, 1);
   coordRow->addWidget(btnSwap);
   auto* degrees = new QHBoxLayout;
@@ -148,7 +160,10 @@ TfrmBusName::TfrmBusName(QWidget* parent)
   point->addWidget(TabSetCoord);
   point->addLayout(coordRow);
   point->addLayout(degrees);
-  point->addWidget(edText);
+  auto* commentRow = new QHBoxLayout;
+  commentRow->addWidget(FieldLabel(tr("Комм&ентарий:"), edText));
+  commentRow->addWidget(edText, 1);
+  point->addLayout(commentRow);
   point->addLayout(spinsAndCompass);
   point->addLayout(clipboard);
 
@@ -328,6 +343,16 @@ void TfrmBusName::Swap() {
 }
 
 void TfrmBusName::Ok() {
+  if (!IsUsableStopName(work_->GetName(0))) {
+    // The name is the field of the first language: show that one.
+    TabSet->setCurrentIndex(0);
+    Dialogs().Message(this, TMsgKind::Warning, tr("Предупреждение"),
+                      tr("Укажите название остановки: поле \"Название\" на вкладке \"Язык №1\" "
+                         "не заполнено."),
+                      TMsgButtons::Ok);
+    Name1->setFocus();
+    return;
+  }
   if (BusStopsDB && MergeQuestionNeeded(*BusStopsDB, startName_, work_->GetName(0))) {
     QString text =
         tr("Остановка с указанным именем уже существует в БД. Объединить полученную остановку с "
@@ -338,6 +363,14 @@ void TfrmBusName::Ok() {
       return;
   }
   accept();
+}
+
+void TfrmBusName::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (!plain || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter))
+    return QDialog::keyPressEvent(event);
+  if (auto* button = qobject_cast<QPushButton*>(focusWidget())) button->click();
+  event->accept();
 }
 
 void TfrmBusName::changeEvent(QEvent* event) {

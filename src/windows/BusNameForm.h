@@ -85,6 +85,7 @@ class TfrmBusName : public QDialog {
 
  protected:
   void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool Run(const std::string& startName, bool editMode);

@@ -8,7 +8,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -21,27 +23,35 @@
 #include "model/StopEditorRules.h"
 #include "model/uSetup.h"
 #include "windows/BusNameForm.h"
+#include "windows/FolderChooser.h"
 
 // ---------------------------------------------------------------- the list
 
-TStopListModel::TStopListModel(const TBusStopsDB& db, QObject* parent)
+TStopListModel::TStopListModel(const TBusStopsDB* db, QObject* parent)
     : QAbstractListModel(parent), db_(db) {}
+
+void TStopListModel::SetDatabase(const TBusStopsDB* db) {
+  beginResetModel();
+  db_ = db;
+  listed_.clear();
+  endResetModel();
+}
 
 void TStopListModel::Refill(const std::string& filterKey) {
   beginResetModel();
-  listed_ = FilterStops(db_, filterKey);
+  listed_ = db_ ? FilterStops(*db_, filterKey) : std::vector<int>();
   endResetModel();
 }
 
 int TStopListModel::RowOf(const std::string& name) const {
   // No name to look for is no row: a keystroke with nothing current walks no names.
-  return name.empty() ? -1 : FindListedName(db_, listed_, name);
+  return name.empty() || !db_ ? -1 : FindListedName(*db_, listed_, name);
 }
 
 TBusStopDescriptionPtr TStopListModel::Description(int row) const {
-  if (row < 0 || row >= static_cast<int>(listed_.size()) || listed_[row] >= db_.Count())
+  if (!db_ || row < 0 || row >= static_cast<int>(listed_.size()) || listed_[row] >= db_->Count())
     return nullptr;
-  return db_.GetItem(listed_[row]);
+  return db_->GetItem(listed_[row]);
 }
 
 int TStopListModel::rowCount(const QModelIndex& parent) const {
@@ -63,7 +73,7 @@ void TStopListView::focusInEvent(QFocusEvent* e) {
 
 // ---------------------------------------------------------------- the window
 
-TfrmBusStopsDB::TfrmBusStopsDB(TBusStopsDB& db, QWidget* parent) : QDialog(parent), db_(db) {
+TfrmBusStopsDB::TfrmBusStopsDB(TBusStopsDB& db, QWidget* parent) : QDialog(parent), db_(&db) {
   setWindowTitle(QTr("База данных остановок"));
   resize(518, 424);
   Model = new TStopListModel(db_, this);
@@ -73,8 +83,12 @@ TfrmBusStopsDB::TfrmBusStopsDB(TBusStopsDB& db, QWidget* parent) : QDialog(paren
   ListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListBox->setUniformItemSizes(true);
   ListBox->installEventFilter(this);
+  // Room for a long stop name, and above it for a filter of as many letters
+  // beside its label; the buttons' column takes only what its captions need.
+  ListBox->setMinimumWidth(40 * ListBox->fontMetrics().averageCharWidth());
   edFilter = new QLineEdit(this);
   edFilter->setObjectName("edFilter");
+  edFilter->installEventFilter(this);
   auto button = [this](const char* name, const QString& text) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(name);
@@ -82,23 +96,28 @@ TfrmBusStopsDB::TfrmBusStopsDB(TBusStopsDB& db, QWidget* parent) : QDialog(paren
     return b;
   };
   Button1 = button("Button1", "X");
-  btnAdd = button("btnAdd", QTr("Добавить остановку"));
-  btnEdit = button("btnEdit", QTr("Изменить остановку"));
-  btnDel = button("btnDel", QTr("Удалить остановку"));
-  btnImport = button("btnImport", QTr("Добавить остановки по имени файлов из папки"));
-  btnDelAst = button("btnDelAst", QTr("Убрать символ \"*\""));
-  btnSelect = button("btnSelect", QTr("Выбрать остановку"));
-  btnClose = button("btnClose", QTr("Закрыть"));
+  // Only as wide as its letter: the room of the row is the filter's.
+  Button1->setFixedWidth(Button1->sizeHint().height());
+  btnAdd = button("btnAdd", QTr("&Добавить остановку"));
+  btnEdit = button("btnEdit", QTr("&Изменить остановку"));
+  btnDel = button("btnDel", QTr("&Удалить остановку"));
+  btnImport = button("btnImport", QTr("Добавить остановки по имени файлов из &папки"));
+  btnDelAst = button("btnDelAst", QTr("Убрать &символ \"*\""));
+  btnSelect = button("btnSelect", QTr("&Выбрать остановку"));
+  btnClose = button("btnClose", QTr("&Закрыть"));
   btnImportGoogle = button("btnImportGoogle", QTr("Импортировать из\n Google Earth"));
   btnImportGoogle->hide();
 
   auto* grid = new QGridLayout(this);
   auto* filterRow = new QHBoxLayout;
-  filterRow->addWidget(new QLabel(QTr("Фильтр"), this));
-  filterRow->addWidget(edFilter);
+  auto* filterLabel = new QLabel(QTr("&Фильтр"), this);
+  filterLabel->setBuddy(edFilter);
+  filterRow->addWidget(filterLabel);
+  filterRow->addWidget(edFilter, 1);
   filterRow->addWidget(Button1);
   grid->addLayout(filterRow, 0, 0);
   grid->addWidget(ListBox, 1, 0);
+  grid->setColumnStretch(0, 1);
   auto* side = new QVBoxLayout;
   for (QPushButton* b : {btnAdd, btnEdit, btnDel, btnImport, btnDelAst, btnImportGoogle})
     side->addWidget(b);
@@ -115,9 +134,11 @@ TfrmBusStopsDB::TfrmBusStopsDB(TBusStopsDB& db, QWidget* parent) : QDialog(paren
   connect(btnImport, &QPushButton::clicked, this, &TfrmBusStopsDB::ImportFolder);
   connect(btnDelAst, &QPushButton::clicked, this, &TfrmBusStopsDB::DeleteAsterisk);
   connect(btnImportGoogle, &QPushButton::clicked, this, &TfrmBusStopsDB::ImportFromClipboard);
-  connect(btnSelect, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnSelect, &QPushButton::clicked, this, &TfrmBusStopsDB::ChooseCurrent);
   connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-  connect(ListBox, &QListView::doubleClicked, this, &TfrmBusStopsDB::CloseIfSelecting);
+  connect(ListBox, &QListView::doubleClicked, this, [this] {
+    if (!btnSelect->isHidden()) ChooseCurrent();
+  });
 
   TStopEditorCalls editor;
   editor.NewStop = [](QWidget* parent) { return TfrmBusName(parent).NewStop(); };
@@ -125,6 +146,11 @@ TfrmBusStopsDB::TfrmBusStopsDB(TBusStopsDB& db, QWidget* parent) : QDialog(paren
     return TfrmBusName(parent).EditStop(d);
   };
   SetStopEditor(std::move(editor));
+}
+
+void TfrmBusStopsDB::SetDatabase(TBusStopsDB* db) {
+  db_ = db;
+  Model->SetDatabase(db);
 }
 
 void TfrmBusStopsDB::SetStopEditor(TStopEditorCalls calls) {
@@ -149,11 +175,12 @@ void TfrmBusStopsDB::ShowDatabase() {
 }
 
 int TfrmBusStopsDB::Run() {
+  if (!db_) return QDialog::Rejected;
   FillList(pending_);
   pending_.clear();
   ListBox->setFocus();
   const int result = Dialogs().Exec(*this);
-  db_.Save();  // however the window was closed
+  db_->Save();  // however the window was closed
   return result;
 }
 
@@ -194,30 +221,45 @@ std::string TfrmBusStopsDB::CurrentName() const {
 
 void TfrmBusStopsDB::FilterChanged(const QString& text) {
   filter_ = StopFilterKey(FromQString(text));
+  // The stop current before stays current while it is listed; otherwise the
+  // first match is, so a typed filter and Enter choose a stop.
   FillList(CurrentName());
+  if (CurrentRow() < 0) MakeCurrent(0);
 }
 
 bool TfrmBusStopsDB::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == ListBox && e->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(e)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      CloseIfSelecting();
+  if (e->type() == QEvent::KeyPress && (watched == ListBox || watched == edFilter)) {
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return QDialog::eventFilter(watched, e);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      if (!btnSelect->isHidden()) ChooseCurrent();
       return true;  // in browse mode Enter closes nothing
+    }
+    if (watched == edFilter && key->key() == Qt::Key_Down && Model->rowCount() > 0) {
+      if (CurrentRow() < 0) MakeCurrent(0);
+      ListBox->setFocus(Qt::TabFocusReason);
+      return true;
     }
   }
   return QDialog::eventFilter(watched, e);
 }
 
-void TfrmBusStopsDB::CloseIfSelecting() {
-  if (!btnSelect->isHidden()) accept();
+void TfrmBusStopsDB::ChooseCurrent() {
+  if (!Model->Description(CurrentRow())) {
+    Dialogs().Message(this, TMsgKind::Warning, QTr("Предупреждение"),
+                      QTr("Остановка не выбрана. Выберите её в списке."), TMsgButtons::Ok);
+    return;
+  }
+  accept();
 }
 
 void TfrmBusStopsDB::AddStop() {
   if (!editor_.NewStop) return;
   const TBusStopDescriptionPtr d = editor_.NewStop(this);
   if (!d) return;
-  const int at = db_.Add(d);
-  FillList(at >= 0 ? db_.GetItem(at)->GetName(0) : d->GetName(0));
+  const int at = db_->Add(d);
+  FillList(at >= 0 ? db_->GetItem(at)->GetName(0) : d->GetName(0));
   ListBox->setFocus();
 }
 
@@ -243,18 +285,20 @@ void TfrmBusStopsDB::DeleteStops() {
     int index = -1;
     // Detached rather than dropped: a route still holding the description
     // shows it as out of the database, and a later edit adds it back.
-    if (d && db_.FindByGuid(d->GetGuid(), index)) db_.Detach(index);
+    if (d && db_->FindByGuid(d->GetGuid(), index)) db_->Detach(index);
   }
   FillList({});
   if (rows.size() == 1) MakeCurrent(std::min(rows.front(), Model->rowCount() - 1));
 }
 
 void TfrmBusStopsDB::ImportFolder() {
-  const QString start = QString::fromStdString(fsys::NativePath(Setup->WorkDir).string());
-  const QString chosen =
-      Dialogs().ChooseFolder(this, QTr("Выберете папку с звуковыми файлами"), start);
-  if (chosen.isEmpty()) return;
-  ImportSoundFolder(db_, fsys::ProgramPath(chosen.toStdString()), *Setup);
+  std::string folder = Setup->WorkDir;
+  // No new-folder button: the sound files are in a folder that exists.
+  if (!SelectDirectory(QTr("Выберете папку с звуковыми файлами"), {}, folder, false, false,
+                       false) ||
+      folder.empty() || !fsys::DirectoryExists(folder))
+    return;
+  ImportSoundFolder(*db_, folder, *Setup);
   FillList(CurrentName());
 }
 
@@ -263,7 +307,8 @@ void TfrmBusStopsDB::DeleteAsterisk() {
   if (!current) return;
   std::vector<TBusStopDescriptionPtr> entries;
   for (int row : SelectedRows()) entries.push_back(Model->Description(row));
-  const std::vector<TBusStopDescriptionPtr> after = StripLeadingAsterisk(db_, entries);
+  const std::vector<TBusStopDescriptionPtr> after =
+      StripLeadingAsterisk(*db_, entries, MergeAllowed(AsteriskMerges(*db_, entries)));
   std::string name = current->GetName(0);
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (entries[i] == current && after[i]) name = after[i]->GetName(0);
@@ -272,15 +317,75 @@ void TfrmBusStopsDB::DeleteAsterisk() {
 
 void TfrmBusStopsDB::ImportFromClipboard() {
   const std::string utf8 = QApplication::clipboard()->text().toStdString();
-  if (ImportKmlStops(utf8, db_) >= 0) FillList(CurrentName());
+  if (ImportKmlStops(utf8, *db_) >= 0) FillList(CurrentName());
 }
 
+bool TfrmBusStopsDB::MergeAllowed(const std::vector<std::string>& names) {
+  if (names.empty()) return true;
+  // A long list is cut: the question must stay on the screen.
+  constexpr std::size_t kShown = 10;
+  QStringList quoted;
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i)
+    quoted << "\"" + ToQString(names[i]) + "\"";
+  if (names.size() > kShown) quoted << QString::fromUtf8("…");
+  const QString list = quoted.join(", ");
+  const QString text =
+      names.size() == 1
+          ? QTr("Остановка с именем %1 уже существует в БД. Объединить полученную остановку с "
+                "ней?\nПри ответе \"Нет\" у остановки останется символ \"*\".")
+                .arg(list)
+          : QTr("Остановки с именами %1 уже существуют в БД. Объединить полученные остановки с "
+                "ними?\nПри ответе \"Нет\" у этих остановок останется символ \"*\".")
+                .arg(list);
+  return Dialogs().Message(this, TMsgKind::Confirm, QTr("Подтверждение"), text,
+                           TMsgButtons::YesNo) == TMsgResult::Yes;
+}
+
+// ---------------------------------------------------------------- the kept window
+
+namespace {
+
+QPointer<TfrmBusStopsDB> gWindow;
+
+void FreeWindow() { delete gWindow.data(); }
+
+// The kept window for one opening: shows the database over the opener, and
+// lets go of the database afterwards, which may be gone by the next opening.
+class TOpening {
+ public:
+  TOpening(QWidget* opener, TBusStopsDB& db) {
+    if (!gWindow) {
+      // Widgets must go while the application still exists.
+      gWindow = new TfrmBusStopsDB(db);
+      qAddPostRoutine(FreeWindow);
+    }
+    window_ = gWindow;
+    window_->SetDatabase(&db);
+    // Kept over the opener by the window manager without being owned by it:
+    // the opener may close long before the window is needed again.
+    window_->winId();
+    if (QWindow* handle = window_->windowHandle())
+      handle->setTransientParent(opener ? opener->window()->windowHandle() : nullptr);
+  }
+  ~TOpening() {
+    if (window_) window_->SetDatabase(nullptr);
+  }
+  TfrmBusStopsDB& Window() { return *window_; }
+
+ private:
+  QPointer<TfrmBusStopsDB> window_;
+};
+
+}  // namespace
+
+TfrmBusStopsDB* StopDatabaseWindow() { return gWindow.data(); }
+
 bool SelectStop(QWidget* parent, TBusStopsDB& db, TBusStopDescriptionPtr& d) {
-  TfrmBusStopsDB form(db, parent);
-  return form.SelectStop(d);
+  TOpening opening(parent, db);
+  return opening.Window().SelectStop(d);
 }
 
 void ShowDatabase(QWidget* parent, TBusStopsDB& db) {
-  TfrmBusStopsDB form(db, parent);
-  form.ShowDatabase();
+  TOpening opening(parent, db);
+  opening.Window().ShowDatabase();
 }

@@ -17,11 +17,15 @@ class QPushButton;
 class TBusStopsDB;
 
 // The list of the window: the database entries that pass the filter, in
-// database order. The view never walks the database itself.
+// database order. The view never walks the database itself. Without a
+// database it lists nothing.
 class TStopListModel : public QAbstractListModel {
   Q_OBJECT
  public:
-  explicit TStopListModel(const TBusStopsDB& db, QObject* parent = nullptr);
+  explicit TStopListModel(const TBusStopsDB* db, QObject* parent = nullptr);
+
+  // Lists nothing until the next Refill from the given database.
+  void SetDatabase(const TBusStopsDB* db);
 
   // Takes the entries passing filterKey (StopFilterKey's form) anew.
   void Refill(const std::string& filterKey);
@@ -34,7 +38,7 @@ class TStopListModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
-  const TBusStopsDB& db_;
+  const TBusStopsDB* db_;
   std::vector<int> listed_;
 };
 
@@ -62,6 +66,10 @@ class TfrmBusStopsDB : public QDialog {
   Q_OBJECT
  public:
   explicit TfrmBusStopsDB(TBusStopsDB& db, QWidget* parent = nullptr);
+
+  // The database the window shows from now on (none: the list is emptied and
+  // the window must not be opened until one is given). The filter stays.
+  void SetDatabase(TBusStopsDB* db);
 
   // Select mode. A given description's name is selected when listed. True,
   // with the current entry in d, when closed with OK on a current entry.
@@ -100,17 +108,25 @@ class TfrmBusStopsDB : public QDialog {
   void ImportFolder();
   void DeleteAsterisk();
   void ImportFromClipboard();
-  void CloseIfSelecting();
+  // Closes with OK on the current stop; without one the user is told.
+  void ChooseCurrent();
+  // Asks whether taking the "*" off may merge stops into the ones named.
+  bool MergeAllowed(const std::vector<std::string>& names);
   int CurrentRow() const;
   std::vector<int> SelectedRows() const;
   void MakeCurrent(int row);
   std::string CurrentName() const;
 
-  TBusStopsDB& db_;
+  TBusStopsDB* db_;
   TStopEditorCalls editor_;
   std::string pending_;  // selected the next time the window opens
   std::string filter_;
 };
 
+// The program's one stop database window, made at its first opening and kept
+// (with its filter) until the application ends; each opening shows the given
+// database over the given window.
 bool SelectStop(QWidget* parent, TBusStopsDB& db, TBusStopDescriptionPtr& d);
 void ShowDatabase(QWidget* parent, TBusStopsDB& db);
+// The kept window; null before its first opening.
+TfrmBusStopsDB* StopDatabaseWindow();

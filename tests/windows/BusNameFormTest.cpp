@@ -3,6 +3,7 @@
 // question on OK and what OK hands to the stop database.
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeySequence>
 #include <QTabBar>
 #include <QClipboard>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,7 @@
 #include "windows/NamePreview.h"
 #include "windows/OpenSoundFile.h"
 #include "windows/TtsForm.h"
+#include "Mnemonics.h"
 
 namespace {
 
@@ -146,6 +149,7 @@ TEST_F(BusNameFormTest, PointEditsCompassAndPlacemarkText) {
 TEST_F(BusNameFormTest, CancelInTheSoundChooserEmptiesTheSoundFileOkTakesItRelative) {
   tmp.Write("name.mp3", "x");
   AsUser([&] {
+    form.Name1->setText("Park");
     form.FileName1->setText(".\\old.mp3");
     form.Button1->click();
     EXPECT_EQ(form.FileName1->text(), "");
@@ -270,6 +274,111 @@ TEST_F(BusNameFormTest, CancelLeavesTheEditedDescriptionAsItWas) {
   EXPECT_EQ(form.EditStop(park), nullptr);
   EXPECT_EQ(park->GetName(0), "Парк"_cp);
   EXPECT_FALSE(park->GetKey());
+}
+
+// A stop is known by its name: OK without one is refused with a message
+// naming the field, shown on the first language's tab, so a second nameless
+// stop never merges into a first one.
+TEST_F(BusNameFormTest, OkWithoutANameIsRefusedAndNamesTheField) {
+  BusStopsDB->Add(Entry(""));  // a nameless stop, as an old file may hold
+  struct TCase {
+    const char* Name;
+    int Tab;  // the language tab the user is on when pressing OK
+  } cases[] = {{"", 0}, {"   ", 0}, {"\xC2\xA0", 0}, {"", 2}};
+  for (const TCase& c : cases) {
+    dialogs.Boxes.clear();
+    AsUser([&] {
+      form.TabSet->setCurrentIndex(1);
+      form.Name1->setText("Second language only");
+      form.TabSet->setCurrentIndex(0);
+      form.Name1->setText(QString::fromUtf8(c.Name));
+      form.TabSet->setCurrentIndex(c.Tab);
+      form.Button3->click();
+      EXPECT_EQ(form.result(), QDialog::Rejected) << c.Name;  // still open
+      EXPECT_EQ(form.TabSet->currentIndex(), 0);
+      EXPECT_EQ(form.focusWidget(), form.Name1);
+    });
+    EXPECT_EQ(form.NewStop(), nullptr) << c.Name;
+    ASSERT_EQ(dialogs.Boxes.size(), 1u) << c.Name;
+    EXPECT_TRUE(dialogs.Boxes[0].Text.contains("\"Название\"")) << c.Name;
+    EXPECT_TRUE(dialogs.Boxes[0].Text.contains("\"Язык №1\""));
+  }
+  EXPECT_EQ(BusStopsDB->Count(), 3);
+
+  // Editing the nameless stop needs a name too.
+  dialogs.Boxes.clear();
+  AsUser([&] { form.Button3->click(); });
+  EXPECT_EQ(form.EditStop(BusStopsDB->GetItem(0)), nullptr);
+  EXPECT_EQ(dialogs.Boxes.size(), 1u);
+}
+
+// Enter in a field does not end the dialog; on a focused button it presses it.
+TEST_F(BusNameFormTest, EnterClosesOnlyFromAButton) {
+  struct TCase {
+    const char* Field;
+    int Result;  // how the dialog ended after Enter there
+  } cases[] = {
+      {"Name1", -1},   {"FileName1", -1}, {"edCoord", -1},
+      {"edText", -1},  {"seZoneSize", -1}, {"seAzimuth", -1},
+      {"cbKey", -1},   {"Button3", QDialog::Accepted}, {"Button4", QDialog::Rejected},
+  };
+  const std::map<std::string, QWidget*> fields = {
+      {"Name1", form.Name1},       {"FileName1", form.FileName1}, {"edCoord", form.edCoord},
+      {"edText", form.edText},     {"seZoneSize", form.seZoneSize},
+      {"seAzimuth", form.seAzimuth}, {"cbKey", form.cbKey},       {"Button3", form.Button3},
+      {"Button4", form.Button4}};
+  for (const TCase& c : cases) {
+    int ended = -1;
+    dialogs.OnExec = [&](QDialog& d) {
+      d.setResult(-1);
+      form.show();
+      form.Name1->setText("Park");
+      QWidget* field = fields.at(c.Field);
+      field->setFocus();
+      QTest::keyClick(field, Qt::Key_Return);
+      ended = d.result();
+      return int(QDialog::Rejected);
+    };
+    form.NewStop();
+    EXPECT_EQ(ended, c.Result) << c.Field;
+  }
+}
+
+TEST_F(BusNameFormTest, FitsTheScreen) {
+  form.show();
+  QApplication::processEvents();
+  for (const QSize size : {form.minimumSizeHint(), form.frameGeometry().size()}) {
+    EXPECT_LE(size.width(), 1366);
+    EXPECT_LE(size.height(), 720);
+  }
+}
+
+// The fields have labels (their buddies); the main buttons have mnemonics of
+// their own, and the captions are the dialog's texts with them.
+TEST_F(BusNameFormTest, LabelsAndMnemonics) {
+  for (QWidget* field : {static_cast<QWidget*>(form.Name1), static_cast<QWidget*>(form.FileName1),
+                         static_cast<QWidget*>(form.edText), static_cast<QWidget*>(form.edCoord)}) {
+    int labels = 0;
+    for (QLabel* l : form.findChildren<QLabel*>())
+      if (l->buddy() == field) ++labels;
+    EXPECT_EQ(labels, 1) << field->objectName().toStdString();
+  }
+  const std::pair<QAbstractButton*, const char*> captions[] = {
+      {form.Button1, "Выбрать"},
+      {form.Button5, "Проиграть"},
+      {form.Button6, "Генерировать"},
+      {form.cbKey, "Ключевая остановка"},
+      {form.Button2, "Вставить координаты из Google Earth"},
+      {form.btnSwap, "Поменять местами"},
+      {form.btnImport, "Вставить остановку из Google Earth"},
+      {form.Button3, "Ок"},
+      {form.Button4, "Отмена"},
+  };
+  for (const auto& [button, text] : captions) {
+    EXPECT_EQ(QString(button->text()).remove('&'), QString::fromUtf8(text));
+    EXPECT_FALSE(QKeySequence::mnemonic(button->text()).isEmpty()) << text;
+  }
+  ExpectUniqueMnemonics(form);
 }
 
 }  // namespace

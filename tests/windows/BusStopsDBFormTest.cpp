@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include "model/BusStopsDB.h"
 #include "windows/BusNameForm.h"
 #include "windows/BusStopsDBForm.h"
+#include "Mnemonics.h"
 
 namespace {
 
@@ -161,6 +163,7 @@ TEST_F(StopDatabaseWindow, FolderImportAndTheAsteriskTakenOff) {
   TfrmBusStopsDB form(*db);
   form.FillList({});
   form.btnImport->click();
+  EXPECT_EQ(dialogs.FolderNewButton, std::vector<bool>{false});  // a folder that exists
   ASSERT_EQ(db->Count(), 9);
   std::vector<std::string> names = Listed(form);
   EXPECT_EQ(names.front(), W("*Аптека"));
@@ -178,17 +181,50 @@ TEST_F(StopDatabaseWindow, FolderImportAndTheAsteriskTakenOff) {
                      [](const auto& a, const auto& b) { return a->UpperName() < b->UpperName(); }));
 }
 
-TEST_F(StopDatabaseWindow, AsteriskOffOntoAnExistingNameMerges) {
+// Taking the "*" off a name another stop has asks first: Yes merges, No
+// keeps that "*" and takes off the others.
+TEST_F(StopDatabaseWindow, AsteriskOffOntoAnExistingNameAsksBeforeMerging) {
+  struct TCase {
+    TMsgResult Answer;
+    int Count;
+    std::vector<std::string> Listed;
+  } cases[] = {
+      {TMsgResult::Yes, 8, {W("Аптека"), W("Больница"), W("Вокзал"), W("Парк Победы"), W("Рынок"),
+                            W("Улица Лесная"), W("Центральная площадь"), W("Школа")}},
+      {TMsgResult::No, 9, {W("*Рынок"), W("Аптека"), W("Больница"), W("Вокзал"), W("Парк Победы"),
+                           W("Рынок"), W("Улица Лесная"), W("Центральная площадь"), W("Школа")}},
+  };
+  for (const TCase& c : cases) {
+    db = std::make_unique<TBusStopsDB>(::Setup->WorkDir + "\\BusStops.db");
+    for (const char* name : {"*Рынок", "*Аптека"}) {
+      TBusStopDescriptionPtr star = TBusStopDescription::Create();
+      star->SetName(0, W(name));
+      db->Add(star);
+    }
+    dialogs.Boxes.clear();
+    dialogs.Answers = {c.Answer};
+    TfrmBusStopsDB form(*db);
+    form.FillList({});
+    SelectRows(form, {form.Model->RowOf(W("*Рынок")), form.Model->RowOf(W("*Аптека"))});
+    form.btnDelAst->click();
+    ASSERT_EQ(dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Confirm);
+    EXPECT_TRUE(dialogs.Boxes[0].Text.contains(QString::fromUtf8("\"Рынок\"")));
+    EXPECT_FALSE(dialogs.Boxes[0].Text.contains(QString::fromUtf8("Аптека")));
+    EXPECT_EQ(db->Count(), c.Count);
+    EXPECT_EQ(Listed(form), c.Listed);
+  }
+  // Nothing to merge: no question.
+  dialogs.Boxes.clear();
   TBusStopDescriptionPtr star = TBusStopDescription::Create();
-  star->SetName(0, W("*Рынок"));
+  star->SetName(0, W("*Ярмарка"));
   db->Add(star);
   TfrmBusStopsDB form(*db);
-  form.FillList(W("*Рынок"));
-  SelectRows(form, {form.Model->RowOf(W("*Рынок"))});
+  form.FillList({});
+  SelectRows(form, {form.Model->RowOf(W("*Ярмарка"))});
   form.btnDelAst->click();
-  EXPECT_EQ(db->Count(), 7);
-  EXPECT_EQ(Listed(form)[3], W("Рынок"));
-  EXPECT_EQ(form.ListBox->currentIndex().row(), 3);
+  EXPECT_TRUE(dialogs.Boxes.empty());
+  EXPECT_EQ(star->GetName(0), W("Ярмарка"));
 }
 
 TEST_F(StopDatabaseWindow, AddAndEditGoThroughTheStopEditor) {
@@ -242,6 +278,143 @@ TEST_F(StopDatabaseWindow, ClipboardKmlImport) {
   form.btnImportGoogle->click();
   EXPECT_EQ(form.Model->rowCount(), 8);
   EXPECT_EQ(form.Model->Description(0)->GetName(0), W("*Аэропорт"));
+}
+
+// The window is made once: its filter and its place in the list survive
+// closing, and each opening shows the database it is given.
+TEST_F(StopDatabaseWindow, TheKeptWindowKeepsItsFilter) {
+  std::vector<TfrmBusStopsDB*> opened;
+  dialogs.OnExec = [&](QDialog& d) {
+    auto& form = FormOf<TfrmBusStopsDB>(d);
+    opened.push_back(&form);
+    if (opened.size() == 1) Type(form.edFilter, "ица");
+    return int(QDialog::Rejected);
+  };
+  ShowDatabase(nullptr, *db);
+  // The database of the next opening is another one (the working folder
+  // may change between openings).
+  db = std::make_unique<TBusStopsDB>(::Setup->WorkDir + "\\BusStops.db");
+  TBusStopDescriptionPtr chosen;
+  dialogs.OnExec = [&](QDialog& d) {
+    auto& form = FormOf<TfrmBusStopsDB>(d);
+    opened.push_back(&form);
+    EXPECT_EQ(form.edFilter->text(), QString::fromUtf8("ица"));
+    EXPECT_EQ(Listed(form), (std::vector<std::string>{W("Больница"), W("Улица Лесная")}));
+    form.ListBox->setCurrentIndex(form.Model->index(1, 0));
+    return int(QDialog::Accepted);
+  };
+  ASSERT_TRUE(SelectStop(nullptr, *db, chosen));
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], opened[1]);
+  EXPECT_EQ(opened[0], ::StopDatabaseWindow());
+  int index = -1;
+  ASSERT_TRUE(db->FindByName(W("Улица Лесная"), index));
+  EXPECT_EQ(chosen, db->GetItem(index));  // an entry of the database given
+  // Between openings the window holds no database.
+  EXPECT_EQ(::StopDatabaseWindow()->Model->rowCount(), 0);
+  ::StopDatabaseWindow()->Button1->click();
+}
+
+// Choosing by keyboard: the first match becomes current as the filter
+// changes, Down goes into the list, Enter chooses; with nothing current the
+// window says so instead of closing.
+TEST_F(StopDatabaseWindow, ChoosingAStopByKeyboard) {
+  struct TCase {
+    const char* Typed;
+    std::vector<Qt::Key> Keys;  // pressed after typing, in the filter first
+    bool Selecting;
+    const char* Chosen;  // "" when the window stays open
+    int Boxes;           // "no stop chosen" messages
+  } cases[] = {
+      {"школ", {Qt::Key_Return}, true, "Школа", 0},
+      {"ица", {Qt::Key_Return}, true, "Больница", 0},
+      {"ица", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, true, "Улица Лесная", 0},
+      {"ица", {Qt::Key_Down, Qt::Key_Return}, true, "Больница", 0},
+      {"ъъ", {Qt::Key_Return}, true, "", 1},
+      {"ъъ", {Qt::Key_Down, Qt::Key_Return}, true, "", 1},
+      {"школ", {Qt::Key_Return}, false, "", 0},
+      {"ица", {Qt::Key_Down, Qt::Key_Return}, false, "", 0},
+  };
+  for (const TCase& c : cases) {
+    const std::string where = std::string(c.Typed) + " " + std::to_string(c.Keys.size());
+    dialogs.Boxes.clear();
+    TfrmBusStopsDB form(*db);
+    int result = -1;
+    dialogs.OnExec = [&](QDialog& d) {
+      d.setResult(-1);
+      form.edFilter->setFocus();  // the list has it when the window opens
+      Type(form.edFilter, c.Typed);
+      for (Qt::Key key : c.Keys) {
+        QWidget* focus = form.focusWidget() == form.ListBox ? static_cast<QWidget*>(form.ListBox)
+                                                            : form.edFilter;
+        QTest::keyClick(focus, key);
+      }
+      result = d.result();
+      return result == QDialog::Accepted ? result : int(QDialog::Rejected);
+    };
+    TBusStopDescriptionPtr d;
+    if (c.Selecting) {
+      const bool chosen = form.SelectStop(d);
+      EXPECT_EQ(chosen, *c.Chosen != 0) << where;
+      EXPECT_EQ(d ? d->GetName(0) : std::string(), W(c.Chosen)) << where;
+    } else {
+      form.ShowDatabase();
+      EXPECT_EQ(result, -1) << where;  // Enter closes nothing in browse mode
+    }
+    ASSERT_EQ(dialogs.Boxes.size(), std::size_t(c.Boxes)) << where;
+    if (c.Boxes) {
+      EXPECT_EQ(dialogs.Boxes[0].Text,
+                QString::fromUtf8("Остановка не выбрана. Выберите её в списке."));
+    }
+  }
+}
+
+TEST_F(StopDatabaseWindow, ChooseWithNothingCurrentSaysSo) {
+  TfrmBusStopsDB form(*db);
+  int result = -1;
+  dialogs.OnExec = [&](QDialog& d) {
+    d.setResult(-1);
+    EXPECT_FALSE(form.ListBox->currentIndex().isValid());
+    form.btnSelect->click();
+    result = d.result();
+    return int(QDialog::Rejected);
+  };
+  TBusStopDescriptionPtr d;
+  EXPECT_FALSE(form.SelectStop(d));
+  EXPECT_EQ(result, -1);  // still open
+  ASSERT_EQ(dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Warning);
+}
+
+// The filter takes the room of its row; the window fits a 1366 x 720 screen.
+TEST_F(StopDatabaseWindow, LayoutFitsAndTheFilterIsWide) {
+  TfrmBusStopsDB form(*db);
+  form.show();
+  QApplication::processEvents();
+  EXPECT_GE(form.edFilter->width(), 3 * form.Button1->width());
+  EXPECT_GE(form.edFilter->width(), 16 * form.edFilter->fontMetrics().averageCharWidth());
+  for (const QSize size : {form.minimumSizeHint(), form.frameGeometry().size()}) {
+    EXPECT_LE(size.width(), 1366);
+    EXPECT_LE(size.height(), 720);
+  }
+}
+
+TEST_F(StopDatabaseWindow, MainButtonsHaveMnemonicsAndTheTextsStay) {
+  TfrmBusStopsDB form(*db);
+  const std::pair<QAbstractButton*, const char*> captions[] = {
+      {form.btnAdd, "Добавить остановку"},
+      {form.btnEdit, "Изменить остановку"},
+      {form.btnDel, "Удалить остановку"},
+      {form.btnImport, "Добавить остановки по имени файлов из папки"},
+      {form.btnDelAst, "Убрать символ \"*\""},
+      {form.btnSelect, "Выбрать остановку"},
+      {form.btnClose, "Закрыть"},
+  };
+  for (const auto& [button, text] : captions) {
+    EXPECT_EQ(QString(button->text()).remove('&'), QString::fromUtf8(text));
+    EXPECT_FALSE(QKeySequence::mnemonic(button->text()).isEmpty()) << text;
+  }
+  ExpectUniqueMnemonics(form);
 }
 
 }  // namespace

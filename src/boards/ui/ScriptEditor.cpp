@@ -250,7 +250,7 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   connect(btnStop, &TVisBtn::OnClick, this, &TfrmTabMain::btnStopClick);
   connect(btnCopy, &TVisBtn::OnClick, this, [this] { veText->CopyToClipboard(); });
   connect(btnPaste, &TVisBtn::OnClick, this, [this] { veText->PasteFromClipboard(); });
-  connect(btnSpace, &TVisBtn::OnClick, this, [this] { veText->InsertText(svc_.NewItemText, false, false); });
+  connect(btnSpace, &TVisBtn::OnClick, this, [this] { veText->InsertAtCaret(svc_.NewItemText); });
   connect(btn1, &TVisBtn::OnClick, this, [this] { veText->Model().SetFontLine(0); });
   connect(btn2, &TVisBtn::OnClick, this, [this] { veText->Model().SetFontLine(128); });
   connect(QorBtn4, &TQorBtn::OnClick, this, &TfrmTabMain::QorBtn4Click);
@@ -263,6 +263,8 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   connect(sbPause2, &TVisScrollBar::OnChange, this, &TfrmTabMain::sbPauseChange);
   connect(sbFonts, &TVisScrollBar::OnChange, imgFonts, qOverload<>(&QWidget::update));
   connect(veText, &TVisEdit::Changed, this, &TfrmTabMain::veTextChange);
+  connect(veText, &TVisEdit::StateChanged, this,
+          [this] { CharColorPreview1->SetSelectedColors(veText->Model().CurColors()); });
   connect(veText, &TVisEdit::CurFontChanged, this, &TfrmTabMain::veTextCurFontChange);
   connect(veText, &TVisEdit::FontParamsChanged, this, &TfrmTabMain::veTextFontParamsChange);
   imgFonts->OnChoose = [this](int font) {
@@ -318,6 +320,11 @@ void TfrmTabMain::stTreeSelect() {
   veText->SetText(v.Text);
   veText->SetSymbWidth(std::max(1, v.Geometry.Columns / 8));
   veText->SetFixed(v.Kind == TNodeKind::Item && v.WidthLimit);
+  // The background colour is the item's own only on a board that has them;
+  // elsewhere the editor shows none and offers none.
+  backColors_ = v.Kind == TNodeKind::Item && v.ShowBackColor;
+  veText->Model().SetDefaultBackColor(backColors_ ? v.BackColor : 0);
+  veText->SetBackColorChoice(backColors_);
   CharColorPreview1->SetSelectedColors(veText->Model().CurColors());
 
   QStringList rows;
@@ -355,7 +362,6 @@ void TfrmTabMain::stTreeSelect() {
     vcSpeed->SetItemIndex(std::clamp(v.Speed, 0, kSpeedCount - 1));
     vcStr1->SetItemIndex(v.FirstRow);
     vcStr2->SetItemIndex(v.LastRow);
-    if (v.ShowBackColor) veText->Model().SetDefaultBackColor(v.BackColor);
     vcAlign->SetItemIndex(std::clamp<int>(v.Align, 0, 2));
     ShowItemControls(v.Effect);
     veTextFontParamsChange(veText->Model().FontParamsCode());
@@ -475,7 +481,8 @@ bool TfrmTabMain::btnSaveClick() {
   if (file.isEmpty()) return false;
   std::string xml;
   if (!svc_.SaveScripts(fsys::ProgramPath(file.toStdString()), xml)) return false;
-  svc_.SetModified(false);
+  // A file written is no loading: the edits are still the script's, to be
+  // taken or dropped when the editor closes.
   SaveConfirmed = true;
   return true;
 }
@@ -588,14 +595,15 @@ void TfrmTabMain::veTextChange() {
     updating_ = false;
     SetModified();
   }
-  if (n->Type == 1 && n->BackColor != veText->Model().DefaultBackColor()) {
+  if (n->Type == 1 && backColors_ && n->BackColor != veText->Model().DefaultBackColor()) {
     n->BackColor = veText->Model().DefaultBackColor();
     SetModified();
   }
 }
 
 void TfrmTabMain::veTextCurFontChange() {
-  svc_.LastFont = veText->Model().CurFont();
+  // Showing a node is no choice of a font for the next new item.
+  if (!updating_) svc_.LastFont = veText->Model().CurFont();
   imgFonts->update();
 }
 

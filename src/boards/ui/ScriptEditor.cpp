@@ -300,7 +300,6 @@ bool TfrmTabMain::RunEditor() {
 void TfrmTabMain::showEvent(QShowEvent* e) {
   sbFonts->SetMax(std::max(0, svc_.FontsLib.Count() - imgFonts->height() / kPaletteRow));
   stTreeSelect();  // FormActivate
-  Timer2->Timer().start();
   QDialog::showEvent(e);
 }
 
@@ -508,14 +507,12 @@ void TfrmTabMain::btnCloseClick() {
 bool TfrmTabMain::FormClose() {
   ApplyPendingPause();
   const bool playing = VisString->Playing();
-  const bool ticking = Timer2->Timer().isActive();
   VisString->Stop();
   Timer2->Timer().stop();
   const TCloseDecision d = DecideClose(svc_.Modified, [this] { return AskSaveChanges(this); });
   if (!d.Close) {
-    // Staying open: what closing stopped runs again.
+    // Staying open: the preview that closing stopped plays again.
     if (playing) VisString->Start();
-    if (ticking) Timer2->Timer().start();
     return false;
   }
   done(d.Ok ? mr::Ok : mr::Cancel);

@@ -3,12 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QScreen>
 #include <algorithm>
 
 #include "boards/Colors.h"
@@ -17,6 +15,7 @@
 #include "boards/ui/ColorPickers.h"
 #include "controls/KeyTable.h"
 #include "controls/QtString.h"
+#include "controls/ScreenFit.h"
 #include "controls/Translation.h"
 
 
@@ -406,9 +405,8 @@ void TVisEdit::InsertSymbol() {
   const TMyFont& font = model_.FontsLib->GetFont(model_.CurFont() & 63);
   picker_ = new TfrmCharSelect(font, this);
   connect(picker_, &TfrmCharSelect::Chosen, this, &TVisEdit::InsertGlyph);
-  QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   const QRect editor(mapToGlobal(QPoint(0, 0)), size());
-  picker_->move(TfrmCharSelect::Placement(picker_->size(), editor, s ? s->geometry() : QRect(0, 0, 1024, 768)));
+  picker_->move(TfrmCharSelect::Placement(picker_->size(), editor, AvailableAreaAt(editor.center())));
   picker_->show();
   picker_->activateWindow();
 }
@@ -449,11 +447,7 @@ TfrmCharSelect::TfrmCharSelect(const TMyFont& font, QWidget* parent)
 }
 
 QPoint TfrmCharSelect::Placement(QSize size, const QRect& editor, const QRect& screen) {
-  QPoint p(editor.left() + (editor.width() - size.width()) / 2, editor.bottom() + 1);
-  if (p.x() < screen.left()) p.setX(screen.left());
-  if (p.x() + size.width() > screen.right() + 1) p.setX(screen.right() + 1 - size.width());
-  if (p.y() + size.height() > screen.bottom() + 1) p.setY(screen.bottom() + 1 - size.height());
-  return p;
+  return KeepInside(size, QPoint(editor.left() + (editor.width() - size.width()) / 2, editor.bottom() + 1), screen);
 }
 
 int TfrmCharSelect::GlyphAt(QPoint p) const { return geometry_.GlyphAt(p.x() - 2, p.y() - 2, sbVert_->Position()); }

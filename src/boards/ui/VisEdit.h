@@ -140,7 +140,8 @@ class TfrmCharSelect : public QWidget {
   TVisScrollBar* VertBar() const { return sbVert_; }
   // The grid as drawn: lime dots on black, the hovered glyph on pale yellow.
   QImage Buffer() const;
-  // Placement under an editor's screen rectangle, inside a screen.
+  // Placement under an editor's screen rectangle, inside a screen's free
+  // area.
   static QPoint Placement(QSize size, const QRect& editor, const QRect& screen);
   // Losing the focus: no choice, close.
   void FocusLost();

@@ -8,7 +8,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -192,18 +191,17 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   sbPause2->SetMax(0);
   lblNum2 = label(QStringLiteral("00"), QRect(802, 220, 34, 22));
   lblNum2->setObjectName("lblNum2");
-  auto numberEdit = [&](TVisLabel* at, const char* name) {
+  auto numberEdit = [&](TVisLabel* at, const char* name, int max) {
     auto* e = new QLineEdit(frame);
     e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(3);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), e));
+    boardsui::SetNumberRange(e, 0, max);
     e->setGeometry(at->geometry());
     e->hide();
     e->installEventFilter(this);
     return e;
   };
-  edtPause = numberEdit(lblNum, "edtPause");
-  edtPause2 = numberEdit(lblNum2, "edtPause2");
+  edtPause = numberEdit(lblNum, "edtPause", 255);
+  edtPause2 = numberEdit(lblNum2, "edtPause2", 99);
   lblNum->installEventFilter(this);
   lblNum2->installEventFilter(this);
 
@@ -673,7 +671,7 @@ bool TfrmTabMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        PauseEditExit(seconds);
+        if (boardsui::FieldCanEnd(seconds ? edtPause : edtPause2)) PauseEditExit(seconds);
         return true;
       }
     }

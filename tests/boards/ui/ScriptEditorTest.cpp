@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QToolTip>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -219,6 +221,41 @@ TEST_F(ScriptEditorTest, PreviewOfAnEffectNodeAsksForABoard) {
   ASSERT_EQ(fake.Boxes.size(), 1u);
   EXPECT_EQ(fake.Boxes[0].Text, QStringLiteral("Выберете табло для просмотра"));
   EXPECT_EQ(fake.Boxes[0].Caption, QStringLiteral("Ошибка"));
+}
+
+// The display time's number boxes take only numbers within their range;
+// a key past it is answered where it is typed and changes nothing.
+TEST_F(ScriptEditorTest, PauseBoxesAnswerNumbersOutOfRange) {
+  editor->show();
+  SelectNode(item);  // 1.80 s
+  struct Case {
+    const char* name;
+    bool seconds;
+    const char* typed;
+    const char* shown;
+    const char* range;
+    int pause;
+  } cases[] = {
+      {"seconds past 255", true, "300", "30", "Число от 0 до 255", 30 << 8 | 0x50},
+      {"a minus", true, "-2", "2", "Число от 0 до 255", 2 << 8 | 0x50},
+      {"hundredths past 99", false, "150", "15", "Число от 0 до 99", 2 << 8 | 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVisLabel* label = c.seconds ? editor->lblNum : editor->lblNum2;
+    QLineEdit* edit = c.seconds ? editor->edtPause : editor->edtPause2;
+    QTest::mouseDClick(label, Qt::LeftButton);
+    ASSERT_TRUE(edit->isVisible());
+    EXPECT_EQ(edit->toolTip(), QString::fromUtf8(c.range));
+    edit->clear();
+    QToolTip::hideText();
+    QTest::keyClicks(edit, c.typed);
+    EXPECT_EQ(edit->text(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(QToolTip::text(), QString::fromUtf8(c.range));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_EQ(item->Pause, c.pause);
+  }
 }
 
 // A new item and a selection after a colour was picked elsewhere: every

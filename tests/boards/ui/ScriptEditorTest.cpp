@@ -286,6 +286,37 @@ TEST_F(ScriptEditorTest, EachSelectionFillsTheControlsFromTheNode) {
   EXPECT_EQ(added->Text().substr(0, 6), "/C0700") << added->Text();
 }
 
+// The background colour is an item's own only on a board that has them:
+// viewing an item of such a board first gives nothing to an item of another.
+TEST_F(ScriptEditorTest, BackgroundColoursOnlyWhereTheBoardHasThem) {
+  TabloLength[1] = 16;
+  TabloHeight[1] = 2;
+  TabloBgColor[1] = true;
+  svc.CreateDefaultScript();
+  TStrNode* plain = svc.AddTextItem(svc.Root().GetChild(0)->GetChild(0), "/C0300/F000AB", 18, 4, 0x0150, "0300", 0);
+  TStrNode* coloured = svc.AddTextItem(svc.Root().GetChild(0)->GetChild(1), "/C0305/F000AB", 18, 4, 0x0150, "0305", 0);
+  coloured->BackColor = 5;
+  svc.Modified = false;
+  editor->show();
+  editor->veText->PickBackColor = [](std::uint8_t, QPoint) -> std::uint8_t { return 9; };
+  QAction* back = editor->veText->PopupMenu()->findChild<QAction*>("BackColor");
+
+  SelectNode(coloured);
+  EXPECT_TRUE(back->isEnabled());
+  SelectNode(plain);
+  EXPECT_FALSE(back->isEnabled());
+  EXPECT_EQ(editor->veText->Model().DefaultBackColor(), 0);
+  QTest::mouseClick(editor->veText, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::keyClick(editor->veText, Qt::Key_End);
+  EXPECT_EQ(plain->BackColor, 0);
+  EXPECT_FALSE(svc.Modified);
+
+  SelectNode(coloured);
+  back->trigger();
+  EXPECT_EQ(coloured->BackColor, 9);
+  EXPECT_TRUE(svc.Modified);
+}
+
 // "<|>" opens a blank at the caret, also in the overwrite mode.
 TEST_F(ScriptEditorTest, SpaceButtonInsertsABlank) {
   svc.NewItemText = "/F006 ";

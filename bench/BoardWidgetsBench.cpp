@@ -66,6 +66,7 @@ struct TPreviews {
   }
   void Start() {
     for (auto* v : previews) v->Start();
+    refresher.Timer().stop();  // a start starts it; the benchmarks tick themselves
   }
   void Stop() {
     for (auto* v : previews) v->Stop();

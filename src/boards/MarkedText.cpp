@@ -112,6 +112,10 @@ void TMarkedText::Changed() {
     OnChange();
 }
 
+void TMarkedText::StateChanged() {
+  if (!updating_ && OnStateChange) OnStateChange();
+}
+
 void TMarkedText::Reindex() {
   tokens_ = ParseMarkup(text_);
   itemToken_.clear();
@@ -169,19 +173,29 @@ int TMarkedText::FontParamsCode() const {
   return (curFont_ & 0x80) ? 3 : 1;
 }
 
+int TMarkedText::ItemWidth(const TMarkupToken& t, int glyphWidth) const {
+  if (t.Kind == TMarkupKind::Field)
+    return glyphWidth * static_cast<int>(GetScriptDataText(static_cast<std::uint8_t>(t.Value), Clock).size());
+  return t.IsItem() ? glyphWidth : 0;
+}
+
+int TMarkedText::WidthOf(const std::vector<TMarkupToken>& tokens) const {
+  int x = 0, width = 8;
+  for (const auto& t : tokens) {
+    if (t.Kind == TMarkupKind::Font) width = GlyphWidth(t.Value);
+    x += ItemWidth(t, width);
+  }
+  return x;
+}
+
 int TMarkedText::ItemX(int n) const {
   int x = 0, width = 8, item = 0;
   for (const auto& t : tokens_) {
     if (item >= n) break;
-    if (t.Kind == TMarkupKind::Font) {
-      width = GlyphWidth(t.Value);
-    } else if (t.Kind == TMarkupKind::Field) {
-      x += width * static_cast<int>(GetScriptDataText(static_cast<std::uint8_t>(t.Value), Clock).size());
-      ++item;
-    } else if (t.IsItem()) {
-      x += width;
-      ++item;
-    }
+    if (t.Kind == TMarkupKind::Font) width = GlyphWidth(t.Value);
+    if (!t.IsItem()) continue;
+    x += ItemWidth(t, width);
+    ++item;
   }
   if (n > item) x += (n - item) * width;
   return x;
@@ -193,9 +207,7 @@ int TMarkedText::ItemAtColumn(int x) const {
   for (const auto& t : tokens_) {
     if (t.Kind == TMarkupKind::Font) width = GlyphWidth(t.Value);
     if (!t.IsItem()) continue;
-    end += t.Kind == TMarkupKind::Field
-               ? width * static_cast<int>(GetScriptDataText(static_cast<std::uint8_t>(t.Value), Clock).size())
-               : width;
+    end += ItemWidth(t, width);
     if (x < end) return item;
     ++item;
   }
@@ -248,13 +260,10 @@ void TMarkedText::UpdateMenu() {
   curColors_ = s.Colors;
   curFont_ = static_cast<std::uint8_t>(s.Font);
   lineMenuEnabled_ = LineChoiceFor(curFont_);
-  if (updating_) {
-    changePending_ = true;
-    return;
-  }
+  if (updating_) return;
   if (OnCurFontChange) OnCurFontChange();
   if (OnFontParamsChange) OnFontParamsChange(FontParamsCode());
-  if (OnChange) OnChange();
+  StateChanged();
 }
 
 void TMarkedText::SelectionRange(int& a, int& b) const {
@@ -285,12 +294,13 @@ void TMarkedText::SetCurColors(std::uint16_t word) {
         },
         "/C" + ColorWordToText(StateAt(b).Colors));
     Store(std::move(text));
+    Changed();
   }
-  Changed();
+  StateChanged();
 }
 
-void TMarkedText::RewriteSelectionFonts(const std::function<std::uint16_t(std::uint16_t)>& map) {
-  if (!HasSelection()) return;
+bool TMarkedText::RewriteSelectionFonts(const std::function<std::uint16_t(std::uint16_t)>& map) {
+  if (!HasSelection()) return false;
   int a, b;
   SelectionRange(a, b);
   std::string text = RewriteRange(
@@ -301,6 +311,7 @@ void TMarkedText::RewriteSelectionFonts(const std::function<std::uint16_t(std::u
       },
       "/F" + IntToStrLeadingZeros(StateAt(b).Font, 3));
   Store(std::move(text));
+  return true;
 }
 
 void TMarkedText::SetCurFont(std::uint8_t f) {
@@ -309,29 +320,27 @@ void TMarkedText::SetCurFont(std::uint8_t f) {
   lineMenuEnabled_ = LineChoiceFor(curFont_);
   if (!lineMenuEnabled_) curFont_ &= 63;
   const std::uint16_t index = f & 63;
-  RewriteSelectionFonts([index](std::uint16_t code) { return (code & 0xC0) | index; });
-  if (updating_) {
-    changePending_ = true;
-    return;
-  }
-  if (OnChange) OnChange();
+  if (RewriteSelectionFonts([index](std::uint16_t code) { return (code & 0xC0) | index; })) Changed();
+  if (updating_) return;
   if (OnCurFontChange) OnCurFontChange();
   if (OnFontParamsChange) OnFontParamsChange(FontParamsCode());
+  StateChanged();
 }
 
 void TMarkedText::SetFontLine(std::uint8_t bits) {
   bits &= 0x80;
   curFont_ = static_cast<std::uint8_t>((curFont_ & ~0x80) | bits);
-  RewriteSelectionFonts([bits](std::uint16_t code) { return (code & ~0x80) | bits; });
-  Changed();
+  if (RewriteSelectionFonts([bits](std::uint16_t code) { return (code & ~0x80) | bits; })) Changed();
+  StateChanged();
 }
 
 void TMarkedText::SetDefaultBackColor(std::uint8_t index) {
+  if (index == defaultBackColor_) return;
   defaultBackColor_ = index;
   Changed();
 }
 
-void TMarkedText::InsertText(std::string_view s, bool isPlain, bool fromClipboard) {
+bool TMarkedText::InsertText(std::string_view s, bool isPlain, bool fromClipboard) {
   std::string markup;
   if (isPlain) {
     for (char c : s) {
@@ -357,10 +366,16 @@ void TMarkedText::InsertText(std::string_view s, bool isPlain, bool fromClipboar
                      "/C" + ColorWordToText(curColors_) + markup + "/C" +
                      ColorWordToText(end.Colors) + "/F" + IntToStrLeadingZeros(end.Font, 3) +
                      text_.substr(ItemOffset(b));
+  if (MaxWidth > 0) {
+    const int width = WidthOf(ParseMarkup(NormalizeMarkup(text, ySize_)));
+    if (width > MaxWidth && width > Width()) return false;
+  }
   caret_ = a + CountItems(markup);
   Store(std::move(text));
   ClearSelection();
   UpdateMenu();
+  Changed();
+  return true;
 }
 
 void TMarkedText::DeleteItems() {
@@ -386,6 +401,7 @@ void TMarkedText::DeleteItems() {
   Store(std::move(text));
   ClearSelection();
   UpdateMenu();
+  Changed();
 }
 
 void TMarkedText::DeleteBack() {

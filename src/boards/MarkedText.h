@@ -80,10 +80,18 @@ class TMarkedText {
   // The clock for live field samples.
   TClock Clock = SystemClock();
 
-  // Events. OnFontParamsChange carries 0 (line choice not available), 1 (the
-  // first line) or 3 (the second line).
-  std::function<void()> OnChange, OnCurFontChange, OnFontListChange;
+  // Events. OnChange: an edit changed the text or the default background;
+  // caret movements and choices for new items never fire it (they fire
+  // OnStateChange), so a window can take every OnChange as a change of what
+  // it stores. OnFontParamsChange carries 0 (line choice not available), 1
+  // (the first line) or 3 (the second line).
+  std::function<void()> OnChange, OnStateChange, OnCurFontChange, OnFontListChange;
   std::function<void(int)> OnFontParamsChange;
+
+  // The widest text, in dots, an insertion may leave (0: no limit). An
+  // insertion that would end past it, and widen the text, is refused as a
+  // whole: a fixed item never pushes its tail out of sight.
+  int MaxWidth = 0;
 
   const std::string& Text() const { return text_; }
   // Stores the text in its normal form; OnChange (or pending while updating).
@@ -128,19 +136,20 @@ class TMarkedText {
   void BeginUpdate();
   void EndUpdate();
   // CurColors and CurFont take the values in force at the caret; the line
-  // choice is updated; the events fire unless updating.
+  // choice is updated; the state events fire unless updating.
   void UpdateMenu();
 
   // Inserts markup, or plain text (typed or pasted: "/" becomes "//", every
   // character below 32 a space). Replaces the selection, or with InsertMode
   // off and not from the clipboard the item at the caret. The new items take
   // CurFont and CurColors; the items after them keep theirs. The caret goes
-  // behind the new items; then UpdateMenu (which fires OnChange).
-  void InsertText(std::string_view s, bool isPlain, bool fromClipboard);
+  // behind the new items; then UpdateMenu and OnChange. False, with nothing
+  // changed, when the result would not fit MaxWidth.
+  bool InsertText(std::string_view s, bool isPlain, bool fromClipboard);
   // The alternate glyph of c, as typed with Ctrl.
-  void InsertAlternate(char c) { InsertText(std::string("/E") + c, false, false); }
+  bool InsertAlternate(char c) { return InsertText(std::string("/E") + c, false, false); }
   // Removes the selected items or the item at the caret; the items after
-  // them keep their colours and font. Then UpdateMenu.
+  // them keep their colours and font. Then UpdateMenu and OnChange.
   void DeleteItems();
   // Backspace: the selection, or the item before the caret.
   void DeleteBack();
@@ -161,11 +170,17 @@ class TMarkedText {
   // that width times its sample length; items past the end count as
   // characters.
   int ItemX(int n) const;
+  // The dots all the items take.
+  int Width() const { return WidthOf(tokens_); }
   // The item under dot column x (ItemCount when past the last item).
   int ItemAtColumn(int x) const;
 
  private:
   void Changed();
+  void StateChanged();
+  // The dots of one item in a font glyphWidth dots wide.
+  int ItemWidth(const TMarkupToken& t, int glyphWidth) const;
+  int WidthOf(const std::vector<TMarkupToken>& tokens) const;
   void Store(std::string text);  // normalise and keep
   void Reindex();
   int GlyphWidth(std::uint16_t font) const;
@@ -176,7 +191,8 @@ class TMarkedText {
   std::string RewriteRange(int a, int b, const std::string& before,
                            const std::function<std::string(const TMarkupToken&, std::string_view)>& map,
                            const std::string& after) const;
-  void RewriteSelectionFonts(const std::function<std::uint16_t(std::uint16_t)>& map);
+  // False (nothing rewritten) without a selection.
+  bool RewriteSelectionFonts(const std::function<std::uint16_t(std::uint16_t)>& map);
 
   std::string text_;
   int itemCount_ = 0;

@@ -313,6 +313,21 @@ void SetPauseHundredths(TScriptService& svc, TStrNode& node, int hundredths) {
   SetPauseByte(svc, node, std::min(hundredths, 99), 0);
 }
 
+// ---------------------------------------------------------------- number fields
+
+TFieldNumber CheckFieldNumber(std::string_view text, int min, int max, int* value) {
+  if (text.empty()) return TFieldNumber::Empty;
+  long long v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return TFieldNumber::NotDigits;
+    v = std::min<long long>(v * 10 + (c - '0'), static_cast<long long>(max) + 1);
+  }
+  if (v > max) return TFieldNumber::High;
+  if (v < min) return TFieldNumber::Low;
+  if (value) *value = static_cast<int>(v);
+  return TFieldNumber::Ok;
+}
+
 // ---------------------------------------------------------------- block parameters
 
 std::optional<TBlockParams> BlockParamsFor(TStrNode* current) {

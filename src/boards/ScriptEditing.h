@@ -132,6 +132,13 @@ void ApplyRows(TScriptService& svc, TStrNode& node, const TRowsChoice& rows);
 void SetPauseSeconds(TScriptService& svc, TStrNode& node, int seconds);
 void SetPauseHundredths(TScriptService& svc, TStrNode& node, int hundredths);
 
+// ---- number fields ----
+// What a field of whole numbers min..max (min >= 0) makes of its text:
+// Empty, Ok (value set), Low (digits below min: more may still come), High
+// (past max), or NotDigits (anything but the digits 0..9).
+enum class TFieldNumber { Empty, Ok, Low, High, NotDigits };
+TFieldNumber CheckFieldNumber(std::string_view text, int min, int max, int* value = nullptr);
+
 // ---- block parameters ----
 struct TBlockParams {
   TStrNode* Group = nullptr;  // the block or board whose items change

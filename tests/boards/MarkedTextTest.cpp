@@ -209,6 +209,66 @@ TEST(MarkedText, CaretStateAndEvents) {
   EXPECT_FALSE(t.HasSelection());
 }
 
+// OnChange means an edit: moving the caret, choosing colours or a font for
+// new items and selecting fire only the state events.
+TEST(MarkedText, OnlyEditsFireOnChange) {
+  TMarkedText t;
+  t.SetText("/C0300/F000AB");
+  int changes = 0, states = 0;
+  t.OnChange = [&] { ++changes; };
+  t.OnStateChange = [&] { ++states; };
+  t.MoveCaret(1, false);
+  t.MoveCaret(0, false);
+  t.MoveCaret(2, true);
+  t.ClearSelection();
+  t.SetCurColors(0x0102);
+  t.SetCurFont(1);
+  t.SetFontLine(0);
+  t.SetDefaultBackColor(0);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(states, 6);
+  EXPECT_EQ(t.Text(), "/C0300/F000AB");
+
+  t.MoveCaret(0, false);
+  t.InsertText("x", true, false);
+  t.DeleteItems();
+  t.Select(0, 1);
+  t.SetCurColors(0x0405);
+  t.SetDefaultBackColor(5);
+  EXPECT_EQ(changes, 4);
+}
+
+// A width limit refuses an insertion that would widen the text past it,
+// whole; a text already wider takes what does not widen it.
+TEST(MarkedText, WidthLimit) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int caret;
+    bool insertMode;
+    std::string typed;
+    bool inserted;
+    std::string after;
+  } cases[] = {
+      {"fits", "ABC", 3, true, "DE", true, "ABCDE"},
+      {"one too many", "ABCD", 4, true, "EF", false, "ABCD"},
+      {"in front of the tail", "ABCDE", 1, true, "x", false, "ABCDE"},
+      {"over an item", "ABCDE", 1, false, "x", true, "AxCDE"},
+      {"a wider text takes a replacement", "ABCDEFG", 0, false, "x", true, "xBCDEFG"},
+      {"a wider text takes no more", "ABCDEFG", 7, false, "x", false, "ABCDEFG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMarkedText t;
+    t.SetText(c.text);
+    t.MaxWidth = 5 * 8;
+    t.MoveCaret(c.caret, false);
+    t.InsertMode = c.insertMode;
+    EXPECT_EQ(t.InsertText(c.typed, true, false), c.inserted);
+    EXPECT_EQ(t.Text(), NormalizeMarkup(c.after, 1));
+  }
+}
+
 TEST(MarkedText, CopyPasteAndPlain) {
   TMarkedText t;
   t.SetText("/C0100/F001AB/C0200C");

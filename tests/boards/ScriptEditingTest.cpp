@@ -409,3 +409,29 @@ TEST(SavePromptFlowTest, OpenAndCloseAnswers) {
 }
 
 }  // namespace
+
+TEST(FieldNumberTest, WhatAFieldMakesOfItsText) {
+  struct Case {
+    const char* text;
+    int min, max;
+    TFieldNumber expected;
+    int value;
+  } cases[] = {
+      {"", 0, 255, TFieldNumber::Empty, -1},
+      {"0", 0, 255, TFieldNumber::Ok, 0},
+      {"255", 0, 255, TFieldNumber::Ok, 255},
+      {"007", 0, 99, TFieldNumber::Ok, 7},
+      {"256", 0, 255, TFieldNumber::High, -1},
+      {"99999999999999999999", 0, 255, TFieldNumber::High, -1},
+      {"0", 1, 255, TFieldNumber::Low, -1},
+      {"-2", 0, 255, TFieldNumber::NotDigits, -1},
+      {"1 ", 0, 255, TFieldNumber::NotDigits, -1},
+      {"x", 0, 255, TFieldNumber::NotDigits, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    int v = -1;
+    EXPECT_EQ(CheckFieldNumber(c.text, c.min, c.max, &v), c.expected);
+    EXPECT_EQ(v, c.value);
+  }
+}

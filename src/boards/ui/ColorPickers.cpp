@@ -1,12 +1,12 @@
 #include "boards/ui/ColorPickers.h"
 
-#include <QGuiApplication>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 
 #include "controls/QORButton.h"
 #include "controls/QORLabel.h"
+#include "controls/ScreenFit.h"
 #include "controls/Translation.h"
 #include "controls/VisBorders.h"
 
@@ -123,13 +123,12 @@ std::uint8_t TColorSelectorForm::Execute(std::uint8_t index, bool isBackColor, i
   selector_->SetIsBackColorSelector(isBackColor);
   selector_->resize(selector_->Constrained(QSize(474, 1)));
   setFixedSize(selector_->size());
-  if (x == -1) {
-    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
-      move(s->geometry().center() - QPoint(width() / 2, height() / 2));
-  } else {
-    move(x, y);
-  }
+  move(Placement(size(), x, y, AvailableAreaAt(x == -1 ? QCursor::pos() : QPoint(x, y))));
   return exec() == QDialog::Accepted ? selector_->SelectedColor() : index;
+}
+
+QPoint TColorSelectorForm::Placement(QSize size, int x, int y, const QRect& area) {
+  return x == -1 ? CentredIn(size, area) : KeepInside(size, QPoint(x, y), area);
 }
 
 std::uint8_t SelectColorDialog(QWidget* parent, std::uint8_t index, bool isBackColor, int x, int y) {
@@ -203,18 +202,17 @@ std::uint16_t TColorSelector2Form::ColorWord() const {
   return static_cast<std::uint16_t>(sel1_->SelectedColor() << 8 | sel2_->SelectedColor());
 }
 
-QPoint TColorSelector2Form::Placement(QSize size, int x, int y, const QRect& screen) {
-  QPoint p = x == -1 ? screen.center() - QPoint(size.width() / 2, size.height() / 2) : QPoint(x, y);
-  if (p.y() + size.height() > screen.height() - 50) p.setY(screen.height() - 50 - size.height());
-  if (p.x() + size.width() > screen.width() - 10) p.setX(screen.width() - 10 - size.width());
-  return p;
+QPoint TColorSelector2Form::Placement(QSize size, int x, int y, const TScreenArea& screen) {
+  if (x == -1) return CentredIn(size, screen.Available);
+  // Clear of the screen's bottom and right edges as well as of its panels.
+  const QRect area = screen.Available.intersected(screen.Geometry.adjusted(0, 0, -10, -50));
+  return KeepInside(size, QPoint(x, y), area.isEmpty() ? screen.Available : area);
 }
 
 std::uint16_t TColorSelector2Form::Execute(std::uint16_t colorWord, int x, int y) {
   sel1_->SetSelectedColor(colorWord >> 8);
   sel2_->SetSelectedColor(colorWord & 0xFF);
-  QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-  move(Placement(size(), x, y, s ? s->geometry() : QRect(0, 0, 1024, 768)));
+  move(Placement(size(), x, y, ScreenAt(x == -1 ? QCursor::pos() : QPoint(x, y))));
   exec();
   return ColorWord();
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "boards/Colors.h"
+#include "controls/ScreenFit.h"
 
 class QLabel;
 
@@ -63,10 +64,14 @@ class TColorSelectorForm : public QDialog {
   Q_OBJECT
  public:
   explicit TColorSelectorForm(QWidget* parent = nullptr);
-  // Shows the picker at (x, y) (x = -1: centred) and returns the colour
-  // clicked, or index when it closes without a click.
+  // Shows the picker at (x, y) (x = -1: centred) on the screen under that
+  // point (under the mouse), and returns the colour clicked, or index when it
+  // closes without a click.
   std::uint8_t Execute(std::uint8_t index, bool isBackColor, int x, int y);
   TColorSelector* Selector() const { return selector_; }
+  // Where the picker goes for a requested corner: centred in area for
+  // x = -1, else moved inside area.
+  static QPoint Placement(QSize size, int x, int y, const QRect& area);
 
  private:
   TColorSelector* selector_;
@@ -101,9 +106,10 @@ class TColorSelector2Form : public QDialog {
   std::uint16_t ColorWord() const;
   TColorSelector* ColorSelector1() const { return sel1_; }
   TColorSelector* ColorSelector2() const { return sel2_; }
-  // Where the window goes for a requested corner on a screen: centred for
-  // x = -1, kept 50 pixels above the screen's bottom and 10 left of its right.
-  static QPoint Placement(QSize size, int x, int y, const QRect& screen);
+  // Where the window goes for a requested corner on a screen: centred in
+  // its free area for x = -1; else inside the free area and 50 pixels above
+  // the screen's bottom and 10 left of its right, from the screen's origin.
+  static QPoint Placement(QSize size, int x, int y, const TScreenArea& screen);
 
  private:
   TColorSelector* sel1_;

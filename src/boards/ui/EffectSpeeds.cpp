@@ -4,11 +4,11 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include "boards/Constants.h"
+#include "boards/ui/UiSeams.h"
 #include "controls/DialogService.h"
 #include "controls/QtString.h"
 #include "controls/Translation.h"
@@ -29,11 +29,9 @@ TfrmConfig::TfrmConfig(QWidget* parent) : TFramedDialog(parent, QSize(380, 190))
   edtPause = new QLineEdit(QStringLiteral("255"), Frame());
   edtPause->setObjectName("edtPause");
   edtPause->setGeometry(290, 94, 70, 22);
-  edtPause->setMaxLength(3);
-  // Not focused when the window opens: entering the edit stores its value.
+  // Not focused when the window opens: only what is typed into it counts.
   edtPause->setFocusPolicy(Qt::ClickFocus);
-  edtPause->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), edtPause));
+  boardsui::SetNumberRange(edtPause, 1, 255);
   edtPause->installEventFilter(this);
   connect(edtPause, &QLineEdit::textEdited, this, [this] { editing_ = true; });
   btnOk = AddButton("ОК", QRect(60, 140, 110, 30), 0, "btnOk");
@@ -55,6 +53,8 @@ bool TfrmConfig::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
       auto* k = static_cast<QKeyEvent*>(event);
       if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        // A number short of the range stays to be mended where it was typed.
+        if (!boardsui::FieldCanEnd(edtPause)) return true;
         editing_ = true;
         PauseExit();
         vcEff->setFocus();
@@ -68,7 +68,16 @@ bool TfrmConfig::eventFilter(QObject* watched, QEvent* event) {
 void TfrmConfig::PauseExit() {
   if (!editing_) return;
   editing_ = false;
-  Delays.Store(FromQString(edtPause->text()));
+  const std::string shown = Delays.CurrentText();
+  if (FromQString(edtPause->text()) == shown) return;
+  if (boardsui::FieldNumber(edtPause)) {
+    Delays.Store(FromQString(edtPause->text()));
+    return;
+  }
+  // Nothing, or a number short of the range, left behind: the delay stays
+  // as it was, and the field says why.
+  boardsui::SayRange(edtPause);
+  edtPause->setText(ToQString(shown));
 }
 
 void TfrmConfig::vcEffSelect() {

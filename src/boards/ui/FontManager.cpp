@@ -28,6 +28,7 @@ const QColor kListBack(64, 0, 0);  // the list's dark background (colour 64)
 const QColor kListText(0, 255, 0);
 const QColor kSelectedBack(0x38, 0x00, 0x98);
 constexpr int kWidth = 800, kHeight = 608;
+constexpr int kListArea = 532;  // the height the glyph list may take
 
 }  // namespace
 
@@ -147,7 +148,7 @@ TMainForm::TMainForm(QWidget* parent)
   Image2 = new TGlyphListView(this);
   Image2->setParent(frame_);
   Image2->setObjectName("Image2");
-  Image2->setGeometry(16, 34, 300, 532);
+  Image2->setGeometry(16, 34, 300, kListArea);
   VisScrollBar1 = new TVisScrollBar(frame_);
   VisScrollBar1->setObjectName("VisScrollBar1");
   VisScrollBar1->setGeometry(318, 34, 16, 532);
@@ -228,6 +229,11 @@ bool TMainForm::SaveFont() {
 }
 
 void TMainForm::FormActivate() {
+  // Whole rows only: a row cut at the bottom would show a glyph half, and a
+  // click there would choose it.
+  const int row = ListRowHeight(*font_);
+  Image2->resize(Image2->width(), std::max(1, ListVisibleRows(*font_, kListArea)) * row);
+  VisScrollBar1->resize(VisScrollBar1->width(), Image2->height());
   VisScrollBar1->SetMax(ListScrollMax(*font_, Image2->height()));
   DrawGlyph();
   Image2->update();

@@ -8,7 +8,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -192,18 +191,17 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   sbPause2->SetMax(0);
   lblNum2 = label(QStringLiteral("00"), QRect(802, 220, 34, 22));
   lblNum2->setObjectName("lblNum2");
-  auto numberEdit = [&](TVisLabel* at, const char* name) {
+  auto numberEdit = [&](TVisLabel* at, const char* name, int max) {
     auto* e = new QLineEdit(frame);
     e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(3);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), e));
+    boardsui::SetNumberRange(e, 0, max);
     e->setGeometry(at->geometry());
     e->hide();
     e->installEventFilter(this);
     return e;
   };
-  edtPause = numberEdit(lblNum, "edtPause");
-  edtPause2 = numberEdit(lblNum2, "edtPause2");
+  edtPause = numberEdit(lblNum, "edtPause", 255);
+  edtPause2 = numberEdit(lblNum2, "edtPause2", 99);
   lblNum->installEventFilter(this);
   lblNum2->installEventFilter(this);
 
@@ -250,7 +248,7 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   connect(btnStop, &TVisBtn::OnClick, this, &TfrmTabMain::btnStopClick);
   connect(btnCopy, &TVisBtn::OnClick, this, [this] { veText->CopyToClipboard(); });
   connect(btnPaste, &TVisBtn::OnClick, this, [this] { veText->PasteFromClipboard(); });
-  connect(btnSpace, &TVisBtn::OnClick, this, [this] { veText->InsertText(svc_.NewItemText, false, false); });
+  connect(btnSpace, &TVisBtn::OnClick, this, [this] { veText->InsertAtCaret(svc_.NewItemText); });
   connect(btn1, &TVisBtn::OnClick, this, [this] { veText->Model().SetFontLine(0); });
   connect(btn2, &TVisBtn::OnClick, this, [this] { veText->Model().SetFontLine(128); });
   connect(QorBtn4, &TQorBtn::OnClick, this, &TfrmTabMain::QorBtn4Click);
@@ -263,6 +261,8 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   connect(sbPause2, &TVisScrollBar::OnChange, this, &TfrmTabMain::sbPauseChange);
   connect(sbFonts, &TVisScrollBar::OnChange, imgFonts, qOverload<>(&QWidget::update));
   connect(veText, &TVisEdit::Changed, this, &TfrmTabMain::veTextChange);
+  connect(veText, &TVisEdit::StateChanged, this,
+          [this] { CharColorPreview1->SetSelectedColors(veText->Model().CurColors()); });
   connect(veText, &TVisEdit::CurFontChanged, this, &TfrmTabMain::veTextCurFontChange);
   connect(veText, &TVisEdit::FontParamsChanged, this, &TfrmTabMain::veTextFontParamsChange);
   imgFonts->OnChoose = [this](int font) {
@@ -298,7 +298,6 @@ bool TfrmTabMain::RunEditor() {
 void TfrmTabMain::showEvent(QShowEvent* e) {
   sbFonts->SetMax(std::max(0, svc_.FontsLib.Count() - imgFonts->height() / kPaletteRow));
   stTreeSelect();  // FormActivate
-  Timer2->Timer().start();
   QDialog::showEvent(e);
 }
 
@@ -318,6 +317,11 @@ void TfrmTabMain::stTreeSelect() {
   veText->SetText(v.Text);
   veText->SetSymbWidth(std::max(1, v.Geometry.Columns / 8));
   veText->SetFixed(v.Kind == TNodeKind::Item && v.WidthLimit);
+  // The background colour is the item's own only on a board that has them;
+  // elsewhere the editor shows none and offers none.
+  backColors_ = v.Kind == TNodeKind::Item && v.ShowBackColor;
+  veText->Model().SetDefaultBackColor(backColors_ ? v.BackColor : 0);
+  veText->SetBackColorChoice(backColors_);
   CharColorPreview1->SetSelectedColors(veText->Model().CurColors());
 
   QStringList rows;
@@ -355,7 +359,6 @@ void TfrmTabMain::stTreeSelect() {
     vcSpeed->SetItemIndex(std::clamp(v.Speed, 0, kSpeedCount - 1));
     vcStr1->SetItemIndex(v.FirstRow);
     vcStr2->SetItemIndex(v.LastRow);
-    if (v.ShowBackColor) veText->Model().SetDefaultBackColor(v.BackColor);
     vcAlign->SetItemIndex(std::clamp<int>(v.Align, 0, 2));
     ShowItemControls(v.Effect);
     veTextFontParamsChange(veText->Model().FontParamsCode());
@@ -475,7 +478,8 @@ bool TfrmTabMain::btnSaveClick() {
   if (file.isEmpty()) return false;
   std::string xml;
   if (!svc_.SaveScripts(fsys::ProgramPath(file.toStdString()), xml)) return false;
-  svc_.SetModified(false);
+  // A file written is no loading: the edits are still the script's, to be
+  // taken or dropped when the editor closes.
   SaveConfirmed = true;
   return true;
 }
@@ -501,14 +505,12 @@ void TfrmTabMain::btnCloseClick() {
 bool TfrmTabMain::FormClose() {
   ApplyPendingPause();
   const bool playing = VisString->Playing();
-  const bool ticking = Timer2->Timer().isActive();
   VisString->Stop();
   Timer2->Timer().stop();
   const TCloseDecision d = DecideClose(svc_.Modified, [this] { return AskSaveChanges(this); });
   if (!d.Close) {
-    // Staying open: what closing stopped runs again.
+    // Staying open: the preview that closing stopped plays again.
     if (playing) VisString->Start();
-    if (ticking) Timer2->Timer().start();
     return false;
   }
   done(d.Ok ? mr::Ok : mr::Cancel);
@@ -588,14 +590,15 @@ void TfrmTabMain::veTextChange() {
     updating_ = false;
     SetModified();
   }
-  if (n->Type == 1 && n->BackColor != veText->Model().DefaultBackColor()) {
+  if (n->Type == 1 && backColors_ && n->BackColor != veText->Model().DefaultBackColor()) {
     n->BackColor = veText->Model().DefaultBackColor();
     SetModified();
   }
 }
 
 void TfrmTabMain::veTextCurFontChange() {
-  svc_.LastFont = veText->Model().CurFont();
+  // Showing a node is no choice of a font for the next new item.
+  if (!updating_) svc_.LastFont = veText->Model().CurFont();
   imgFonts->update();
 }
 
@@ -668,7 +671,7 @@ bool TfrmTabMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        PauseEditExit(seconds);
+        if (boardsui::FieldCanEnd(seconds ? edtPause : edtPause2)) PauseEditExit(seconds);
         return true;
       }
     }

@@ -140,6 +140,8 @@ class TfrmTabMain : public QDialog {
 
   TScriptService& svc_;
   bool updating_ = false;
+  // The current node is a text item of a board with background colours.
+  bool backColors_ = false;
   // The captions that come and go with their lists.
   TVisLabel* lblEff_ = nullptr;
   TVisLabel* lblSpeed_ = nullptr;

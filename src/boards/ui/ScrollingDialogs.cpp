@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpressionValidator>
 
 #include "boards/MyFont.h"
 #include "boards/ScriptService.h"
@@ -30,11 +29,10 @@ TVisCombo* MakeCombo(QWidget* parent, const QRect& r, const char* name) {
   return c;
 }
 
-QLineEdit* MakeNumberEdit(QWidget* parent, const char* name) {
+QLineEdit* MakeNumberEdit(QWidget* parent, const char* name, int max) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
-  e->setMaxLength(3);
-  e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), e));
+  boardsui::SetNumberRange(e, 0, max);
   e->hide();
   return e;
 }
@@ -144,9 +142,9 @@ TfrmBlockParams::TfrmBlockParams(QWidget* parent) : TFramedDialog(parent, QSize(
   sbPause2->setGeometry(290, 100, 16, 70);
   sbPause2->SetMin(-99);
   sbPause2->SetMax(0);
-  edtPause = MakeNumberEdit(Frame(), "edtPause");
+  edtPause = MakeNumberEdit(Frame(), "edtPause", 255);
   edtPause->setGeometry(lblNum->geometry());
-  edtPause2 = MakeNumberEdit(Frame(), "edtPause2");
+  edtPause2 = MakeNumberEdit(Frame(), "edtPause2", 99);
   edtPause2->setGeometry(lblNum2->geometry());
   for (QObject* o : {static_cast<QObject*>(lblNum), static_cast<QObject*>(lblNum2),
                      static_cast<QObject*>(edtPause), static_cast<QObject*>(edtPause2)})
@@ -208,6 +206,7 @@ bool TfrmBlockParams::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
       auto* k = static_cast<QKeyEvent*>(event);
       if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        if (!boardsui::FieldCanEnd(first ? edtPause : edtPause2)) return true;
         first ? edtPauseExit() : edtPause2Exit();
         (first ? sbPause : sbPause2)->setFocus();
         return true;

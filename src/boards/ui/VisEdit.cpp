@@ -3,12 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QScreen>
 #include <algorithm>
 
 #include "boards/Colors.h"
@@ -17,6 +15,7 @@
 #include "boards/ui/ColorPickers.h"
 #include "controls/KeyTable.h"
 #include "controls/QtString.h"
+#include "controls/ScreenFit.h"
 #include "controls/Translation.h"
 
 
@@ -53,6 +52,10 @@ TVisEdit::TVisEdit(QWidget* parent) : QWidget(parent) {
     update();
     emit Changed();
   };
+  model_.OnStateChange = [this] {
+    update();
+    emit StateChanged();
+  };
   model_.OnCurFontChange = [this] { emit CurFontChanged(); };
   model_.OnFontListChange = [this] { emit FontListChanged(); };
   model_.OnFontParamsChange = [this](int code) {
@@ -80,7 +83,8 @@ void TVisEdit::SetFontsLib(const TFontsLib* lib) {
 
 void TVisEdit::SetText(const std::string& s) {
   model_.SetText(s);
-  KeepCaretVisible();
+  firstVisible_ = 0;
+  model_.MoveCaret(0, false);
   update();
 }
 
@@ -93,11 +97,13 @@ void TVisEdit::SetYSize(int n) {
 
 void TVisEdit::SetSymbWidth(int n) {
   symbWidth_ = std::max(n, 1);
+  SyncWidthLimit();
   update();
 }
 
 void TVisEdit::SetFixed(bool fixed) {
   fixed_ = fixed;
+  SyncWidthLimit();
   if (fixed) {
     firstVisible_ = 0;
     KeepCaretVisible();
@@ -111,6 +117,7 @@ void TVisEdit::resizeEvent(QResizeEvent*) {
   sizing_ = true;
   const int w = width() & ~1;
   symbWidth_ = std::max((w - 4) / 16, 1);
+  SyncWidthLimit();
   resize(w, model_.YSize() * 16 + 4);
   sizing_ = false;
   RebuildFontMenu();
@@ -141,8 +148,14 @@ QImage TVisEdit::Picture() const {
   if (model_.FontsLib) r.Draw(model_.Text(), canvas);
   if (hasFocus()) {
     const int origin = model_.ItemX(firstVisible_);
-    const int x = 2 + (model_.ItemX(model_.Caret()) - origin) * 2;
-    const int w = model_.InsertMode ? 2 : (model_.ItemX(model_.Caret() + 1) - model_.ItemX(model_.Caret())) * 2;
+    int x = 2 + (model_.ItemX(model_.Caret()) - origin) * 2;
+    int w = model_.InsertMode ? 2 : (model_.ItemX(model_.Caret() + 1) - model_.ItemX(model_.Caret())) * 2;
+    // Behind the last item of a fixed text that fills the view: a bar at its
+    // right edge.
+    if (x >= canvas.Width - 2) {
+      x = canvas.Width - 4;
+      w = 2;
+    }
     const int h = model_.YSize() * 16;
     for (int yy = 2; yy < 2 + h && yy < canvas.Height; ++yy)
       for (int xx = std::max(x, 0); xx < x + w && xx < canvas.Width; ++xx)
@@ -165,9 +178,16 @@ void TVisEdit::AfterEdit() {
 void TVisEdit::KeepCaretVisible() {
   const int caret = model_.Caret();
   if (fixed_) {
+    // The caret's item ends within the view; behind the last item the caret
+    // may also stand where that item ends, so that what is typed there is
+    // refused rather than landing on the last item.
+    const auto fits = [this](int c) {
+      return model_.ItemX(c + 1) <= VisibleDots() ||
+             (c == model_.ItemCount() && model_.ItemX(c) <= VisibleDots());
+    };
     firstVisible_ = 0;
     int c = caret;
-    while (c > 0 && model_.ItemX(c + 1) > VisibleDots()) --c;
+    while (c > 0 && !fits(c)) --c;
     if (c != caret) model_.MoveCaret(c, false);
     return;
   }
@@ -177,10 +197,22 @@ void TVisEdit::KeepCaretVisible() {
   while (firstVisible_ < caret && end - model_.ItemX(firstVisible_) > VisibleDots()) ++firstVisible_;
 }
 
-void TVisEdit::InsertText(const std::string& s, bool isPlain, bool fromClipboard) {
-  model_.InsertText(s, isPlain, fromClipboard);
+void TVisEdit::AfterInsert(bool inserted) {
+  if (!inserted) QApplication::beep();
   AfterEdit();
 }
+
+void TVisEdit::InsertText(const std::string& s, bool isPlain, bool fromClipboard) {
+  AfterInsert(model_.InsertText(s, isPlain, fromClipboard));
+}
+
+void TVisEdit::InsertAtCaret(const std::string& markup) {
+  if (model_.HasSelection()) model_.MoveCaret(model_.Caret(), false);
+  // Taken as the clipboard's text is: in front of the item at the caret.
+  InsertText(markup, false, true);
+}
+
+void TVisEdit::SetBackColorChoice(bool on) { backColor_->setEnabled(on); }
 
 void TVisEdit::CopyToClipboard() {
   if (!model_.HasSelection()) return;
@@ -228,10 +260,7 @@ void TVisEdit::keyPressEvent(QKeyEvent* e) {
   if (ctrl) {
     // The alternate glyph of the key, whatever the layout (so Ctrl+C is no copy).
     const char c = keys::UsCharOf(*e);
-    if (c != 0 && c != ' ') {
-      model_.InsertAlternate(c);
-      AfterEdit();
-    }
+    if (c != 0 && c != ' ') AfterInsert(model_.InsertAlternate(c));
     return;
   }
   const std::string typed = FromQString(e->text());
@@ -323,9 +352,9 @@ void TVisEdit::BuildMenu() {
     model_.SetCurColors(PickColorWord(model_.CurColors(), menuAt_));
     update();
   });
-  QAction* backColor = menu_->addAction(QTr("Цвет фона"));
-  backColor->setObjectName("BackColor");
-  connect(backColor, &QAction::triggered, this, [this] {
+  backColor_ = menu_->addAction(QTr("Цвет фона"));
+  backColor_->setObjectName("BackColor");
+  connect(backColor_, &QAction::triggered, this, [this] {
     model_.SetDefaultBackColor(PickBackColor(model_.DefaultBackColor(), menuAt_));
     update();
   });
@@ -376,9 +405,8 @@ void TVisEdit::InsertSymbol() {
   const TMyFont& font = model_.FontsLib->GetFont(model_.CurFont() & 63);
   picker_ = new TfrmCharSelect(font, this);
   connect(picker_, &TfrmCharSelect::Chosen, this, &TVisEdit::InsertGlyph);
-  QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   const QRect editor(mapToGlobal(QPoint(0, 0)), size());
-  picker_->move(TfrmCharSelect::Placement(picker_->size(), editor, s ? s->geometry() : QRect(0, 0, 1024, 768)));
+  picker_->move(TfrmCharSelect::Placement(picker_->size(), editor, AvailableAreaAt(editor.center())));
   picker_->show();
   picker_->activateWindow();
 }
@@ -419,11 +447,7 @@ TfrmCharSelect::TfrmCharSelect(const TMyFont& font, QWidget* parent)
 }
 
 QPoint TfrmCharSelect::Placement(QSize size, const QRect& editor, const QRect& screen) {
-  QPoint p(editor.left() + (editor.width() - size.width()) / 2, editor.bottom() + 1);
-  if (p.x() < screen.left()) p.setX(screen.left());
-  if (p.x() + size.width() > screen.right() + 1) p.setX(screen.right() + 1 - size.width());
-  if (p.y() + size.height() > screen.bottom() + 1) p.setY(screen.bottom() + 1 - size.height());
-  return p;
+  return KeepInside(size, QPoint(editor.left() + (editor.width() - size.width()) / 2, editor.bottom() + 1), screen);
 }
 
 int TfrmCharSelect::GlyphAt(QPoint p) const { return geometry_.GlyphAt(p.x() - 2, p.y() - 2, sbVert_->Position()); }

@@ -36,6 +36,8 @@ class TVisEdit : public QWidget {
   const TFontsLib* FontsLib() const { return model_.FontsLib; }
   void SetFontsLib(const TFontsLib* lib);
   const std::string& Text() const { return model_.Text(); }
+  // A new text to edit: the caret and the view at its start, the colours
+  // and font for new items those in force there.
   void SetText(const std::string& s);
   int YSize() const { return model_.YSize(); }
   void SetYSize(int n);
@@ -46,7 +48,13 @@ class TVisEdit : public QWidget {
   int FirstVisible() const { return firstVisible_; }
 
   // The edits the keys, the mouse and the menu make, for the windows too.
+  // An insertion that does not fit a fixed view is refused with a beep.
   void InsertText(const std::string& s, bool isPlain, bool fromClipboard);
+  // Inserts markup at the caret, never over the item there.
+  void InsertAtCaret(const std::string& markup);
+  // Whether "Цвет фона" is offered: only where the board has background
+  // colours.
+  void SetBackColorChoice(bool on);
   void CopyToClipboard();
   void PasteFromClipboard();
   // Opens the glyph picker under the editor.
@@ -65,7 +73,11 @@ class TVisEdit : public QWidget {
   QImage Picture() const;
 
  signals:
+  // An edit changed the text or the background.
   void Changed();
+  // The caret moved or the colours or font for new items changed, the text
+  // did not.
+  void StateChanged();
   void CurFontChanged();
   void FontListChanged();
   void FontParamsChanged(int code);
@@ -90,6 +102,9 @@ class TVisEdit : public QWidget {
   // back until its item ends within the visible width).
   void KeepCaretVisible();
   int VisibleDots() const { return symbWidth_ * 8; }
+  // The model's width limit follows the fixed view.
+  void SyncWidthLimit() { model_.MaxWidth = fixed_ ? VisibleDots() : 0; }
+  void AfterInsert(bool inserted);
   int ItemAtPixel(int x) const;
   void ScrollStep();
 
@@ -106,6 +121,7 @@ class TVisEdit : public QWidget {
   QMenu* lineMenu_ = nullptr;
   QAction* firstLine_ = nullptr;
   QAction* secondLine_ = nullptr;
+  QAction* backColor_ = nullptr;
   QPoint menuAt_;
   QPointer<TfrmCharSelect> picker_;
 };
@@ -124,7 +140,8 @@ class TfrmCharSelect : public QWidget {
   TVisScrollBar* VertBar() const { return sbVert_; }
   // The grid as drawn: lime dots on black, the hovered glyph on pale yellow.
   QImage Buffer() const;
-  // Placement under an editor's screen rectangle, inside a screen.
+  // Placement under an editor's screen rectangle, inside a screen's free
+  // area.
   static QPoint Placement(QSize size, const QRect& editor, const QRect& screen);
   // Losing the focus: no choice, close.
   void FocusLost();

@@ -40,6 +40,11 @@ void TVisString::SetLargeDisplay(bool large) {
 
 void TVisString::SetProg(const std::string& prog) { core_.SetProg(prog); }
 
+void TVisString::Start() {
+  core_.Start();
+  emit Started();
+}
+
 void TVisString::resizeEvent(QResizeEvent*) {
   if (!autoSizing_) return;
   core_.Resize(width(), height());
@@ -101,7 +106,7 @@ TPreviewRefresher::TPreviewRefresher(QObject* parent) : QObject(parent) {
 void TPreviewRefresher::Watch(TVisString* preview) {
   previews_.push_back(preview);
   connect(preview, &QObject::destroyed, this, [this, preview] { Unwatch(preview); });
-  if (!timer_.isActive()) timer_.start();
+  connect(preview, &TVisString::Started, &timer_, qOverload<>(&QTimer::start));
 }
 
 void TPreviewRefresher::Unwatch(TVisString* preview) {
@@ -110,13 +115,17 @@ void TPreviewRefresher::Unwatch(TVisString* preview) {
 }
 
 bool TPreviewRefresher::Tick() {
-  bool any = false;
+  bool any = false, playing = false;
   for (std::size_t i = 0; i < previews_.size(); ++i) {
     TVisString* p = previews_[i];
+    playing = playing || p->Playing();
     if (!p->NeedToRefresh()) continue;
     p->RepaintNow();
     p->ReportFailure();
     any = true;
   }
+  // The last picture of a stopped preview was painted above; a failure's
+  // message came in the same tick.
+  if (!playing) timer_.stop();
   return any;
 }

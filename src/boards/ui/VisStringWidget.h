@@ -2,7 +2,8 @@
 // the preview core's player thread. The player thread never touches the
 // widget; it only marks the preview, and a 1 ms timer that the window owns
 // (TPreviewRefresher) repaints the marked previews and shows a failure once,
-// in the window thread.
+// in the window thread. The timer runs only while a preview plays: an idle
+// program is never woken by it.
 #pragma once
 
 #include <QImage>
@@ -33,7 +34,8 @@ class TVisString : public QWidget {
   const TFontsLib* FontsLib() const { return core_.FontsLib(); }
   void SetFontsLib(const TFontsLib* lib) { core_.SetFontsLib(lib); }
 
-  void Start() { core_.Start(); }
+  // Plays the program from its start; Started tells the window's refresher.
+  void Start();
   void Stop() { core_.Stop(); }
   void Clear() { core_.Clear(); }
   bool Playing() const { return core_.Playing(); }
@@ -52,6 +54,9 @@ class TVisString : public QWidget {
 
   TVisStringPreview& Core() { return core_; }
 
+ signals:
+  void Started();
+
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
@@ -67,6 +72,8 @@ class TVisString : public QWidget {
 
 // The window's repaint timer for its previews: every millisecond each
 // watched preview that asked for it is repainted and a failed one reports.
+// A watched preview that starts starts the timer; the first tick that finds
+// none playing and none left to repaint stops it.
 class TPreviewRefresher : public QObject {
   Q_OBJECT
  public:

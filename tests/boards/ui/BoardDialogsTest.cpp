@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include "boards/ui/EffectSpeeds.h"
@@ -87,24 +88,41 @@ TEST_F(EffectSpeedsTest, OkWritesCancelDoesNotAndEditsStay) {
   ASSERT_EQ(w.size(), 14u);
   for (auto& [k, v] : w) EXPECT_EQ(v, 0) << k.toStdString();
 
-  // "999" and Enter stores 255; Cancel writes nothing.
-  fake_.OnExec = ClickButton("btnCancel", [&](QDialog&) { Type(f, "999"); });
+  // "999": the third digit is refused and answered where it is typed;
+  // Enter stores 99; Cancel writes nothing.
+  const QString range = QStringLiteral("Число от 1 до 255");
+  EXPECT_EQ(f.edtPause->toolTip(), range);
+  f.show();
+  fake_.OnExec = ClickButton("btnCancel", [&](QDialog&) {
+    QToolTip::hideText();
+    Type(f, "999");
+    EXPECT_EQ(QToolTip::text(), range);
+  });
   EXPECT_EQ(f.ShowModalForm(), mr::Cancel);
-  EXPECT_EQ(f.Delays.Delays[5], 255);
+  EXPECT_EQ(f.Delays.Delays[5], 99);
   EXPECT_EQ(Written()[QStringLiteral("5")], 0);
 
-  // An empty entry stores 1 for the next effect; OK writes both.
+  // "0" stays in the field with its answer; emptied, the field goes back to
+  // the delay it had. Neither stores anything; OK writes.
   fake_.OnExec = ClickButton("btnOk", [&](QDialog&) {
     f.vcEff->SetItemIndex(1);  // effect 51
+    f.edtPause->setFocus();
+    QToolTip::hideText();
+    Type(f, "0");
+    EXPECT_EQ(QToolTip::text(), range);
+    EXPECT_EQ(f.Delays.Delays[51], 0);
+    QToolTip::hideText();
     Type(f, "");
+    EXPECT_EQ(QToolTip::text(), range);
+    EXPECT_EQ(f.edtPause->text(), QStringLiteral("0"));
   });
   EXPECT_EQ(f.ShowModalForm(), mr::Ok);
   w = Written();
-  EXPECT_EQ(w[QStringLiteral("5")], 255);
-  EXPECT_EQ(w[QStringLiteral("51")], 1);
+  EXPECT_EQ(w[QStringLiteral("5")], 99);
+  EXPECT_EQ(w[QStringLiteral("51")], 0);
   // The edit shows the stored value of the selected effect.
   f.vcEff->SetItemIndex(0);
-  EXPECT_EQ(f.edtPause->text(), QStringLiteral("255"));
+  EXPECT_EQ(f.edtPause->text(), QStringLiteral("99"));
 }
 
 TEST_F(EffectSpeedsTest, AFailedWriteKeepsTheWindowOpen) {
@@ -139,15 +157,17 @@ TEST(BlockParamsDialog, EditsOfSecondsAndHundredths) {
 
   QTest::mouseDClick(f.lblNum, Qt::LeftButton);
   f.edtPause->clear();
-  QTest::keyClicks(f.edtPause, "300x");  // the letter is refused
-  EXPECT_EQ(f.edtPause->text(), QStringLiteral("300"));
+  QToolTip::hideText();
+  QTest::keyClicks(f.edtPause, "300x");  // past 255 and the letter are refused, with an answer
+  EXPECT_EQ(f.edtPause->text(), QStringLiteral("30"));
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("Число от 0 до 255"));
   QTest::keyClick(f.edtPause, Qt::Key_Return);
-  EXPECT_EQ(f.lblNum->text(), QStringLiteral("255"));
+  EXPECT_EQ(f.lblNum->text(), QStringLiteral("30"));
   EXPECT_TRUE(f.lblNum->isVisible());
 
   TBlockParams p;
   f.Read(p);
-  EXPECT_EQ(p.Seconds, 255);
+  EXPECT_EQ(p.Seconds, 30);
   EXPECT_EQ(p.Hundredths, 7);
   EXPECT_EQ(p.Speed, 3);
 }

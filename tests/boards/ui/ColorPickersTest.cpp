@@ -71,9 +71,38 @@ TEST(ColorSelector2Form, ColourWordHoweverItCloses) {
   QTimer::singleShot(0, &form, [&] { form.findChild<TQorBtn*>("Ok")->Click(); });
   EXPECT_EQ(form.Execute(0x0102, 20, 20), 0x0102);
 
-  const QRect screen(0, 0, 800, 600);
-  EXPECT_EQ(TColorSelector2Form::Placement({402, 430}, 700, 500, screen), QPoint(388, 120));
-  EXPECT_EQ(TColorSelector2Form::Placement({402, 430}, -1, -1, screen), QPoint(198, 84));
+}
+
+// Both pickers stay inside the free area of the screen they are asked on,
+// reckoned from that screen's own origin.
+TEST(ColorPickers, KeptOnTheScreenUnderTheMouse) {
+  const TScreenArea first{QRect(0, 0, 800, 600), QRect(0, 0, 800, 600)};
+  EXPECT_EQ(TColorSelector2Form::Placement({402, 430}, 700, 500, first), QPoint(388, 120));
+  EXPECT_EQ(TColorSelector2Form::Placement({402, 430}, -1, -1, first), QPoint(199, 85));
+  // A second monitor right of a 1366-pixel one, its panel at the bottom.
+  const TScreenArea second{QRect(1366, 0, 1366, 768), QRect(1366, 0, 1366, 720)};
+  EXPECT_EQ(TColorSelector2Form::Placement({402, 430}, 1500, 100, second), QPoint(1500, 100));
+  EXPECT_EQ(TColorSelector2Form::Placement({402, 430}, 2700, 700, second), QPoint(2722 - 402, 768 - 50 - 430));
+  EXPECT_EQ(TColorSelectorForm::Placement({474, 182}, 2700, 700, second.Available), QPoint(2732 - 474, 720 - 182));
+
+  // The real windows on the running screen, asked for at its bottom right.
+  const QRect area = AvailableAreaAt(QPoint(0, 0));
+  const QPoint corner = area.bottomRight() - QPoint(5, 5);
+  TColorSelectorForm picker;
+  QRect shown;
+  QTimer::singleShot(0, &picker, [&] {
+    shown = picker.frameGeometry();
+    QTest::keyClick(&picker, Qt::Key_Escape);
+  });
+  picker.Execute(5, true, corner.x(), corner.y());
+  EXPECT_TRUE(area.contains(shown)) << shown.x() << "," << shown.y();
+  TColorSelector2Form words;
+  QTimer::singleShot(0, &words, [&] {
+    shown = words.frameGeometry();
+    QTest::keyClick(&words, Qt::Key_Escape);
+  });
+  words.Execute(0x0700, corner.x(), corner.y());
+  EXPECT_TRUE(area.contains(shown)) << shown.x() << "," << shown.y();
 }
 
 TEST(CharColorPreview, PaintsTheColourWord) {

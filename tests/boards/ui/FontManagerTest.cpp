@@ -47,6 +47,26 @@ class FontManagerTest : public ::testing::Test {
   TMainForm form;
 };
 
+// The glyph list shows whole rows: a click at its very bottom selects a
+// glyph whose row is wholly in sight, for fonts of every height.
+TEST_F(FontManagerTest, TheListCutsNoRow) {
+  for (int height : {8, 16, 24, 32, 64}) {
+    SCOPED_TRACE(height);
+    TMyFont f(8, static_cast<std::uint8_t>(height));
+    for (int c = 33; c < 133; ++c) f.AddChar(static_cast<std::uint8_t>(c), 0);
+    const std::string file = dir.File("h" + std::to_string(height) + ".fnt");
+    ASSERT_TRUE(f.SaveToFile(file));
+    ASSERT_TRUE(form.LoadFont(file));
+    form.show();
+    const int row = ListRowHeight(form.Font());
+    QTest::mouseClick(form.Image2, Qt::LeftButton, {}, QPoint(20, form.Image2->height() - 1));
+    ASSERT_GT(form.Current, 0);
+    EXPECT_LE(form.Current * row, form.Image2->height());
+    EXPECT_EQ(form.Image2->height() % row, 0);
+    form.hide();
+  }
+}
+
 TEST_F(FontManagerTest, AnUnreadableFileIsReportedAndNotOpened) {
   ASSERT_TRUE(fsys::WriteFileAtomic(dir.File("bad.fnt"), "\x09xx"));
   EXPECT_FALSE(form.EditFont(dir.File("bad.fnt")));

@@ -1,18 +1,27 @@
 #include "boards/ui/ScriptEditor.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QToolTip>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "boards/ScriptService.h"
+#include "boards/ui/ColorPickers.h"
 #include "boards/ui/SavePrompt.h"
 #include "boards/ui/StrTree.h"
 #include "boards/ui/VisEdit.h"
 #include "controls/VisBtn.h"
 #include "controls/VisCombo.h"
+#include "model/BusStop.h"
+#include "model/BusStopsDB.h"
 #include "model/Encoding.h"
+#include "model/FileSys.h"
+#include "model/Route.h"
 #include "model/TabloOptions.h"
 #include "support/TestSupport.h"
 #include "support/qt/FakeDialogService.h"
@@ -212,6 +221,187 @@ TEST_F(ScriptEditorTest, PreviewOfAnEffectNodeAsksForABoard) {
   ASSERT_EQ(fake.Boxes.size(), 1u);
   EXPECT_EQ(fake.Boxes[0].Text, QStringLiteral("Выберете табло для просмотра"));
   EXPECT_EQ(fake.Boxes[0].Caption, QStringLiteral("Ошибка"));
+}
+
+// The display time's number boxes take only numbers within their range;
+// a key past it is answered where it is typed and changes nothing.
+TEST_F(ScriptEditorTest, PauseBoxesAnswerNumbersOutOfRange) {
+  editor->show();
+  SelectNode(item);  // 1.80 s
+  struct Case {
+    const char* name;
+    bool seconds;
+    const char* typed;
+    const char* shown;
+    const char* range;
+    int pause;
+  } cases[] = {
+      {"seconds past 255", true, "300", "30", "Число от 0 до 255", 30 << 8 | 0x50},
+      {"a minus", true, "-2", "2", "Число от 0 до 255", 2 << 8 | 0x50},
+      {"hundredths past 99", false, "150", "15", "Число от 0 до 99", 2 << 8 | 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVisLabel* label = c.seconds ? editor->lblNum : editor->lblNum2;
+    QLineEdit* edit = c.seconds ? editor->edtPause : editor->edtPause2;
+    QTest::mouseDClick(label, Qt::LeftButton);
+    ASSERT_TRUE(edit->isVisible());
+    EXPECT_EQ(edit->toolTip(), QString::fromUtf8(c.range));
+    edit->clear();
+    QToolTip::hideText();
+    QTest::keyClicks(edit, c.typed);
+    EXPECT_EQ(edit->text(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(QToolTip::text(), QString::fromUtf8(c.range));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_EQ(item->Pause, c.pause);
+  }
+}
+
+// A new item and a selection after a colour was picked elsewhere: every
+// control comes from the node, and a new item starts at "0700".
+TEST_F(ScriptEditorTest, EachSelectionFillsTheControlsFromTheNode) {
+  svc.FontsLib.Fonts().Add(std::make_unique<TMyFont>(6, 8));
+  TStrNode* other = svc.AddTextItem(block, "/C1100/F001AB", 18, 4, 0x0150, "1100", 1);
+  svc.Modified = false;
+  editor->show();
+  ASSERT_TRUE(svc.RunEditor);
+  // The first selection after the editor opens.
+  SelectNode(other);
+  EXPECT_EQ(editor->veText->Model().CurColors(), 11 << 8);
+  EXPECT_EQ(editor->veText->Model().CurFont(), 1);
+  EXPECT_EQ(editor->CharColorPreview1->SelectedColors(), 11 << 8);
+
+  // A colour picked on one item does not follow into a new one.
+  editor->veText->PickColorWord = [](std::uint16_t, QPoint) -> std::uint16_t { return 12 << 8; };
+  SelectNode(item);
+  editor->veText->PopupMenu()->findChild<QAction*>("TextColor")->trigger();
+  SelectNode(block);
+  editor->btnAddStr->Click();
+  TStrNode* added = editor->Current();
+  ASSERT_NE(added, item);
+  EXPECT_EQ(editor->CharColorPreview1->SelectedColors(), 0x0700);
+  editor->veText->setFocus();
+  QTest::keyClicks(editor->veText, "A");
+  EXPECT_EQ(added->Text().substr(0, 6), "/C0700") << added->Text();
+}
+
+// The background colour is an item's own only on a board that has them:
+// viewing an item of such a board first gives nothing to an item of another.
+TEST_F(ScriptEditorTest, BackgroundColoursOnlyWhereTheBoardHasThem) {
+  TabloLength[1] = 16;
+  TabloHeight[1] = 2;
+  TabloBgColor[1] = true;
+  svc.CreateDefaultScript();
+  TStrNode* plain = svc.AddTextItem(svc.Root().GetChild(0)->GetChild(0), "/C0300/F000AB", 18, 4, 0x0150, "0300", 0);
+  TStrNode* coloured = svc.AddTextItem(svc.Root().GetChild(0)->GetChild(1), "/C0305/F000AB", 18, 4, 0x0150, "0305", 0);
+  coloured->BackColor = 5;
+  svc.Modified = false;
+  editor->show();
+  editor->veText->PickBackColor = [](std::uint8_t, QPoint) -> std::uint8_t { return 9; };
+  QAction* back = editor->veText->PopupMenu()->findChild<QAction*>("BackColor");
+
+  SelectNode(coloured);
+  EXPECT_TRUE(back->isEnabled());
+  SelectNode(plain);
+  EXPECT_FALSE(back->isEnabled());
+  EXPECT_EQ(editor->veText->Model().DefaultBackColor(), 0);
+  QTest::mouseClick(editor->veText, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::keyClick(editor->veText, Qt::Key_End);
+  EXPECT_EQ(plain->BackColor, 0);
+  EXPECT_FALSE(svc.Modified);
+
+  SelectNode(coloured);
+  back->trigger();
+  EXPECT_EQ(coloured->BackColor, 9);
+  EXPECT_TRUE(svc.Modified);
+}
+
+// "<|>" opens a blank at the caret, also in the overwrite mode.
+TEST_F(ScriptEditorTest, SpaceButtonInsertsABlank) {
+  svc.NewItemText = "/F006 ";
+  editor->show();
+  SelectNode(item);
+  ASSERT_FALSE(editor->veText->Model().InsertMode);
+  editor->veText->Model().MoveCaret(1, false);
+  editor->btnSpace->Click();
+  EXPECT_EQ(TextToPlain(item->Text(), false), "A B");
+  EXPECT_TRUE(svc.Modified);
+}
+
+// Saving to a file is no loading: the edits are still to be taken or
+// dropped when the editor closes.
+TEST_F(ScriptEditorTest, SavingAFileKeepsTheEditsModified) {
+  fake.ChosenFiles = {QString::fromStdString((dir.Native() / "saved.prg").string())};
+  int asked = 0;
+  Play([&](TfrmTabMain& e) {
+    e.stTree->SetSelected(e.Service().Root().GetChild(0)->GetChild(0));
+    e.stTreeSelect();
+    e.btnAddStr->Click();
+    EXPECT_TRUE(e.btnSaveClick());
+    EXPECT_TRUE(svc.Modified);
+    e.reject();
+    asked = prompts;
+  }, "NoBtn");
+  std::string input, result;
+  svc.SaveScripts("", input);
+  svc.EditScript(input, false, result);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(result, input);
+}
+
+// The stop scripts of the sample program: selecting a text, clicking into
+// it and pressing Home and End edits nothing.
+class ScriptEditorSampleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetOptions();
+    const std::string program = fsys::ProgramPath(SourceDir() / "examples" / "program");
+    InitOptions(program);
+    svc.StartDir = program;
+    svc.LoadFonts();
+    TBusStopsDB db(program + "\\WorkDir\\BusStops.db");
+    ASSERT_TRUE(route.LoadFromFile(program + "\\WorkDir\\Route1.bus", &db));
+  }
+  void TearDown() override { ResetOptions(); }
+
+  static void TextItems(TStrNode& n, std::vector<TStrNode*>& out) {
+    if (n.Type == 1) out.push_back(&n);
+    for (int i = 0; i < n.Count(); ++i) TextItems(*n.GetChild(i), out);
+  }
+
+  TRecordingSink sink;
+  TFakeDialogService fake;
+  TScriptService svc;
+  TRoute route;
+};
+
+TEST_F(ScriptEditorSampleTest, ClickingIntoEveryTextChangesNothing) {
+  TfrmTabMain editor(svc);
+  editor.show();
+  int texts = 0;
+  for (int stop = 0; stop < route.GetBusStopCount(0); ++stop) {
+    const std::string script = route.GetBusStopScript(0, stop);
+    if (script.empty() || !svc.LoadScripts("", script, true)) continue;
+    svc.Modified = false;
+    std::string before, after;
+    svc.SaveScripts("", before);
+    std::vector<TStrNode*> items;
+    TextItems(svc.Root(), items);
+    for (TStrNode* n : items) {
+      editor.stTree->SetSelected(n);
+      editor.stTreeSelect();
+      if (!editor.veText->isVisible()) continue;
+      ++texts;
+      QTest::mouseClick(editor.veText, Qt::LeftButton, {}, QPoint(5, 5));
+      QTest::keyClick(editor.veText, Qt::Key_Home);
+      QTest::keyClick(editor.veText, Qt::Key_End);
+    }
+    svc.SaveScripts("", after);
+    EXPECT_FALSE(svc.Modified) << "stop " << stop;
+    EXPECT_EQ(after, before) << "stop " << stop;
+  }
+  EXPECT_GT(texts, 10);
 }
 
 }  // namespace

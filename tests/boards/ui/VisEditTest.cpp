@@ -261,6 +261,36 @@ TEST_F(VisEditFixture, SizeRuleAndTheViewFollowsTheCaret) {
   EXPECT_LE(M().ItemX(M().Caret() + 1), edit->SymbWidth() * 8);
 }
 
+// A fixed item ten characters wide: what does not fit is refused in either
+// mode, and a text already wider (from a file) is still edited in place.
+TEST_F(VisEditFixture, AFixedItemRefusesWhatDoesNotFit) {
+  edit->resize(10 * 16 + 4, 20);
+  edit->SetFixed(true);
+  for (bool insertMode : {true, false}) {
+    SCOPED_TRACE(insertMode ? "insert mode" : "overwrite mode");
+    M().SetText("");
+    M().InsertMode = insertMode;
+    QTest::keyClicks(edit.get(), "ABCDEFGHIJKLMNO");
+    EXPECT_EQ(M().Text(), Norm("ABCDEFGHIJ"));
+    EXPECT_EQ(M().Caret(), 10);
+  }
+  M().SetText("ABCDEFGHIJ");
+  M().InsertMode = true;
+  M().MoveCaret(3, false);
+  QTest::keyClicks(edit.get(), "x");
+  EXPECT_EQ(M().Text(), Norm("ABCDEFGHIJ"));
+  M().InsertMode = false;
+  QTest::keyClicks(edit.get(), "x");
+  EXPECT_EQ(M().Text(), Norm("ABCxEFGHIJ"));
+
+  M().SetText("ABCDEFGHIJKL");
+  M().MoveCaret(0, false);
+  QTest::keyClicks(edit.get(), "x");
+  EXPECT_EQ(M().Text(), Norm("xBCDEFGHIJKL"));
+  QTest::keyClick(edit.get(), Qt::Key_Delete);
+  EXPECT_EQ(M().Text(), Norm("xCDEFGHIJKL"));
+}
+
 TEST_F(VisEditFixture, GlyphPicker) {
   // A click inserts the glyph under it: the special glyph is index 96.
   M().SetText("");

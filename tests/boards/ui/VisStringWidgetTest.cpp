@@ -57,6 +57,34 @@ TEST(VisStringWidget, StartStopRestartAndDestroyWhilePlaying) {
   EXPECT_FALSE(refresher.Timer().isActive());
 }
 
+// The repaint timer wakes the program only while a preview plays.
+TEST(VisStringWidget, TheRefresherTicksOnlyWhileAPreviewPlays) {
+  TFontsLib lib;
+  FillFonts(lib);
+  TPreviewRefresher refresher;
+  TVisString a, b;
+  for (TVisString* v : {&a, &b}) {
+    v->SetFontsLib(&lib);
+    v->SetProg(Endless());
+    refresher.Watch(v);
+  }
+  EXPECT_FALSE(refresher.Timer().isActive());
+  a.Start();
+  b.Start();
+  EXPECT_TRUE(refresher.Timer().isActive());
+  a.Stop();
+  QTest::qWait(10);
+  EXPECT_TRUE(refresher.Timer().isActive());  // b still plays
+  b.Stop();
+  EXPECT_TRUE(boards_ui_test::WaitFor([&] { return !refresher.Timer().isActive(); }));
+  // A program that fails stops the timer too, after its message.
+  TRecordingSink sink;
+  a.SetProg(Broken());
+  a.Start();
+  EXPECT_TRUE(boards_ui_test::WaitFor([&] { return !sink.Messages.empty() && !refresher.Timer().isActive(); }));
+  EXPECT_EQ(sink.Messages.size(), 1u);
+}
+
 TEST(VisStringWidget, ABadProgramGivesOneMessageFromTheWindowThread) {
   TRecordingSink sink;
   TFontsLib lib;

@@ -283,7 +283,8 @@ std::string GlyphCaption(const TMyChar& glyph) {
 std::string GlyphDisplayName(const TMyChar& glyph) {
   if (glyph.Special != 0) return Hex2(glyph.Special);
   std::string name = glyph.Code == 32 ? Tr("Пробел") : std::string(1, static_cast<char>(glyph.Code));
-  return glyph.Flag ? "Control+" + name : name;
+  // The key as Russian keyboards and desktops name it.
+  return glyph.Flag ? Tr("Ctrl+") + name : name;
 }
 
 // ---------------------------------------------------------------- TFontsList

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/LocaleText.h"
 #include "model/MessageSink.h"
@@ -428,7 +429,7 @@ void TFontsLib::LoadNewFonts() {
     std::string why;
     auto font = TMyFont::CreateFromFile(entry, &why);
     if (font && fonts_.Count() >= kMaxFonts) {
-      why = TrFormat(Tr("В наборе уже 64 шрифта, больше номеров шрифтов нет: %s"), {font->FileName()});
+      why = TrFormat(Tr("В наборе уже 64 шрифта, больше номеров шрифтов нет: %s"), {errtext::ShownPath(font->FileName())});
       font.reset();
     }
     if (!font) {

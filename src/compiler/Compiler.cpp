@@ -305,7 +305,7 @@ void CheckStopCounts(const TRoute& route, const std::string& fileName) {
     if (n > kMaxPassageStops)
       throw ECompileError(TrFormat(Tr("Маршрут %s (%s), проход %s: %s остановок, устройство принимает не больше "
                                       "%s. Маршрут не записан."),
-                                   {route.GetNumber(), fileName, Num(p), Num(n), Num(kMaxPassageStops)}));
+                                   {route.GetNumber(), errtext::ShownPath(fileName), Num(p), Num(n), Num(kMaxPassageStops)}));
   }
 }
 

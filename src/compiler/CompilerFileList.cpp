@@ -108,7 +108,7 @@ void TCompilerFileList::Save() {
   std::string bytes = FileListCacheBytes(records, skipped);
   if (!skipped.empty()) {
     std::string text = TrFormat(Tr("Слишком длинные имена файлов не сохранены в %s:"), {errtext::ShownPath(cacheName_)});
-    for (const auto& s : skipped) text += "\r\n" + s;
+    for (const auto& s : skipped) text += "\r\n" + errtext::ShownPath(s);
     ShowWarning(text);
   }
   std::string error;

@@ -168,7 +168,7 @@ TEST_F(MediumTest, PassagesOverTheDeviceLimitAreRefusedNamingTheRoute) {
       EXPECT_EQ(ReadOut("001\\000\\Dir.inf").substr(25, 3), std::to_string(stops - 1));
       continue;
     }
-    EXPECT_NE(message.find(file), std::string::npos) << Utf8(message);
+    EXPECT_NE(message.find(errtext::ShownPath(file)), std::string::npos) << Utf8(message);
     EXPECT_NE(message.find("проход 0"_cp), std::string::npos) << Utf8(message);
     EXPECT_FALSE(fsys::PathExists(Out("001\\000")));
   }

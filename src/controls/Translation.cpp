@@ -27,17 +27,33 @@ std::string ProgramDir(const std::string& programDir) {
 TGettextTranslator* gProgramTexts = nullptr;
 TGettextTranslator* gQtTexts = nullptr;
 
-// Captions Qt's Russian catalogue leaves in Latin letters ("OK" of every
-// button box), and the captions of the font dialogs' buttons, which are
-// written as Qt writes them: the program's own buttons say "Ок".
-class TRussianButtons : public QTranslator {
+// Qt's texts that its Russian catalogue leaves in Latin letters ("OK" of
+// every button box, the file type column of the file choosers), and the
+// captions of the font dialogs' buttons, which are written as Qt writes
+// them: the program's own buttons say "Ок".
+class TRussianSupplement : public QTranslator {
  public:
   using QTranslator::QTranslator;
-  QString translate(const char* /*context*/, const char* sourceText,
-                    const char* /*disambiguation*/, int /*n*/) const override {
+  QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                    int /*n*/) const override {
+    struct TEntry {
+      const char* Context;  // nullptr: any
+      const char* Source;
+      const char* Russian;
+    };
+    static const TEntry kEntries[] = {
+        {nullptr, "OK", "Ок"},
+        {nullptr, "Cancel", "Отмена"},
+        {"QAbstractFileIconProvider", "Folder", "Папка"},
+        {"QAbstractFileIconProvider", "Drive", "Диск"},
+        {"QAbstractFileIconProvider", "File", "Файл"},
+        {"QAbstractFileIconProvider", "%1 File", "Файл %1"},
+    };
     if (!sourceText) return {};
-    if (std::strcmp(sourceText, "OK") == 0) return QString::fromUtf8("Ок");
-    if (std::strcmp(sourceText, "Cancel") == 0) return QString::fromUtf8("Отмена");
+    for (const TEntry& e : kEntries)
+      if ((!e.Context || (context && std::strcmp(context, e.Context) == 0)) &&
+          std::strcmp(sourceText, e.Source) == 0)
+        return QString::fromUtf8(e.Russian);
     return {};
   }
   bool isEmpty() const override { return false; }
@@ -46,13 +62,13 @@ class TRussianButtons : public QTranslator {
 // Qt's catalogue of the shown language and, for Russian, the captions above;
 // searched after the program's own translators.
 QTranslator* gQtCatalogue = nullptr;
-QTranslator* gRussianButtons = nullptr;
+QTranslator* gRussianSupplement = nullptr;
 
 // Installs the translators for Qt's own texts of language, below the
 // gettext ones (Qt asks the last installed first).
 void UseQtCatalogue(const QLocale& language) {
   if (!QCoreApplication::instance()) return;
-  for (QTranslator** t : {&gRussianButtons, &gQtCatalogue}) {
+  for (QTranslator** t : {&gRussianSupplement, &gQtCatalogue}) {
     if (!*t) continue;
     QCoreApplication::removeTranslator(*t);
     delete *t;
@@ -69,8 +85,8 @@ void UseQtCatalogue(const QLocale& language) {
     delete catalogue;  // Qt's built-in English texts, or the package is missing
   }
   if (language.language() == QLocale::Russian) {
-    gRussianButtons = new TRussianButtons(QCoreApplication::instance());
-    QCoreApplication::installTranslator(gRussianButtons);
+    gRussianSupplement = new TRussianSupplement(QCoreApplication::instance());
+    QCoreApplication::installTranslator(gRussianSupplement);
   }
   if (gQtTexts) QCoreApplication::installTranslator(gQtTexts);
   if (gProgramTexts) QCoreApplication::installTranslator(gProgramTexts);

@@ -3,12 +3,14 @@
 // language the program has a catalogue of. The C locale of the process does
 // not matter. The catalogues are found where the program finds them.
 #include <QAbstractButton>
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -142,6 +144,8 @@ TEST_F(QtTextsTest, FileChoosersOfTheProgramAreRussian) {
     c.open();
     EXPECT_TRUE(english.isEmpty()) << english.join(" | ").toStdString();
   }
+  // The type column of the choosers' lists.
+  EXPECT_EQ(QAbstractFileIconProvider().type(QFileInfo(folder)), QString("Папка"));
 }
 
 TEST_F(QtTextsTest, OverwriteQuestionIsRussian) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/LocaleText.h"
 #include "model/MessageSink.h"
@@ -283,7 +284,8 @@ std::string GlyphCaption(const TMyChar& glyph) {
 std::string GlyphDisplayName(const TMyChar& glyph) {
   if (glyph.Special != 0) return Hex2(glyph.Special);
   std::string name = glyph.Code == 32 ? Tr("Пробел") : std::string(1, static_cast<char>(glyph.Code));
-  return glyph.Flag ? "Control+" + name : name;
+  // The key as Russian keyboards and desktops name it.
+  return glyph.Flag ? Tr("Ctrl+") + name : name;
 }
 
 // ---------------------------------------------------------------- TFontsList
@@ -427,7 +429,7 @@ void TFontsLib::LoadNewFonts() {
     std::string why;
     auto font = TMyFont::CreateFromFile(entry, &why);
     if (font && fonts_.Count() >= kMaxFonts) {
-      why = TrFormat(Tr("В наборе уже 64 шрифта, больше номеров шрифтов нет: %s"), {font->FileName()});
+      why = TrFormat(Tr("В наборе уже 64 шрифта, больше номеров шрифтов нет: %s"), {errtext::ShownPath(font->FileName())});
       font.reset();
     }
     if (!font) {

@@ -147,7 +147,7 @@ class TMyFont {
 // character; else the character.
 std::string GlyphCaption(const TMyChar& glyph);
 // Name of a glyph in the font manager's list: a special glyph its two
-// hexadecimal digits; else "Control+" before the name of an alternate glyph;
+// hexadecimal digits; else "Ctrl+" before the name of an alternate glyph;
 // the name is "Пробел" for the space, otherwise the character.
 std::string GlyphDisplayName(const TMyChar& glyph);
 // -1, 0 or 1. Mode 1 compares the bytes; any other mode compares them in

@@ -20,7 +20,7 @@
 #include "model/BusStopsDB.h"
 #include "model/Calendar.h"
 #include "model/Crc.h"
-#include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileRoutines.h"
 #include "model/FileSys.h"
 #include "model/Guid.h"
@@ -278,7 +278,7 @@ std::string TCompiler::AddSoundLines(const TPlayList& playlist) {
 std::unique_ptr<TRoute> TCompiler::LoadRoute(const std::string& fileName) {
   TBusStopsDB* db = StopsDB ? StopsDB : BusStopsDB.get();
   auto route = TRoute::CreateFromFile(fileName, db);
-  if (!route) throw ECompileError(TrFormat(Tr("Маршрут не прочитан: %s"), {fileName}));
+  if (!route) throw ECompileError(TrFormat(Tr("Маршрут не прочитан: %s"), {errtext::ShownPath(fileName)}));
   CheckStopCounts(*route, fileName);
   return route;
 }
@@ -295,7 +295,7 @@ std::string TCompiler::InRoute(const std::string& fileName, const std::function<
     const std::string pattern = Tr("Маршрут %s: %s");
     const std::string prefix = pattern.substr(0, pattern.find("%s"));
     if (dynamic_cast<const ECompileError*>(&e) && what.compare(0, prefix.size(), prefix) == 0) throw;
-    throw ECompileError(TrFormat(pattern, {fileName, what}));
+    throw ECompileError(TrFormat(pattern, {errtext::ShownPath(fileName), what}));
   }
 }
 
@@ -305,7 +305,7 @@ void CheckStopCounts(const TRoute& route, const std::string& fileName) {
     if (n > kMaxPassageStops)
       throw ECompileError(TrFormat(Tr("Маршрут %s (%s), проход %s: %s остановок, устройство принимает не больше "
                                       "%s. Маршрут не записан."),
-                                   {route.GetNumber(), fileName, Num(p), Num(n), Num(kMaxPassageStops)}));
+                                   {route.GetNumber(), errtext::ShownPath(fileName), Num(p), Num(n), Num(kMaxPassageStops)}));
   }
 }
 
@@ -375,21 +375,21 @@ void TCompiler::CheckOutputFolder() const {
     if (fsys::ExcludeTrailingBackslash(f.path).empty()) continue;
     if (Within(Canonical(f.path), out))
       throw ECompileError(TrFormat(Tr("Папка записи %s совпадает с %s %s или содержит её"),
-                                   {output_, f.what, f.path}));
+                                   {errtext::ShownPath(output_), f.what, errtext::ShownPath(f.path)}));
   }
   if (!soundFolder_.empty() && Within(out, Canonical(soundFolder_)))
     throw ECompileError(TrFormat(Tr("Папка записи %s лежит внутри папки звуков %s: её копии звуков "
                                     "попали бы в список звуков"),
-                                 {output_, soundFolder_}));
+                                 {errtext::ShownPath(output_), errtext::ShownPath(soundFolder_)}));
   std::error_code ec;
   auto native = fsys::NativePath(output_);
   auto st = std::filesystem::status(native, ec);
   if (std::filesystem::exists(st) && !std::filesystem::is_directory(st))
-    throw ECompileError(TrFormat(Tr("Папка записи %s - это файл, а не папка"), {output_}));
+    throw ECompileError(TrFormat(Tr("Папка записи %s - это файл, а не папка"), {errtext::ShownPath(output_)}));
   if (!std::filesystem::is_directory(st)) return;  // made by the compile, after these checks
   if (::access(native.c_str(), W_OK | X_OK) != 0)
     throw ECompileError(TrFormat(Tr("Папка записи %s недоступна для записи: %s"),
-                                 {output_, enc::FromUtf8(std::strerror(errno))}));
+                                 {errtext::ShownPath(output_), errtext::ErrnoReason(errno)}));
   // A link where the compile enters a folder would have its files rewritten
   // and deleted wherever the link points (the route folder's clean-up
   // deletes whatever it does not produce), so none is followed.
@@ -397,7 +397,7 @@ void TCompiler::CheckOutputFolder() const {
     if (e.IsLink)
       throw ECompileError(TrFormat(Tr("Папка записи %s: %s - символическая ссылка. Запись через ссылки не "
                                       "выполняется, ничего не записано."),
-                                   {output_, fsys::Join(dir, e.Name)}));
+                                   {errtext::ShownPath(output_), errtext::ShownPath(fsys::Join(dir, e.Name))}));
   };
   for (const auto& e : fsys::ListDir(output_)) {
     if (!IsEnteredFolder(e.Name, false)) continue;
@@ -412,7 +412,7 @@ void TCompiler::CheckOutputFolder() const {
 std::string TCompiler::MissingFilesText(const std::vector<std::string>& paths) {
   if (paths.empty()) return {};
   std::string text = Tr("Не найдены файлы:") + "\r\n";
-  for (std::size_t i = 0; i < paths.size() && i < kShownMissing; ++i) text += paths[i] + "\r\n";
+  for (std::size_t i = 0; i < paths.size() && i < kShownMissing; ++i) text += errtext::ShownPath(paths[i]) + "\r\n";
   if (paths.size() > kShownMissing) text += "...";
   return text;
 }
@@ -439,7 +439,7 @@ void TCompiler::Compile(int code) {
     CheckOutputFolder();
     if (!fsys::DirectoryExists(output_) && !fsys::ForceDirectories(output_))
       throw ECompileError(
-          TrFormat(Tr("Папка записи %s не создана: %s"), {output_, enc::FromUtf8(std::strerror(errno))}));
+          TrFormat(Tr("Папка записи %s не создана: %s"), {errtext::ShownPath(output_), errtext::ErrnoReason(errno)}));
   }
   ScriptService().ResetUsedFonts();
   dataNfo_ = {};
@@ -449,7 +449,7 @@ void TCompiler::Compile(int code) {
     if (CacheMode()) {
       std::string nfo = fsys::Join(output_, "data.nfo");
       if (fsys::PathExists(nfo)) {
-        if (!fsys::DeleteFile(nfo)) throw EMediumError(medium::ErrnoMessage("Cannot delete", nfo));
+        if (!fsys::DeleteFile(nfo)) throw EMediumError(medium::ErrnoMessage(errtext::TFileStep::Delete, nfo));
         medium::SyncFolder(output_);
       }
     }
@@ -673,9 +673,9 @@ void TCompiler::CompileColour() {
     if (fsys::DirectoryExists(videoFolder))
       videos_->Rescan();
     else
-      absent = videoFolder;
+      absent = errtext::ShownPath(videoFolder);
     const std::string images = fsys::ExcludeTrailingBackslash(s.ImagesDir);
-    if (!images.empty() && !fsys::DirectoryExists(images)) absent += (absent.empty() ? "" : ", ") + images;
+    if (!images.empty() && !fsys::DirectoryExists(images)) absent += (absent.empty() ? "" : ", ") + errtext::ShownPath(images);
     if (!absent.empty())
       ShowInfo(TrFormat(Tr("Нет папки %s: видеофайлы и слайды из неё не записываются."), {absent}));
   }
@@ -743,7 +743,7 @@ void TCompiler::WriteSystemFolder(const std::string& groupData) {
   if (UseStopScript && fsys::FileExists(s.StopScriptFile)) {
     std::string xml;
     if (!TScriptService::ReadScriptFile(s.StopScriptFile, xml))
-      throw ECompileError(TrFormat(Tr("Сценарий STOP не прочитан: %s"), {s.StopScriptFile}));
+      throw ECompileError(TrFormat(Tr("Сценарий STOP не прочитан: %s"), {errtext::ShownPath(s.StopScriptFile)}));
     ScriptService().CompileScripts(xml, programs);
   }
   for (int b = 0; b < kBoardCount; ++b) {
@@ -802,7 +802,7 @@ void TCompiler::RemoveLeftoverNumbered(const std::string& folder, int first, boo
     std::string path = fsys::Join(folder, e.Name);
     if (e.Name.size() == 3) {
       // Not followed when a link: only the link goes.
-      if (!fsys::RemoveTree(path)) throw EMediumError(medium::ErrnoMessage("Cannot delete", path));
+      if (!fsys::RemoveTree(path)) throw EMediumError(medium::ErrnoMessage(errtext::TFileStep::Delete, path));
     } else if (archives && !e.IsDir) {
       std::string ext = UpperCaseAscii(e.Name.substr(3));
       if (ext == ".LZW" || ext == ".PAK") Writer->WriteTextIfChanged(path, "");

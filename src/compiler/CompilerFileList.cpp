@@ -4,6 +4,7 @@
 #include "compiler/SmartDir.h"
 #include "model/Crc.h"
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileRoutines.h"
 #include "model/FileSys.h"
 #include "model/LocaleText.h"
@@ -106,8 +107,8 @@ void TCompilerFileList::Save() {
   std::vector<std::string> skipped;
   std::string bytes = FileListCacheBytes(records, skipped);
   if (!skipped.empty()) {
-    std::string text = TrFormat(Tr("Слишком длинные имена файлов не сохранены в %s:"), {cacheName_});
-    for (const auto& s : skipped) text += "\r\n" + s;
+    std::string text = TrFormat(Tr("Слишком длинные имена файлов не сохранены в %s:"), {errtext::ShownPath(cacheName_)});
+    for (const auto& s : skipped) text += "\r\n" + errtext::ShownPath(s);
     ShowWarning(text);
   }
   std::string error;

@@ -13,6 +13,7 @@
 #include "model/Route.h"
 #include "model/uSoundMessages.h"
 #include "model/Tr.h"
+#include "model/Values.h"
 
 namespace {
 
@@ -29,8 +30,13 @@ TByteList FromString(const std::string& s) {
 
 // A count, offset or length that does not fit its field would make the
 // device read another table: refused instead of written cut.
-void CheckFits(std::size_t value, std::size_t limit, const char* what) {
-  if (value > limit) throw ECompileError(std::string("Format 03: ") + what + " too large");
+// what names the field; it is translated only when the value does not fit.
+template <class TName>
+void CheckFits(std::size_t value, std::size_t limit, TName what) {
+  if (value > limit)
+    throw ECompileError(TrFormat(Tr("Формат 03: слишком велико значение \"%s\": %s, допустимо не больше %s"),
+                                 {what(), val::IntToStr(static_cast<long long>(value)),
+                                  val::IntToStr(static_cast<long long>(limit))}));
 }
 
 }  // namespace
@@ -43,13 +49,13 @@ int TEventsTable::Add(const std::string& text) {
 }
 
 TByteList TEventsTable::ToBytes() const {
-  CheckFits(texts_.size(), 0xFFFF, "event count");
+  CheckFits(texts_.size(), 0xFFFF, [] { return Tr("число событий"); });
   std::string head, body;
   PutU16(head, static_cast<std::uint32_t>(texts_.size()));
   std::size_t offset = texts_.size() * 6 + 2;
   for (const auto& t : texts_) {
-    CheckFits(t.size(), 0xFFFF, "event text");
-    CheckFits(offset, 0xFFFFFFFFu, "event table");
+    CheckFits(t.size(), 0xFFFF, [] { return Tr("текст события"); });
+    CheckFits(offset, 0xFFFFFFFFu, [] { return Tr("таблица событий"); });
     PutU32(head, static_cast<std::uint32_t>(offset));
     PutU16(head, static_cast<std::uint32_t>(t.size()));
     offset += t.size();
@@ -70,12 +76,12 @@ std::uint16_t TScriptsTable::ProgramCrc(const std::string& program) {
 }
 
 TByteList TScriptsTable::ToBytes() const {
-  CheckFits(programs_.size(), 0xFFFF, "program count");
+  CheckFits(programs_.size(), 0xFFFF, [] { return Tr("число программ табло"); });
   std::string head, body;
   PutU16(head, static_cast<std::uint32_t>(programs_.size()));
   std::size_t offset = programs_.size() * 8 + 2;
   for (const auto& p : programs_) {
-    CheckFits(p.size(), 0xFFFF, "board program");
+    CheckFits(p.size(), 0xFFFF, [] { return Tr("программа табло"); });
     PutU32(head, static_cast<std::uint32_t>(offset));
     PutU16(head, static_cast<std::uint32_t>(p.size()));
     PutU16(head, ProgramCrc(p));
@@ -97,7 +103,7 @@ int TZonesList::Add(const std::string& zone, std::uint16_t first, std::uint16_t 
 }
 
 TByteList TZonesList::ToBytes() const {
-  CheckFits(records_.size(), 0xFFFF, "zone count");
+  CheckFits(records_.size(), 0xFFFF, [] { return Tr("число зон"); });
   std::string s;
   PutU16(s, static_cast<std::uint32_t>(records_.size()));
   for (const auto& r : records_) s += r;
@@ -116,8 +122,8 @@ void TCompilerKavro03::Progress(int position, int maximum, const std::string& ca
 
 void TCompilerKavro03::RecreateFolder(const std::string& folder) {
   if (fsys::PathExists(folder) && !fsys::RemoveTree(folder))
-    throw EMediumError(medium::ErrnoMessage("Cannot delete", folder));
-  if (!fsys::CreateDir(folder)) throw EMediumError(medium::ErrnoMessage("Cannot create", folder));
+    throw EMediumError(medium::ErrnoMessage(errtext::TFileStep::Delete, folder));
+  if (!fsys::CreateDir(folder)) throw EMediumError(medium::ErrnoMessage(errtext::TFileStep::CreateFolder, folder));
 }
 
 void TCompilerKavro03::Compile() {
@@ -159,7 +165,7 @@ std::string TCompilerKavro03::SoundMessagesFile() {
   const TSoundMessages* list = SoundMessages.get();
   int skip = list ? list->Skip : 0;
   int count = list ? list->Count() : 0;
-  CheckFits(static_cast<std::size_t>(count), 0xFF, "sound message count");
+  CheckFits(static_cast<std::size_t>(count), 0xFF, [] { return Tr("число звуковых сообщений"); });
   s += static_cast<char>(0x40 | (skip & 0x3F));
   s += static_cast<char>(count);
   for (int i = 0; i < count; ++i) {
@@ -168,7 +174,7 @@ std::string TCompilerKavro03::SoundMessagesFile() {
     s += static_cast<char>(m->StartMonth);
     s += static_cast<char>(m->EndDay);
     s += static_cast<char>(m->EndMonth);
-    CheckFits(static_cast<std::size_t>(m->PlayList.Count()), 0xFF, "sound message playlist");
+    CheckFits(static_cast<std::size_t>(m->PlayList.Count()), 0xFF, [] { return Tr("список звуков сообщения"); });
     s += static_cast<char>(m->PlayList.Count());
     for (const auto& item : m->PlayList.Items()) {
       std::string name;
@@ -251,7 +257,7 @@ std::string TCompilerKavro03::CompileRouteData(TRoute& route, const std::string&
     blocks += events_.ToBytes().ToString();
     std::size_t progAt = base + blocks.size();
     blocks += scripts_.ToBytes().ToString();
-    CheckFits(base + blocks.size(), 0xFFFFFFFFu, "route file");
+    CheckFits(base + blocks.size(), 0xFFFFFFFFu, [] { return Tr("файл маршрута"); });
     for (std::size_t v : {block, zoneAt, eventAt, progAt}) PutU32(head, static_cast<std::uint32_t>(v));
   }
   return head + blocks;
@@ -321,7 +327,7 @@ void TCompilerKavro03::CompilePassage(TRoute& route, int p, const std::string& d
       for (const auto& c : current)
         if (c.Index >= 0) pendingText += c.Reference();
       pendingText += sounds;
-      CheckFits(static_cast<std::size_t>(index), 0xFFFE, "event count");
+      CheckFits(static_cast<std::size_t>(index), 0xFFFE, [] { return Tr("число событий"); });
       const auto n = static_cast<std::uint16_t>(index);
       if (e == 0) {
         zones_.Add(zone, zoneA, n);

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <limits>
 
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
+#include "model/Tr.h"
 
 void TBitProcessor::Flush(std::string& out) {
   if (bits_ > 0) out += static_cast<char>((acc_ << (8 - bits_)) & 0xFF);
@@ -98,7 +100,7 @@ void TLzwFileEncoder::AddFile(std::string_view filePath, bool compress) {
   if (!out_) throw EMediumError("Archive \"" + path_ + "\" is finished or abandoned");
   try {
     int in = ::open(fsys::NativePath(filePath).c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) throw EMediumError(medium::ErrnoMessage("Cannot read", filePath));
+    if (in < 0) throw EMediumError(medium::ErrnoMessage(errtext::TFileStep::Read, filePath));
     TCloser closer{in};
     AddEntry(in, filePath, compress, {});
   } catch (...) {
@@ -115,11 +117,11 @@ bool TLzwFileEncoder::AddNativeFile(const std::filesystem::path& native, std::st
     int in = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) {
       if (errno == ENOENT || errno == ENOTDIR) return false;
-      throw EMediumError(medium::ErrnoMessage("Cannot read", filePath));
+      throw EMediumError(medium::ErrnoMessage(errtext::TFileStep::Read, filePath));
     }
     TCloser closer{in};
     struct stat st {};
-    if (::fstat(in, &st) != 0) throw EMediumError(medium::ErrnoMessage("Cannot read", filePath));
+    if (::fstat(in, &st) != 0) throw EMediumError(medium::ErrnoMessage(errtext::TFileStep::Read, filePath));
     if (!S_ISREG(st.st_mode)) return false;
     AddEntry(in, filePath, compress, {});
     return true;
@@ -143,10 +145,10 @@ bool TLzwFileEncoder::AddBytes(std::string_view filePath, std::string_view bytes
 void TLzwFileEncoder::AddEntry(int in, std::string_view filePath, bool compress, std::string_view bytes) {
   std::string name = fsys::ExtractFileName(filePath);
   if (name.size() > 255)
-    throw EMediumError("File name \"" + name + "\" is longer than 255 bytes; it cannot go into \"" +
-                       path_ + "\"");
+    throw EMediumError(TrFormat(Tr("Имя файла \"%s\" длиннее 255 байт и не может быть записано в архив \"%s\""),
+                                {name, errtext::ShownPath(path_)}));
   if (count_ == std::numeric_limits<std::uint32_t>::max())
-    throw EMediumError("Too many files for the archive \"" + path_ + "\"");
+    throw EMediumError(TrFormat(Tr("Слишком много файлов для архива \"%s\""), {errtext::ShownPath(path_)}));
 
   std::string head;
   head += static_cast<char>(name.size());
@@ -160,8 +162,8 @@ void TLzwFileEncoder::AddEntry(int in, std::string_view filePath, bool compress,
   auto append = [&](std::string_view bytes) {
     length += bytes.size();
     if (length > 0xFFFFFFFFull)
-      throw EMediumError("File \"" + std::string(filePath) +
-                         "\" is too large for an archive entry (over 4 GiB)");
+      throw EMediumError(TrFormat(Tr("Файл \"%s\" слишком велик для архива (больше 4 ГиБ)"),
+                                  {errtext::ShownPath(filePath)}));
     out_->Write(bytes);
   };
   constexpr std::size_t kRead = 1 << 16;
@@ -183,7 +185,7 @@ void TLzwFileEncoder::AddEntry(int in, std::string_view filePath, bool compress,
     ssize_t n = ::read(in, buf, kRead);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw EMediumError(medium::ErrnoMessage("Cannot read", filePath));
+      throw EMediumError(medium::ErrnoMessage(errtext::TFileStep::Read, filePath));
     }
     if (n == 0) break;
     add(buf, static_cast<std::size_t>(n));

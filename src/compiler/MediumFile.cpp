@@ -71,8 +71,8 @@ void CommitOrThrow(fsys::TSafeFile& file, bool durable) {
 
 }  // namespace
 
-std::string ErrnoMessage(const std::string& what, std::string_view path) {
-  return fsys::ErrnoMessage(what, path);
+std::string ErrnoMessage(errtext::TFileStep step, std::string_view path) {
+  return fsys::ErrnoMessage(step, path);
 }
 
 TFileStat StatFile(std::string_view path) { return StatNative(fsys::NativePath(path)); }
@@ -183,7 +183,7 @@ std::uint32_t CopyFileWithCrc(std::string_view from, std::string_view to, bool d
 std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path& target,
                               std::string_view to, bool durable, TFileStat* made) {
   int in = ::open(fsys::NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) throw EMediumError(ErrnoMessage("Cannot copy from", from));
+  if (in < 0) throw EMediumError(ErrnoMessage(errtext::TFileStep::Copy, from));
   // A buffer no larger than the file needs (one byte more to see its end).
   std::size_t block = kBlock;
   if (struct stat st {}; ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) &&
@@ -206,7 +206,7 @@ std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path
     ssize_t n = ::read(in, buf.get(), block);
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail(ErrnoMessage("Cannot read", from));
+      fail(ErrnoMessage(errtext::TFileStep::Read, from));
     }
     if (n == 0) break;
     crc = CrcBlock(crc, buf.get(), static_cast<std::size_t>(n));
@@ -274,16 +274,16 @@ TTempFileWriter::TTempFileWriter(const std::filesystem::path& native, std::strin
 
 TTempFileWriter::~TTempFileWriter() = default;
 
-void TTempFileWriter::Fail(const char* what) {
-  std::string msg = ErrnoMessage(what, target_);
+void TTempFileWriter::Fail(errtext::TFileStep step) {
+  std::string msg = ErrnoMessage(step, target_);
   file_.Abort();
   fd_ = -1;
   throw EMediumError(msg);
 }
 
 void TTempFileWriter::FlushBuffer() {
-  if (fd_ < 0) throw EMediumError("Cannot write \"" + target_ + "\": file closed");
-  if (!buffer_.empty() && !WriteAll(fd_, buffer_.data(), buffer_.size())) Fail("Cannot write");
+  if (fd_ < 0) throw EMediumError(errtext::FileError(errtext::TFileStep::Write, target_, EBADF));
+  if (!buffer_.empty() && !WriteAll(fd_, buffer_.data(), buffer_.size())) Fail(errtext::TFileStep::Write);
   buffer_.clear();
 }
 
@@ -293,7 +293,7 @@ void TTempFileWriter::Write(const void* data, std::size_t n) {
   if (buffer_.size() + n > kBlock) {
     FlushBuffer();
     if (n >= kBlock) {
-      if (!WriteAll(fd_, p, n)) Fail("Cannot write");
+      if (!WriteAll(fd_, p, n)) Fail(errtext::TFileStep::Write);
       return;
     }
   }
@@ -301,7 +301,7 @@ void TTempFileWriter::Write(const void* data, std::size_t n) {
 }
 
 void TTempFileWriter::WriteAt(std::uint64_t offset, const void* data, std::size_t n) {
-  if (fd_ < 0) throw EMediumError("Cannot write \"" + target_ + "\": file closed");
+  if (fd_ < 0) throw EMediumError(errtext::FileError(errtext::TFileStep::Write, target_, EBADF));
   const char* p = static_cast<const char*>(data);
   const std::uint64_t buffered = offset_ - buffer_.size();  // offset of the buffer's first byte
   if (offset >= buffered && offset + n <= offset_) {
@@ -313,7 +313,7 @@ void TTempFileWriter::WriteAt(std::uint64_t offset, const void* data, std::size_
     ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
     if (w < 0) {
       if (errno == EINTR) continue;
-      Fail("Cannot write");
+      Fail(errtext::TFileStep::Write);
     }
     p += w;
     n -= static_cast<std::size_t>(w);
@@ -332,7 +332,7 @@ std::uint32_t TTempFileWriter::Crc32() {
     ssize_t n = ::pread(fd_, buf.data(), buf.size(), static_cast<off_t>(pos));
     if (n < 0) {
       if (errno == EINTR) continue;
-      Fail("Cannot read");
+      Fail(errtext::TFileStep::Read);
     }
     if (n == 0) break;
     crc = CrcBlock(crc, buf.data(), static_cast<std::size_t>(n));

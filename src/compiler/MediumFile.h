@@ -100,7 +100,7 @@ bool SyncFileSystemNative(const std::filesystem::path& dir);
 void SyncFolder(std::string_view dir);
 
 // Error text for the last failed system call, naming the file.
-std::string ErrnoMessage(const std::string& what, std::string_view path);
+std::string ErrnoMessage(errtext::TFileStep step, std::string_view path);
 
 // A new file written through a temporary file in the same folder: nothing
 // replaces the target until Commit, and a writer destroyed without Commit
@@ -127,7 +127,7 @@ class TTempFileWriter {
 
  private:
   void FlushBuffer();
-  [[noreturn]] void Fail(const char* what);
+  [[noreturn]] void Fail(errtext::TFileStep step);
 
   std::string target_;
   fsys::TSafeFile file_;

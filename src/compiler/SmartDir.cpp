@@ -9,7 +9,9 @@
 #include "compiler/LZW.h"
 #include "model/Crc.h"
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
+#include "model/Tr.h"
 #include "model/LocaleText.h"
 
 namespace {
@@ -176,10 +178,11 @@ bool TSmartDir::TakeBack(std::string_view dir) {
 
 void TSmartDir::EnterFolderOf(std::string_view path, std::string& name) {
   name = fsys::ExtractFileName(path);
-  if (!PlainName(name)) throw EMediumError("Not a file name: \"" + std::string(path) + "\"");
+  if (!PlainName(name))
+    throw EMediumError(TrFormat(Tr("\"%s\" не является именем файла"), {errtext::ShownPath(path)}));
   if (name.size() > 255)
-    throw EMediumError("File name \"" + name + "\" is longer than 255 bytes; \"" + std::string(path) +
-                       "\" is not written");
+    throw EMediumError(TrFormat(Tr("Имя файла \"%s\" длиннее 255 байт: \"%s\" не записан"),
+                                {name, errtext::ShownPath(path)}));
   SetFolder(fsys::ExtractFileDir(path));
 }
 
@@ -282,7 +285,7 @@ void TSmartDir::BeforeChange(std::string_view name) {
   std::filesystem::path index = NativeOf(kIndexName);
   if (medium::StatNative(index).Exists) {
     if (::unlink(index.c_str()) != 0)
-      throw EMediumError(medium::ErrnoMessage("Cannot delete the outdated index", PathOf(kIndexName)));
+      throw EMediumError(medium::ErrnoMessage(errtext::TFileStep::Delete, PathOf(kIndexName)));
     NoteGone(index);
     medium::SyncFolder(folder_);
   }
@@ -329,7 +332,7 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
     if (medium::StatNative(native).Exists) {
       BeforeChange(name);
       if (::unlink(native.c_str()) != 0) {
-        std::string msg = medium::ErrnoMessage("Cannot delete", path);
+        std::string msg = medium::ErrnoMessage(errtext::TFileStep::Delete, path);
         Remove(name);
         throw EMediumError(msg);
       }
@@ -428,8 +431,8 @@ void TSmartDir::SaveDirInfo() {
   std::string bytes;
   for (const auto& r : records_) {
     if (r.name.size() > 255)
-      throw EMediumError("File name \"" + r.name + "\" is longer than 255 bytes; the index of \"" +
-                         folder_ + "\" is not written");
+      throw EMediumError(TrFormat(Tr("Имя файла \"%s\" длиннее 255 байт: оглавление папки \"%s\" не записано"),
+                                  {r.name, errtext::ShownPath(folder_)}));
     // A file changed by other means since it was recorded is saved as
     // unknown: the next load takes its CRC from the file. One found as
     // recorded by the load's scan and not touched since is not looked at
@@ -584,7 +587,7 @@ void TSmartDir::CommitIndexes() {
       // The index bears the time it was saved at: a file changed after that
       // is newer than the index, as when the index is written at once.
       if (!medium::SetModTimeNative(index, kept.savedNs)) {
-        std::string msg = medium::ErrnoMessage("Cannot set the time of", name);
+        std::string msg = medium::ErrnoMessage(errtext::TFileStep::SetTime, name);
         ::unlink(index.c_str());
         throw EMediumError(msg);
       }

@@ -1,10 +1,13 @@
 // Run-time translation of the interface. The Russian texts in the sources are
 // the message ids; a GNU gettext catalogue per language, found below the
 // program folder's "locale" as <code>/LC_MESSAGES/<domain>.mo, gives their
-// translations. Qt's own texts (the buttons and menus Qt draws itself) have a
-// text domain of their own, as their ids are Qt's English texts.
+// translations. Qt's own texts (the buttons, choosers and menus Qt draws
+// itself) come from Qt's catalogue of the same language, and may be amended
+// by a text domain of their own, as their ids are Qt's English texts. The
+// widgets' locale (month names, number formats) follows the language too.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QTranslator>
 #include <optional>
@@ -39,8 +42,17 @@ void InitTranslation(const std::string& programDir = {});
 
 // Switches the language of the catalogues. An empty code goes back to the
 // built-in Russian texts; a code without a catalogue changes nothing visible.
+// Qt's own texts and the default locale of widgets made afterwards take the
+// language the program's texts are shown in.
 // It changes the process environment: call it before other threads start.
 void UseLanguage(const std::string& code);
+
+// The language the program's texts are shown in: Russian unless a catalogue
+// of the chosen language was found.
+QLocale ShownLanguage();
+
+// Where Qt's own catalogues ("qtbase_ru.qm", ...) are installed.
+QString QtCatalogueFolder();
 
 // The language code of "locale\lang.txt" under the program folder: its first
 // line without surrounding blanks; none when the file cannot be read.

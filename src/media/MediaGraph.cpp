@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/Values.h"
 #include "model/Tr.h"
@@ -166,7 +167,7 @@ bool TFilterGraph::RenderFile(const std::string& fileName) {
   gchar* uri = gst_filename_to_uri(native.c_str(), &err);
   if (!uri) {
     lastError_ = TrFormat(Tr("Неверное имя файла \"%s\": %s"),
-                          {fileName, err ? enc::FromUtf8(err->message) : std::string("?")});
+                          {errtext::ShownPath(fileName), err ? enc::FromUtf8(err->message) : std::string("?")});
     if (err) g_error_free(err);
     return false;
   }
@@ -178,7 +179,7 @@ bool TFilterGraph::RenderFile(const std::string& fileName) {
   auto fail = [&](const std::string& why) {
     int code = 0;
     std::string busText = TakeBusError(&code);
-    lastError_ = TrFormat(Tr("Не удалось воспроизвести \"%s\": %s"), {fileName, busText.empty() ? why : busText});
+    lastError_ = TrFormat(Tr("Не удалось воспроизвести \"%s\": %s"), {errtext::ShownPath(fileName), busText.empty() ? why : busText});
     ClearGraph();
     return false;
   };

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "media/TTS.h"
-#include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/Values.h"
 #include "model/Tr.h"
@@ -53,7 +53,7 @@ bool TSpeechDraft::Save(std::string* error) {
   std::filesystem::path to = fsys::NativePath(target_);
   std::filesystem::rename(fsys::NativePath(draft_), to, ec);
   if (ec) {
-    if (error) *error = enc::FromUtf8(ec.message());
+    if (error) *error = errtext::NativeFileError(errtext::TFileStep::Replace, to, ec.value());
     return false;
   }
   draft_.clear();

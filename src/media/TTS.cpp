@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/Tr.h"
 
@@ -105,7 +106,7 @@ class TSpeechProcess {
     if (rc != 0) {
       pid_ = -1;
       error = TrFormat(Tr("Не удалось запустить программу синтеза речи \"Tts.exe\": %s"),
-                       {enc::FromUtf8(std::strerror(rc))});
+                       {errtext::ErrnoReason(rc)});
       return false;
     }
     return true;
@@ -178,7 +179,7 @@ void TextToSpeech(const std::string& Text, const std::string& OutputFile, std::s
     stdfs::create_directories(output.parent_path(), ec);
     if (!stdfs::is_directory(output.parent_path(), ec)) {
       ErrorText = TrFormat(Tr("Не удалось создать папку \"%s\": %s"),
-                           {fsys::ProgramPath(output.parent_path()), enc::FromUtf8(ec.message())});
+                           {errtext::ShownNativePath(output.parent_path()), errtext::ErrnoReason(ec.value())});
       return;
     }
   }
@@ -188,7 +189,7 @@ void TextToSpeech(const std::string& Text, const std::string& OutputFile, std::s
   for (const std::string& name : {requestName, errorName}) {
     stdfs::path p = fsys::NativePath(name);
     if (stdfs::exists(stdfs::symlink_status(p, ec)) && !stdfs::remove(p, ec)) {
-      ErrorText = TrFormat(Tr("Не удалось удалить \"%s\": %s"), {name, enc::FromUtf8(ec.message())});
+      ErrorText = TrFormat(Tr("Не удалось удалить \"%s\": %s"), {errtext::ShownPath(name), errtext::ErrnoReason(ec.value())});
       return;
     }
   }
@@ -239,7 +240,7 @@ void TextToSpeech(const std::string& Text, const std::string& OutputFile, std::s
     if (ErrorText.empty()) ErrorText = Tr("Программа синтеза речи сообщила об ошибке без текста");
     return;
   }
-  ErrorText = TrFormat(Tr("Программа синтеза речи завершилась, не создав файл \"%s\""), {fsys::ProgramPath(output)});
+  ErrorText = TrFormat(Tr("Программа синтеза речи завершилась, не создав файл \"%s\""), {errtext::ShownNativePath(output)});
 }
 
 std::string StripFileNameChars(const std::string& S) {

@@ -23,6 +23,7 @@
 
 #include "model/Assert.h"
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileRoutines.h"
 #include "model/FileSys.h"
 #include "model/Guid.h"
@@ -56,7 +57,7 @@ bool ParseInPlace(char* data, std::size_t size, pugi::xml_document& doc, std::st
   pugi::xml_parse_result r = doc.load_buffer_inplace_own(data, size, options, pugi::encoding_utf8);
   if (r.status == pugi::status_no_document_element) r.offset = size;
   if (!r) {
-    error = std::string("XML: ") + r.description() + " (offset " + val::IntToStr(r.offset) + ")";
+    error = errtext::XmlParseError(r);
     return false;
   }
   return true;
@@ -1009,7 +1010,7 @@ void TBusStopsDB::Open(const std::string& fileName) {
     loadFailed_ = true;
     ShowDbWarning(TrFormat(Tr("Файл базы данных остановок \"%s\" является ссылкой на файл, которого нет. "
                                "База открыта пустой и не будет записана, пока файл не станет доступен."),
-                            {FileName}));
+                            {errtext::ShownPath(FileName)}));
     return;
   }
   if (fsys::FileExists(FileName))
@@ -1380,7 +1381,7 @@ bool TBusStopsDB::Load() {
   bool depthChecked = false;
   auto failed = [&] {
     loadFailed_ = true;
-    ShowDbWarning(CorruptText() + "\n" + FileName + ": " + error);
+    ShowDbWarning(CorruptText() + "\n" + errtext::ShownPath(FileName) + ": " + error);
     return false;
   };
   auto report = [&](bool broken, int noId) {
@@ -1425,7 +1426,7 @@ bool TBusStopsDB::Load() {
   if (!root) {
     if (tooDeep()) return failed();
     loadFailed_ = true;
-    ShowDbWarning(CorruptText() + "\n" + FileName);
+    ShowDbWarning(CorruptText() + "\n" + errtext::ShownPath(FileName));
     return false;
   }
   // Whatever lies beside the root is checked here, the root's own entries as
@@ -1484,7 +1485,7 @@ bool TBusStopsDB::Save() {
     ShowError(TrFormat(Tr("Файл базы данных остановок \"%s\" не удалось прочитать, поэтому он не "
                           "перезаписан, чтобы не потерять остановки. Восстановите файл или выберите "
                           "другую рабочую папку."),
-                       {FileName}));
+                       {errtext::ShownPath(FileName)}));
     return false;
   }
   std::string error;

@@ -2,6 +2,7 @@
 
 #include "model/Assert.h"
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileRoutines.h"
 #include "model/FileSys.h"
 #include "model/LangStrings.h"
@@ -19,8 +20,7 @@ bool InRange(int month, int day) {
 // A required number attribute; EConvertError when absent or not a number.
 int RequiredInt(const pugi::xml_node& node, const char* name) {
   auto v = xml::Attr(node, name);
-  if (!v) throw EConvertError(std::string("Could not convert variant of type (Null) into type (Integer): ") +
-                              node.name() + "." + name);
+  if (!v) throw EConvertError(errtext::MissingAttributeText(node.name(), name));
   return static_cast<int>(VarTextToInt(*v));
 }
 
@@ -98,7 +98,7 @@ bool TCalendar::LoadFromFile(const std::string& fileName, const std::string& wor
   pugi::xml_node root;
   if (xml::LoadFile(fileName, doc, &err)) {
     root = doc.child("Calendar");
-    if (!root) err = "No element \"Calendar\"";
+    if (!root) err = errtext::NoElementText("Calendar");
   }
   bool complete = static_cast<bool>(root);
   try {
@@ -116,7 +116,7 @@ bool TCalendar::LoadFromFile(const std::string& fileName, const std::string& wor
           for (pugi::xml_node file : day.children()) {
             if (file.type() != pugi::node_element) continue;
             auto path = xml::Attr(file, "path");
-            if (!path) throw EConvertError("Could not convert variant of type (Null) into type (String): File.path");
+            if (!path) throw EConvertError(errtext::MissingAttributeText(file.name(), "path"));
             list->AddFile(ResolveRelativePath(*path, workDir));
           }
         }
@@ -128,7 +128,7 @@ bool TCalendar::LoadFromFile(const std::string& fileName, const std::string& wor
   }
   if (complete) return true;
   partialFile_ = fileName;
-  if (error) *error = TrFormat(Tr("Файл расписания прочитан не полностью: %s: %s"), {fileName, err});
+  if (error) *error = TrFormat(Tr("Файл расписания прочитан не полностью: %s: %s"), {errtext::ShownPath(fileName), err});
   return false;
 }
 

@@ -51,8 +51,9 @@ std::vector<std::string> FindNoCase(const stdfs::path& dir, const std::string& n
   return found;
 }
 
-std::string ErrnoText(const std::string& what, const stdfs::path& p) {
-  return ErrnoMessage(what, enc::FromUtf8(p.string()));
+std::string ErrnoText(errtext::TFileStep step, const stdfs::path& p) {
+  const int e = errno;
+  return errtext::NativeFileError(step, p, e);
 }
 
 }  // namespace
@@ -165,7 +166,8 @@ bool ReadablePath(std::string_view path, stdfs::path& p, std::string* error) {
   p = NativePath(path, &ambiguity);
   if (ambiguity.empty()) return true;
   if (error)
-    *error = TrFormat(Tr("Имени \"%s\" соответствует несколько файлов: %s"), {std::string(path), ambiguity});
+    *error = TrFormat(Tr("Имени \"%s\" соответствует несколько файлов: %s"),
+                      {errtext::ShownNativePath(ToNativeText(path)), ambiguity});
   return false;
 }
 
@@ -176,14 +178,14 @@ bool ReadFile(std::string_view path, std::string& out, std::string* error) {
   if (!ReadablePath(path, p, error)) return false;
   std::ifstream in(p, std::ios::binary);
   if (!in) {
-    if (error) *error = ErrnoText("Cannot open", p);
+    if (error) *error = ErrnoText(errtext::TFileStep::Open, p);
     return false;
   }
   std::ostringstream buffer;
   if (in.peek() != std::ifstream::traits_type::eof()) buffer << in.rdbuf();
   std::string data = std::move(buffer).str();
   if (in.bad()) {
-    if (error) *error = ErrnoText("Cannot read", p);
+    if (error) *error = ErrnoText(errtext::TFileStep::Read, p);
     return false;
   }
   out = std::move(data);
@@ -199,7 +201,7 @@ bool ReadFileBuffer(std::string_view path, void* (*allocate)(std::size_t),
   if (!ReadablePath(path, p, error)) return false;
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (error) *error = ErrnoText("Cannot open", p);
+    if (error) *error = ErrnoText(errtext::TFileStep::Open, p);
     return false;
   }
   struct stat st {};
@@ -236,7 +238,7 @@ bool ReadFileBuffer(std::string_view path, void* (*allocate)(std::size_t),
   if (text.empty()) return true;
   data = static_cast<char*>(allocate(text.size()));
   if (!data) {
-    if (error) *error = "Cannot read \"" + std::string(path) + "\": out of memory";
+    if (error) *error = errtext::FileError(errtext::TFileStep::Read, path, ENOMEM);
     return false;
   }
   std::memcpy(data, text.data(), text.size());

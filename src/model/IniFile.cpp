@@ -1,5 +1,6 @@
 #include "model/IniFile.h"
 
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/Values.h"
 
@@ -79,7 +80,7 @@ bool TIniFile::UpdateFile(std::string* error) {
   std::string saved;
   ini_.SetSpaces(false);
   if (ini_.Save(saved) < 0) {
-    if (error) *error = "Cannot format " + path_;
+    if (error) *error = errtext::FileError(errtext::TFileStep::Write, path_, ENOMEM);
     return false;
   }
   // The form the program's INI files have always had: "Key=Value" lines

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/Assert.h"
+#include "model/ErrorText.h"
 #include "model/Xml.h"
 #include "model/Values.h"
 
@@ -64,20 +65,17 @@ std::int64_t VarTextToInt(const std::string& text) {
   if (auto i = val::ParseInt(text)) return *i;
   if (auto f = val::ParseFloat(text); f && std::isfinite(*f) && std::fabs(*f) < 9.2e18)
     return val::RoundHalfEven(*f);
-  throw EConvertError("Could not convert variant of type (String) into type (Integer): '" +
-                      text + "'");
+  throw EConvertError(errtext::NotAValueText(text, errtext::TValueType::Integer));
 }
 
 double VarTextToFloat(const std::string& text) {
   if (auto f = val::ParseFloat(text)) return *f;
-  throw EConvertError("Could not convert variant of type (String) into type (Double): '" +
-                      text + "'");
+  throw EConvertError(errtext::NotAValueText(text, errtext::TValueType::Number));
 }
 
 bool VarTextToBool(const std::string& text) {
   if (auto b = val::ParseBool(text)) return *b;
-  throw EConvertError("Could not convert variant of type (String) into type (Boolean): '" +
-                      text + "'");
+  throw EConvertError(errtext::NotAValueText(text, errtext::TValueType::Boolean));
 }
 
 std::string VarToStrDef(const TVar& v, const std::string& def) { return v ? *v : def; }

@@ -4,6 +4,7 @@
 
 #include "model/Assert.h"
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/LocaleText.h"
 #include "model/MessageSink.h"
@@ -151,7 +152,7 @@ bool TMessageDB::SaveToFile(const std::string& fileName) {
   if (!s.failedFile.empty() && AnsiSameText(s.failedFile, fileName)) {
     ShowError(TrFormat(Tr("Файл сообщений \"%s\" не удалось прочитать, поэтому он не перезаписан, чтобы не "
                            "потерять сообщения. Восстановите файл или выберите другую рабочую папку."),
-                        {fileName}));
+                        {errtext::ShownPath(fileName)}));
     return false;
   }
   if (!s.partialFile.empty() && AnsiSameText(s.partialFile, fileName) &&

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/SafeFile.h"
 #include "model/Tr.h"
 
@@ -49,6 +50,6 @@ bool KeepBackupAndTell(const std::string& fileName, const std::string& done, con
     ShowError(TrFormat(failed, {error}));
     return false;
   }
-  ShowWarning(TrFormat(done, {backup}));
+  ShowWarning(TrFormat(done, {errtext::ShownPath(backup)}));
   return true;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileRoutines.h"
 #include "model/FileSys.h"
 #include "model/MessageSink.h"
@@ -39,14 +40,14 @@ class TPlsExpander {
     if (std::find(open_.begin(), open_.end(), id) != open_.end()) {
       if (!cycleReported_)
         ShowWarning(TrFormat(Tr("Список воспроизведения \"%s\" включает сам себя; повторное включение пропущено."),
-                             {path}));
+                             {errtext::ShownPath(path)}));
       cycleReported_ = true;
       ok_ = false;
       return;
     }
     std::string text, error;
     if (!fsys::ReadFile(path, text, &error)) {
-      ShowError(TrFormat(Tr("Не удалось прочитать список воспроизведения \"%s\": %s"), {path, error}));
+      ShowError(TrFormat(Tr("Не удалось прочитать список воспроизведения \"%s\": %s"), {errtext::ShownPath(path), error}));
       ok_ = false;
       return;
     }

@@ -1,6 +1,7 @@
 #include "model/ProjectOperations.h"
 
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/MessageSink.h"
 #include "model/Tr.h"
@@ -22,7 +23,7 @@ bool TProjectSession::Open(const std::string& fileName, const std::string& baseD
   std::string error;
   std::unique_ptr<TProject> read = TProject::CreateFromFile(fileName, baseDir, &error);
   if (!read) {
-    ShowError(error.empty() ? fileName : error);
+    ShowError(error.empty() ? errtext::ShownPath(fileName) : error);
     return false;
   }
   project_ = std::move(read);
@@ -102,5 +103,5 @@ TFolderContents CountFolderContents(const std::string& folder) {
 std::string CompileFolderQuestion(const std::string& folder, const TFolderContents& contents) {
   if (contents.Folders + contents.Files == 0) return "";
   return TrFormat(Tr("Папка %s содержит папки: %s; файлы: %s. Вы уверены, что хотите использовать данную папку?"),
-                  {folder, std::to_string(contents.Folders), std::to_string(contents.Files)});
+                  {errtext::ShownPath(folder), std::to_string(contents.Folders), std::to_string(contents.Files)});
 }

@@ -4,6 +4,7 @@
 
 #include "model/Assert.h"
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/MessageSink.h"
 #include "model/SafeFile.h"
@@ -28,8 +29,7 @@ void ShowFileMessage(const std::string& caption, const std::string& text) {
 std::string RequiredValue(const pugi::xml_node& n) {
   auto v = xml::Attr(n, "Value");
   if (!v)
-    throw EConvertError("Could not convert variant of type (Null) into type (String): element \"" +
-                        enc::FromUtf8(n.name()) + "\" has no \"Value\"");
+    throw EConvertError(errtext::MissingAttributeText(n.name(), "Value"));
   return *v;
 }
 
@@ -72,7 +72,7 @@ bool TRoute::LoadFromFile(const std::string& fileName, TBusStopsDB* db) {
   pugi::xml_document& doc = parsed->doc;
   std::string error;
   if (!xml::LoadFile(fileName, doc, &error, &parsed->text)) {
-    ShowError(TrFormat(Tr("Не удалось прочитать файл маршрута \"%s\": %s"), {fileName, error}));
+    ShowError(TrFormat(Tr("Не удалось прочитать файл маршрута \"%s\": %s"), {errtext::ShownPath(fileName), error}));
     return false;
   }
   pugi::xml_node root = doc.child("Route");
@@ -97,13 +97,13 @@ bool TRoute::LoadFromFile(const std::string& fileName, TBusStopsDB* db) {
     else
       loaded.ReadV12(root, version, db, &notes, parsed);
   } catch (const std::exception& e) {
-    ShowError(TrFormat(Tr("Файл маршрута \"%s\" повреждён и не прочитан: %s"), {fileName, e.what()}));
+    ShowError(TrFormat(Tr("Файл маршрута \"%s\" повреждён и не прочитан: %s"), {errtext::ShownPath(fileName), e.what()}));
     return false;
   }
   TakeContentFrom(loaded);
   Modified = false;
   if (!notes.empty()) {
-    std::string text = TrFormat(Tr("Файл маршрута \"%s\":"), {fileName});
+    std::string text = TrFormat(Tr("Файл маршрута \"%s\":"), {errtext::ShownPath(fileName)});
     for (std::size_t i = 0; i < notes.size() && i < kNotesShown; ++i) text += "\n" + notes[i];
     if (notes.size() > kNotesShown)
       text += TrFormat(Tr("\n... (ещё %s)"), {val::IntToStr(static_cast<long long>(notes.size() - kNotesShown))});

@@ -12,13 +12,14 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "model/Encoding.h"
 #include "model/FileSys.h"
+#include "model/Tr.h"
 
 namespace fsys {
 
@@ -119,9 +120,9 @@ void ReleaseAside(int fd) {
 
 }  // namespace
 
-std::string ErrnoMessage(std::string_view what, std::string_view name) {
-  int e = errno;
-  return std::string(what) + " \"" + std::string(name) + "\": " + enc::FromUtf8(std::strerror(e));
+std::string ErrnoMessage(errtext::TFileStep step, std::string_view name) {
+  const int e = errno;
+  return errtext::FileError(step, name, e);
 }
 
 void SetSafeFileHook(TSafeFileHook hook) { g_hook.store(hook); }
@@ -143,8 +144,8 @@ void TSafeFile::Abort() {
   fd_ = -1;
 }
 
-bool TSafeFile::Fail(const char* what, std::string* error) {
-  if (error) *error = ErrnoMessage(what, name_);
+bool TSafeFile::Fail(errtext::TFileStep step, std::string* error) {
+  if (error) *error = ErrnoMessage(step, name_);
   Abort();
   return false;
 }
@@ -160,7 +161,7 @@ bool TSafeFile::Open(const stdfs::path& target, std::string_view name, const TSa
   if (options.FollowLinks) {
     if (!FollowLinks(target_)) {
       errno = ELOOP;
-      if (error) *error = ErrnoMessage("Cannot write", name_);
+      if (error) *error = ErrnoMessage(errtext::TFileStep::Write, name_);
       return false;
     }
     std::error_code ec;
@@ -168,8 +169,9 @@ bool TSafeFile::Open(const stdfs::path& target, std::string_view name, const TSa
       // Writing would make a file the link's owner may not expect where it
       // points, or replace the link; neither is what the user asked for.
       if (error)
-        *error = "Cannot write \"" + name_ + "\": it is a symbolic link to \"" +
-                 enc::FromUtf8(target_.string()) + "\", which does not exist";
+        *error = TrFormat(Tr("Не удалось записать файл \"%s\": это символическая ссылка на \"%s\", "
+                             "которого нет"),
+                          {errtext::ShownPath(name_), errtext::ShownNativePath(target_)});
       return false;
     }
   }
@@ -180,7 +182,7 @@ bool TSafeFile::Open(const stdfs::path& target, std::string_view name, const TSa
       Step(TSafeFileStep::Created);
       return true;
     }
-    if (errno != EEXIST) return Fail("Cannot create", error);
+    if (errno != EEXIST) return Fail(errtext::TFileStep::Create, error);
   }
   // The kernel gives a new file the mode the user's umask allows; a file
   // that replaces another one takes over that file's mode.
@@ -193,7 +195,7 @@ bool TSafeFile::Open(const stdfs::path& target, std::string_view name, const TSa
     if (fd_ < 0 && errno != EEXIST) break;
   }
   if (fd_ < 0) {
-    if (error) *error = ErrnoMessage("Cannot create", name_);
+    if (error) *error = ErrnoMessage(errtext::TFileStep::Create, name_);
     return false;
   }
   if (replacing) ::fchmod(fd_, old.st_mode & 07777);
@@ -209,7 +211,7 @@ bool TSafeFile::Write(std::string_view data, std::string* error) {
     ssize_t n = ::write(fd_, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Fail("Cannot write", error);
+      return Fail(errtext::TFileStep::Write, error);
     }
     p += n;
     left -= static_cast<std::size_t>(n);
@@ -236,11 +238,11 @@ bool TSafeFile::WriteAhead(std::string_view data, std::string* error) {
 
 bool TSafeFile::Commit(bool durable, std::string* error) {
   if (fd_ < 0) {
-    if (error) *error = "Cannot write \"" + name_ + "\": file closed";
+    if (error) *error = errtext::FileError(errtext::TFileStep::Write, name_, EBADF);
     return false;
   }
   Step(TSafeFileStep::Written);
-  if (durable && ::fsync(fd_) != 0) return Fail("Cannot write", error);
+  if (durable && ::fsync(fd_) != 0) return Fail(errtext::TFileStep::Write, error);
   Step(TSafeFileStep::Flushed);
   int fd = fd_;
   fd_ = -1;
@@ -250,23 +252,23 @@ bool TSafeFile::Commit(bool durable, std::string* error) {
   int replaced = -1;
   if (replacedSize_ >= kReleaseAside && temp_ != target_.string())
     replaced = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  const char* what = nullptr;
+  std::optional<errtext::TFileStep> failed;
   if (::close(fd) != 0)
-    what = "Cannot write";
+    failed = errtext::TFileStep::Write;
   else if (temp_ != target_.string() && ::rename(temp_.c_str(), target_.c_str()) != 0)
-    what = "Cannot replace";
-  if (what) {
+    failed = errtext::TFileStep::Replace;
+  if (failed) {
     const int e = errno;
     if (replaced >= 0) ::close(replaced);
     errno = e;
-    if (error) *error = ErrnoMessage(what, name_);
+    if (error) *error = ErrnoMessage(*failed, name_);
     ::unlink(temp_.c_str());
     return false;
   }
   if (replaced >= 0) ReleaseAside(replaced);
   Step(TSafeFileStep::Renamed);
   if (durable && !SyncFolder(FolderOf(target_))) {
-    if (error) *error = ErrnoMessage("Cannot write", name_);
+    if (error) *error = ErrnoMessage(errtext::TFileStep::Write, name_);
     return false;
   }
   Step(TSafeFileStep::FolderFlushed);
@@ -405,7 +407,9 @@ bool KeepBackup(std::string_view path, std::string* backupName, std::string* err
     if (backupName) *backupName = name;
     return true;
   }
-  if (error) *error = "Cannot keep a copy of \"" + base + "\": every backup name is taken";
+  if (error)
+    *error = TrFormat(Tr("Не удалось сохранить копию файла \"%s\": все имена резервных копий заняты"),
+                      {errtext::ShownPath(base)});
   return false;
 }
 

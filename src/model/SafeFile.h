@@ -11,11 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "model/ErrorText.h"
+
 namespace fsys {
 
-// "<what> "<name>": <reason of the last failed system call>". The name is
-// in program form (code page 1251).
-std::string ErrnoMessage(std::string_view what, std::string_view name);
+// The message of a failed step on the file name (program form, code page
+// 1251) with the reason of the last failed system call.
+std::string ErrnoMessage(errtext::TFileStep step, std::string_view name);
 
 struct TSafeFileOptions {
   // A target that does not exist yet is written in place, without a
@@ -58,7 +60,7 @@ class TSafeFile {
   void Abort();
 
  private:
-  bool Fail(const char* what, std::string* error);
+  bool Fail(errtext::TFileStep step, std::string* error);
 
   std::string name_;
   std::filesystem::path target_;  // the file to replace (a link's target when followed)

@@ -8,10 +8,12 @@
 #include <sstream>
 
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/LocaleText.h"
 #include "model/Values.h"
 #include "model/XmlCanonical.h"
+#include "model/Tr.h"
 
 namespace xml {
 
@@ -63,8 +65,8 @@ bool WithinDepth(const pugi::xml_node& root, std::string* error, int rootDepth) 
   walked.traverse(walker);
   if (!walker.tooDeep) return true;
   if (error)
-    *error = "XML: elements nested deeper than " + val::IntToStr(kMaxDepth) +
-             " levels; the file is not one of the program's files";
+    *error = TrFormat(Tr("ошибка XML: элементы вложены глубже %s уровней; это не файл программы"),
+                      {val::IntToStr(kMaxDepth)});
   return false;
 }
 
@@ -83,8 +85,7 @@ bool Parse(pugi::xml_document& doc, std::string_view utf8, std::string* error,
   if (owned && r.status == pugi::status_no_document_element) r.offset = utf8.size();
   if (!r) {
     if (error)
-      *error = std::string("XML: ") + r.description() + " (offset " +
-               val::IntToStr(r.offset) + ")";
+      *error = errtext::XmlParseError(r);
     return false;
   }
   if (!WithinDepth(doc, error)) {
@@ -154,7 +155,7 @@ bool LoadBytes(std::string_view bytes, pugi::xml_document& doc, std::string* err
                             (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
     pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(),
                                                pugi::parse_default | pugi::parse_declaration);
-    if (!r && error) *error = std::string("XML: ") + r.description();
+    if (!r && error) *error = errtext::XmlParseError(r);
     if (r && !WithinDepth(doc, error)) {
       doc.reset();
       return false;

@@ -7,6 +7,7 @@
 
 #include "model/Assert.h"
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileRoutines.h"
 #include "model/FileSys.h"
 #include "model/IniFile.h"
@@ -32,8 +33,7 @@ std::uint8_t LowByte(long long v) { return static_cast<std::uint8_t>(v & 0xFF); 
 int RequiredInt(const pugi::xml_node& node, const char* name) {
   auto v = xml::Attr(node, name);
   if (!v)
-    throw EConvertError(std::string("Could not convert variant of type (Null) into type (Integer): ") +
-                        node.name() + "." + name);
+    throw EConvertError(errtext::MissingAttributeText(node.name(), name));
   return static_cast<int>(VarTextToInt(*v));
 }
 
@@ -67,7 +67,7 @@ void ReadPart(std::string& problems, const std::function<void()>& part) {
 class EBadIndex : public std::runtime_error {
  public:
   EBadIndex(const pugi::xml_node& node, int index)
-      : std::runtime_error(std::string("Index out of range: ") + node.name() + " Index=" + std::to_string(index)) {}
+      : std::runtime_error(errtext::IndexOutOfRangeText(node.name(), index)) {}
 };
 
 }  // namespace
@@ -126,10 +126,10 @@ void TSetup::SetWorkDir(const std::string& folder) {
   if (db.LoadFromFile(messages)) return;
   if (db.LoadFailed())
     ShowError(TrFormat(Tr("Файл сообщений %s не удалось прочитать. Он не будет перезаписан, пока его не восстановят."),
-                       {messages}));
+                       {errtext::ShownPath(messages)}));
   else
     ShowError(TrFormat(Tr("Файл сообщений %s прочитан не полностью: пропущено записей: %s. Перед сохранением его копия будет сохранена."),
-                       {messages, std::to_string(db.SkippedEntries())}));
+                       {errtext::ShownPath(messages), std::to_string(db.SkippedEntries())}));
 }
 
 bool TSetup::SetOutDir(const std::string& folder) {
@@ -150,7 +150,7 @@ void TSetup::Load() {
     std::string problems;
     bool read = LoadCfg(&problems);
     if (!problems.empty())
-      ShowError(TrFormat(Tr("Файл настроек %s прочитан не полностью:\n%s"), {WorkDir + "\\Setup.cfg", problems}));
+      ShowError(TrFormat(Tr("Файл настроек %s прочитан не полностью:\n%s"), {errtext::ShownPath(WorkDir + "\\Setup.cfg"), problems}));
     if (read) return;
   }
   LoadOlderForm(ini);
@@ -197,7 +197,7 @@ bool TSetup::LoadCfg(std::string* problemsOut) {
   if (fsys::IsDanglingLink(fsys::NativePath(fileName))) {
     // Told about; the save then finds no file to keep a copy of and writes nothing.
     cfgNotFullyRead_ = fileName;
-    if (problemsOut) *problemsOut = "Symbolic link to a missing file";
+    if (problemsOut) *problemsOut = Tr("это символическая ссылка на файл, которого нет");
     return false;
   }
   if (!fsys::FileExists(fileName)) return false;
@@ -212,7 +212,7 @@ bool TSetup::LoadCfg(std::string* problemsOut) {
   if (!root) {
     // Another kind of file: told about, and kept before it is replaced.
     cfgNotFullyRead_ = fileName;
-    if (problemsOut) *problemsOut = "No element \"Setup\"";
+    if (problemsOut) *problemsOut = errtext::NoElementText("Setup");
     return false;
   }
 
@@ -334,8 +334,7 @@ bool TSetup::LoadCfg(std::string* problemsOut) {
         ReadPart(problems, [&] {
           auto path = xml::Attr(n, "Path");
           if (!path)
-            throw EConvertError(std::string("Could not convert variant of type (Null) into type (String): ") +
-                                name + ".Path");
+            throw EConvertError(errtext::MissingAttributeText(name, "Path"));
           dir = FolderFromSettings(*path);
         });
       }

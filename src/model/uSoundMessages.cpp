@@ -4,6 +4,7 @@
 
 #include "model/Assert.h"
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/LangStrings.h"
 #include "model/LocaleText.h"
@@ -71,7 +72,7 @@ bool TSoundMessages::LoadFromFile(std::string* error) {
   pugi::xml_node root;
   if (xml::LoadFile(FileName, doc, &err)) {
     root = doc.child("SoundMessages");
-    if (!root) err = "No element \"SoundMessages\"";
+    if (!root) err = errtext::NoElementText("SoundMessages");
   }
   fullyRead_ = static_cast<bool>(root);
   try {
@@ -89,7 +90,7 @@ bool TSoundMessages::LoadFromFile(std::string* error) {
     fullyRead_ = false;
     err = e.what();
   }
-  if (!fullyRead_) loadError_ = TrFormat(Tr("Файл звуковых сообщений прочитан не полностью: %s: %s"), {FileName, err});
+  if (!fullyRead_) loadError_ = TrFormat(Tr("Файл звуковых сообщений прочитан не полностью: %s: %s"), {errtext::ShownPath(FileName), err});
   if (error) *error = loadError_;
   return fullyRead_;
 }

@@ -35,10 +35,8 @@ bool ExportKml(QWidget* parent, const TRoute* route) {
   const std::string file = fsys::Join(WorkFolder(), "tmp.kml");
   std::string error;
   if (!fsys::WriteFileAtomic(file, kml, &error)) {
-    Dialogs().Message(parent, TMsgKind::Error, QTr("Ошибка"),
-                      QTr("Не удалось записать файл \"%1\": %2")
-                          .arg(ToQString(file), ToQString(error)),
-                      TMsgButtons::Ok);
+    // The writer's text names the file and the step that failed.
+    Dialogs().Message(parent, TMsgKind::Error, QTr("Ошибка"), ToQString(error), TMsgButtons::Ok);
     return false;
   }
   // The map application opens it on its own; nobody waits for it.

@@ -226,9 +226,9 @@ TEST(MyFont, CompareGlyphCodesAndCaptions) {
   };
   const std::vector<Case> cases = {
       {{'A', 0, 0, {}}, "A", "A"},
-      {{'A', 1, 0, {}}, "A+A", "Control+A"},
+      {{'A', 1, 0, {}}, "A+A", "Ctrl+A"},
       {{' ', 0, 0, {}}, " ", "Пробел"_cp},
-      {{' ', 1, 0, {}}, "A+ ", "Control+"_cp + "Пробел"_cp},
+      {{' ', 1, 0, {}}, "A+ ", "Ctrl+"_cp + "Пробел"_cp},
       {{0, 0, 0xD3, {}}, "D3", "D3"},
       {{0, 0, 0x0A, {}}, std::string(1, '\0'), "0A"},
   };

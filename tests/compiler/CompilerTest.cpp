@@ -18,6 +18,7 @@
 #include "model/Calendar.h"
 #include "model/Crc.h"
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/TabloOptions.h"
 #include "model/uSetup.h"
@@ -360,7 +361,8 @@ TEST_F(ColourTest, MissingFilesListAndMessage) {
     ASSERT_EQ(sink.Messages.size(), 1u);
     EXPECT_EQ(sink.Messages[0].Caption, "Ошибка"_cp);
     std::string expected = "Не найдены файлы:\r\n"_cp;
-    for (int i = 0; i < 15; ++i) expected += missing[i] + "\r\n";
+    // The list keeps the program's paths; the message shows the system's.
+    for (int i = 0; i < 15; ++i) expected += errtext::ShownPath(missing[i]) + "\r\n";
     if (n == 16) expected += "...";
     EXPECT_EQ(sink.Messages[0].Text, expected);
   }

@@ -19,6 +19,7 @@
 #include "compiler/CompilerSoundList.h"
 #include "model/Crc.h"
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/TabloOptions.h"
 #include "model/uSetup.h"
@@ -140,7 +141,7 @@ TEST_F(MediumTest, OutputTreeHazardsChangeNothingOutside) {
     std::string message = Refusal(*NewCompiler(output));
     EXPECT_EQ(Snapshot(Native(work)), workBefore);
     if (c.refused) {
-      EXPECT_NE(message.find(named), std::string::npos) << Utf8(message);
+      EXPECT_NE(message.find(errtext::ShownPath(named)), std::string::npos) << Utf8(message);
       EXPECT_EQ(Snapshot(Native(dir)), dirBefore) << "written before the refusal";
     } else {
       EXPECT_EQ(message, "");
@@ -167,7 +168,7 @@ TEST_F(MediumTest, PassagesOverTheDeviceLimitAreRefusedNamingTheRoute) {
       EXPECT_EQ(ReadOut("001\\000\\Dir.inf").substr(25, 3), std::to_string(stops - 1));
       continue;
     }
-    EXPECT_NE(message.find(file), std::string::npos) << Utf8(message);
+    EXPECT_NE(message.find(errtext::ShownPath(file)), std::string::npos) << Utf8(message);
     EXPECT_NE(message.find("проход 0"_cp), std::string::npos) << Utf8(message);
     EXPECT_FALSE(fsys::PathExists(Out("001\\000")));
   }
@@ -273,7 +274,7 @@ TEST_F(MediumTest, StopScriptIsReadInTheEncodingsScriptFilesHave) {
   // board programs on the medium stay.
   tmp.Write("work/stop.prg", "not a script <");
   std::string message = Refusal(*NewCompiler());
-  EXPECT_NE(message.find(::Setup->StopScriptFile), std::string::npos) << Utf8(message);
+  EXPECT_NE(message.find(errtext::ShownPath(::Setup->StopScriptFile)), std::string::npos) << Utf8(message);
   EXPECT_EQ(ReadOut("KAVROSYS\\1.dat"), FrameWithCrc16("Стоп по требованию"_cp, 2));
 }
 
@@ -309,8 +310,8 @@ TEST_F(MediumTest, AbsentVideoAndImagesFoldersAreEmptyOnes) {
   EXPECT_TRUE(OutExists("001\\000.lzw"));
   EXPECT_FALSE(fsys::PathExists(::Setup->VideoDir));  // nothing is made in its place
   ASSERT_EQ(sink.Messages.size(), 1u);
-  EXPECT_NE(sink.Messages[0].Text.find(::Setup->VideoDir), std::string::npos);
-  EXPECT_NE(sink.Messages[0].Text.find(::Setup->ImagesDir), std::string::npos);
+  EXPECT_NE(sink.Messages[0].Text.find(errtext::ShownPath(::Setup->VideoDir)), std::string::npos);
+  EXPECT_NE(sink.Messages[0].Text.find(errtext::ShownPath(::Setup->ImagesDir)), std::string::npos);
 }
 
 TEST_F(MediumTest, RouteFileNamesDifferingOnlyInCase) {

@@ -42,8 +42,8 @@ TEST(DialogService, QtBoxHasTheCallersCaptionAndRussianButtons) {
   } cases[] = {
       {TMsgButtons::YesNoCancel, {"Да", "Нет", "Отмена"}, "Нет", TMsgResult::No},
       {TMsgButtons::YesNo, {"Да", "Нет"}, "Да", TMsgResult::Yes},
-      {TMsgButtons::OkCancel, {"OK", "Отмена"}, "Отмена", TMsgResult::Cancel},
-      {TMsgButtons::Ok, {"OK"}, "OK", TMsgResult::Ok},
+      {TMsgButtons::OkCancel, {"Ок", "Отмена"}, "Отмена", TMsgResult::Cancel},
+      {TMsgButtons::Ok, {"Ок"}, "Ок", TMsgResult::Ok},
   };
   TQtDialogService service;
   for (const auto& c : cases) {

@@ -117,7 +117,7 @@ TEST(BusStopsDBFile, NestingDeeperThanDocumentsMayIsRefusedWhereverItLies) {
       EXPECT_EQ(db.Count(), 2) << c.where;
       continue;
     }
-    EXPECT_NE(sink.Messages[0].Text.find("nested deeper"), std::string::npos) << c.where;
+    EXPECT_NE(sink.Messages[0].Text.find("вложены глубже"_cp), std::string::npos) << c.where;
     EXPECT_EQ(db.Count(), 0) << c.where;
     EXPECT_EQ(db.LastID, -1) << c.where;
     EXPECT_FALSE(db.Save()) << c.where;

@@ -121,7 +121,8 @@ TEST(CompileFolder, CountsWhatTheFolderHoldsDirectly) {
   EXPECT_EQ(c.Folders, 1);
   EXPECT_EQ(c.Files, 2);
   EXPECT_EQ(c.Bytes, 3u);
+  // The folder as the system writes it.
   EXPECT_EQ(enc::ToUtf8(CompileFolderQuestion("D:\\out", c)),
-            "Папка D:\\out содержит папки: 1; файлы: 2. Вы уверены, что хотите использовать данную папку?");
+            "Папка D:/out содержит папки: 1; файлы: 2. Вы уверены, что хотите использовать данную папку?");
   EXPECT_EQ(CountFolderContents(dir.File("missing")).Files, 0);
 }

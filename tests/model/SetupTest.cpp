@@ -253,18 +253,18 @@ TEST_F(TSetupFixture, BadEntriesAreSkippedAndTheFileKept) {
   } cases[] = {
       {"<Setup><TabloTemplates><Tablo Index=\"x\" Type=\"5\"/></TabloTemplates><Calendar Skip=\"2\"/></Setup>", "x"},
       {"<Setup><TabloTemplates><Tablo Index=\"8\" Type=\"5\"/></TabloTemplates><Calendar Skip=\"2\"/></Setup>",
-       "Index=8"},
+       "Index=\"8\""},
       {"<Setup><TabloTemplates><Tablo Type=\"5\"/></TabloTemplates><Calendar Skip=\"2\"/></Setup>", "Index"},
       {"<Setup><TabloTemplates><Tablo Index=\"3\" Type=\"5\"><StrTemplates><Event Index=\"4\"/></StrTemplates>"
        "</Tablo></TabloTemplates><Calendar Skip=\"2\"/></Setup>",
-       "Index=4", 5},
+       "Index=\"4\"", 5},
       {"<Setup><TabloTemplates><Tablo Index=\"3\" Type=\"5\"><StrTemplates><Event Index=\"0\">"
        "<Language Index=\"3\"/></Event></StrTemplates></Tablo></TabloTemplates><Calendar Skip=\"2\"/></Setup>",
-       "Index=3", 5},
+       "Index=\"3\"", 5},
       {"<Setup><SoundTemplates><Playlist Index=\"4\"><Element Value=\"a.mp3\"/></Playlist></SoundTemplates>"
        "<Calendar Skip=\"2\"/></Setup>",
        "Incorect Index"},
-      {"<Setup><SoundCond><SoundFile Index=\"0\" Path=\"a\"/></SoundCond><Calendar Skip=\"2\"/></Setup>", "Index=0"},
+      {"<Setup><SoundCond><SoundFile Index=\"0\" Path=\"a\"/></SoundCond><Calendar Skip=\"2\"/></Setup>", "Index=\"0\""},
       {"<Setup><VideoDir/><Calendar Skip=\"2\"/></Setup>", "VideoDir"},
       {"<Setup><BrightnessTab Speed=\"fast\"/><Calendar Skip=\"2\"/></Setup>", "fast"},
   };
@@ -412,16 +412,16 @@ TEST_F(TSetupFixture, BadTemplateElementKeepsEveryOtherLineOfTheBoard) {
     const char* bad;
     const char* problem;
   } cases[] = {
-      {"<Event Index=\"7\"><Language Index=\"0\"><L string=\"lost\" time=\"1\"/></Language></Event>", "Index=7"},
-      {"<Event Index=\"4\"/>", "Index=4"},
-      {"<Event Index=\"-1\"/>", "Index=-1"},
+      {"<Event Index=\"7\"><Language Index=\"0\"><L string=\"lost\" time=\"1\"/></Language></Event>", "Index=\"7\""},
+      {"<Event Index=\"4\"/>", "Index=\"4\""},
+      {"<Event Index=\"-1\"/>", "Index=\"-1\""},
       {"<Event><Language Index=\"0\"/></Event>", "Index"},
       {"<Event Index=\"2\"><Language Index=\"5\"><L string=\"lost\" time=\"1\"/></Language>"
        "<Language Index=\"1\"><L string=\"kept\" time=\"7\"/></Language></Event>",
-       "Index=5"},
+       "Index=\"5\""},
       {"<Event Index=\"2\"><Language Index=\"3\"/><Language Index=\"1\"><L string=\"kept\" time=\"7\"/></Language>"
        "</Event>",
-       "Index=3"},
+       "Index=\"3\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bad);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLocale>
 #include <cstdlib>
 #include <filesystem>
 
@@ -65,6 +66,8 @@ TEST_F(StartUpTest, MergeDbIsMergedBeforeTheWindowIsShown) {
   written.Open(Work("BusStops.db"));
   EXPECT_EQ(written.Count(), 3);
   EXPECT_EQ(program.frmMainProj()->actFileNew->text(), QString::fromUtf8("Новый проект"));
+  // Qt's own texts and the widgets' month names and numbers: Russian too.
+  EXPECT_EQ(QLocale().language(), QLocale::Russian);
 }
 
 TEST_F(StartUpTest, ScreenshotModeSavesTheMainWindowAndEnds) {

@@ -143,8 +143,15 @@ void TfrmCalendar::LoadCalendar() {
   seSkip->setValue(Setup->CalendarSkip);
   std::string error;
   if (!Calendar.LoadFromFile(file, Setup->WorkDir, &error)) ShowError(error);
-  (Calendar.Event != 0 ? rbStop : rbStart)->setChecked(true);
+  ShowEvent();
   RefreshDayColours();
+}
+
+void TfrmCalendar::ShowEvent() {
+  // Only the user's choice sets the event: an event the buttons have no
+  // place for (1, approaching) stays as the file has it.
+  const QSignalBlocker blockStart(rbStart), blockStop(rbStop);
+  (Calendar.Event != 0 ? rbStop : rbStart)->setChecked(true);
 }
 
 void TfrmCalendar::RefreshDayColours() {
@@ -154,6 +161,7 @@ void TfrmCalendar::RefreshDayColours() {
 
 void TfrmCalendar::Execute() {
   LoadCalendar();
+  ShowEvent();  // without a file, what the calendar held before
   eventAtOpen_ = Calendar.Event;
   marks_ = {};
   Marking = Selecting = false;
@@ -179,6 +187,7 @@ void TfrmCalendar::Discard() {
   std::string error;
   Calendar.LoadFromFile(FileName(), Setup->WorkDir, &error);
   if (!hasFile) Calendar.Event = eventAtOpen_;
+  ShowEvent();
   RefreshDayColours();
 }
 

@@ -66,6 +66,8 @@ class TfrmCalendar : public QDialog {
  private:
   std::string FileName() const;
   void LoadCalendar();
+  // The radio buttons show the event that a save writes.
+  void ShowEvent();
   void RefreshDayColours();
   void SaveAndExit();
   // Back to what "Calendar.xml" holds (empty without the file).

@@ -18,6 +18,7 @@
 #include "model/MessageSink.h"
 #include "model/uSetup.h"
 #include "windows/PlayListEditor.h"
+#include "windows/NumberBox.h"
 #include "windows/RepeatControls.h"
 
 namespace {
@@ -126,6 +127,7 @@ TfrmCalendar::TfrmCalendar(QWidget* parent) : QDialog(parent) {
   settings->addStretch();
   btnSaveAndExit = new QPushButton(tr("Сохранить и выйти"), this);
   btnExit = new QPushButton(tr("Выйти без сохраненя"), this);
+  btnSaveAndExit->setDefault(true);
   settings->addWidget(btnSaveAndExit);
   settings->addWidget(btnExit);
   connect(btnSaveAndExit, &QPushButton::clicked, this, [this] { SaveAndExit(); });
@@ -140,7 +142,7 @@ std::string TfrmCalendar::FileName() const { return Setup->GetFullPath(".\\Calen
 void TfrmCalendar::LoadCalendar() {
   const std::string file = FileName();
   if (!fsys::FileExists(file)) return;
-  seSkip->setValue(Setup->CalendarSkip);
+  seSkip->ShowStored(Setup->CalendarSkip);
   std::string error;
   if (!Calendar.LoadFromFile(file, Setup->WorkDir, &error)) ShowError(error);
   ShowEvent();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QToolTip>
+#include <algorithm>
 
 #include "controls/QtString.h"
 
@@ -46,7 +47,7 @@ void TNumberBox::ShowStored(int value) {
   if (range_.Contains(value)) setRange(range_.Min, range_.Max);
 }
 
-QValidator::State TNumberBox::validate(QString& text, int& pos) const {
+QValidator::State TNumberBox::validate(QString& text, int&) const {
   // The number shown from a stored value outside the range is the field's own.
   if (text == textFromValue(value())) return QValidator::Acceptable;
   switch (CheckTypedNumber(text.toStdString(), range_)) {
@@ -58,7 +59,6 @@ QValidator::State TNumberBox::validate(QString& text, int& pos) const {
       break;
   }
   Refuse();
-  (void)pos;
   return QValidator::Invalid;
 }
 

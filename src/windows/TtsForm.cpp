@@ -85,6 +85,7 @@ bool TTTSForm::Execute(const std::string& text, const std::string& fileName,
     Generate();
   }
   if (!cancelled_) ok = Dialogs().Exec(*this) == QDialog::Accepted;
+  hide();
   if (Player) Player->Stop();
   draft_.Discard();
   if (ok) result = result_;

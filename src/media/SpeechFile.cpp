@@ -34,7 +34,14 @@ bool TSpeechDraft::Generate(const std::string& text, const std::string& fileName
   error.clear();
   speak(text, draft, error);
   if (!error.empty() || !fsys::FileExists(draft)) {
-    if (error.empty()) error = Tr("Файл не создан");
+    if (error.empty()) error = TrFormat(Tr("Файл \"%s\" не создан"), {target_});
+    // The user knows the file asked for, not the draft spoken in its place
+    // (beside it, so only the name differs).
+    const std::string draftName = fsys::ExtractFileName(draft);
+    const std::string targetName = fsys::ExtractFileName(target_);
+    for (std::size_t at = error.find(draftName); at != std::string::npos;
+         at = error.find(draftName, at + targetName.size()))
+      error.replace(at, draftName.size(), targetName);
     fsys::DeleteFile(draft);
     return false;
   }

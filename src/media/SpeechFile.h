@@ -24,7 +24,7 @@ class TSpeechDraft {
 
   // Speaks the text into a new draft for the named target (the earlier draft
   // is removed). False with error set when the speech call failed (no draft
-  // is left then).
+  // is left then); the error names the target where the call named the draft.
   bool Generate(const std::string& text, const std::string& fileName, std::string& error,
                 const TSpeakFn& speak);
   // The draft of the current text, to be played; "" when none.

@@ -69,13 +69,15 @@ class TSpeechLock {
   ~TSpeechLock() {
     if (fd_ >= 0) ::close(fd_);
   }
-  // False when another request still holds it at the deadline.
-  bool Acquire(TClock::time_point deadline) {
+  // False when another request still holds it at the deadline, or when the
+  // caller stops waiting.
+  bool Acquire(TClock::time_point deadline, const TSpeechWait& keepWaiting) {
     if (fd_ < 0) return true;  // unreadable: the start below will say why
     for (;;) {
       if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
       if (errno != EWOULDBLOCK && errno != EINTR) return true;
       if (TClock::now() >= deadline) return false;
+      if (keepWaiting && !keepWaiting()) return false;
       std::this_thread::sleep_for(kPollInterval);
     }
   }
@@ -121,12 +123,13 @@ class TSpeechProcess {
     return info.si_pid == pid_;
   }
 
-  // Ends whatever of the program's process group still runs and reaps it.
-  void End() {
+  // Ends whatever of the program's process group still runs and reaps it;
+  // the program gets the grace time to end by itself first.
+  void End(std::chrono::milliseconds grace = std::chrono::milliseconds(500)) {
     if (pid_ < 0) return;
     if (!Ended()) {
       ::kill(-pid_, SIGTERM);
-      auto until = TClock::now() + std::chrono::milliseconds(500);
+      auto until = TClock::now() + grace;
       while (!Ended() && TClock::now() < until) std::this_thread::sleep_for(kPollInterval);
     }
     ::kill(-pid_, SIGKILL);
@@ -147,8 +150,10 @@ std::string FirstLine(const std::string& text) {
 
 }  // namespace
 
+std::string SpeechCancelledText() { return Tr("Синтез речи прерван"); }
+
 void TextToSpeech(const std::string& Text, const std::string& OutputFile, std::string& ErrorText,
-                  int timeoutMs) {
+                  int timeoutMs, const TSpeechWait& keepWaiting) {
   ErrorText.clear();
   const auto deadline = TClock::now() + std::chrono::milliseconds(timeoutMs);
   const std::string dir = fsys::CurrentDir();
@@ -169,8 +174,9 @@ void TextToSpeech(const std::string& Text, const std::string& OutputFile, std::s
   const stdfs::path output = stdfs::absolute(fsys::NativePath(OutputFile), ec);
 
   TSpeechLock lock(exe);
-  if (!lock.Acquire(deadline)) {
-    ErrorText = Tr("Программа синтеза речи занята другим запросом");
+  if (!lock.Acquire(deadline, keepWaiting)) {
+    ErrorText = TClock::now() < deadline ? SpeechCancelledText()
+                                         : Tr("Программа синтеза речи занята другим запросом");
     return;
   }
 
@@ -219,14 +225,24 @@ void TextToSpeech(const std::string& Text, const std::string& OutputFile, std::s
   bool ended = false;
   auto until = deadline;
   bool answerSeen = false;
+  bool cancelled = false;
   while (!(ended = process.Ended()) && TClock::now() < until) {
     if (!answerSeen && answered()) {
       answerSeen = true;
       until = std::min(deadline, TClock::now() + kAnswerGrace);
     }
+    if (keepWaiting && !keepWaiting()) {
+      cancelled = true;
+      break;
+    }
     std::this_thread::sleep_for(kPollInterval);
   }
-  process.End();  // whatever it left running goes with it
+  // Whatever it left running goes with it; a request given up does not wait.
+  process.End(cancelled ? std::chrono::milliseconds(100) : std::chrono::milliseconds(500));
+  if (cancelled) {
+    ErrorText = SpeechCancelledText();
+    return;
+  }
   if (!ended && !answered()) {
     ErrorText = TrFormat(Tr("Программа синтеза речи не ответила за %s с и была остановлена"),
                          {std::to_string((timeoutMs + 999) / 1000)});

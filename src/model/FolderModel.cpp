@@ -99,15 +99,19 @@ std::vector<TFolderEntry> ListFolder(TDir& dir, const std::vector<std::string>& 
 
 void SelectEntries(const std::vector<const TFolderEntry*>& selected, TFileSelection& selection,
                    bool filesOnly) {
-  int lines = 0;
-  for (const TFolderEntry* e : selected)
-    if (!filesOnly || e->Kind == TFolderEntryKind::File) ++lines;
-  selection.FileCount = std::min(lines, kMaxSelectedCount);
-  if (selected.empty() || selected.front()->Kind != TFolderEntryKind::File) return;
-  selection.FileName = selected.front()->FullName;
   selection.Files.clear();
+  int lines = 0;
+  bool fileSeen = false;
   for (const TFolderEntry* e : selected) {
-    if (static_cast<int>(selection.Files.size()) >= kMaxSelectedPaths) break;
-    if (!filesOnly || e->Kind == TFolderEntryKind::File) selection.Files.push_back(e->FullName);
+    const bool file = e->Kind == TFolderEntryKind::File;
+    if (!file && (filesOnly || e->Kind == TFolderEntryKind::Up)) continue;
+    if (file && !fileSeen) {
+      selection.FileName = e->FullName;
+      fileSeen = true;
+    }
+    ++lines;
+    if (static_cast<int>(selection.Files.size()) < kMaxSelectedPaths)
+      selection.Files.push_back(e->FullName);
   }
+  selection.FileCount = std::min(lines, kMaxSelectedCount);
 }

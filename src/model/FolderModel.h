@@ -79,9 +79,10 @@ struct TFileSelection {
   int FileCount = 0;               // how many of Files callers take
 };
 
-// Takes the selected lines (list order) into the selection. Nothing selected:
-// FileCount 0, the rest kept. A first selected line that is not a file keeps
-// FileName and Files. Otherwise FileName := that file and Files := the
-// selected lines' paths (folders too unless filesOnly).
+// Takes the highlighted lines (list order) into the selection, wherever the
+// highlight starts (".." and folders included): Files := the paths of the
+// highlighted files, and of the folders unless filesOnly (".." never); at
+// most kMaxSelectedPaths of them, FileCount := how many callers take.
+// FileName := the first highlighted file; without one it stays.
 void SelectEntries(const std::vector<const TFolderEntry*>& selected, TFileSelection& selection,
                    bool filesOnly);

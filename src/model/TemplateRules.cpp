@@ -72,3 +72,9 @@ std::string MakeColorWord(TColorPair pair, bool backAllowed) {
 TColorPair ColorPairFromPicker(int word, bool backAllowed) {
   return {(word >> 8) & 0xFF, backAllowed ? word & 0xFF : 0};
 }
+
+void CopyColorWords(const TScriptTemplate& from, TScriptTemplate& to) {
+  to.NumberColor = from.NumberColor;
+  to.StopColor = from.StopColor;
+  to.ListColor = from.ListColor;
+}

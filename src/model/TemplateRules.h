@@ -67,3 +67,6 @@ TColorPair ParseColorWord(const std::string& word);
 std::string MakeColorWord(TColorPair pair, bool backAllowed);
 // The colour-pair picker's word (text colour x 256 + back colour) as a pair.
 TColorPair ColorPairFromPicker(int word, bool backAllowed);
+// The three colour words (number, first and last stop, stop list) of one
+// template into another; the rest of the target stays.
+void CopyColorWords(const TScriptTemplate& from, TScriptTemplate& to);

@@ -18,6 +18,7 @@
 #include "model/MessageSink.h"
 #include "model/uSetup.h"
 #include "windows/PlayListEditor.h"
+#include "windows/NumberBox.h"
 #include "windows/RepeatControls.h"
 
 namespace {
@@ -126,6 +127,7 @@ TfrmCalendar::TfrmCalendar(QWidget* parent) : QDialog(parent) {
   settings->addStretch();
   btnSaveAndExit = new QPushButton(tr("Сохранить и выйти"), this);
   btnExit = new QPushButton(tr("Выйти без сохраненя"), this);
+  btnSaveAndExit->setDefault(true);
   settings->addWidget(btnSaveAndExit);
   settings->addWidget(btnExit);
   connect(btnSaveAndExit, &QPushButton::clicked, this, [this] { SaveAndExit(); });
@@ -140,11 +142,18 @@ std::string TfrmCalendar::FileName() const { return Setup->GetFullPath(".\\Calen
 void TfrmCalendar::LoadCalendar() {
   const std::string file = FileName();
   if (!fsys::FileExists(file)) return;
-  seSkip->setValue(Setup->CalendarSkip);
+  seSkip->ShowStored(Setup->CalendarSkip);
   std::string error;
   if (!Calendar.LoadFromFile(file, Setup->WorkDir, &error)) ShowError(error);
-  (Calendar.Event != 0 ? rbStop : rbStart)->setChecked(true);
+  ShowEvent();
   RefreshDayColours();
+}
+
+void TfrmCalendar::ShowEvent() {
+  // Only the user's choice sets the event: an event the buttons have no
+  // place for (1, approaching) stays as the file has it.
+  const QSignalBlocker blockStart(rbStart), blockStop(rbStop);
+  (Calendar.Event != 0 ? rbStop : rbStart)->setChecked(true);
 }
 
 void TfrmCalendar::RefreshDayColours() {
@@ -154,6 +163,7 @@ void TfrmCalendar::RefreshDayColours() {
 
 void TfrmCalendar::Execute() {
   LoadCalendar();
+  ShowEvent();  // without a file, what the calendar held before
   eventAtOpen_ = Calendar.Event;
   marks_ = {};
   Marking = Selecting = false;
@@ -179,6 +189,7 @@ void TfrmCalendar::Discard() {
   std::string error;
   Calendar.LoadFromFile(FileName(), Setup->WorkDir, &error);
   if (!hasFile) Calendar.Event = eventAtOpen_;
+  ShowEvent();
   RefreshDayColours();
 }
 

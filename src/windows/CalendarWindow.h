@@ -10,9 +10,9 @@
 
 #include "model/Calendar.h"
 #include "model/CalendarRules.h"
+#include "windows/NumberBox.h"
 
 class QRadioButton;
-class QSpinBox;
 class QPushButton;
 class TfPlayListEditor;
 
@@ -57,7 +57,7 @@ class TfrmCalendar : public QDialog {
   TCalendar Calendar;
   TCalendarGrid* sg = nullptr;
   TfPlayListEditor* fPlayListEditor = nullptr;
-  QSpinBox* seSkip = nullptr;
+  TNumberBox* seSkip = nullptr;
   QRadioButton* rbStart = nullptr;
   QRadioButton* rbStop = nullptr;
   QPushButton* btnSaveAndExit = nullptr;
@@ -66,6 +66,8 @@ class TfrmCalendar : public QDialog {
  private:
   std::string FileName() const;
   void LoadCalendar();
+  // The radio buttons show the event that a save writes.
+  void ShowEvent();
   void RefreshDayColours();
   void SaveAndExit();
   // Back to what "Calendar.xml" holds (empty without the file).

@@ -1,8 +1,12 @@
 #include "windows/FileChooserBase.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,6 +58,11 @@ TFileChooserBase::TFileChooserBase(QWidget* parent) : QDialog(parent) {
           [this](QTreeWidgetItem* item) { item->setIcon(0, FolderIcon(style(), false)); });
   connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] { ShowFolder(); });
   connect(ListView, &QTreeWidget::itemDoubleClicked, this, &TFileChooserBase::ListDoubleClicked);
+  // The highlight is the selection however it changes (Ctrl+A, Shift+arrows);
+  // a click or key release below makes it the user's choice.
+  connect(ListView, &QTreeWidget::itemSelectionChanged, this, [this] {
+    if (!filling_) TakeSelection(false);
+  });
   connect(edFilter, &QLineEdit::textChanged, this, [this] { ShowFolder(); });
   connect(cbExtFilter, &QComboBox::currentTextChanged, this, [this] { ShowFolder(); });
   ListView->viewport()->installEventFilter(this);
@@ -162,6 +171,11 @@ std::vector<std::string> TFileChooserBase::Masks() const {
 }
 
 void TFileChooserBase::ShowFolder() {
+  // The files highlighted stay so where the new list shows them; what it
+  // hides (a filter, another folder) is no longer chosen.
+  std::unordered_set<std::string> highlighted;
+  for (const TFolderEntry* e : Highlighted()) highlighted.insert(e->FullName);
+  filling_ = true;
   ListView->setUpdatesEnabled(false);
   ListView->clear();
   entries_.clear();
@@ -179,7 +193,38 @@ void TFileChooserBase::ShowFolder() {
     lines.push_back(item);
   }
   ListView->addTopLevelItems(lines);
+  // Runs of lines, not single lines: a highlight of thousands stays cheap.
+  QItemSelection keep;
+  const int count = static_cast<int>(entries_.size());
+  for (int i = 0; i < count;) {
+    auto kept = [&](int k) {
+      return entries_[k].Kind == TFolderEntryKind::File && highlighted.contains(entries_[k].FullName);
+    };
+    if (!kept(i)) {
+      ++i;
+      continue;
+    }
+    int last = i;
+    while (last + 1 < count && kept(last + 1)) ++last;
+    keep.select(ListView->model()->index(i, 0), ListView->model()->index(last, 0));
+    i = last + 1;
+  }
+  ListView->selectionModel()->select(keep, QItemSelectionModel::Select);
   ListView->setUpdatesEnabled(true);
+  filling_ = false;
+  TakeSelection(false);
+}
+
+void TFileChooserBase::HighlightFile(const std::string& path) {
+  filling_ = true;
+  ListView->clearSelection();
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].Kind == TFolderEntryKind::File && entries_[i].FullName == path) {
+      QTreeWidgetItem* item = ListView->topLevelItem(static_cast<int>(i));
+      ListView->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
+      ListView->scrollToItem(item);
+    }
+  filling_ = false;
 }
 
 void TFileChooserBase::SetMultiSelect(bool several) {
@@ -199,20 +244,26 @@ void TFileChooserBase::RefreshSelectionLabel() {
     lblSel->setText(tr(" Выбран файл: ") + ToQString(selection_.FileName));
 }
 
-void TFileChooserBase::TakeSelection() {
+std::vector<const TFolderEntry*> TFileChooserBase::Highlighted() const {
   std::vector<const TFolderEntry*> selected;
   for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = ListView->topLevelItem(i);
     if (item->isSelected()) selected.push_back(&entries_[item->data(0, Qt::UserRole).toInt()]);
   }
+  return selected;
+}
+
+void TFileChooserBase::TakeSelection(bool chosen) {
+  const std::vector<const TFolderEntry*> selected = Highlighted();
   SelectEntries(selected, selection_, FilesOnly());
-  if (selected.empty()) {
+  const bool anyFile = std::any_of(selected.begin(), selected.end(), [](const TFolderEntry* e) {
+    return e->Kind == TFolderEntryKind::File;
+  });
+  if (anyFile)
+    RefreshSelectionLabel();
+  else
     lblSel->setText(tr(" Выбран файл: "));
-    return;
-  }
-  if (selected.front()->Kind != TFolderEntryKind::File) return;
-  RefreshSelectionLabel();
-  SelectionTaken();
+  SelectionTaken(chosen && anyFile);
 }
 
 void TFileChooserBase::ListDoubleClicked(QTreeWidgetItem* item) {
@@ -238,7 +289,7 @@ QTreeWidgetItem* TFileChooserBase::NodeOf(TDir* dir) const {
 bool TFileChooserBase::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == ListView->viewport() && event->type() == QEvent::MouseButtonRelease) ||
       (watched == ListView && event->type() == QEvent::KeyRelease))
-    TakeSelection();
+    TakeSelection(true);
   return QDialog::eventFilter(watched, event);
 }
 

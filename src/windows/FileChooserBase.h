@@ -50,8 +50,15 @@ class TFileChooserBase : public QDialog {
   virtual std::vector<std::string> Masks() const;
   // The chosen paths: folders too unless only files count.
   virtual bool FilesOnly() const { return false; }
-  // After the selection changed through the list (a click or key).
-  virtual void SelectionTaken() {}
+  // After the selection was taken from the list's highlight. chosen: the
+  // user clicked or keyed a highlight that holds a file; otherwise the
+  // highlight changed some other way (a filter, another folder, the code).
+  virtual void SelectionTaken(bool chosen) { (void)chosen; }
+  // Highlights the file's line when the list shows it (nothing otherwise),
+  // without taking it as the user's choice.
+  void HighlightFile(const std::string& path);
+  // The selection from what the list highlights now.
+  void TakeSelection(bool chosen);
   // The tree beside the list with its two filters below it, in a splitter.
   QWidget* TreeAndList();
   void MakeOkCancel(QPushButton*& ok, QPushButton*& cancel);
@@ -67,11 +74,13 @@ class TFileChooserBase : public QDialog {
   QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, TDir& dir);
   static bool IsBelow(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor);
   void ItemExpanded(QTreeWidgetItem* item);
-  void TakeSelection();
+  std::vector<const TFolderEntry*> Highlighted() const;
   void ListDoubleClicked(QTreeWidgetItem* item);
   QTreeWidgetItem* NodeOf(TDir* dir) const;
 
   std::unique_ptr<TDir> root_;
   std::vector<TFolderEntry> entries_;
   TFileSelection selection_;
+  // Set while the code fills or highlights the list.
+  bool filling_ = false;
 };

@@ -11,7 +11,6 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QVBoxLayout>
-#include <limits>
 
 #include "boards/MyFont.h"
 #include "boards/ScriptService.h"
@@ -21,6 +20,7 @@
 #include "controls/QtString.h"
 #include "controls/Translation.h"
 #include "model/TemplatePreview.h"
+#include "windows/NumberBox.h"
 #include "windows/TabloColors.h"
 
 namespace {
@@ -80,9 +80,8 @@ TfrmLanguagesTemplates::TfrmLanguagesTemplates(QWidget* parent) : QDialog(parent
     Edits[i] = new TAltGlyphEdit(this);
     Edits[i]->setObjectName(QString("Edit%1").arg(i));
     Edits[i]->installEventFilter(this);
-    SpinEdits[i] = new QSpinBox(this);
+    SpinEdits[i] = new TNumberBox(kTemplateLinePauseRange, this);
     SpinEdits[i]->setObjectName(QString("SpinEdit%1").arg(i));
-    SpinEdits[i]->setRange(0, std::numeric_limits<int>::max());
     SpinEdits[i]->setValue(3);
     lines->addWidget(Edits[i], i, 0);
     lines->addWidget(SpinEdits[i], i, 1);
@@ -144,7 +143,7 @@ void TfrmLanguagesTemplates::ShowLanguage(int lang) {
   showing_ = true;
   for (int i = 0; i < kTemplateSlots; ++i) {
     Edits[i]->setText(ToQString(lines_[lang][i].S));
-    SpinEdits[i]->setValue(lines_[lang][i].Time);
+    SpinEdits[i]->ShowStored(lines_[lang][i].Time);
   }
   showing_ = false;
   Preview(focused_ ? focused_->Text1251() : std::string());

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "model/uSetup.h"
+#include "windows/NumberBox.h"
 
 class QLabel;
 class QPlainTextEdit;
-class QSpinBox;
 class QTabBar;
 class TAltGlyphEdit;
 class TColorSelector;
@@ -35,7 +35,7 @@ class TfrmLanguagesTemplates : public QDialog {
 
   QTabBar* TabSet;
   std::array<TAltGlyphEdit*, kTemplateSlots> Edits{};
-  std::array<QSpinBox*, kTemplateSlots> SpinEdits{};
+  std::array<TNumberBox*, kTemplateSlots> SpinEdits{};
   TColorSelector* clrSelector;
   QLabel* Image1;
   QPlainTextEdit* Memo1;

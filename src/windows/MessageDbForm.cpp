@@ -66,7 +66,8 @@ TMessageDbForm::TMessageDbForm(QWidget* parent) : QDialog(parent), db_(TMessageD
   connect(btnDel, &QPushButton::clicked, this, &TMessageDbForm::DeleteMessage);
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(CheckListBox, &QListWidget::itemClicked, this, &TMessageDbForm::ItemClicked);
+  // The keyboard moves the current message as well as the mouse does.
+  connect(CheckListBox, &QListWidget::currentRowChanged, this, &TMessageDbForm::CurrentChanged);
   CheckListBox->viewport()->installEventFilter(this);
   connect(Edit, &QLineEdit::textEdited, this, &TMessageDbForm::EditChanged);
 }
@@ -117,17 +118,21 @@ void TMessageDbForm::AddMessage() {
 
 void TMessageDbForm::DeleteMessage() {
   if (!cur_) return;
-  delete CheckListBox->takeItem(curIndex_);
-  db_.Remove(cur_);  // the element is freed here
+  TMessageElement* doomed = cur_;
+  const int row = curIndex_;
+  // No current line while the line goes, so nothing points at the freed message.
   ClearSelection();
+  delete CheckListBox->takeItem(row);
+  db_.Remove(doomed);  // the element is freed here
 }
 
-void TMessageDbForm::ItemClicked(QListWidgetItem* item) {
-  curIndex_ = item ? CheckListBox->row(item) : -1;
-  if (curIndex_ < 0) {
+void TMessageDbForm::CurrentChanged(int row) {
+  QListWidgetItem* item = row >= 0 ? CheckListBox->item(row) : nullptr;
+  if (!item) {
     ClearSelection();
     return;
   }
+  curIndex_ = row;
   cur_ = MessageOf(item);
   Edit->setText(ToQString(cur_->Text));
   Edit->setEnabled(true);
@@ -152,8 +157,10 @@ void TMessageDbForm::ClearSelection() {
   cur_ = nullptr;
   Edit->clear();
   Edit->setEnabled(false);
+  const QSignalBlocker block(CheckListBox);
   CheckListBox->clearSelection();
   CheckListBox->setCurrentRow(-1);
+  CheckListBox->viewport()->update();
 }
 
 bool EditMessageLines(QWidget* parent, std::vector<std::string>& lines) {

@@ -8,7 +8,6 @@
 
 class QLineEdit;
 class QListWidget;
-class QListWidgetItem;
 class QPushButton;
 class TMessageDB;
 class TMessageElement;
@@ -37,7 +36,7 @@ class TMessageDbForm : public QDialog {
   void Fill(const std::vector<TMessageElement*>& chosen);
   void AddMessage();
   void DeleteMessage();
-  void ItemClicked(QListWidgetItem* item);
+  void CurrentChanged(int row);
   void EditChanged(const QString& text);
   void ClearSelection();
   std::string FileName() const;

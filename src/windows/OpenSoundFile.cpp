@@ -125,27 +125,38 @@ void TOpenSoundFile::SetFileName(const std::string& fileName) {
   Selection().FileName = fileName;
   Selection().Files = {fileName};
   Selection().FileCount = fileName.empty() ? 0 : 1;
+  HighlightFile(fileName);
   RefreshSelectionLabel();
+  if (const int choice = TickedChoice(); choice >= 0) TakeChoice(choice);
 }
 
-void TOpenSoundFile::SelectionTaken() {
-  rb[0]->setChecked(true);
-  if (Player) Player->Play(FileName());
+int TOpenSoundFile::TickedChoice() const {
+  for (int i = 0; i < 6; ++i)
+    if (rb[i + 1] && rb[i + 1]->isChecked()) return i;  // null while the window is made
+  return -1;
+}
+
+void TOpenSoundFile::TakeChoice(int choice) {
+  Selection().FileCount = 1;
+  Selection().Files = {kChoices[choice].Name};
+  lblSel->setText(QCoreApplication::translate("TOpenSoundFile", kChoices[choice].Label));
+}
+
+void TOpenSoundFile::SelectionTaken(bool chosen) {
+  if (chosen) {
+    rb[0]->setChecked(true);
+    if (Player) Player->Play(FileName());
+  } else if (const int choice = TickedChoice(); choice >= 0) {
+    TakeChoice(choice);  // a ticked stop name stays the choice
+  }
 }
 
 void TOpenSoundFile::ChoiceClicked() {
   StopPlayer();
-  for (int i = 0; i < 6; ++i) {
-    if (!rb[i + 1]->isChecked()) continue;
-    Selection().FileCount = 1;
-    if (Selection().Files.empty()) Selection().Files.emplace_back();
-    Selection().Files[0] = kChoices[i].Name;
-    lblSel->setText(QCoreApplication::translate("TOpenSoundFile", kChoices[i].Label));
-    return;
-  }
-  // Back to the file: a stop-name choice made meanwhile must not stay the
-  // name callers take.
-  SetFileName(FileName());
+  if (const int choice = TickedChoice(); choice >= 0)
+    TakeChoice(choice);
+  else
+    TakeSelection(false);  // back to the files the list highlights
 }
 
 void TOpenSoundFile::Generate() {
@@ -156,9 +167,9 @@ void TOpenSoundFile::Generate() {
                      fsys::IncludeTrailingBackslash(dir->FullName), result) ||
       result.empty())
     return;
-  SetFileName(result);
   rb[0]->setChecked(true);
-  ShowFolder();
+  ShowFolder();  // the new file's line, to be highlighted
+  SetFileName(result);
 }
 
 TOpenSoundFile& OpenSoundFile() {

@@ -22,7 +22,8 @@ class TOpenSoundFile : public TFileChooserBase {
   // as allowed; several files only with multiSelect. The player is stopped
   // afterwards; Cancel empties FileName.
   bool Execute(bool allowCurrent, bool allowNext, bool multiSelect);
-  // The file the chooser starts from (program path), as a caller knows it.
+  // The file the chooser starts from (program path), as a caller knows it;
+  // its line is highlighted when the list shows it ("" highlights nothing).
   void SetFileName(const std::string& fileName);
 
   const std::string& FileName() const { return Selection().FileName; }
@@ -40,10 +41,14 @@ class TOpenSoundFile : public TFileChooserBase {
  protected:
   std::vector<std::string> Masks() const override;
   bool FilesOnly() const override { return true; }
-  void SelectionTaken() override;
+  void SelectionTaken(bool chosen) override;
 
  private:
   void ChoiceClicked();
+  // The ticked stop-name choice (0..5), -1 for the file.
+  int TickedChoice() const;
+  // The ticked stop name is what callers take.
+  void TakeChoice(int choice);
   void Generate();
 };
 

@@ -3,17 +3,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "controls/Translation.h"
+#include "windows/NumberBox.h"
 
 TRepeatControls AddRepeatControls(QWidget* parent, QVBoxLayout* layout) {
   TRepeatControls c;
   auto* skip = new QHBoxLayout;
-  c.seSkip = new QSpinBox(parent);
+  c.seSkip = new TNumberBox(kRepeatSkipRange, parent);
   c.seSkip->setObjectName("seSkip");
-  c.seSkip->setRange(0, 10);
   skip->addWidget(new QLabel(QTr("Пропускать "), parent));
   skip->addWidget(c.seSkip);
   skip->addWidget(new QLabel(QTr("остановок перед повтором"), parent));

@@ -3,12 +3,12 @@
 #pragma once
 
 class QRadioButton;
-class QSpinBox;
 class QVBoxLayout;
 class QWidget;
+class TNumberBox;
 
 struct TRepeatControls {
-  QSpinBox* seSkip = nullptr;  // 0..10
+  TNumberBox* seSkip = nullptr;  // 0..10
   QRadioButton* rbStart = nullptr;
   QRadioButton* rbStop = nullptr;
 };

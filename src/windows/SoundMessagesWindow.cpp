@@ -16,6 +16,7 @@
 #include "controls/QtString.h"
 #include "model/SoundMessageDates.h"
 #include "windows/PlayListEditor.h"
+#include "windows/NumberBox.h"
 #include "windows/RepeatControls.h"
 
 namespace {
@@ -65,6 +66,7 @@ TfrmSoundMessages::TfrmSoundMessages(QWidget* parent)
     (*picker)->setCalendarPopup(true);
     (*picker)->setDateRange(QDate(firstYear, 1, 1), QDate(lastYear, 12, 31));
     connect(*picker, &QDateEdit::dateChanged, this, [this] { StoreDates(); });
+    KeepEnterInField(*picker);
   }
   dtpStart->setObjectName("dtpStart");
   dtpEnd->setObjectName("dtpEnd");
@@ -91,6 +93,8 @@ TfrmSoundMessages::TfrmSoundMessages(QWidget* parent)
   buttons->addStretch();
   btnSaveAndExit = new QPushButton(tr("Сохранить и выйти"), this);
   btnExit = new QPushButton(tr("Выйти без сохраненя"), this);
+  // Enter anywhere but on another button saves and closes, not "Добавить".
+  btnSaveAndExit->setDefault(true);
   buttons->addWidget(btnSaveAndExit);
   buttons->addWidget(btnExit);
   right->addLayout(buttons);
@@ -101,7 +105,7 @@ TfrmSoundMessages::TfrmSoundMessages(QWidget* parent)
 }
 
 bool TfrmSoundMessages::Execute() {
-  seSkip->setValue(SoundMessages->Skip);
+  seSkip->ShowStored(SoundMessages->Skip);
   (SoundMessages->Event != 0 ? rbStop : rbStart)->setChecked(true);
   lines_.clear();
   SoundMessages->FillListBox(lines_);

@@ -7,13 +7,13 @@
 #include <QDialog>
 
 #include "model/uSoundMessages.h"
+#include "windows/NumberBox.h"
 
 class QDateEdit;
 class QGroupBox;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 class TfPlayListEditor;
 
 class TfrmSoundMessages : public QDialog {
@@ -43,7 +43,7 @@ class TfrmSoundMessages : public QDialog {
   QDateEdit* dtpStart = nullptr;
   QDateEdit* dtpEnd = nullptr;
   QGroupBox* gbSettings = nullptr;
-  QSpinBox* seSkip = nullptr;
+  TNumberBox* seSkip = nullptr;
   QRadioButton* rbStart = nullptr;
   QRadioButton* rbStop = nullptr;
   QPushButton* btnSaveAndExit = nullptr;

@@ -15,6 +15,7 @@
 #include "controls/DialogService.h"
 #include "controls/Translation.h"
 #include "model/TabloOptions.h"
+#include "model/uSetup.h"
 
 QColor PaletteColor(int index) {
   return boardsui::ScreenColor(
@@ -138,18 +139,20 @@ TTabloColors::TTabloColors(QWidget* parent) : QDialog(parent) {
   StopColor->setObjectName("StopColor");
   ListColor = new TfTextColor(QTr("Список остановок"), this);
   ListColor->setObjectName("ListColor");
-  auto* ok = new QPushButton(QTr("Ок"), this);
-  auto* cancel = new QPushButton(QTr("Отмена"), this);
-  ok->setDefault(true);
+  btnOk = new QPushButton(QTr("Ок"), this);
+  btnOk->setObjectName("btnOk");
+  btnCancel = new QPushButton(QTr("Отмена"), this);
+  btnCancel->setObjectName("btnCancel");
+  btnOk->setDefault(true);
   auto* layout = new QVBoxLayout(this);
   for (TfTextColor* f : {NumberColor, StopColor, ListColor}) layout->addWidget(f);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
+  buttons->addWidget(btnOk);
+  buttons->addWidget(btnCancel);
   layout->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool TTabloColors::Execute(int board, TScriptTemplate& t) {
@@ -165,5 +168,10 @@ bool TTabloColors::Execute(int board, TScriptTemplate& t) {
   return RunModal(*this, [&] {
     for (const auto& [frame, word] : words)
       *word = MakeColorWord({frame->TextColor(), frame->BackColor()}, backAllowed);
+    if (!Setup || board < 0 || board >= kBoardCount) return;
+    // The settings hold what the files hold while the template dialog is
+    // open (it edits copies), so this save adds the colours alone.
+    CopyColorWords(t, Setup->Templates[board]);
+    Setup->Save(true);  // a failure is told through the message sink
   });
 }

@@ -11,6 +11,7 @@
 #include "model/TemplateRules.h"
 
 class QLabel;
+class QPushButton;
 
 // A sample route sign: the number and a text in the chosen colours, with or
 // without side lamps.
@@ -106,13 +107,16 @@ class TTabloColors : public QDialog {
  public:
   explicit TTabloColors(QWidget* parent = nullptr);
 
-  // Edits the colour words of board's template t; on OK the words change in
-  // memory only (the template dialog saves or drops them with the rest).
+  // Edits the colour words of board's template t. On OK they go into t and
+  // into the settings' template of the board, and "Setup.cfg" is saved at
+  // once: leaving the template dialog without saving keeps them.
   bool Execute(int board, TScriptTemplate& t);
 
   TfTextColor* NumberColor;
   TfTextColor* StopColor;
   TfTextColor* ListColor;
+  QPushButton* btnOk;
+  QPushButton* btnCancel;
 };
 
 // A palette index as a screen colour.

@@ -17,6 +17,7 @@
 #include "controls/Translation.h"
 #include "model/TabloOptions.h"
 #include "windows/LanguagesTemplates.h"
+#include "windows/NumberBox.h"
 #include "windows/PlayListEditor.h"
 #include "windows/TabloColors.h"
 
@@ -40,13 +41,6 @@ QGroupBox* TwoChoices(QWidget* parent, const char* name, const QString& caption,
     layout->addWidget(rb);
   }
   return box;
-}
-
-// A spin edit that shows a stored value below its range as it is, until the
-// user picks another: opening and OK change nothing the user did not.
-void ShowStored(QSpinBox* spin, int low, int value) {
-  spin->setMinimum(std::min(low, value));
-  spin->setValue(value);
 }
 
 }  // namespace
@@ -194,16 +188,10 @@ TfrmTemplateConfig::TfrmTemplateConfig(QWidget* parent) : QDialog(parent) {
       frame = OuterFrames[b] = new TfTabloTempl(TabloTemplates);
     TabloTemplates->addTab(frame, ToQString(TabloName[b]));
   }
-  seMaxLangs = new QSpinBox(this);
+  seMaxLangs = new TNumberBox(kMaxLangsRange, this);
   seMaxLangs->setObjectName("seMaxLangs");
-  seMaxLangs->setRange(1, 3);
-  sePause = new QSpinBox(this);
+  sePause = new TNumberBox(kLangPauseRange, this);
   sePause->setObjectName("sePause");
-  sePause->setRange(1, 5);
-  for (QSpinBox* spin : {seMaxLangs, sePause})
-    connect(spin, &QSpinBox::valueChanged, spin, [spin](int v) {
-      if (v >= 1) spin->setMinimum(1);
-    });
   Button1 = new QPushButton(QTr("Ок"), this);
   Button2 = new QPushButton(QTr("Отмена"), this);
 
@@ -231,8 +219,10 @@ void TfrmTemplateConfig::Fill() {
     if (OuterFrames[b]) OuterFrames[b]->Attach(b, templates_[b]);
     if (InnerFrames[b]) InnerFrames[b]->Attach(templates_[b]);
   }
-  ShowStored(sePause, 1, Setup->LangPause);
-  ShowStored(seMaxLangs, 1, Setup->MaxLangs);
+  // A stored value outside the range (an older file's 0) is shown as it is:
+  // opening and OK change nothing the user did not.
+  sePause->ShowStored(Setup->LangPause);
+  seMaxLangs->ShowStored(Setup->MaxLangs);
 }
 
 void TfrmTemplateConfig::Store() {

@@ -10,13 +10,13 @@
 
 #include "model/TemplateRules.h"
 #include "model/uSetup.h"
+#include "windows/NumberBox.h"
 
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 class QTabWidget;
 class TfPlayListEditor;
 
@@ -83,8 +83,8 @@ class TfrmTemplateConfig : public QDialog {
   // The sound templates: departure, approach, at the stop, final stop.
   std::array<TfPlayListEditor*, TSoundTemplatesForEvents::kCount> fPlayListEditors{};
   QTabWidget* TabloTemplates;
-  QSpinBox* seMaxLangs;
-  QSpinBox* sePause;
+  TNumberBox* seMaxLangs;
+  TNumberBox* sePause;
   QPushButton* Button1;
   QPushButton* Button2;
   // Per board: its outer or inner frame (null for a board without a tab).

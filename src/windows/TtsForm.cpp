@@ -1,5 +1,6 @@
 #include "windows/TtsForm.h"
 
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -12,10 +13,24 @@
 #include "media/TTS.h"
 #include "model/FileSys.h"
 
+namespace {
+
+// The dialog whose speech call is waiting (one at a time: it is modal).
+TTTSForm* gSpeaking = nullptr;
+
+}  // namespace
+
 TSpeakFn& TTTSForm::SpeakFunction() {
   static TSpeakFn speak = [](const std::string& text, const std::string& file,
-                             std::string& error) { TextToSpeech(text, file, error); };
+                             std::string& error) {
+    TextToSpeech(text, file, error, kSpeechTimeoutMs, &TTTSForm::KeepWaiting);
+  };
   return speak;
+}
+
+bool TTTSForm::KeepWaiting() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return !(gSpeaking && gSpeaking->cancelled_);
 }
 
 TTTSForm::TTTSForm(const std::string& folder, QWidget* parent)
@@ -49,7 +64,7 @@ TTTSForm::TTTSForm(const std::string& folder, QWidget* parent)
 }
 
 TTTSForm::~TTTSForm() {
-  if (worker_.joinable()) worker_.join();
+  if (gSpeaking == this) gSpeaking = nullptr;
   if (Player) Player->Stop();  // the draft goes with the dialog
 }
 
@@ -57,12 +72,20 @@ bool TTTSForm::Execute(const std::string& text, const std::string& fileName,
                        std::string& result) {
   result.clear();
   result_.clear();
+  cancelled_ = false;
   EditText->setText(ToQString(text));
   EditFileName->setText(ToQString(fileName));
   UpdateButtons();
-  Generate();
-  const bool ok = Dialogs().Exec(*this) == QDialog::Accepted;
-  if (worker_.joinable()) worker_.join();
+  bool ok = false;
+  if (!EditText->text().isEmpty()) {
+    // The text is spoken with the dialog on the screen, so that it can be
+    // cancelled; the modal run below keeps it there.
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    Generate();
+  }
+  if (!cancelled_) ok = Dialogs().Exec(*this) == QDialog::Accepted;
+  hide();
   if (Player) Player->Stop();
   draft_.Discard();
   if (ok) result = result_;
@@ -76,31 +99,29 @@ bool TTTSForm::Run(QWidget* parent, const std::string& text, const std::string& 
 }
 
 void TTTSForm::Generate() {
-  if (Busy() || EditText->text().isEmpty()) return;
+  if (busy_ || EditText->text().isEmpty()) return;
   const std::string text = FromQString(EditText->text());
   const std::string name = SpeechFileName(FromQString(EditFileName->text()), text);
   EditFileName->setText(ToQString(name));
   if (Player) Player->Stop();  // the old draft may be playing
   draftText_ = EditText->text();
   draftName_ = EditFileName->text();
-  // The speech program takes seconds: it runs in a thread of its own, on this
-  // dialog's draft alone, while the buttons wait.
-  TSpeakFn speak = SpeakFunction();
-  worker_ = std::thread([this, text, name, speak] {
-    std::string error;
-    const bool ok = draft_.Generate(text, name, error, speak);
-    const QString message = ToQString(error);
-    QMetaObject::invokeMethod(
-        this, [this, ok, message] { Generated(ok, message); }, Qt::QueuedConnection);
-  });
+  busy_ = true;
   UpdateButtons();
-}
-
-void TTTSForm::Generated(bool ok, const QString& error) {
-  if (worker_.joinable()) worker_.join();
+  gSpeaking = this;
+  std::string error;
+  const bool ok = draft_.Generate(text, name, error, SpeakFunction());
+  gSpeaking = nullptr;
+  busy_ = false;
   UpdateButtons();
+  if (cancelled_) {
+    // The speech program has been stopped and its draft removed.
+    draft_.Discard();
+    QDialog::reject();
+    return;
+  }
   if (!ok) {
-    Dialogs().Message(this, TMsgKind::Error, "Error", error, TMsgButtons::Ok);
+    Dialogs().Message(this, TMsgKind::Error, "Error", ToQString(error), TMsgButtons::Ok);
     return;
   }
   Play();
@@ -134,13 +155,18 @@ void TTTSForm::Save() {
 }
 
 void TTTSForm::reject() {
-  if (Busy()) return;  // the speech call ends first
+  if (busy_) {
+    // The waiting speech call sees this at its next poll and gives up; the
+    // dialog closes once it has.
+    cancelled_ = true;
+    return;
+  }
   QDialog::reject();
 }
 
 void TTTSForm::UpdateButtons() {
   const bool busy = Busy();
-  for (QPushButton* b : {BtnGenerate, btnPlay, BtnCancel}) b->setEnabled(!busy);
+  for (QPushButton* b : {BtnGenerate, btnPlay}) b->setEnabled(!busy);
   BtnSave->setEnabled(!busy && !draft_.DraftPath().empty() && EditText->text() == draftText_ &&
                       EditFileName->text() == draftName_);
 }

@@ -1,14 +1,15 @@
 // The speech dialog: a text spoken into a sound file by the external speech
 // program, played, and kept when the user saves it. The text is spoken into
-// a draft beside the target, off the window thread (the buttons wait
-// meanwhile); "Сохранить" puts the draft in the target's place, asking before
-// it replaces a file, and a cancelled dialog leaves no draft and never
-// touches the user's files.
+// a draft beside the target; the window thread waits for the speech program
+// but keeps the dialog's events going, so Cancel, Escape and the close box
+// stop the program at once (its draft goes with it) and close the dialog.
+// "Сохранить" puts the draft in the target's place, asking before it
+// replaces a file, and a cancelled dialog leaves no draft and never touches
+// the user's files.
 #pragma once
 
 #include <QDialog>
 #include <string>
-#include <thread>
 
 #include "media/SpeechFile.h"
 
@@ -30,10 +31,14 @@ class TTTSForm : public QDialog {
   static bool Run(QWidget* parent, const std::string& text, const std::string& fileName,
                   const std::string& folder, std::string& result);
 
-  // The speech call; tests put a fake in. Runs off the window thread.
+  // The speech call; tests put a fake in. The real one waits through
+  // KeepWaiting.
   static TSpeakFn& SpeakFunction();
+  // Between the polls of a speech call's wait: the dialog's events are
+  // handled; false once the dialog speaking was cancelled.
+  static bool KeepWaiting();
 
-  bool Busy() const { return worker_.joinable(); }
+  bool Busy() const { return busy_; }
 
   QLineEdit* EditText = nullptr;
   QLineEdit* EditFileName = nullptr;
@@ -47,14 +52,14 @@ class TTTSForm : public QDialog {
 
  private:
   void Generate();
-  void Generated(bool ok, const QString& error);
   void Play();
   void Save();
   void UpdateButtons();
 
   std::string folder_;
   TSpeechDraft draft_;
-  std::thread worker_;
+  bool busy_ = false;       // a speech call is under way
+  bool cancelled_ = false;  // ... and the user asked to leave
   // What the draft speaks and is saved as: Save only for the current ones.
   QString draftText_, draftName_;
   std::string result_;

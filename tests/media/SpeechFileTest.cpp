@@ -87,6 +87,29 @@ TEST_F(SpeechDraftTest, DiscardAndFailuresNeverTouchTheTarget) {
   EXPECT_EQ(tmp.Read("TTS\\a.mp3"), "user's recording");
 }
 
+// A failure speaks of the file the user asked for, never of the draft.
+TEST_F(SpeechDraftTest, AFailureNamesTheTargetNotTheDraft) {
+  struct {
+    const char* Name;
+    TSpeakFn Speak;
+  } cases[] = {
+      {"the program names the file it did not make",
+       [](const std::string&, const std::string& file, std::string& error) {
+         error = "не создав файл \"" + file + "\"";
+       }},
+      {"the call says nothing and makes nothing",
+       [](const std::string&, const std::string&, std::string&) {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSpeechDraft draft(tmp.File("TTS"));
+    EXPECT_FALSE(draft.Generate("x", "Вокзал.mp3"_cp, error, c.Speak));
+    EXPECT_NE(error.find(tmp.File("TTS\\Вокзал.mp3"_cp)), std::string::npos) << enc::ToUtf8(error);
+    EXPECT_EQ(error.find("~tts_"), std::string::npos) << enc::ToUtf8(error);
+    EXPECT_TRUE(Files().empty());
+  }
+}
+
 TEST_F(SpeechDraftTest, MakesTheTargetFolder) {
   TSpeechDraft draft(tmp.File("TTS\\Stops"));
   ASSERT_TRUE(draft.Generate("x", "s.mp3", error, Speak()));

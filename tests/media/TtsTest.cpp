@@ -210,6 +210,42 @@ TEST_F(TtsTest, ASecondRequestWaitsForTheFirstWithinTheTimeLimit) {
   EXPECT_EQ(out.Read("a.mp3"), "sound");
 }
 
+// A caller that stops waiting (the speech dialog's Cancel) gets its answer at
+// once, whether the program hangs or another request holds it, and the
+// program is ended with everything it started.
+TEST_F(TtsTest, ACallerThatStopsWaitingEndsTheRequestAtOnce) {
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "waiting for another request" : "the program hangs");
+    FakeTts("echo $$ > tts.pid; sleep 30 & echo $! > child.pid; wait");
+    stdfs::remove(prog.Native() / "tts.pid");
+    int fd = -1;
+    if (held) {
+      fd = ::open((prog.Native() / "Tts.exe").c_str(), O_RDONLY);
+      ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    }
+    int polls = 0;
+    std::string error;
+    auto t0 = std::chrono::steady_clock::now();
+    TextToSpeech("Вокзал"_cp, out.File("name.mp3"), error, 20000, [&] { return ++polls < 10; });
+    auto took = std::chrono::steady_clock::now() - t0;
+    if (fd >= 0) ::close(fd);
+    EXPECT_EQ(error, SpeechCancelledText());
+    EXPECT_LT(took, 1500ms);
+    EXPECT_EQ(polls, 10);
+    EXPECT_FALSE(stdfs::exists(out.Native() / "name.mp3"));
+    if (held) {
+      EXPECT_FALSE(stdfs::exists(prog.Native() / "tts.pid"));  // never started
+      continue;
+    }
+    const pid_t pid = ReadPid(prog.Native() / "tts.pid");
+    const pid_t child = ReadPid(prog.Native() / "child.pid");
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 100 && ProcessAlive(child); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(ProcessAlive(pid));
+    EXPECT_FALSE(ProcessAlive(child));
+  }
+}
+
 // The speech program shipped with the sample program folder.
 TEST_F(TtsTest, ShippedSpeechProgramSpeaksRussianIntoAPlayableMp3) {
   const stdfs::path shipped = SourceDir() / "examples" / "program" / "Tts.exe";

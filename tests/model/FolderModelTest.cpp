@@ -108,6 +108,7 @@ TEST(FolderModel, SelectionLimits) {
 
   SelectEntries({}, sel, false);  // nothing selected: nothing to take
   EXPECT_EQ(sel.FileCount, 0);
+  EXPECT_TRUE(sel.Files.empty());
   EXPECT_EQ(sel.FileName, "\\d\\f0");
 }
 
@@ -122,9 +123,33 @@ TEST(FolderModel, SelectionWithFolders) {
   EXPECT_EQ(sel.Files, (std::vector<std::string>{"\\x\\f"}));
   EXPECT_EQ(sel.FileCount, 1);
 
-  SelectEntries({&dir, &file}, sel, false);  // a folder first: the choice stays
-  EXPECT_EQ(sel.FileName, "\\x\\f");
-  EXPECT_EQ(sel.Files.size(), 1u);
+}
+
+// A highlight that starts at ".." or at a folder (Ctrl+A, or a drag from the
+// top) is taken like any other.
+TEST(FolderModel, SelectionStartingAtUpOrAFolder) {
+  TFolderEntry up{TFolderEntryKind::Up, "..", "\\x", nullptr};
+  TFolderEntry dir{TFolderEntryKind::Dir, "d", "\\x\\y\\d", nullptr};
+  TFolderEntry f1{TFolderEntryKind::File, "f1", "\\x\\y\\f1", nullptr};
+  TFolderEntry f2{TFolderEntryKind::File, "f2", "\\x\\y\\f2", nullptr};
+  struct {
+    std::vector<const TFolderEntry*> Lines;
+    bool FilesOnly;
+    std::vector<std::string> Files;
+    std::string FileName;
+  } cases[] = {
+      {{&up, &dir, &f1, &f2}, true, {"\\x\\y\\f1", "\\x\\y\\f2"}, "\\x\\y\\f1"},
+      {{&dir, &f2}, true, {"\\x\\y\\f2"}, "\\x\\y\\f2"},
+      {{&up, &dir, &f1}, false, {"\\x\\y\\d", "\\x\\y\\f1"}, "\\x\\y\\f1"},
+      {{&up, &dir}, true, {}, "earlier"},  // no file: nothing to take, the file stays
+  };
+  for (const auto& c : cases) {
+    TFileSelection sel{"earlier", {"earlier"}, 1};
+    SelectEntries(c.Lines, sel, c.FilesOnly);
+    EXPECT_EQ(sel.Files, c.Files);
+    EXPECT_EQ(sel.FileCount, static_cast<int>(c.Files.size()));
+    EXPECT_EQ(sel.FileName, c.FileName);
+  }
 }
 
 }  // namespace

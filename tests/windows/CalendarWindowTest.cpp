@@ -146,3 +146,57 @@ TEST_F(CalendarWindowTest, WithoutAFileTheWindowKeepsWhatItHeld) {
   EXPECT_EQ(form.GetCalendar()->CountUsedDays(), 1);
   EXPECT_EQ(form.seSkip->value(), 3);
 }
+
+// Whatever happened at the last visit, the ticked event is the one the next
+// save writes: leaving without saving takes the choice back on screen too.
+TEST_F(CalendarWindowTest, TheTickedEventIsTheEventSaved) {
+  struct TCase {
+    const char* Name;
+    int FileEvent;  // -1: no "Calendar.xml"
+    bool ChooseStop;
+    bool LeaveByTitleBar;
+  } cases[] = {
+      {"no file, stop chosen, left by the button", -1, true, false},
+      {"no file, stop chosen, left by the title bar", -1, true, true},
+      {"no file, nothing chosen", -1, false, false},
+      {"file with departure, stop chosen", 0, true, false},
+      {"file with the stop", 2, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TfrmCalendar window;
+    fsys::DeleteFile(CalendarFile());
+    if (c.FileEvent >= 0) {
+      TCalendar saved;
+      saved.Event = c.FileEvent;
+      ASSERT_TRUE(saved.SaveToFile(CalendarFile(), Work()));
+    }
+    dialogs.OnExec = [&](QDialog&) {
+      if (c.ChooseStop) window.rbStop->click();
+      if (c.LeaveByTitleBar) {
+        window.show();
+        window.close();
+      } else {
+        window.btnExit->click();
+      }
+      return window.result();
+    };
+    window.Execute();
+    int shown = -1;
+    dialogs.OnExec = [&](QDialog&) {
+      shown = window.rbStop->isChecked() ? 2 : 0;
+      EXPECT_NE(window.rbStop->isChecked(), window.rbStart->isChecked());
+      window.GesturePressed(3, 3, false);
+      window.GestureReleased(3, 3, 3, 3);
+      window.fPlayListEditor->SetList(List({"z.mp3"}));
+      window.PlaylistChanged();
+      window.btnSaveAndExit->click();
+      return window.result();
+    };
+    window.Execute();
+    TCalendar read;
+    ASSERT_TRUE(read.LoadFromFile(CalendarFile(), Work()));
+    EXPECT_EQ(read.Event, shown);
+    EXPECT_EQ(read.Event, c.FileEvent == 2 ? 2 : 0);
+  }
+}

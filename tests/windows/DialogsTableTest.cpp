@@ -140,7 +140,7 @@ class EveryDialog : public SampleProgram {
            dialogs.OnExec = [result](QDialog& d) {
              if (auto* colours = dynamic_cast<TTabloColors*>(&d)) {
                colours->StopColor->SetTextColor(2);
-               return int(QDialog::Accepted);
+               return result;  // the colours' own OK saves at once
              }
              auto& form = FormOf<TfrmTemplateConfig>(d);
              form.OuterFrames[0]->rbList->click();

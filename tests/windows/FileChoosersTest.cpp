@@ -2,6 +2,7 @@
 // filters, double clicks, the selection the callers read, the sound
 // chooser's stop-name choices and Cancel.
 #include <QComboBox>
+#include <functional>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -218,6 +219,94 @@ TEST_F(FileChoosersTest, TheSpeechButtonMakesItsFileTheChoice) {
   EXPECT_EQ(c.Files(), std::vector<std::string>{c.FileName()});
   EXPECT_EQ(c.FileCount(), 1);
   EXPECT_TRUE(ListNames(c).contains("hello.mp3"));
+}
+
+// What OK gives is what the list highlights (files only), wherever the
+// highlight starts, or the stop name that is ticked.
+TEST_F(FileChoosersTest, SoundChooserGivesWhatIsHighlightedOrTicked) {
+  tmp.Write("Sounds\\s2.mp3", "x");
+  const std::string s1 = tmp.File("Sounds\\s1.mp3"), s2 = tmp.File("Sounds\\s2.mp3");
+  struct TCase {
+    const char* Name;
+    std::function<void(TOpenSoundFile&)> User;
+    std::vector<std::string> Files;
+  } cases[] = {
+      {"Ctrl+A over the lines from \"..\" on",
+       [](TOpenSoundFile& c) { QTest::keyClick(c.ListView, Qt::Key_A, Qt::ControlModifier); },
+       {s1, s2}},
+      {"a drag from \"..\" to the last file",
+       [](TOpenSoundFile& c) {
+         ClickLine(c, "..");
+         ClickLine(c, "s2.mp3", Qt::ShiftModifier);
+       },
+       {s1, s2}},
+      {"a folder and a file",
+       [](TOpenSoundFile& c) {
+         ClickLine(c, "Inner");
+         ClickLine(c, "s2.mp3", Qt::ControlModifier);
+       },
+       {s2}},
+      {"Enter in the filter that hides the file clicked",
+       [](TOpenSoundFile& c) {
+         ClickLine(c, "s1.mp3");
+         QTest::keyClicks(c.edFilter, "2");
+         QTest::keyClick(c.edFilter, Qt::Key_Return);
+       },
+       {}},
+      {"Enter in the filter that keeps the file clicked",
+       [](TOpenSoundFile& c) {
+         ClickLine(c, "s1.mp3");
+         QTest::keyClicks(c.edFilter, "1");
+         QTest::keyClick(c.edFilter, Qt::Key_Return);
+       },
+       {s1}},
+      {"a stop name ticked after a file",
+       [](TOpenSoundFile& c) {
+         ClickLine(c, "s1.mp3");
+         c.rb[1]->click();
+       },
+       {":C"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOpenSoundFile chooser;
+    chooser.show();
+    chooser.SetRootDir(tmp.Path());
+    chooser.TreeView->setCurrentItem(chooser.TreeView->topLevelItem(0)->child(0));  // Sounds
+    dialogs.OnExec = [&](QDialog& d) {
+      c.User(chooser);
+      if (d.isVisible()) chooser.btnOk->click();
+      return d.result();
+    };
+    ASSERT_TRUE(chooser.Execute(true, false, true));
+    const auto n = std::min<std::size_t>(chooser.FileCount(), chooser.Files().size());
+    EXPECT_EQ(std::vector<std::string>(chooser.Files().begin(), chooser.Files().begin() + n), c.Files);
+  }
+}
+
+// A stop name ticked at the last visit is still ticked, and is what OK gives,
+// when a playlist frame opens the chooser again.
+TEST_F(FileChoosersTest, ATickedStopNameOutlivesTheVisit) {
+  TOpenSoundFile c;
+  c.show();
+  c.SetRootDir(tmp.Path());
+  dialogs.OnExec = [&](QDialog&) {
+    c.rb[1]->click();
+    c.btnOk->click();
+    return c.result();
+  };
+  ASSERT_TRUE(c.Execute(true, false, true));
+  ASSERT_EQ(c.FileCount(), 1);
+  EXPECT_EQ(c.Files()[0], ":C");
+  c.SetFileName("");  // as the frame starts every visit
+  dialogs.OnExec = [&](QDialog&) {
+    EXPECT_TRUE(c.rb[1]->isChecked());
+    c.btnOk->click();
+    return c.result();
+  };
+  ASSERT_TRUE(c.Execute(true, false, true));
+  ASSERT_EQ(c.FileCount(), 1);
+  EXPECT_EQ(c.Files()[0], ":C");
 }
 
 }  // namespace

@@ -22,6 +22,13 @@ class MessageWindow : public SampleProgram {
     ASSERT_TRUE(db.SaveToFile(MessagesFile()));
   }
   static QListWidget& List(QDialog& d) { return *FormOf<TMessageDbForm>(d).CheckListBox; }
+  // A mouse click on a message's line, in a form on the screen.
+  static void ClickRow(TMessageDbForm& form, int row) {
+    form.show();
+    QListWidget& list = *form.CheckListBox;
+    const QRect r = list.visualItemRect(list.item(row));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(r.right() - 5, r.center().y()));
+  }
   static std::vector<std::string> Texts() {
     std::vector<std::string> out;
     for (int i = 0; i < TMessageDB::GetDefault().Count(); ++i)
@@ -93,11 +100,11 @@ TEST_F(MessageWindow, AddEditDeleteAndTheirWayToTheFile) {
     EXPECT_EQ(form.CheckListBox->item(2)->text(), QString::fromUtf8("Выход"));
     // Renamed at once in the database, saved only with "Ок".
     EXPECT_EQ(TMessageDB::GetDefault().Items(2)->Text, W("Выход"));
-    emit form.CheckListBox->itemClicked(form.CheckListBox->item(0));
+    ClickRow(form, 0);
     EXPECT_EQ(form.Edit->text(), QString::fromUtf8("Не курить"));
     form.btnDel->click();
     EXPECT_FALSE(form.Edit->isEnabled());
-    emit form.CheckListBox->itemClicked(form.CheckListBox->item(0));
+    ClickRow(form, 0);
     QTest::mouseClick(form.CheckListBox->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
     EXPECT_FALSE(form.Edit->isEnabled());  // a click on no message clears the selection
     form.CheckListBox->item(1)->setCheckState(Qt::Checked);
@@ -116,12 +123,61 @@ TEST_F(MessageWindow, CancelDropsAddsAndRenames) {
     auto& form = FormOf<TMessageDbForm>(d);
     form.btnAdd->click();
     QTest::keyClicks(form.Edit, "x");
-    emit form.CheckListBox->itemClicked(form.CheckListBox->item(0));
+    ClickRow(form, 0);
     QTest::keyClicks(form.Edit, "y");
     return int(QDialog::Rejected);
   };
   EXPECT_FALSE(EditMessageLines(nullptr, lines));
   EXPECT_EQ(Texts(), (std::vector<std::string>{W("Не курить"), W("Пристегнитесь")}));
+}
+
+// Whatever moves the current line (the mouse, the arrow keys, Home, End)
+// moves the message that "Удалить" and the text box act on with it.
+TEST_F(MessageWindow, KeyboardSelectionIsWhatDeleteAndTypingActOn) {
+  struct TCase {
+    const char* Name;
+    std::vector<Qt::Key> Keys;  // pressed in the list after a click on the first line
+    bool Delete;                // "Удалить", else typing "!" into the text box
+    std::vector<const char*> Texts;
+  } cases[] = {
+      {"down, delete", {Qt::Key_Down}, true, {"Не курить"}},
+      {"down, type", {Qt::Key_Down}, false, {"Не курить", "Пристегнитесь!"}},
+      {"end, up, delete", {Qt::Key_End, Qt::Key_Up}, true, {"Пристегнитесь"}},
+      {"end, type", {Qt::Key_End}, false, {"Не курить", "Пристегнитесь!"}},
+      {"down, home, delete", {Qt::Key_Down, Qt::Key_Home}, true, {"Пристегнитесь"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> lines;
+    dialogs.OnExec = [&](QDialog& d) {
+      auto& form = FormOf<TMessageDbForm>(d);
+      ClickRow(form, 0);
+      for (Qt::Key key : c.Keys) QTest::keyClick(form.CheckListBox, key);
+      const int current = form.CheckListBox->currentRow();
+      EXPECT_EQ(form.Edit->text(), ToQString(TMessageDB::GetDefault().Items(current)->Text));
+      if (c.Delete) {
+        form.btnDel->click();
+        EXPECT_FALSE(form.Edit->isEnabled());
+        EXPECT_EQ(form.CheckListBox->count(), 1);
+      } else {
+        form.Edit->end(false);
+        QTest::keyClicks(form.Edit, "!");
+        EXPECT_EQ(form.CheckListBox->item(current)->text(), form.Edit->text());
+      }
+      return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(EditMessageLines(nullptr, lines));
+    TMessageDB::GetDefault().LoadFromFile(MessagesFile());
+    std::vector<std::string> expected;
+    for (const char* t : c.Texts) expected.push_back(W(t));
+    EXPECT_EQ(Texts(), expected);
+    // The next case starts from the two messages again.
+    TMessageDB& db = TMessageDB::GetDefault();
+    db.Clear();
+    db.Add(TMessageElement::CreateWith(W("Не курить"), kGuidA));
+    db.Add(TMessageElement::CreateWith(W("Пристегнитесь"), kGuidB));
+    ASSERT_TRUE(db.SaveToFile(MessagesFile()));
+  }
 }
 
 }  // namespace

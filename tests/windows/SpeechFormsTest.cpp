@@ -3,6 +3,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <fstream>
+#include <functional>
 #include <atomic>
 #include <filesystem>
 
@@ -15,6 +19,7 @@
 #include "windows/ExtSoundForm.h"
 #include "windows/PlayListEditor.h"
 #include "windows/TtsForm.h"
+#include "WindowTestSupport.h"
 
 namespace {
 
@@ -52,7 +57,7 @@ class SpeechFormTest : public ::testing::Test {
   std::atomic<int> calls{0};
 };
 
-TEST_F(SpeechFormTest, SpeaksAtOnceOffTheWindowThreadAndSavesTheResult) {
+TEST_F(SpeechFormTest, SpeaksAtOnceOnTheWindowThreadAndSavesTheResult) {
   TTTSForm form(Folder());
   dialogs.OnExec = [&](QDialog&) {
     EXPECT_FALSE(form.BtnGenerate->isEnabled() && form.Busy());
@@ -64,7 +69,7 @@ TEST_F(SpeechFormTest, SpeaksAtOnceOffTheWindowThreadAndSavesTheResult) {
   };
   std::string result;
   ASSERT_TRUE(form.Execute("Stop", "", result));
-  EXPECT_TRUE(offWindowThread);
+  EXPECT_FALSE(offWindowThread);
   EXPECT_EQ(result, tmp.File("Stop.mp3"));
   EXPECT_EQ(tmp.Read("Stop.mp3"), "spoken Stop");
   EXPECT_EQ(FolderFiles(), std::vector<std::string>{"Stop.mp3"});
@@ -134,6 +139,96 @@ TEST_F(SpeechFormTest, AFailedCallIsShownAndLeavesNothingToSave) {
   EXPECT_EQ(dialogs.Boxes[0].Caption, "Error");
   EXPECT_EQ(dialogs.Boxes[0].Text, "no voice");
   EXPECT_TRUE(FolderFiles().empty());
+}
+
+// The real speech call with a speech program of the test's own in the
+// program folder: one that hangs, one that fails without a word.
+class SpeechProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous = TTTSForm::SpeakFunction();
+    TTTSForm::SpeakFunction() = previous;  // the real call
+  }
+  void TearDown() override { TTTSForm::SpeakFunction() = previous; }
+  void InstallTts(const std::string& body) {
+    prog.Write("Tts.exe", "#!/bin/bash\n" + body + "\n");
+    std::filesystem::permissions(prog.Native() / "Tts.exe", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+  }
+  static bool Alive(const std::string& pidText) {
+    const std::string proc = "/proc/" + std::to_string(std::atoi(pidText.c_str())) + "/stat";
+    std::ifstream stat(proc);
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const auto p = line.rfind(')');
+    return p != std::string::npos && p + 2 < line.size() && line[p + 2] != 'Z';
+  }
+  std::vector<std::string> OutFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(out.Native()))
+      names.push_back(e.path().filename().string());
+    return names;
+  }
+
+  TTempDir prog, out;
+  TFakeDialogService dialogs;
+  TSpeakFn previous;
+};
+
+// While the speech program runs, Cancel, Escape and the close box stop it at
+// once, its draft goes, and the dialog closes without a file.
+TEST_F(SpeechProgramTest, CancelEscapeAndTheCloseBoxStopAHangingSpeechProgram) {
+  InstallTts("echo $$ > tts.pid; target=$(iconv -f UTF-16 -t UTF-8 tts.txt | tail -n 1); "
+             "printf half > \"$target\"; sleep 30");
+  const TCurrentDir programFolder(prog.Native());
+  struct {
+    const char* Name;
+    std::function<void(TTTSForm&)> Leave;
+  } cases[] = {
+      {"Отмена", [](TTTSForm& f) { f.BtnCancel->click(); }},
+      {"Escape", [](TTTSForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+      {"the close box", [](TTTSForm& f) { f.close(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove(prog.Native() / "tts.pid");
+    TTTSForm form(fsys::IncludeTrailingBackslash(out.Path()));
+    bool busyAndCancellable = false;
+    QTimer::singleShot(300, &form, [&] {
+      busyAndCancellable = form.Busy() && form.isVisible() && form.BtnCancel->isEnabled();
+      c.Leave(form);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    std::string result = "old";
+    EXPECT_FALSE(form.Execute("Stop", "stop.mp3", result));
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_TRUE(busyAndCancellable);
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(dialogs.ExecCount, 0);
+    EXPECT_TRUE(dialogs.Boxes.empty());
+    EXPECT_FALSE(form.isVisible());
+    const std::string pid = prog.Read("tts.pid");
+    ASSERT_FALSE(pid.empty());
+    EXPECT_FALSE(Alive(pid));
+    EXPECT_TRUE(OutFiles().empty());  // neither the draft nor stop.mp3
+  }
+}
+
+// A speech program that ends without a sound file: the box names the file
+// the user asked for, not the draft spoken in its place.
+TEST_F(SpeechProgramTest, AFailureNamesTheFileAskedFor) {
+  InstallTts("exit 0");
+  const TCurrentDir programFolder(prog.Native());
+  TTTSForm form(fsys::IncludeTrailingBackslash(out.Path()));
+  dialogs.OnExec = [](QDialog&) { return int(QDialog::Rejected); };
+  std::string result;
+  EXPECT_FALSE(form.Execute("Stop", "stop.mp3", result));
+  ASSERT_EQ(dialogs.Boxes.size(), 1u);
+  const QString text = dialogs.Boxes[0].Text;
+  EXPECT_TRUE(text.contains("stop.mp3")) << text.toStdString();
+  EXPECT_FALSE(text.contains("~tts_")) << text.toStdString();
+  EXPECT_TRUE(OutFiles().empty());
 }
 
 TEST(ExtSoundForm, OkTakesTheFramesListsAndCancelNothing) {

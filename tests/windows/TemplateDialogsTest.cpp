@@ -162,7 +162,7 @@ TEST_F(TemplateSettings, CancelAndEscapeUndoEverythingInside) {
     }
     if (auto* colours = dynamic_cast<TTabloColors*>(&d)) {
       colours->NumberColor->SetTextColor(9);
-      return int(QDialog::Accepted);
+      return int(QDialog::Rejected);  // its OK saves at once: see below
     }
     auto& form = FormOf<TfrmTemplateConfig>(d);
     form.OuterFrames[0]->rbEndOnly->click();
@@ -174,6 +174,34 @@ TEST_F(TemplateSettings, CancelAndEscapeUndoEverythingInside) {
   EXPECT_EQ(dialogs.ExecCount, 3);
   EXPECT_EQ(StoredCfg(), before);
   EXPECT_TRUE(::Setup->Templates == templates);
+}
+
+// The colour dialog's "Ок" saves "Setup.cfg" there and then, so the
+// template dialog's "Отмена" (which reads the files again) keeps the colours
+// and drops the rest of the visit.
+TEST_F(TemplateSettings, ColoursOkSavesAndOutlivesTheTemplateCancel) {
+  const auto templates = ::Setup->Templates;
+  dialogs.OnExec = [](QDialog& d) {
+    if (auto* colours = dynamic_cast<TTabloColors*>(&d)) {
+      colours->ListColor->PickColors = [](QWidget*, int, QPoint) { return 12 * 256 + 5; };
+      QTest::mouseRelease(colours->ListColor->sTextColor, Qt::LeftButton);
+      colours->btnOk->click();
+      return colours->result();
+    }
+    auto& form = FormOf<TfrmTemplateConfig>(d);
+    form.OuterFrames[1]->rbEndOnly->click();
+    form.OuterFrames[1]->Button1->click();
+    return int(QDialog::Rejected);
+  };
+  EXPECT_FALSE(EditTemplateConfig(nullptr));
+  const std::string word = TabloBgColor[1] ? "1205" : "1200";
+  EXPECT_EQ(::Setup->Templates[1].ListColor, word);
+  EXPECT_EQ(::Setup->Templates[1].Type, templates[1].Type);  // the kind was not kept
+  TSetup reread(prog);
+  EXPECT_EQ(reread.Templates[1].ListColor, word);
+  EXPECT_EQ(reread.Templates[1].NumberColor, templates[1].NumberColor);
+  EXPECT_EQ(reread.Templates[1].Type, templates[1].Type);
+  EXPECT_NE(StoredCfg().find(word), std::string::npos);
 }
 
 // ---------------------------------------------------------------- language texts

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QLineEdit>
 #include <QMimeData>
@@ -10,11 +12,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <set>
+
+#include "boards/Colors.h"
 #include "boards/ScriptService.h"
+#include "boards/VisStringPlayer.h"
 #include "boards/ui/ColorPickers.h"
 #include "boards/ui/SavePrompt.h"
 #include "boards/ui/StrTree.h"
 #include "boards/ui/VisEdit.h"
+#include "boards/ui/VisStringWidget.h"
 #include "controls/VisBtn.h"
 #include "controls/VisCombo.h"
 #include "model/BusStop.h"
@@ -221,6 +229,81 @@ TEST_F(ScriptEditorTest, PreviewOfAnEffectNodeAsksForABoard) {
   ASSERT_EQ(fake.Boxes.size(), 1u);
   EXPECT_EQ(fake.Boxes[0].Text, QStringLiteral("Выберете табло для просмотра"));
   EXPECT_EQ(fake.Boxes[0].Caption, QStringLiteral("Ошибка"));
+}
+
+// Lets the preview play until its board has lit dots and stops it there (the
+// picture stays). Reading the player is safe only while it is stopped, so
+// each round stops it, looks, and plays the program again from its start.
+bool StopWhenLit(TVisString& preview) {
+  for (int round = 0; round < 250; ++round) {
+    QTest::qWait(20);
+    preview.Stop();
+    for (const auto& column : preview.Core().Player().FrontDots())
+      for (std::uint8_t band : column)
+        if (band) return true;
+    preview.Start();
+  }
+  return false;
+}
+
+// "Старт" plays the selected item, or its whole board, on the preview: the
+// dots of the text light in the colour of its last "/C" code. A text without
+// one (a script written by another tool may hold such texts) plays in colour
+// 0, which is black: its dots are lit, but the board shows nothing.
+TEST_F(ScriptEditorTest, StartLightsTheTextInItsColour) {
+  TMyFont* font = svc.FontsLib.Fonts().Item(0);
+  font->SetGlyphBits(font->IndexOf('A', 0), {0xFF, 0, 0, 0, 0, 0, 0, 0});
+  font->SetGlyphBits(font->IndexOf('B', 0), {0x0F, 0, 0, 0, 0, 0, 0, 0});
+  // The program goes to "StrEd.tst" in the current folder.
+  struct TCurrentFolder {
+    QString Before = QDir::currentPath();
+    ~TCurrentFolder() { QDir::setCurrent(Before); }
+  } folder;
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.Native().string())));
+  editor->show();
+  struct Case {
+    const char* name;
+    bool board;
+    const char* text;
+    std::uint8_t colour;
+  } cases[] = {
+      {"an item", false, "/C0700/F000AB", 7},
+      {"its board", true, "/C0700/F000AB", 7},
+      {"another colour", false, "/C1200/F000AB", 12},
+      {"no colour code", false, "/F000AB", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    item->SetText(c.text);
+    SelectNode(c.board ? board : item);
+    QTest::mouseClick(editor->btnStart, Qt::LeftButton);
+    ASSERT_TRUE(StopWhenLit(*editor->VisString));
+    std::string onDisk;
+    ASSERT_TRUE(fsys::ReadFile(fsys::Join(fsys::CurrentDir(), "StrEd.tst"), onDisk));
+    EXPECT_EQ(onDisk, editor->VisString->Prog());
+
+    const TVisStringPlayer& player = editor->VisString->Core().Player();
+    const std::uint32_t colour = GetPalette().GetColor(c.colour);
+    int lit = 0;
+    for (int x = 0; x < kPlayerColumns; ++x)
+      for (int band = 0; band < kPlayerBands; ++band) {
+        const std::uint8_t dots = player.FrontDots()[x][band];
+        if (!dots) continue;
+        lit += std::popcount(dots);
+        EXPECT_EQ(player.FrontOn()[x][band], colour) << "column " << x;
+      }
+    EXPECT_EQ(lit, 12);  // "A" 8 dots, "B" 4
+
+    // On the picture, inside the frame, only black and the text's colour.
+    const QImage picture = editor->VisString->Picture();
+    std::set<std::uint16_t> shown;
+    for (int y = 3; y < picture.height() - 3; ++y) {
+      const auto* row = reinterpret_cast<const std::uint16_t*>(picture.constScanLine(y));
+      for (int x = 3; x < picture.width() - 3; ++x) shown.insert(row[x]);
+    }
+    std::set<std::uint16_t> expected = {0, static_cast<std::uint16_t>(colour)};
+    EXPECT_EQ(shown, expected);
+  }
 }
 
 // The display time's number boxes take only numbers within their range;

@@ -2,7 +2,6 @@
 
 #include "model/BusStop.h"
 #include "model/FileSys.h"
-#include "model/MessageSink.h"
 #include "model/Route.h"
 
 namespace {
@@ -25,20 +24,6 @@ std::optional<int> ReplaceRouteStop(TRoute& route, int P, int I,
                                     TBusStopDescriptionPtr description) {
   if (!description || !route.GetBusStop(P, I)) return std::nullopt;
   return route.ReplaceBusStop(P, I, StopFor(std::move(description)));
-}
-
-std::string ReadScriptFile(const std::string& fileName) {
-  std::string text;
-  if (!fsys::FileExists(fileName) || !fsys::ReadFile(fileName, text)) return "";
-  return text;
-}
-
-bool WriteScriptFile(const std::string& fileName, const std::string& script) {
-  if (script.empty()) return true;
-  std::string error;
-  if (fsys::WriteFileAtomic(fileName, script, &error)) return true;
-  ShowError(error);
-  return false;
 }
 
 TRouteDocument::TRouteDocument() = default;

@@ -814,18 +814,12 @@ void TfrmMain::SetupAddTemplate() {
   EditScriptText(route->AdditionalScript, true);
 }
 
-void TfrmMain::EditScriptFile(const std::string& fileName) {
-  std::string script = ReadScriptFile(fileName);
-  EditScriptText(script, true);
-  WriteScriptFile(fileName, script);
-}
-
 void TfrmMain::SetupFlipScript() {
-  if (Setup) EditScriptFile(Setup->FlipScriptFile);
+  if (Setup) ScriptService().EditScriptFile(Setup->FlipScriptFile);
 }
 
 void TfrmMain::SetupStopScript() {
-  if (Setup) EditScriptFile(Setup->StopScriptFile);
+  if (Setup) ScriptService().EditScriptFile(Setup->StopScriptFile);
 }
 
 void TfrmMain::SetupTemplate() {

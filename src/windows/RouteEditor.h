@@ -184,7 +184,6 @@ class TfrmMain : public QDialog {
   IRouteScriptService& ScriptsService();
   TRouteScriptSettings ScriptsSettings() const;
   void EditScriptText(std::string& text, bool additional);
-  void EditScriptFile(const std::string& fileName);
   void PutChosenStop(bool replace);
   TFileDialogParams RouteFileParams() const;
 

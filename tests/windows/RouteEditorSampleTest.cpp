@@ -1,0 +1,111 @@
+// The route editor on a copy of the sample program folder, started as the
+// program starts (the script service with the sample's fonts and its editor
+// window), with the dialog service's fake playing the user in every modal
+// window and recording every box.
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QMenuBar>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "WindowTestSupport.h"
+#include "boards/ui/ScriptEditor.h"
+#include "controls/QtString.h"
+#include "controls/VisBtn.h"
+#include "model/FileSys.h"
+#include "model/uSetup.h"
+#include "support/TestSupport.h"
+#include "support/qt/FakeDialogService.h"
+#include "windows/MainProj.h"
+#include "windows/RouteEditor.h"
+#include "windows/StartUp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadNative(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class RouteEditorSample : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("RE_AUDIO_SINK", "fakesink", 1);
+    fs::copy(SourceDir() / "examples" / "program", prog_, fs::copy_options::recursive);
+  }
+
+  // The program started on the sample, the route editor on route 1.
+  void Start() {
+    current_ = std::make_unique<TCurrentDir>(prog_);
+    program_ = std::make_unique<TProgram>();
+    form_ = std::make_unique<TfrmMain>(program_->frmMainProj());
+    ASSERT_TRUE(form_->LoadRoute(fsys::Join(::Setup->WorkDir, "Route1.bus")));
+  }
+  void TearDown() override {
+    form_.reset();
+    program_.reset();
+    current_.reset();
+  }
+
+  // The item of a menu of the menu bar, both found by their visible captions.
+  QAction* MenuItem(const QString& menu, const QString& item) const {
+    for (QAction* title : form_->MainMenu->actions()) {
+      if (title->text().remove('&') != menu || !title->menu()) continue;
+      for (QAction* a : title->menu()->actions())
+        if (a->text().remove('&') == item) return a;
+    }
+    return nullptr;
+  }
+
+  TTempDir tmp_;
+  const fs::path prog_ = tmp_.Native() / "program";
+  TFakeDialogService dialogs_;
+  std::unique_ptr<TCurrentDir> current_;
+  std::unique_ptr<TProgram> program_;
+  std::unique_ptr<TfrmMain> form_;
+};
+
+// "Настройки" -> "Сценарий СТОП" shows the sample's STOP script as it is
+// (its events with their boards, its texts in their fonts) and "Выход"
+// without an edit leaves the file byte for byte.
+TEST_F(RouteEditorSample, TheStopScriptOpenedAndClosedFromTheMenuKeepsItsBytes) {
+  Start();
+  const fs::path stopPrg = prog_ / "WorkDir" / "stop.prg";
+  const std::string before = ReadNative(stopPrg);
+  QAction* item = MenuItem(QString::fromUtf8("Настройки"), QString::fromUtf8("Сценарий СТОП"));
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->isVisible() && item->isEnabled());
+
+  std::vector<std::string> events;  // UTF-8
+  int boards = 0;
+  dialogs_.OnExec = [&](QDialog& d) -> int {
+    auto* editor = qobject_cast<TfrmTabMain*>(&d);
+    if (!editor) {
+      ADD_FAILURE() << "unexpected modal window " << d.metaObject()->className();
+      return QDialog::Rejected;
+    }
+    const TStrNode& root = editor->Service().Root();
+    for (int e = 0; e < root.Count(); ++e) {
+      events.push_back(ToQString(root.GetChild(e)->Command()).toStdString());
+      boards += root.GetChild(e)->Count();
+    }
+    d.setResult(0);
+    editor->btnClose->Click();
+    return d.result();
+  };
+  dialogs_.Boxes.clear();
+  item->trigger();
+  EXPECT_EQ(dialogs_.ExecCount, 1);
+  EXPECT_EQ(events, std::vector<std::string>(3, "Событие:"));
+  EXPECT_GT(boards, 0);
+  for (const auto& box : dialogs_.Boxes) ADD_FAILURE() << box.Text.toStdString();
+  EXPECT_EQ(ReadNative(stopPrg), before);
+}
+
+}  // namespace

@@ -118,6 +118,10 @@ void TfrmEditVideoPlayList::Add(bool slide) {
   const std::string root = slide ? Setup->ImagesDir : Setup->VideoDir;
   for (const std::string& file : ChooseFiles(this, root)) {
     if (!fsys::FileExists(file)) continue;
+    if (const std::string refusal = VideoNameRefusal(file, root); !refusal.empty()) {
+      Dialogs().Message(this, TMsgKind::Error, QTr("Ошибка"), ToQString(refusal), TMsgButtons::Ok);
+      continue;
+    }
     const int at = list_.Add(VideoLineForFile(file, root, stopList_));
     lbPlaylist->insertItem(at, ToQString(fsys::ExtractFileName(list_.GetItem(at)->FileName)));
   }
@@ -147,7 +151,7 @@ void TfrmEditVideoPlayList::SaveAs() {
   if (chosen.isEmpty()) return;
   std::string error;
   if (!SaveVideoListFile(fsys::ProgramPath(chosen.toStdString()), list_, &error))
-    Dialogs().Message(this, TMsgKind::Error, QTr("Error"), ToQString(error), TMsgButtons::Ok);
+    Dialogs().Message(this, TMsgKind::Error, QTr("Ошибка"), ToQString(error), TMsgButtons::Ok);
 }
 
 void TfrmEditVideoPlayList::Load() {
@@ -155,7 +159,7 @@ void TfrmEditVideoPlayList::Load() {
   if (chosen.isEmpty()) return;
   std::string error;
   if (!LoadVideoListFile(fsys::ProgramPath(chosen.front().toStdString()), list_, &error))
-    Dialogs().Message(this, TMsgKind::Error, QTr("Error"), ToQString(error), TMsgButtons::Ok);
+    Dialogs().Message(this, TMsgKind::Error, QTr("Ошибка"), ToQString(error), TMsgButtons::Ok);
   Refill();
 }
 

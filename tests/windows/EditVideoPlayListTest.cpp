@@ -73,6 +73,38 @@ TEST_F(VideoList, DeleteAndAddForRouteAndStop) {
   }
 }
 
+// A chosen file whose name a list line cannot hold is refused with a message
+// naming the character; the others of the choice are added. Before, "!" in a
+// stop's list threw out of the click and ended the program.
+TEST_F(VideoList, ANameWithAnExclamationMarkIsRefused) {
+  const std::string videoDir = ::Setup->VideoDir;
+  ASSERT_TRUE(fsys::ForceDirectories(videoDir));
+  for (const char* name : {"\\Promo!.mp4", "\\ok.avi"}) fsys::WriteFileAtomic(videoDir + name, "x", nullptr);
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stop" : "route");
+    dialogs.Boxes.clear();
+    TVideoPlayList edited = list;
+    dialogs.OnExec = [&](QDialog& d) {
+      auto& form = FormOf<TfrmEditVideoPlayList>(d);
+      form.ChooseFiles = [&](QWidget*, const std::string&) {
+        return std::vector<std::string>{videoDir + "\\Promo!.mp4", videoDir + "\\ok.avi"};
+      };
+      form.btnAddVideo->click();
+      EXPECT_EQ(form.lbPlaylist->count(), 5);
+      return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(EditVideoPlayList(nullptr, edited, stop));
+    std::vector<std::string> lines = list.Lines();
+    lines.push_back(stop ? "ok.avi!01011231(00002400:1)" : "ok.avi");
+    EXPECT_EQ(edited.Lines(), lines);
+    ASSERT_EQ(dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Error);
+    EXPECT_TRUE(dialogs.Boxes[0].Text.contains(QString::fromUtf8("Promo!.mp4")));
+    EXPECT_TRUE(dialogs.Boxes[0].Text.contains(QString::fromUtf8("знак \"!\"")))
+        << dialogs.Boxes[0].Text.toStdString();
+  }
+}
+
 // The add buttons run the window's own chooser, rooted at the video folder
 // for a video and at the image folder for a slide.
 TEST_F(VideoList, AddThroughTheChooser) {

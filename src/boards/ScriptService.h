@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "boards/BoardCompiler.h"
+#include "boards/MissingFonts.h"
 #include "boards/MyFont.h"
 #include "boards/ScriptDocument.h"
 #include "boards/StrNode.h"
@@ -68,6 +69,9 @@ class TScriptService {
   std::uint8_t LastFont = 0;
   // The program folder: "fonts.txt", "unusedFonts.txt", the "Fonts" folder.
   std::string StartDir;
+  // Fonts the documents read name and FontsLib lacks, told one document at
+  // a time or, within a report, once per run.
+  TMissingFonts MissingFonts;
   // The modal step of EditScript: shows the editor on the tree, true = OK.
   // Without one, EditScript gives its input back.
   std::function<bool()> RunEditor;

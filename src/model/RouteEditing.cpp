@@ -1,8 +1,12 @@
 #include "model/RouteEditing.h"
 
+#include <algorithm>
+
 #include "model/BusStop.h"
 #include "model/FileSys.h"
 #include "model/Route.h"
+#include "model/Tr.h"
+#include "model/Values.h"
 
 namespace {
 
@@ -24,6 +28,16 @@ std::optional<int> ReplaceRouteStop(TRoute& route, int P, int I,
                                     TBusStopDescriptionPtr description) {
   if (!description || !route.GetBusStop(P, I)) return std::nullopt;
   return route.ReplaceBusStop(P, I, StopFor(std::move(description)));
+}
+
+std::string StopOfScript(const TRoute& route, int P, int count, const std::string& script) {
+  count = std::min(count, route.GetBusStopCount(P));
+  for (int I = 0; I < count; ++I) {
+    const TBusStop* stop = route.GetBusStop(P, I);
+    if (stop && stop->GetScript() == script)
+      return TrFormat(Tr("остановка %s \"%s\""), {val::IntToStr(I + 1), route.GetBusStopName(P, I)});
+  }
+  return "";
 }
 
 TRouteDocument::TRouteDocument() = default;

@@ -25,6 +25,10 @@ std::optional<int> AddRouteStop(TRoute& route, int P, int I, TBusStopDescription
 std::optional<int> ReplaceRouteStop(TRoute& route, int P, int I,
                                     TBusStopDescriptionPtr description);
 
+// How a message names the stop, among the first count stops of passage P,
+// whose board script is script: its number and name; "" when none is.
+std::string StopOfScript(const TRoute& route, int P, int count, const std::string& script);
+
 // The route being edited and its file.
 class TRouteDocument {
  public:

@@ -966,8 +966,16 @@ void TfrmMain::PlayPreviews() {
   TRoute* route = Route();
   if (!route || !HasCurrentStop()) return;
   IRouteScriptService& service = ScriptsService();
+  // A font the scripts name and the font set lacks is told once for the
+  // play, with the stops that name it.
+  TMissingFontsReport missingFonts(ScriptService().MissingFonts);
+  ScriptService().MissingFonts.SetPlace(
+      [route, P = curPassage_, count = curStop_ + 1](const std::string& script) {
+        return StopOfScript(*route, P, count, script);
+      });
   const TPreviewPrograms programs =
       PreviewPrograms(*route, curPassage_, curStop_, PageControl->currentIndex(), service);
+  missingFonts.Tell();
   // The programs name fonts by their place in the used-font list that the
   // compiling left in the script service.
   const TScriptService& fonts = ScriptService();

@@ -6,11 +6,14 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "WindowTestSupport.h"
+#include "boards/ScriptService.h"
 #include "boards/ui/ScriptEditor.h"
 #include "controls/QtString.h"
 #include "controls/VisBtn.h"
@@ -38,6 +41,14 @@ class RouteEditorSample : public ::testing::Test {
   void SetUp() override {
     setenv("RE_AUDIO_SINK", "fakesink", 1);
     fs::copy(SourceDir() / "examples" / "program", prog_, fs::copy_options::recursive);
+    // The program's script service holds the fonts of the program started
+    // last in this process: this one starts with its own.
+    TFontsLib& fonts = ScriptService().FontsLib;
+    {
+      const auto lock = fonts.EditLock();
+      fonts.Fonts().Clear();
+    }
+    fonts.SetFontsList({});
   }
 
   // The program started on the sample, the route editor on route 1.
@@ -106,6 +117,35 @@ TEST_F(RouteEditorSample, TheStopScriptOpenedAndClosedFromTheMenuKeepsItsBytes) 
   EXPECT_GT(boards, 0);
   for (const auto& box : dialogs_.Boxes) ADD_FAILURE() << box.Text.toStdString();
   EXPECT_EQ(ReadNative(stopPrg), before);
+}
+
+// Without the "Fonts" folder every font the sample's scripts name is
+// missing: "Старт" at the third stop tells each once, listing the three
+// stops whose scripts name it, and so does the next press (before, one box
+// per font for every stop walked, on every press).
+TEST_F(RouteEditorSample, WithoutFontsEachMissingFontIsToldOncePerPlay) {
+  fs::remove_all(prog_ / "Fonts");
+  Start();
+  form_->SetGridCell(3, 1);
+  form_->SelectStop(0, 2);
+  ASSERT_EQ(form_->CurStop(), 2);
+  for (int press = 1; press <= 2; ++press) {
+    SCOPED_TRACE(press);
+    dialogs_.Boxes.clear();
+    form_->btnPlay->click();
+    std::set<QString> fonts;
+    for (const auto& box : dialogs_.Boxes) {
+      const QString text = box.Text;
+      if (!text.contains(QString::fromUtf8(" не подключен"))) continue;
+      EXPECT_TRUE(fonts.insert(text.section(QString::fromUtf8(" не подключен"), 0, 0)).second)
+          << text.toStdString();
+      for (const char* stop : {"остановка 1 \"Вокзал\"", "остановка 2 ", "остановка 3 "})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(stop))) << text.toStdString();
+      EXPECT_FALSE(text.contains(QString::fromUtf8("остановка 4 "))) << text.toStdString();
+    }
+    EXPECT_EQ(fonts.size(), 12u);  // every font of the sample's scripts
+  }
+  form_->btnStop->click();
 }
 
 }  // namespace

@@ -17,12 +17,14 @@
 #include <gtest/gtest.h>
 
 #include "boards/ScriptService.h"
+#include "controls/ControlPaint.h"
 #include "controls/MessageBoxSink.h"
 #include "controls/QORProgressor.h"
 #include "controls/QtString.h"
 #include "model/BusStop.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"
+#include "model/RouteGrid.h"
 #include "model/Route.h"
 #include "model/TabloOptions.h"
 #include "model/uSetup.h"
@@ -153,6 +155,50 @@ TEST(RouteGridModelTest, RolesCarryTheDrawingRules) {
 
   model.SetRoute(nullptr);
   EXPECT_EQ(model.rowCount(), 0);
+}
+
+// The grid shows grey lines between its cells and a two-pixel grey frame
+// round the focused cell: read from a picture of the grid.
+TEST_F(RouteEditorTest, TheGridDrawsGreyLinesAndFramesTheFocusedCell) {
+  auto form = Open(3, 2);
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  form->sg->setFocus();
+  form->SetGridCell(2, 1);  // the second stop of the first passage
+  ASSERT_TRUE(form->sg->hasFocus());
+  const QImage picture = form->sg->viewport()->grab().toImage();
+  const QColor grey = ToQColor(kGridPen);
+  auto at = [&](int x, int y) { return picture.pixelColor(x, y); };
+  struct Cell {
+    const char* name;
+    int row, column;
+    int line;  // width of the grey line round the cell
+    quint32 brush;
+  } cells[] = {
+      {"plain", 0, 2, 1, kGridStopBrush},
+      {"focused", 1, 1, 2, kGridStopBrush ^ kGridSelectedXor},
+      {"empty", 3, 1, 1, kGridEmptyBrush},
+  };
+  for (const Cell& c : cells) {
+    SCOPED_TRACE(c.name);
+    const QRect r = form->sg->visualRect(form->GridModel->index(c.row, c.column));
+    const int midY = r.center().y(), inX = r.right() - 5;
+    EXPECT_EQ(at(inX, midY), ToQColor(c.brush));
+    for (int k = 0; k < c.line; ++k) {
+      EXPECT_EQ(at(r.right() - k, midY), grey) << k;
+      EXPECT_EQ(at(inX, r.bottom() - k), grey) << k;
+    }
+    EXPECT_EQ(at(r.right() - c.line, midY), ToQColor(c.brush));
+    if (c.line == 2) {  // the focused cell's frame goes all round
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(at(r.left() + k, midY), grey) << k;
+        EXPECT_EQ(at(inX, r.top() + k), grey) << k;
+      }
+      EXPECT_EQ(at(inX, r.top() + 2), ToQColor(c.brush));
+    }
+  }
+  form->Route()->Modified = false;
 }
 
 // ---------------------------------------------------------------- stops

@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QApplication>
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QListWidget>
@@ -161,6 +164,7 @@ TEST(RouteGridModelTest, RolesCarryTheDrawingRules) {
 // round the focused cell: read from a picture of the grid.
 TEST_F(RouteEditorTest, TheGridDrawsGreyLinesAndFramesTheFocusedCell) {
   auto form = Open(3, 2);
+  form->resize(1366, 688);  // every cell in view
   form->show();
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -782,6 +786,64 @@ TEST_F(RouteEditorTest, PreviewsPlayTheCurrentStopsProgramsUntilStopped) {
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(form->Previews[0]->Playing());
   EXPECT_FALSE(form->Timer2->isActive());
+  ResetOptions();
+}
+
+// The window fits a 1366 x 768 screen less its panel and the window's frame
+// whatever boards the options give, in the Part's arrangement: the grid on
+// the left, the stop's panels on the right, the previews below, scrolled
+// when they need more room, the play and stop buttons in view.
+TEST_F(RouteEditorTest, TheWindowFitsASmallScreenWithEveryBoard) {
+  struct Case {
+    const char* name;
+    int length, height, boards;
+  } cases[] = {
+      {"the sample's four", 0, 0, 4},
+      {"eight of 32 x 4", 32, 4, 8},
+      {"eight of the largest", 255, 8, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetOptions();
+    if (c.length == 0) {
+      TabloLength = {16, 12, 4, 12, 0, 0, 0, 0};
+      TabloHeight = {2, 2, 2, 1, 1, 1, 1, 1};
+    } else {
+      TabloLength.fill(static_cast<std::uint8_t>(c.length));
+      TabloHeight.fill(static_cast<std::uint8_t>(c.height));
+    }
+    auto form = Open(3, 3);
+    ASSERT_EQ(form->Previews.size(), static_cast<std::size_t>(c.boards));
+    const QSize least = form->minimumSizeHint().expandedTo(form->minimumSize());
+    EXPECT_LE(least.width(), 1366);
+    EXPECT_LE(least.height(), 720 - 32);  // a title bar above it
+    form->resize(1366, 720 - 32);
+    form->show();
+    QApplication::processEvents();
+    const QRect window = form->rect();
+    for (QWidget* w : std::initializer_list<QWidget*>{form->sg, form->PageControl, form->btnEditScript,
+                                                      form->MessageEdits[2], form->btnPlay, form->btnStop}) {
+      SCOPED_TRACE(w->objectName().toStdString() + " " + w->metaObject()->className());
+      EXPECT_TRUE(w->isVisible());
+      EXPECT_TRUE(window.contains(QRect(w->mapTo(form.get(), QPoint(0, 0)), w->size())));
+    }
+    const QRect grid(form->sg->mapTo(form.get(), QPoint(0, 0)), form->sg->size());
+    const QRect side(form->PageControl->mapTo(form.get(), QPoint(0, 0)), form->PageControl->size());
+    const QRect previews(form->PreviewArea->mapTo(form.get(), QPoint(0, 0)), form->PreviewArea->size());
+    EXPECT_LT(grid.right(), side.left());
+    EXPECT_LT(grid.bottom(), previews.top());
+    EXPECT_GE(previews.height(), 84);
+    // Every board is on the scrolled panel, whole.
+    for (const TVisString* preview : form->Previews)
+      EXPECT_TRUE(form->PanelPreview->rect().contains(preview->geometry()));
+    // Scrolled to the end, the buttons are still in view.
+    form->PreviewArea->verticalScrollBar()->setValue(form->PreviewArea->verticalScrollBar()->maximum());
+    form->PreviewArea->horizontalScrollBar()->setValue(form->PreviewArea->horizontalScrollBar()->maximum());
+    const QRect seen(-form->PanelPreview->pos(), form->PreviewArea->viewport()->size());
+    EXPECT_TRUE(seen.contains(form->btnPlay->geometry()));
+    EXPECT_TRUE(seen.contains(form->btnStop->geometry()));
+    form->Route()->Modified = false;
+  }
   ResetOptions();
 }
 

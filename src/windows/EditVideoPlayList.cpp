@@ -55,14 +55,14 @@ TfrmEditVideoPlayList::TfrmEditVideoPlayList(QWidget* parent) : QDialog(parent) 
     b->setAutoDefault(false);
     return b;
   };
-  btnAddVideo = button("btnAddVideo", QTr("Добавить видео"));
-  btnAddSlide = button("btnAddSlide", QTr("Добавить слайд"));
-  btnDel = button("btnDel", QTr("Удалить"));
-  btnMoveUp = button("btnMoveUp", QTr("Переместить вверх"));
-  btnMoveDown = button("btnMoveDown", QTr("Переместить вниз"));
-  btnPlay = button("btnPlay", QTr("Проиграть"));
-  btnSave = button("btnSave", QTr("Сохранить как..."));
-  btnLoad = button("btnLoad", QTr("Открыть..."));
+  btnAddVideo = button("btnAddVideo", QTr("&Добавить видео"));
+  btnAddSlide = button("btnAddSlide", QTr("Добавить &слайд"));
+  btnDel = button("btnDel", QTr("&Удалить"));
+  btnMoveUp = button("btnMoveUp", QTr("Переместить в&верх"));
+  btnMoveDown = button("btnMoveDown", QTr("Переместить в&низ"));
+  btnPlay = button("btnPlay", QTr("&Проиграть"));
+  btnSave = button("btnSave", QTr("Сохранить &как..."));
+  btnLoad = button("btnLoad", QTr("&Открыть..."));
   btnOk = button("btnOk", QTr("Ок"));
   btnCancel = button("btnCancel", QTr("Отмена"));
 

@@ -210,8 +210,8 @@ void TfrmMain::CreateControls() {
 
   auto* scriptGroup = new QGroupBox(QTr("Сценарий табло"), side);
   auto* scriptLayout = new QHBoxLayout(scriptGroup);
-  btnEditScript = new QPushButton(QTr("Редактировать"), scriptGroup);
-  btnClearScript = new QPushButton(QTr("Очистить"), scriptGroup);
+  btnEditScript = new QPushButton(QTr("&Редактировать"), scriptGroup);
+  btnClearScript = new QPushButton(QTr("О&чистить"), scriptGroup);
   scriptLayout->addWidget(btnEditScript);
   scriptLayout->addWidget(btnClearScript);
   scriptLayout->addStretch();
@@ -374,22 +374,22 @@ void TfrmMain::CreateActions() {
 }
 
 void TfrmMain::CreateMenus() {
-  QMenu* file = MainMenu->addMenu(QTr("Файл"));
+  QMenu* file = MainMenu->addMenu(QTr("&Файл"));
   file->addActions({actFileNew, actFileOpen, actFileSave, actFileSaveAs});
   file->addSeparator();
   file->addAction(actFileExit);
-  QMenu* stops = MainMenu->addMenu(QTr("Остановки"));
+  QMenu* stops = MainMenu->addMenu(QTr("&Остановки"));
   stops->addActions({actBusStopAdd, actBusStopDel, actBusStopReplace, actBusStopEdit});
   stops->addSeparator();
   stops->addActions({actBusStopFormScripts, actBusStopApplySoundTemplates, actBusStopVideo});
   stops->addSeparator();
   stops->addAction(miFixStops);
-  QMenu* route = MainMenu->addMenu(QTr("Маршрут"));
+  QMenu* route = MainMenu->addMenu(QTr("&Маршрут"));
   route->addActions({actBusBack, actBusFormScripts, actSetupAddTemplate, actApplySoundTemplates,
                      actSwapPassages, actGetBSPoints, actGoogleEarth});
   route->addSeparator();
   route->addActions({actSetupRoute, actMessages, actRouteVideo, actExtFiles});
-  QMenu* settings = MainMenu->addMenu(QTr("Настройки"));
+  QMenu* settings = MainMenu->addMenu(QTr("&Настройки"));
   settings->addActions({actSetupTemplate, actBSDB, actSetupFlipScript, actSetupStopScript});
 
   ToolBar->addActions({actFileNew, actFileOpen, actFileSave});

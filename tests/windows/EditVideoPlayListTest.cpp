@@ -1,5 +1,7 @@
 #include <QListWidget>
+#include <QKeySequence>
 #include <QPushButton>
+#include <set>
 
 #include "SampleFixture.h"
 #include "model/FileSys.h"
@@ -154,6 +156,37 @@ TEST_F(VideoList, SaveLoadRoundTripAndABadFile) {
   ASSERT_EQ(dialogs.Boxes.size(), 1u);
   EXPECT_TRUE(dialogs.Boxes[0].Text.contains(QString::fromUtf8("Строка 2")))
       << dialogs.Boxes[0].Text.toStdString();
+}
+
+// The dialog keeps at least 425 x 390 and opens within a 1366 x 720 screen
+// less a title bar.
+TEST_F(VideoList, TheWindowFitsASmallScreen) {
+  TfrmEditVideoPlayList form;
+  form.Execute(list, true);
+  for (const QSize size : {form.minimumSize(), form.minimumSizeHint(), form.sizeHint()}) {
+    EXPECT_LE(size.width(), 1366);
+    EXPECT_LE(size.height(), 720 - 32);
+  }
+  EXPECT_EQ(form.minimumSize(), QSize(425, 390));
+}
+
+// The buttons open by Alt and a letter each; their captions read as before.
+TEST_F(VideoList, ButtonsHaveOneMnemonicEach) {
+  TfrmEditVideoPlayList form;
+  const std::pair<QPushButton*, const char*> buttons[] = {
+      {form.btnAddVideo, "Добавить видео"}, {form.btnAddSlide, "Добавить слайд"},
+      {form.btnDel, "Удалить"},             {form.btnMoveUp, "Переместить вверх"},
+      {form.btnMoveDown, "Переместить вниз"}, {form.btnPlay, "Проиграть"},
+      {form.btnSave, "Сохранить как..."},   {form.btnLoad, "Открыть..."},
+  };
+  std::set<QKeySequence> keys;
+  for (const auto& [button, caption] : buttons) {
+    SCOPED_TRACE(caption);
+    EXPECT_EQ(QString(button->text()).remove('&'), QString::fromUtf8(caption));
+    const QKeySequence key = QKeySequence::mnemonic(button->text());
+    EXPECT_FALSE(key.isEmpty());
+    EXPECT_TRUE(keys.insert(key).second);
+  }
 }
 
 TEST_F(VideoList, PlayOpensTheCurrentLinesFileOnly) {

@@ -3,6 +3,9 @@
 // the generation with its progress bar. The windows it opens are played by
 // the test through the editor's calls and the fake dialog service.
 #include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -15,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <deque>
+#include <set>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -845,6 +849,76 @@ TEST_F(RouteEditorTest, TheWindowFitsASmallScreenWithEveryBoard) {
     form->Route()->Modified = false;
   }
   ResetOptions();
+}
+
+// Alt and the letter of a mnemonic, typed as the window system types it
+// (Qt Test types only Latin keys into a widget).
+void AltKey(QWidget* w, const QKeySequence& mnemonic) {
+  const Qt::Key code = mnemonic[0].key();
+  QTest::sendKeyEvent(QTest::Click, w, code, QString(QChar(code).toLower()), Qt::AltModifier);
+}
+
+// Menus and the main buttons open by Alt and a letter; their captions read
+// as the Part writes them. (Each menu is tried on a window of its own: the
+// offscreen platform leaves the menu bar in its keyboard mode after a pop-up.)
+TEST_F(RouteEditorTest, MenusAndMainButtonsOpenByAltAndALetter) {
+  auto shown = [this](int route) {
+    auto form = Open(2, route);
+    form->show();
+    form->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    return form;
+  };
+  const QStringList titles = {QString::fromUtf8("Файл"), QString::fromUtf8("Остановки"),
+                              QString::fromUtf8("Маршрут"), QString::fromUtf8("Настройки")};
+  std::set<QKeySequence> keys;
+  for (int k = 0; k < titles.size(); ++k) {
+    SCOPED_TRACE(titles[k].toStdString());
+    auto form = shown(0);
+    QAction* title = form->MainMenu->actions().value(k);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(QString(title->text()).remove('&'), titles[k]);
+    const QKeySequence key = QKeySequence::mnemonic(title->text());
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_TRUE(keys.insert(key).second);
+    QWidget* opened = nullptr;
+    QTimer::singleShot(0, [&] {
+      opened = QApplication::activePopupWidget();
+      if (opened) opened->close();
+    });
+    AltKey(form.get(), key);
+    QTest::qWait(20);
+    EXPECT_EQ(opened, title->menu());
+    form->Route()->Modified = false;
+  }
+
+  TScriptService& svc = ScriptService();
+  const auto saved = svc.RunEditor;
+  int edits = 0;
+  svc.RunEditor = [&] { return ++edits, false; };
+  auto form = shown(0);
+  form->SelectStop(0, 0);
+  struct Button {
+    QPushButton* button;
+    const char* caption;
+    std::string script;  // the stop's before
+    std::function<bool()> pressed;
+  } buttons[] = {
+      {form->btnEditScript, "Редактировать", "", [&] { return edits == 1; }},
+      {form->btnClearScript, "Очистить", "<s/>", [&] { return form->Route()->GetBusStopScript(0, 0).empty(); }},
+  };
+  for (const Button& b : buttons) {
+    SCOPED_TRACE(b.caption);
+    form->Route()->SetBusStopScript(0, 0, b.script);
+    EXPECT_EQ(QString(b.button->text()).remove('&'), QString::fromUtf8(b.caption));
+    const QKeySequence key = QKeySequence::mnemonic(b.button->text());
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_TRUE(keys.insert(key).second);
+    AltKey(form.get(), key);
+    EXPECT_TRUE(QTest::qWaitFor(b.pressed, 1000));  // a mnemonic clicks as the mouse does, shown
+  }
+  svc.RunEditor = saved;
+  form->Route()->Modified = false;
 }
 
 // ---------------------------------------------------------------- scripts

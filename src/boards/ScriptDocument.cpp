@@ -235,7 +235,7 @@ bool ReadScriptDocument(TScriptService& svc, const std::string& fileName,
         break;
       }
     if (found < 0) {
-      ShowWarning(TrFormat(Tr("Шрифт %s не подключен"), {name}));
+      svc.MissingFonts.Note(name, fileName.empty() ? xmlText : fileName);
       found = 0;
     }
     std::optional<long long> number = IntAttr(f, "Number");

@@ -128,6 +128,23 @@ void TScriptService::EditScript(const std::string& xmlText, bool mode, std::stri
   if (RunEditor && RunEditor()) SaveScripts("", result);
 }
 
+bool TScriptService::EditScriptFile(const std::string& fileName) {
+  std::string text;
+  if (fsys::FileExists(fileName) && fsys::FileSize(fileName) > 0 && !ReadScriptFile(fileName, text)) {
+    ShowError(TrFormat(Tr("Ошибка открытия сценария: %s"), {fileName}));
+    return false;
+  }
+  std::string result;
+  EditScript(text, true, result);
+  // Cancelled, or closed with nothing edited: a rewrite would only change
+  // the file's form (and, with a font the set lacks, lose its font codes).
+  if (result == text || !Modified) return true;
+  std::string error;
+  if (fsys::WriteFileAtomic(fileName, enc::ToUtf8(result), &error)) return true;
+  ShowError(error);
+  return false;
+}
+
 void TScriptService::ClearBoardScript(const std::string& xmlText, int event, std::string& result,
                                       int board) {
   result = xmlText;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "boards/BoardCompiler.h"
+#include "boards/MissingFonts.h"
 #include "boards/MyFont.h"
 #include "boards/ScriptDocument.h"
 #include "boards/StrNode.h"
@@ -68,6 +69,9 @@ class TScriptService {
   std::uint8_t LastFont = 0;
   // The program folder: "fonts.txt", "unusedFonts.txt", the "Fonts" folder.
   std::string StartDir;
+  // Fonts the documents read name and FontsLib lacks, told one document at
+  // a time or, within a report, once per run.
+  TMissingFonts MissingFonts;
   // The modal step of EditScript: shows the editor on the tree, true = OK.
   // Without one, EditScript gives its input back.
   std::function<bool()> RunEditor;
@@ -113,6 +117,14 @@ class TScriptService {
   // Reads xmlText, runs the editor (RunEditor) and gives back the edited
   // script on OK, else xmlText unchanged (also when it cannot be read).
   void EditScript(const std::string& xmlText, bool mode, std::string& result);
+  // Edits a script file of the settings (the special or the STOP script) as
+  // a whole in the one-event mode. The file is read as ReadScriptFile reads
+  // it; a missing or empty one opens the default script. It is written back,
+  // UTF-8 and crash-safely, only when the editor closed with OK on a script
+  // the user changed: closed unchanged the file keeps its bytes, whatever
+  // form it was written in. A file that cannot be read is neither shown nor
+  // touched. False when it could not be read or written (the user was told).
+  bool EditScriptFile(const std::string& fileName);
   // result := xmlText with the children of the board with index board under
   // the event at position event removed; xmlText when there is none.
   void ClearBoardScript(const std::string& xmlText, int event, std::string& result, int board);

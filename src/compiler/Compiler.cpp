@@ -284,6 +284,7 @@ std::unique_ptr<TRoute> TCompiler::LoadRoute(const std::string& fileName) {
 }
 
 std::string TCompiler::InRoute(const std::string& fileName, const std::function<std::string()>& compile) {
+  ScriptService().SetScriptPlace(fileName);
   try {
     return compile();
   } catch (const EMediumError&) {
@@ -442,6 +443,7 @@ void TCompiler::Compile(int code) {
           TrFormat(Tr("Папка записи %s не создана: %s"), {errtext::ShownPath(output_), errtext::ErrnoReason(errno)}));
   }
   ScriptService().ResetUsedFonts();
+  TCompileFontReport fonts(ScriptService());
   dataNfo_ = {};
   if (known) {
     // "data.nfo" tells the unit the medium is complete: it goes before the
@@ -494,6 +496,7 @@ void TCompiler::Compile(int code) {
   WriteRouteRecords();
   WriteMissingFiles();
   ScriptService().WriteUnusedFonts();
+  fonts.Tell();
 }
 
 std::string TCompiler::MessageText(const std::string& line) const {
@@ -744,6 +747,7 @@ void TCompiler::WriteSystemFolder(const std::string& groupData) {
     std::string xml;
     if (!TScriptService::ReadScriptFile(s.StopScriptFile, xml))
       throw ECompileError(TrFormat(Tr("Сценарий STOP не прочитан: %s"), {errtext::ShownPath(s.StopScriptFile)}));
+    ScriptService().SetScriptPlace(s.StopScriptFile);
     ScriptService().CompileScripts(xml, programs);
   }
   for (int b = 0; b < kBoardCount; ++b) {

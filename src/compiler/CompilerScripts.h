@@ -33,6 +33,33 @@ class ICompilerScripts {
   virtual std::string ProgramsKey() { return {}; }
   virtual std::string FontMarks() { return {}; }
   virtual void SetFontMarks(const std::string& /*marks*/) {}
+
+  // Fonts the scripts name and the service lacks are told once per compile
+  // (boards/MissingFonts.h): the report is begun and ended around it, and
+  // the place of the scripts compiled next (a route file) set as it goes.
+  virtual void BeginFontReport() {}
+  virtual void SetScriptPlace(const std::string& /*place*/) {}
+  virtual void EndFontReport(bool /*tell*/) {}
+};
+
+// A compile's font report for the life of a scope: told by Tell, ended
+// without telling when the compile stops on an error.
+class TCompileFontReport {
+ public:
+  explicit TCompileFontReport(ICompilerScripts& scripts) : scripts_(scripts) { scripts_.BeginFontReport(); }
+  ~TCompileFontReport() {
+    if (!ended_) scripts_.EndFontReport(false);
+  }
+  TCompileFontReport(const TCompileFontReport&) = delete;
+  TCompileFontReport& operator=(const TCompileFontReport&) = delete;
+  void Tell() {
+    ended_ = true;
+    scripts_.EndFontReport(true);
+  }
+
+ private:
+  ICompilerScripts& scripts_;
+  bool ended_ = false;
 };
 
 // The program's script service (ScriptService()) seen through the interface.
@@ -52,6 +79,9 @@ class TScriptServiceScripts : public ICompilerScripts {
   std::string ProgramsKey() override;
   std::string FontMarks() override;
   void SetFontMarks(const std::string& marks) override;
+  void BeginFontReport() override { service_.MissingFonts.Begin(); }
+  void SetScriptPlace(const std::string& place) override { service_.MissingFonts.SetPlace(place); }
+  void EndFontReport(bool tell) override { service_.MissingFonts.End(tell); }
 
  private:
   TScriptService& service_;

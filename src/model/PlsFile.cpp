@@ -23,8 +23,12 @@ std::string FileIdentity(const std::string& path) {
   return ec ? fsys::NativePath(path).string() : p.string();
 }
 
-std::string ResolveNested(const std::string& name, const std::string& listDir) {
-  if (!name.empty() && name[0] == '.') return ResolveRelativePath(name, listDir);
+// A list names its files in the "." form of the working folder (as a saved
+// list writes them); a list it names in that form lies there too. A bare
+// name is one beside the list.
+std::string ResolveNested(const std::string& name, const std::string& listDir,
+                          const std::string& workDir) {
+  if (!name.empty() && name[0] == '.') return ResolveRelativePath(name, workDir);
   if (name.find('\\') == std::string::npos && name.find(':') == std::string::npos)
     return fsys::Join(listDir, name);
   return name;
@@ -63,7 +67,7 @@ class TPlsExpander {
       if (line.empty()) continue;
       TPlaylistItemPtr item = TPlaylistItem::Create(line);
       if (item->Kind() == TPlaylistItemKind::File && IsPlsName(item->GetFileName()))
-        Expand(ResolveNested(item->GetFileName(), dir));
+        Expand(ResolveNested(item->GetFileName(), dir, workDir_));
       else
         items_.push_back(item->MakeRelative(workDir_));
     }

@@ -16,7 +16,8 @@ bool IsStopNameChoice(const std::string& name);
 // The items a name chosen in the sound chooser adds to a playlist, appended
 // to items: nothing for an empty name; a stop-name choice as its placeholder;
 // a name whose extension is exactly ".pls" expanded line by line (a nested
-// ".pls" in the "." form or without a folder lies in the list's own folder);
+// ".pls" in the "." form lies in the working folder, as every "." name of a
+// list does; one without a folder lies in the list's own folder);
 // any other name as a file made relative to workDir. A list that names
 // itself, or a cycle of lists, is expanded once and the user told once; an
 // unreadable list is reported and skipped. False when something was reported.

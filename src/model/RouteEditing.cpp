@@ -1,9 +1,12 @@
 #include "model/RouteEditing.h"
 
+#include <algorithm>
+
 #include "model/BusStop.h"
 #include "model/FileSys.h"
-#include "model/MessageSink.h"
 #include "model/Route.h"
+#include "model/Tr.h"
+#include "model/Values.h"
 
 namespace {
 
@@ -27,18 +30,14 @@ std::optional<int> ReplaceRouteStop(TRoute& route, int P, int I,
   return route.ReplaceBusStop(P, I, StopFor(std::move(description)));
 }
 
-std::string ReadScriptFile(const std::string& fileName) {
-  std::string text;
-  if (!fsys::FileExists(fileName) || !fsys::ReadFile(fileName, text)) return "";
-  return text;
-}
-
-bool WriteScriptFile(const std::string& fileName, const std::string& script) {
-  if (script.empty()) return true;
-  std::string error;
-  if (fsys::WriteFileAtomic(fileName, script, &error)) return true;
-  ShowError(error);
-  return false;
+std::string StopOfScript(const TRoute& route, int P, int count, const std::string& script) {
+  count = std::min(count, route.GetBusStopCount(P));
+  for (int I = 0; I < count; ++I) {
+    const TBusStop* stop = route.GetBusStop(P, I);
+    if (stop && stop->GetScript() == script)
+      return TrFormat(Tr("остановка %s \"%s\""), {val::IntToStr(I + 1), route.GetBusStopName(P, I)});
+  }
+  return "";
 }
 
 TRouteDocument::TRouteDocument() = default;

@@ -25,13 +25,9 @@ std::optional<int> AddRouteStop(TRoute& route, int P, int I, TBusStopDescription
 std::optional<int> ReplaceRouteStop(TRoute& route, int P, int I,
                                     TBusStopDescriptionPtr description);
 
-// The special and STOP script files of the settings, edited as a whole: the
-// file's text, "" when it is missing or cannot be read.
-std::string ReadScriptFile(const std::string& fileName);
-// Writes the edited script over the whole file crash-safely. An empty
-// script is not written, so an editor closed on nothing keeps the file.
-// False, with the user told, when it cannot be written.
-bool WriteScriptFile(const std::string& fileName, const std::string& script);
+// How a message names the stop, among the first count stops of passage P,
+// whose board script is script: its number and name; "" when none is.
+std::string StopOfScript(const TRoute& route, int P, int count, const std::string& script);
 
 // The route being edited and its file.
 class TRouteDocument {

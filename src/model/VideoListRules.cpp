@@ -25,11 +25,30 @@ bool MoveVideoBlock(TVideoPlayList& list, std::vector<int>& selected, int delta)
   return true;
 }
 
-std::string VideoLineForFile(const std::string& file, const std::string& root, bool stopList) {
-  std::string name = file;
+namespace {
+
+std::string StoredVideoName(const std::string& file, const std::string& root) {
   std::string base = fsys::IncludeTrailingBackslash(root);
-  if (!root.empty() && AnsiStartsText(base, file)) name = file.substr(base.size());
+  if (!root.empty() && AnsiStartsText(base, file)) return file.substr(base.size());
+  return file;
+}
+
+}  // namespace
+
+std::string VideoLineForFile(const std::string& file, const std::string& root, bool stopList) {
+  std::string name = StoredVideoName(file, root);
   return stopList ? name + kStopVideoSchedule : name;
+}
+
+std::string VideoNameRefusal(const std::string& file, const std::string& root) {
+  const std::string name = StoredVideoName(file, root);
+  const std::size_t at = name.find_first_of("!\r\n");
+  if (at == std::string::npos) return "";
+  const char c = name[at];
+  const std::string shown = c == '!' ? "\"!\"" : c == '\n' ? Tr("перевода строки") : Tr("возврата каретки");
+  return TrFormat(Tr("Файл \"%s\" не добавлен: в имени есть знак %s, который список видеофайлов "
+                     "хранить не может. Переименуйте файл."),
+                  {name, shown});
 }
 
 std::string VideoItemPath(const std::string& fileName, const std::string& videoDir,

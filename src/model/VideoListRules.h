@@ -20,6 +20,11 @@ bool MoveVideoBlock(TVideoPlayList& list, std::vector<int>& selected, int delta)
 // The line for a chosen file: relative to the chooser's root when the file
 // lies in it (case ignored), with the stop schedule for a stop's list.
 std::string VideoLineForFile(const std::string& file, const std::string& root, bool stopList);
+// Why the name a chosen file is stored under (the line of VideoLineForFile
+// without its schedule) cannot stand in a list line: "!" begins the line's
+// schedule and a line break ends the line. The message names the file and
+// the character; "" when the name fits.
+std::string VideoNameRefusal(const std::string& file, const std::string& root);
 // The file a line's name plays: ".jpg" (case ignored) from the image folder,
 // anything else from the video folder.
 std::string VideoItemPath(const std::string& fileName, const std::string& videoDir,

@@ -55,14 +55,14 @@ TfrmEditVideoPlayList::TfrmEditVideoPlayList(QWidget* parent) : QDialog(parent) 
     b->setAutoDefault(false);
     return b;
   };
-  btnAddVideo = button("btnAddVideo", QTr("Добавить видео"));
-  btnAddSlide = button("btnAddSlide", QTr("Добавить слайд"));
-  btnDel = button("btnDel", QTr("Удалить"));
-  btnMoveUp = button("btnMoveUp", QTr("Переместить вверх"));
-  btnMoveDown = button("btnMoveDown", QTr("Переместить вниз"));
-  btnPlay = button("btnPlay", QTr("Проиграть"));
-  btnSave = button("btnSave", QTr("Сохранить как..."));
-  btnLoad = button("btnLoad", QTr("Открыть..."));
+  btnAddVideo = button("btnAddVideo", QTr("&Добавить видео"));
+  btnAddSlide = button("btnAddSlide", QTr("Добавить &слайд"));
+  btnDel = button("btnDel", QTr("&Удалить"));
+  btnMoveUp = button("btnMoveUp", QTr("Переместить в&верх"));
+  btnMoveDown = button("btnMoveDown", QTr("Переместить в&низ"));
+  btnPlay = button("btnPlay", QTr("&Проиграть"));
+  btnSave = button("btnSave", QTr("Сохранить &как..."));
+  btnLoad = button("btnLoad", QTr("&Открыть..."));
   btnOk = button("btnOk", QTr("Ок"));
   btnCancel = button("btnCancel", QTr("Отмена"));
 
@@ -118,6 +118,10 @@ void TfrmEditVideoPlayList::Add(bool slide) {
   const std::string root = slide ? Setup->ImagesDir : Setup->VideoDir;
   for (const std::string& file : ChooseFiles(this, root)) {
     if (!fsys::FileExists(file)) continue;
+    if (const std::string refusal = VideoNameRefusal(file, root); !refusal.empty()) {
+      Dialogs().Message(this, TMsgKind::Error, QTr("Ошибка"), ToQString(refusal), TMsgButtons::Ok);
+      continue;
+    }
     const int at = list_.Add(VideoLineForFile(file, root, stopList_));
     lbPlaylist->insertItem(at, ToQString(fsys::ExtractFileName(list_.GetItem(at)->FileName)));
   }
@@ -147,7 +151,7 @@ void TfrmEditVideoPlayList::SaveAs() {
   if (chosen.isEmpty()) return;
   std::string error;
   if (!SaveVideoListFile(fsys::ProgramPath(chosen.toStdString()), list_, &error))
-    Dialogs().Message(this, TMsgKind::Error, QTr("Error"), ToQString(error), TMsgButtons::Ok);
+    Dialogs().Message(this, TMsgKind::Error, QTr("Ошибка"), ToQString(error), TMsgButtons::Ok);
 }
 
 void TfrmEditVideoPlayList::Load() {
@@ -155,7 +159,7 @@ void TfrmEditVideoPlayList::Load() {
   if (chosen.isEmpty()) return;
   std::string error;
   if (!LoadVideoListFile(fsys::ProgramPath(chosen.front().toStdString()), list_, &error))
-    Dialogs().Message(this, TMsgKind::Error, QTr("Error"), ToQString(error), TMsgButtons::Ok);
+    Dialogs().Message(this, TMsgKind::Error, QTr("Ошибка"), ToQString(error), TMsgButtons::Ok);
   Refill();
 }
 

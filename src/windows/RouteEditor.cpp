@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGroupBox>
@@ -15,6 +16,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -55,6 +59,11 @@
 namespace {
 
 constexpr int kProgressRepaintMs = 50;
+// The previews' panel: the buttons' column on the left, a margin on the
+// right, and the height that shows both buttons.
+constexpr int kPreviewsLeft = 40, kPreviewsRight = 10, kPreviewsMinHeight = 84;
+// What a window manager's frame adds to the window's height, at most.
+constexpr int kFrameAllowance = 32;
 
 QString NativeName(const std::string& programPath) {
   return programPath.empty() ? QString()
@@ -113,7 +122,10 @@ TfrmMain::TfrmMain(QWidget* parent, TRouteEditorCalls calls)
   CreateActions();
   CreateMenus();
   ConnectActions();
-  resize(1180, 720);
+  // Opened as large as the screen it appears on leaves room for, frame included.
+  const QScreen* shown = parent ? parent->screen() : QGuiApplication::primaryScreen();
+  const QRect avail = shown ? shown->availableGeometry() : QRect(0, 0, 1366, 720);
+  resize(std::min(1180, avail.width()), std::min(720, avail.height() - kFrameAllowance));
   RefreshGrid();
   ShowCurrentStop();
 }
@@ -135,8 +147,13 @@ void TfrmMain::CreateControls() {
   ToolBar->setIconSize(QSize(24, 24));
   layout->addWidget(ToolBar);
 
-  auto* splitter = new QSplitter(Qt::Horizontal, this);
-  layout->addWidget(splitter, 1);
+  // The grid and the stop's panels above, the previews below; the split
+  // moves, so a tall set of boards may take room from the grid.
+  PreviewSplitter = new QSplitter(Qt::Vertical, this);
+  PreviewSplitter->setObjectName("PreviewSplitter");
+  PreviewSplitter->setChildrenCollapsible(false);
+  layout->addWidget(PreviewSplitter, 1);
+  auto* splitter = new QSplitter(Qt::Horizontal, PreviewSplitter);
 
   GridModel = new TRouteGridModel(this);
   sg = new QTableView(splitter);
@@ -193,8 +210,8 @@ void TfrmMain::CreateControls() {
 
   auto* scriptGroup = new QGroupBox(QTr("Сценарий табло"), side);
   auto* scriptLayout = new QHBoxLayout(scriptGroup);
-  btnEditScript = new QPushButton(QTr("Редактировать"), scriptGroup);
-  btnClearScript = new QPushButton(QTr("Очистить"), scriptGroup);
+  btnEditScript = new QPushButton(QTr("&Редактировать"), scriptGroup);
+  btnClearScript = new QPushButton(QTr("О&чистить"), scriptGroup);
   scriptLayout->addWidget(btnEditScript);
   scriptLayout->addWidget(btnClearScript);
   scriptLayout->addStretch();
@@ -214,15 +231,31 @@ void TfrmMain::CreateControls() {
   splitter->setStretchFactor(0, 1);
   splitter->setSizes({640, 540});
 
-  PanelPreview = new QWidget(this);
+  // The previews' panel scrolls when its rows of boards are taller (or a
+  // board wider) than the window leaves them, so the window fits a small
+  // screen; the play and stop buttons stay in the panel's visible corner.
+  PreviewArea = new QScrollArea(PreviewSplitter);
+  PreviewArea->setObjectName("PreviewArea");
+  PreviewArea->setFrameShape(QFrame::NoFrame);
+  PreviewArea->setWidgetResizable(true);
+  PreviewArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  PanelPreview = new QWidget;
   PanelPreview->setObjectName("PanelPreview");
   PanelPreview->setFixedHeight(84);
   btnPlay = new QPushButton(QStringLiteral("\u25B6"), PanelPreview);
   btnStop = new QPushButton(QStringLiteral("\u25A0"), PanelPreview);
   btnPlay->setGeometry(4, 2, 32, 32);
   btnStop->setGeometry(4, 38, 32, 32);
-  layout->addWidget(PanelPreview);
+  PreviewArea->setWidget(PanelPreview);
+  PreviewSplitter->addWidget(splitter);
+  PreviewSplitter->addWidget(PreviewArea);
+  PreviewSplitter->setStretchFactor(0, 1);
+  PreviewSplitter->setStretchFactor(1, 0);
+  connect(PreviewSplitter, &QSplitter::splitterMoved, this, [this] { previewsSplitByUser_ = true; });
   PanelPreview->installEventFilter(this);
+  PreviewSplitter->installEventFilter(this);
+  for (QScrollBar* bar : {PreviewArea->horizontalScrollBar(), PreviewArea->verticalScrollBar()})
+    connect(bar, &QScrollBar::valueChanged, this, [this] { PlacePreviewButtons(); });
 
   StatusBar = new QStatusBar(this);
   layout->addWidget(StatusBar);
@@ -341,22 +374,22 @@ void TfrmMain::CreateActions() {
 }
 
 void TfrmMain::CreateMenus() {
-  QMenu* file = MainMenu->addMenu(QTr("Файл"));
+  QMenu* file = MainMenu->addMenu(QTr("&Файл"));
   file->addActions({actFileNew, actFileOpen, actFileSave, actFileSaveAs});
   file->addSeparator();
   file->addAction(actFileExit);
-  QMenu* stops = MainMenu->addMenu(QTr("Остановки"));
+  QMenu* stops = MainMenu->addMenu(QTr("&Остановки"));
   stops->addActions({actBusStopAdd, actBusStopDel, actBusStopReplace, actBusStopEdit});
   stops->addSeparator();
   stops->addActions({actBusStopFormScripts, actBusStopApplySoundTemplates, actBusStopVideo});
   stops->addSeparator();
   stops->addAction(miFixStops);
-  QMenu* route = MainMenu->addMenu(QTr("Маршрут"));
+  QMenu* route = MainMenu->addMenu(QTr("&Маршрут"));
   route->addActions({actBusBack, actBusFormScripts, actSetupAddTemplate, actApplySoundTemplates,
                      actSwapPassages, actGetBSPoints, actGoogleEarth});
   route->addSeparator();
   route->addActions({actSetupRoute, actMessages, actRouteVideo, actExtFiles});
-  QMenu* settings = MainMenu->addMenu(QTr("Настройки"));
+  QMenu* settings = MainMenu->addMenu(QTr("&Настройки"));
   settings->addActions({actSetupTemplate, actBSDB, actSetupFlipScript, actSetupStopScript});
 
   ToolBar->addActions({actFileNew, actFileOpen, actFileSave});
@@ -387,6 +420,8 @@ bool TfrmMain::event(QEvent* e) {
 bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {
   if (watched == PanelPreview && e->type() == QEvent::Resize) {
     PlacePreviews();
+  } else if (watched == PreviewSplitter && e->type() == QEvent::Resize) {
+    SplitForPreviews();
   } else if (watched == sg && e->type() == QEvent::KeyRelease) {
     GuardAction(this, [this] { GridRelease(); });
   } else if (watched == sg->viewport() && dynamic_cast<QMouseEvent*>(e)) {
@@ -814,18 +849,12 @@ void TfrmMain::SetupAddTemplate() {
   EditScriptText(route->AdditionalScript, true);
 }
 
-void TfrmMain::EditScriptFile(const std::string& fileName) {
-  std::string script = ReadScriptFile(fileName);
-  EditScriptText(script, true);
-  WriteScriptFile(fileName, script);
-}
-
 void TfrmMain::SetupFlipScript() {
-  if (Setup) EditScriptFile(Setup->FlipScriptFile);
+  if (Setup) ScriptService().EditScriptFile(Setup->FlipScriptFile);
 }
 
 void TfrmMain::SetupStopScript() {
-  if (Setup) EditScriptFile(Setup->StopScriptFile);
+  if (Setup) ScriptService().EditScriptFile(Setup->StopScriptFile);
 }
 
 void TfrmMain::SetupTemplate() {
@@ -955,7 +984,11 @@ void TfrmMain::CreatePreviews() {
     refresher_->Watch(preview);
   }
   Timer2->stop();  // until Play
-  PanelPreview->setVisible(!Previews.empty());
+  PreviewArea->setVisible(!Previews.empty());
+  // As wide as the widest board needs, so that it is reached by scrolling.
+  int widest = 0;
+  for (const TVisString* preview : Previews) widest = std::max(widest, preview->width());
+  PanelPreview->setMinimumWidth(kPreviewsLeft + widest + kPreviewsRight);
   PlacePreviews();
 }
 
@@ -966,14 +999,50 @@ void TfrmMain::PlacePreviews() {
   for (std::size_t k = 0; k < Previews.size(); ++k)
     Previews[k]->move(places.Places[k].X, places.Places[k].Y);
   PanelPreview->setFixedHeight(places.PanelHeight);
+  // The area is no taller than the panel, and no shorter than the buttons
+  // need; between the two the window's height decides.
+  const bool scrollsAcross = PanelPreview->minimumWidth() > PreviewArea->width();
+  const int across = scrollsAcross ? PreviewArea->horizontalScrollBar()->sizeHint().height() : 0;
+  PreviewArea->setMaximumHeight(places.PanelHeight + across);
+  PreviewArea->setMinimumHeight(std::min(places.PanelHeight, kPreviewsMinHeight) + across);
+  SplitForPreviews();
+  PlacePreviewButtons();
+}
+
+// Until the user moves the split, the previews get the room they need as
+// far as the grid and the stop's panels can give it.
+void TfrmMain::SplitForPreviews() {
+  if (previewsSplitByUser_ || PreviewArea->isHidden()) return;
+  const int total = PreviewSplitter->height() - PreviewSplitter->handleWidth();
+  const int top = std::max(PreviewSplitter->widget(0)->minimumSizeHint().height(),
+                           total - PreviewArea->maximumHeight());
+  if (total <= 0 || top >= total) return;
+  const QList<int> sizes{top, total - top};
+  if (PreviewSplitter->sizes() != sizes) PreviewSplitter->setSizes(sizes);
+}
+
+void TfrmMain::PlacePreviewButtons() {
+  const QPoint corner(PreviewArea->horizontalScrollBar()->value(), PreviewArea->verticalScrollBar()->value());
+  btnPlay->move(corner + QPoint(4, 2));
+  btnStop->move(corner + QPoint(4, 38));
+  btnPlay->raise();
+  btnStop->raise();
 }
 
 void TfrmMain::PlayPreviews() {
   TRoute* route = Route();
   if (!route || !HasCurrentStop()) return;
   IRouteScriptService& service = ScriptsService();
+  // A font the scripts name and the font set lacks is told once for the
+  // play, with the stops that name it.
+  TMissingFontsReport missingFonts(ScriptService().MissingFonts);
+  ScriptService().MissingFonts.SetPlace(
+      [route, P = curPassage_, count = curStop_ + 1](const std::string& script) {
+        return StopOfScript(*route, P, count, script);
+      });
   const TPreviewPrograms programs =
       PreviewPrograms(*route, curPassage_, curStop_, PageControl->currentIndex(), service);
+  missingFonts.Tell();
   // The programs name fonts by their place in the used-font list that the
   // compiling left in the script service.
   const TScriptService& fonts = ScriptService();

@@ -26,6 +26,8 @@ class QLineEdit;
 class QListWidget;
 class QMenuBar;
 class QPushButton;
+class QScrollArea;
+class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class QTableView;
@@ -122,6 +124,9 @@ class TfrmMain : public QDialog {
   QPushButton* btnEditScript = nullptr;
   QPushButton* btnClearScript = nullptr;
   std::array<QLineEdit*, 3> MessageEdits{};
+  // The previews' panel, scrolled in PreviewArea below the grid.
+  QSplitter* PreviewSplitter = nullptr;
+  QScrollArea* PreviewArea = nullptr;
   QWidget* PanelPreview = nullptr;
   QPushButton* btnPlay = nullptr;
   QPushButton* btnStop = nullptr;
@@ -184,7 +189,6 @@ class TfrmMain : public QDialog {
   IRouteScriptService& ScriptsService();
   TRouteScriptSettings ScriptsSettings() const;
   void EditScriptText(std::string& text, bool additional);
-  void EditScriptFile(const std::string& fileName);
   void PutChosenStop(bool replace);
   TFileDialogParams RouteFileParams() const;
 
@@ -227,6 +231,8 @@ class TfrmMain : public QDialog {
   void FrameChanged(int event);
   void CreatePreviews();
   void PlacePreviews();
+  void PlacePreviewButtons();
+  void SplitForPreviews();
   void PlayPreviews();
   void StopPreviews();
   void MessageEdited(int language, const QString& text);
@@ -243,6 +249,7 @@ class TfrmMain : public QDialog {
   std::optional<TRouteScriptSettings> scriptSettings_;
   std::unique_ptr<IRouteScriptService> programService_;
   TPreviewRefresher* refresher_ = nullptr;
+  bool previewsSplitByUser_ = false;
 };
 
 // The entries of the project window.

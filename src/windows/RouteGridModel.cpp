@@ -81,14 +81,25 @@ void TRouteGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   const QRect cell = option.rect;
   painter->save();
   painter->setClipRect(cell);
-  painter->setPen(QPen(ToQColor(kGridPen), focused ? 2 : 1));
-  painter->setBrush(ToQColor(brush));
-  painter->drawRect(cell.adjusted(-1, -1, 0, 0));
+  painter->fillRect(cell, ToQColor(brush));
+  // The grid's lines: each cell draws the one on its right and below it
+  // (its neighbours draw the others, the header the top one), all four two
+  // pixels wide round the focused cell. Drawn inside the cell, so that no
+  // neighbour paints over them.
+  const QColor pen = ToQColor(kGridPen);
+  const int w = focused ? 2 : 1;
+  painter->fillRect(QRect(cell.right() - w + 1, cell.top(), w, cell.height()), pen);
+  painter->fillRect(QRect(cell.left(), cell.bottom() - w + 1, cell.width(), w), pen);
+  if (focused) {
+    painter->fillRect(QRect(cell.left(), cell.top(), w, cell.height()), pen);
+    painter->fillRect(QRect(cell.left(), cell.top(), cell.width(), w), pen);
+  }
 
   QFont font = option.font;
   if (const QVariant f = index.data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
   painter->setFont(font);
   painter->setPen(ToQColor(index.data(TRouteGridModel::TextColourRole).value<quint32>()));
+  painter->setClipRect(cell.adjusted(w, w, -w, -w));
   painter->drawText(cell.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                     index.data(Qt::DisplayRole).toString());
   painter->restore();

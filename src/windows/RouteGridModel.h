@@ -43,9 +43,9 @@ class TRouteGridModel : public QAbstractTableModel {
   const TRoute* route_ = nullptr;
 };
 
-// Paints a grid cell as the route editor draws it: the brush one pixel past
-// the cell on every side, the pen $C0C0C0 (two pixels round the focused
-// cell), the text 2 pixels in, clipped to the cell.
+// Paints a grid cell as the route editor draws it: the brush, the grid's
+// lines in $C0C0C0 on the cell's right and bottom (two pixels wide all round
+// the focused cell), the text 2 pixels in, clipped to the cell.
 class TRouteGridDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:

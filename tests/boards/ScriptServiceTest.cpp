@@ -104,6 +104,99 @@ TEST_F(ScriptServiceTest, EditScriptGivesItsInputBackUnlessConfirmed) {
   EXPECT_EQ(sink.Messages.back().Text, "Ошибка открытия сценария"_cp);
 }
 
+// A settings script file edited whole: read as every script file is read,
+// written back (UTF-8) only on OK after an edit; otherwise it keeps its bytes,
+// whatever form it was in.
+TEST_F(ScriptServiceTest, ScriptFilesAreRewrittenOnlyAfterAnEdit) {
+  Boards({{0, 8}});
+  const std::string utf8 =
+      "<TabloScripts><FontsList><Font Name=\"A8\" Number=\"0\"/><Font Name=\"B6\" "
+      "Number=\"1\"/></FontsList><Script><Element Type=\"Block\" Command=\"Название "
+      "остановки\" Text=\"/f000\" Strs=\"18\" Reapeats=\"256\"><Element Type=\"Block\" "
+      "Command=\"Событие:\" Text=\"/F001Остановка\" Strs=\"17\" Event=\"0\"><Element "
+      "Type=\"Block\" Command=\"Табло:\" Text=\"\" Strs=\"18\" Width=\"0\" Height=\"2\" "
+      "Tablo=\"0\"><Element Type=\"Text\" Command=\"Мгновенно:\" Text=\"/F001СТОП\" "
+      "Strs=\"18\" Effect=\"4\" Speed=\"2\" Pause=\"768\" BackColor=\"0\" "
+      "Align=\"1\"/></Element></Element></Element></Script></TabloScripts>";
+  const std::string declared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + utf8;
+  const std::string cp1251 = enc::FromUtf8(utf8);
+
+  enum TUser { Cancel, CloseUnchanged, Edit, EditThenCancel };
+  struct Case {
+    const char* name;
+    std::string bytes;  // the file before; "" = no file
+    TUser user;
+    bool rewritten;
+  } cases[] = {
+      {"UTF-8 closed unchanged", utf8, CloseUnchanged, false},
+      {"declared UTF-8 closed unchanged", declared, CloseUnchanged, false},
+      {"code page 1251 closed unchanged", cp1251, CloseUnchanged, false},
+      {"cancelled", utf8, Cancel, false},
+      {"edited then cancelled", utf8, EditThenCancel, false},
+      {"edited", utf8, Edit, true},
+      {"code page 1251 edited", cp1251, Edit, true},
+      {"no file, cancelled", "", Cancel, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.File("stop.prg");
+    fsys::DeleteFile(file);
+    if (!c.bytes.empty()) dir.Write("stop.prg", c.bytes);
+    std::string shownEvent;
+    svc->RunEditor = [&] {
+      const TStrNode* event = svc->Root().GetChild(0);
+      shownEvent = event ? event->Text() : "";
+      if (c.user == Edit || c.user == EditThenCancel) {
+        svc->Root().GetChild(0)->SetText("/C6300/F000" + "Изменено"_cp);
+        svc->Modified = true;
+      }
+      return c.user == Edit || c.user == CloseUnchanged;
+    };
+    sink.Messages.clear();
+    EXPECT_TRUE(svc->EditScriptFile(file));
+    EXPECT_TRUE(svc->AdditionalMode);
+    EXPECT_TRUE(sink.Messages.empty());
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(shownEvent, "/F001Остановка"_cp);  // the captions read right
+    }
+    if (!c.rewritten) {
+      EXPECT_EQ(fsys::FileExists(file) ? dir.Read("stop.prg") : "", c.bytes);
+      continue;
+    }
+    const std::string now = dir.Read("stop.prg");
+    EXPECT_NE(now.find("Изменено"), std::string::npos);  // UTF-8 on the disk
+    std::string read;
+    ASSERT_TRUE(TScriptService::ReadScriptFile(file, read));
+    EXPECT_NE(read.find("Мгновенно:"_cp), std::string::npos);
+  }
+
+  // A missing file opened and confirmed gets the default script.
+  const std::string fresh = dir.File("flip.prg");
+  svc->RunEditor = [] { return true; };
+  EXPECT_TRUE(svc->EditScriptFile(fresh));
+  std::string read;
+  ASSERT_TRUE(TScriptService::ReadScriptFile(fresh, read));
+  EXPECT_NE(read.find("Дополнительный сценарий"_cp), std::string::npos);
+
+  // A file that cannot be read is not shown and not touched.
+  dir.Write("broken.prg", "<TabloScripts><FontsList>");
+  int shown = 0;
+  svc->RunEditor = [&] { return ++shown, true; };
+  EXPECT_FALSE(svc->EditScriptFile(dir.File("broken.prg")));
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(dir.Read("broken.prg"), "<TabloScripts><FontsList>");
+  EXPECT_TRUE(sink.Contains(TMsgKind::Error));
+
+  // An edit that cannot be written is told.
+  sink.Messages.clear();
+  svc->RunEditor = [&] {
+    svc->Modified = true;
+    return true;
+  };
+  EXPECT_FALSE(svc->EditScriptFile(dir.File("missing\\stop.prg")));
+  EXPECT_TRUE(sink.Contains(TMsgKind::Error));
+}
+
 TEST_F(ScriptServiceTest, EditorTextAndGlyphCount) {
   EXPECT_EQ(TScriptService::EditorTextToScript("a/b\x95" "cd"), "a//b/Ecd");
   EXPECT_EQ(TScriptService::EditorTextToScript(""), "");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CompilerFixture.h"
+#include "boards/MyFont.h"
 #include "compiler/CodeTable.h"
 #include "compiler/CompilerSoundList.h"
 #include "compiler/SmartDir.h"
@@ -366,6 +367,57 @@ TEST_F(ColourTest, MissingFilesListAndMessage) {
     if (n == 16) expected += "...";
     EXPECT_EQ(sink.Messages[0].Text, expected);
   }
+}
+
+// Scripts naming fonts the program's font set lacks: each such font is told
+// once per compile, in both formats, listing the route files and the STOP
+// script that name it (before, once per script read: one box per stop).
+TEST_F(ColourTest, AMissingFontIsToldOncePerCompileWithWhereItIsNamed) {
+  TScriptService service;
+  auto font = std::make_unique<TMyFont>(8, 8);
+  font->SetName("A8");
+  service.FontsLib.Fonts().Add(std::move(font));
+  TScriptServiceScripts real(service);
+  SetCompilerScripts(&real);
+  auto script = [](std::initializer_list<const char*> fonts) {
+    std::string list;
+    int n = 0;
+    for (const char* f : fonts) list += "<Font Name=\"" + std::string(f) + "\" Number=\"" + std::to_string(n++) + "\"/>";
+    return "<TabloScripts><FontsList>" + list +
+           "</FontsList><Script><Element Type=\"Block\" Command=\"x\" Text=\"\" Strs=\"18\" "
+           "Reapeats=\"256\"><Element Type=\"Block\" Command=\"y\" Text=\"\" Strs=\"17\" "
+           "Event=\"0\"/></Element></Script></TabloScripts>";
+  };
+  const std::string both = script({"A8", "X1", "X2"}), one = script({"X1"}), fine = script({"A8"});
+  const std::string r1 = MakeRoute("r1.bus", "1", "N", {{"S1", {}, both}, {"S2", {}, both}, {"S3", {}, one}},
+                                   {{"S3", {}, both}});
+  const std::string r2 = MakeRoute("r2.bus", "2", "N", {{"S1", {}, one}, {"S2", {}, fine}}, {});
+  const std::string r3 = MakeRoute("r3.bus", "3", "N", {{"S1", {}, fine}}, {});
+  for (const std::string& r : {r1, r2, r3}) AddRouteToGroup(0, r);
+  UseStopScript = true;
+  ::Setup->StopScriptFile = fsys::Join(work, "stop.prg");
+  tmp.Write("work/stop.prg", one);  // ASCII: the same bytes in either encoding
+  for (int code : {kDeviceColour, kDevice03}) {
+    SCOPED_TRACE(code);
+    sink.Messages.clear();
+    fsys::RemoveTree(out);
+    NewCompiler()->Compile(code);
+    std::vector<std::string> told;
+    for (const auto& m : sink.Messages)
+      if (m.Text.find("не подключен"_cp) != std::string::npos) told.push_back(m.Text);
+    const std::string head = "Сценарии, в которых он выбран:\n"_cp;
+    const std::string stopPrg = code == kDeviceColour ? "\n" + ::Setup->StopScriptFile : "";
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "Шрифт X1 не подключен. "_cp + head + r1 + "\n" + r2 + stopPrg,
+                        "Шрифт X2 не подключен. "_cp + head + r1}));
+  }
+  SetCompilerScripts(&scripts);
+
+  // Read alone, a script tells its missing fonts at once, as before.
+  sink.Messages.clear();
+  TBoardPrograms programs;
+  service.CompileScripts(both, false, programs);
+  EXPECT_EQ(sink.Messages.size(), 2u);
 }
 
 TEST_F(ColourTest, NoGroupsGivesEmptyGroupsFile) {

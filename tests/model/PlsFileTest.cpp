@@ -41,19 +41,25 @@ TEST_F(PlsFileTest, ChosenNamesBecomeItems) {
   EXPECT_TRUE(sink.Messages.empty());
 }
 
+// A nested list's "." name means the working folder, as its files' "."
+// names do ("%0" or not); a bare name is one beside the list.
 TEST_F(PlsFileTest, NestedListsExpandInPlace) {
   tmp.Write("lists\\inner.pls", "%0.\\snd\\b.mp3\r\n%11\r\n");
   tmp.Write("lists\\other.pls", "%0c.mp3\n");
-  tmp.Write("lists\\outer.pls",
-            "%0.\\snd\\a.mp3\r\n.\\inner.pls\r\n\r\nother.pls\r\n" + tmp.File("snd\\d.mp3") + "\r\n");
+  tmp.Write("lists\\third.pls", "%0.\\snd\\e.mp3\n");
+  fsys::ForceDirectories(tmp.File("lists\\lists"));
+  tmp.Write("lists\\lists\\inner.pls", "%0wrong.mp3\n");  // where the list's folder would lead
+  tmp.Write("lists\\outer.pls", "%0.\\snd\\a.mp3\r\n%0.\\lists\\inner.pls\r\n\r\nother.pls\r\n" +
+                                    tmp.File("snd\\d.mp3") + "\r\n.\\lists\\third.pls\r\n");
   EXPECT_EQ(Texts(Add(tmp.File("lists\\outer.pls"))),
-            (Lines{"%0.\\snd\\a.mp3", "%0.\\snd\\b.mp3", "%11", "%0c.mp3", "%0.\\snd\\d.mp3"}));
+            (Lines{"%0.\\snd\\a.mp3", "%0.\\snd\\b.mp3", "%11", "%0c.mp3", "%0.\\snd\\d.mp3",
+                   "%0.\\snd\\e.mp3"}));
   EXPECT_TRUE(ok);
   EXPECT_TRUE(sink.Messages.empty());
 }
 
 TEST_F(PlsFileTest, SelfAndCyclesExpandOnceWithOneMessage) {
-  tmp.Write("lists\\self.pls", "%0a.mp3\r\n.\\self.pls\r\n%0b.mp3\r\n.\\SELF.pls\r\n");
+  tmp.Write("lists\\self.pls", "%0a.mp3\r\n%0.\\lists\\self.pls\r\n%0b.mp3\r\nSELF.pls\r\n");
   EXPECT_EQ(Texts(Add(tmp.File("lists\\self.pls"))), (Lines{"%0a.mp3", "%0b.mp3"}));
   EXPECT_FALSE(ok);
   EXPECT_EQ(sink.Messages.size(), 1u);

@@ -94,19 +94,3 @@ TEST(RouteDocument, AFileThatDoesNotLoadLeavesNothingToSaveOverIt) {
   EXPECT_EQ(doc.Route(), nullptr);
   EXPECT_FALSE(doc.Modified());
 }
-
-TEST(RouteEditing, ScriptFilesAreWrittenOnlyWithAScript) {
-  TRecordingSink sink;
-  TTempDir dir;
-  const std::string flip = dir.File("flip.prg");
-  EXPECT_EQ(ReadScriptFile(flip), "");
-  EXPECT_TRUE(WriteScriptFile(flip, ""));
-  EXPECT_FALSE(fsys::FileExists(flip));
-  ASSERT_TRUE(WriteScriptFile(flip, "<TabloScripts/>"));
-  EXPECT_EQ(ReadScriptFile(flip), "<TabloScripts/>");
-  EXPECT_TRUE(WriteScriptFile(flip, ""));
-  EXPECT_EQ(ReadScriptFile(flip), "<TabloScripts/>");
-  EXPECT_TRUE(sink.Messages.empty());
-  EXPECT_FALSE(WriteScriptFile(dir.File("missing\\stop.prg"), "<TabloScripts/>"));
-  EXPECT_TRUE(sink.Contains(TMsgKind::Error));
-}

@@ -1,6 +1,7 @@
 // The video playlist dialog's block moves, added lines and list files.
 #include <gtest/gtest.h>
 
+#include "model/Encoding.h"
 #include "model/VideoListRules.h"
 #include "support/TestSupport.h"
 
@@ -46,6 +47,36 @@ TEST(VideoListRules, LinesForChosenFiles) {
 
   EXPECT_EQ(VideoItemPath("x.JPG", "\\v", "\\img"), "\\img\\x.JPG");
   EXPECT_EQ(VideoItemPath("x.avi", "\\v", "\\img"), "\\v\\x.avi");
+}
+
+// A name is refused where it would not come back as the same file: "!"
+// would begin a schedule, a line break a new line. The folder a name is
+// taken relative to is not part of it.
+TEST(VideoListRules, NamesALineCannotHoldAreRefused) {
+  struct {
+    const char* file;
+    const char* root;
+    const char* shown;  // the character as the message names it; "" = taken
+  } cases[] = {
+      {"\\v\\Promo.mp4", "\\v", ""},
+      {"\\v\\Promo!.mp4", "\\v", "\"!\""},
+      {"\\v\\sub!\\a.mp4", "\\v", "\"!\""},
+      {"\\v!\\a.mp4", "\\v!", ""},
+      {"\\other!\\a.mp4", "\\v", "\"!\""},
+      {"\\v\\a\nb.mp4", "\\v", "перевода строки"},
+      {"\\v\\a\rb.mp4", "\\v", "возврата каретки"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string refusal = VideoNameRefusal(c.file, c.root);
+    if (*c.shown == 0) {
+      EXPECT_EQ(refusal, "");
+      continue;
+    }
+    EXPECT_NE(refusal.find(enc::FromUtf8(c.shown)), std::string::npos) << refusal;
+    const std::string stored = VideoLineForFile(c.file, c.root, false);
+    EXPECT_NE(refusal.find("\"" + stored + "\""), std::string::npos) << refusal;
+  }
 }
 
 TEST(VideoListRules, FileRoundTrip) {

@@ -1,5 +1,7 @@
 #include <QListWidget>
+#include <QKeySequence>
 #include <QPushButton>
+#include <set>
 
 #include "SampleFixture.h"
 #include "model/FileSys.h"
@@ -73,6 +75,38 @@ TEST_F(VideoList, DeleteAndAddForRouteAndStop) {
   }
 }
 
+// A chosen file whose name a list line cannot hold is refused with a message
+// naming the character; the others of the choice are added. Before, "!" in a
+// stop's list threw out of the click and ended the program.
+TEST_F(VideoList, ANameWithAnExclamationMarkIsRefused) {
+  const std::string videoDir = ::Setup->VideoDir;
+  ASSERT_TRUE(fsys::ForceDirectories(videoDir));
+  for (const char* name : {"\\Promo!.mp4", "\\ok.avi"}) fsys::WriteFileAtomic(videoDir + name, "x", nullptr);
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stop" : "route");
+    dialogs.Boxes.clear();
+    TVideoPlayList edited = list;
+    dialogs.OnExec = [&](QDialog& d) {
+      auto& form = FormOf<TfrmEditVideoPlayList>(d);
+      form.ChooseFiles = [&](QWidget*, const std::string&) {
+        return std::vector<std::string>{videoDir + "\\Promo!.mp4", videoDir + "\\ok.avi"};
+      };
+      form.btnAddVideo->click();
+      EXPECT_EQ(form.lbPlaylist->count(), 5);
+      return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(EditVideoPlayList(nullptr, edited, stop));
+    std::vector<std::string> lines = list.Lines();
+    lines.push_back(stop ? "ok.avi!01011231(00002400:1)" : "ok.avi");
+    EXPECT_EQ(edited.Lines(), lines);
+    ASSERT_EQ(dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Error);
+    EXPECT_TRUE(dialogs.Boxes[0].Text.contains(QString::fromUtf8("Promo!.mp4")));
+    EXPECT_TRUE(dialogs.Boxes[0].Text.contains(QString::fromUtf8("знак \"!\"")))
+        << dialogs.Boxes[0].Text.toStdString();
+  }
+}
+
 // The add buttons run the window's own chooser, rooted at the video folder
 // for a video and at the image folder for a slide.
 TEST_F(VideoList, AddThroughTheChooser) {
@@ -122,6 +156,37 @@ TEST_F(VideoList, SaveLoadRoundTripAndABadFile) {
   ASSERT_EQ(dialogs.Boxes.size(), 1u);
   EXPECT_TRUE(dialogs.Boxes[0].Text.contains(QString::fromUtf8("Строка 2")))
       << dialogs.Boxes[0].Text.toStdString();
+}
+
+// The dialog keeps at least 425 x 390 and opens within a 1366 x 720 screen
+// less a title bar.
+TEST_F(VideoList, TheWindowFitsASmallScreen) {
+  TfrmEditVideoPlayList form;
+  form.Execute(list, true);
+  for (const QSize size : {form.minimumSize(), form.minimumSizeHint(), form.sizeHint()}) {
+    EXPECT_LE(size.width(), 1366);
+    EXPECT_LE(size.height(), 720 - 32);
+  }
+  EXPECT_EQ(form.minimumSize(), QSize(425, 390));
+}
+
+// The buttons open by Alt and a letter each; their captions read as before.
+TEST_F(VideoList, ButtonsHaveOneMnemonicEach) {
+  TfrmEditVideoPlayList form;
+  const std::pair<QPushButton*, const char*> buttons[] = {
+      {form.btnAddVideo, "Добавить видео"}, {form.btnAddSlide, "Добавить слайд"},
+      {form.btnDel, "Удалить"},             {form.btnMoveUp, "Переместить вверх"},
+      {form.btnMoveDown, "Переместить вниз"}, {form.btnPlay, "Проиграть"},
+      {form.btnSave, "Сохранить как..."},   {form.btnLoad, "Открыть..."},
+  };
+  std::set<QKeySequence> keys;
+  for (const auto& [button, caption] : buttons) {
+    SCOPED_TRACE(caption);
+    EXPECT_EQ(QString(button->text()).remove('&'), QString::fromUtf8(caption));
+    const QKeySequence key = QKeySequence::mnemonic(button->text());
+    EXPECT_FALSE(key.isEmpty());
+    EXPECT_TRUE(keys.insert(key).second);
+  }
 }
 
 TEST_F(VideoList, PlayOpensTheCurrentLinesFileOnly) {

@@ -3,8 +3,14 @@
 // the generation with its progress bar. The windows it opens are played by
 // the test through the editor's calls and the fake dialog service.
 #include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QApplication>
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,17 +18,20 @@
 #include <QTest>
 #include <QTimer>
 #include <deque>
+#include <set>
 #include <functional>
 
 #include <gtest/gtest.h>
 
 #include "boards/ScriptService.h"
+#include "controls/ControlPaint.h"
 #include "controls/MessageBoxSink.h"
 #include "controls/QORProgressor.h"
 #include "controls/QtString.h"
 #include "model/BusStop.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"
+#include "model/RouteGrid.h"
 #include "model/Route.h"
 #include "model/TabloOptions.h"
 #include "model/uSetup.h"
@@ -153,6 +162,51 @@ TEST(RouteGridModelTest, RolesCarryTheDrawingRules) {
 
   model.SetRoute(nullptr);
   EXPECT_EQ(model.rowCount(), 0);
+}
+
+// The grid shows grey lines between its cells and a two-pixel grey frame
+// round the focused cell: read from a picture of the grid.
+TEST_F(RouteEditorTest, TheGridDrawsGreyLinesAndFramesTheFocusedCell) {
+  auto form = Open(3, 2);
+  form->resize(1366, 688);  // every cell in view
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  form->sg->setFocus();
+  form->SetGridCell(2, 1);  // the second stop of the first passage
+  ASSERT_TRUE(form->sg->hasFocus());
+  const QImage picture = form->sg->viewport()->grab().toImage();
+  const QColor grey = ToQColor(kGridPen);
+  auto at = [&](int x, int y) { return picture.pixelColor(x, y); };
+  struct Cell {
+    const char* name;
+    int row, column;
+    int line;  // width of the grey line round the cell
+    quint32 brush;
+  } cells[] = {
+      {"plain", 0, 2, 1, kGridStopBrush},
+      {"focused", 1, 1, 2, kGridStopBrush ^ kGridSelectedXor},
+      {"empty", 3, 1, 1, kGridEmptyBrush},
+  };
+  for (const Cell& c : cells) {
+    SCOPED_TRACE(c.name);
+    const QRect r = form->sg->visualRect(form->GridModel->index(c.row, c.column));
+    const int midY = r.center().y(), inX = r.right() - 5;
+    EXPECT_EQ(at(inX, midY), ToQColor(c.brush));
+    for (int k = 0; k < c.line; ++k) {
+      EXPECT_EQ(at(r.right() - k, midY), grey) << k;
+      EXPECT_EQ(at(inX, r.bottom() - k), grey) << k;
+    }
+    EXPECT_EQ(at(r.right() - c.line, midY), ToQColor(c.brush));
+    if (c.line == 2) {  // the focused cell's frame goes all round
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(at(r.left() + k, midY), grey) << k;
+        EXPECT_EQ(at(inX, r.top() + k), grey) << k;
+      }
+      EXPECT_EQ(at(inX, r.top() + 2), ToQColor(c.brush));
+    }
+  }
+  form->Route()->Modified = false;
 }
 
 // ---------------------------------------------------------------- stops
@@ -737,6 +791,134 @@ TEST_F(RouteEditorTest, PreviewsPlayTheCurrentStopsProgramsUntilStopped) {
   EXPECT_FALSE(form->Previews[0]->Playing());
   EXPECT_FALSE(form->Timer2->isActive());
   ResetOptions();
+}
+
+// The window fits a 1366 x 768 screen less its panel and the window's frame
+// whatever boards the options give, in the Part's arrangement: the grid on
+// the left, the stop's panels on the right, the previews below, scrolled
+// when they need more room, the play and stop buttons in view.
+TEST_F(RouteEditorTest, TheWindowFitsASmallScreenWithEveryBoard) {
+  struct Case {
+    const char* name;
+    int length, height, boards;
+  } cases[] = {
+      {"the sample's four", 0, 0, 4},
+      {"eight of 32 x 4", 32, 4, 8},
+      {"eight of the largest", 255, 8, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetOptions();
+    if (c.length == 0) {
+      TabloLength = {16, 12, 4, 12, 0, 0, 0, 0};
+      TabloHeight = {2, 2, 2, 1, 1, 1, 1, 1};
+    } else {
+      TabloLength.fill(static_cast<std::uint8_t>(c.length));
+      TabloHeight.fill(static_cast<std::uint8_t>(c.height));
+    }
+    auto form = Open(3, 3);
+    ASSERT_EQ(form->Previews.size(), static_cast<std::size_t>(c.boards));
+    const QSize least = form->minimumSizeHint().expandedTo(form->minimumSize());
+    EXPECT_LE(least.width(), 1366);
+    EXPECT_LE(least.height(), 720 - 32);  // a title bar above it
+    form->resize(1366, 720 - 32);
+    form->show();
+    QApplication::processEvents();
+    const QRect window = form->rect();
+    for (QWidget* w : std::initializer_list<QWidget*>{form->sg, form->PageControl, form->btnEditScript,
+                                                      form->MessageEdits[2], form->btnPlay, form->btnStop}) {
+      SCOPED_TRACE(w->objectName().toStdString() + " " + w->metaObject()->className());
+      EXPECT_TRUE(w->isVisible());
+      EXPECT_TRUE(window.contains(QRect(w->mapTo(form.get(), QPoint(0, 0)), w->size())));
+    }
+    const QRect grid(form->sg->mapTo(form.get(), QPoint(0, 0)), form->sg->size());
+    const QRect side(form->PageControl->mapTo(form.get(), QPoint(0, 0)), form->PageControl->size());
+    const QRect previews(form->PreviewArea->mapTo(form.get(), QPoint(0, 0)), form->PreviewArea->size());
+    EXPECT_LT(grid.right(), side.left());
+    EXPECT_LT(grid.bottom(), previews.top());
+    EXPECT_GE(previews.height(), 84);
+    // Every board is on the scrolled panel, whole.
+    for (const TVisString* preview : form->Previews)
+      EXPECT_TRUE(form->PanelPreview->rect().contains(preview->geometry()));
+    // Scrolled to the end, the buttons are still in view.
+    form->PreviewArea->verticalScrollBar()->setValue(form->PreviewArea->verticalScrollBar()->maximum());
+    form->PreviewArea->horizontalScrollBar()->setValue(form->PreviewArea->horizontalScrollBar()->maximum());
+    const QRect seen(-form->PanelPreview->pos(), form->PreviewArea->viewport()->size());
+    EXPECT_TRUE(seen.contains(form->btnPlay->geometry()));
+    EXPECT_TRUE(seen.contains(form->btnStop->geometry()));
+    form->Route()->Modified = false;
+  }
+  ResetOptions();
+}
+
+// Alt and the letter of a mnemonic, typed as the window system types it
+// (Qt Test types only Latin keys into a widget).
+void AltKey(QWidget* w, const QKeySequence& mnemonic) {
+  const Qt::Key code = mnemonic[0].key();
+  QTest::sendKeyEvent(QTest::Click, w, code, QString(QChar(code).toLower()), Qt::AltModifier);
+}
+
+// Menus and the main buttons open by Alt and a letter; their captions read
+// as the Part writes them. (Each menu is tried on a window of its own: the
+// offscreen platform leaves the menu bar in its keyboard mode after a pop-up.)
+TEST_F(RouteEditorTest, MenusAndMainButtonsOpenByAltAndALetter) {
+  auto shown = [this](int route) {
+    auto form = Open(2, route);
+    form->show();
+    form->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    return form;
+  };
+  const QStringList titles = {QString::fromUtf8("Файл"), QString::fromUtf8("Остановки"),
+                              QString::fromUtf8("Маршрут"), QString::fromUtf8("Настройки")};
+  std::set<QKeySequence> keys;
+  for (int k = 0; k < titles.size(); ++k) {
+    SCOPED_TRACE(titles[k].toStdString());
+    auto form = shown(0);
+    QAction* title = form->MainMenu->actions().value(k);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(QString(title->text()).remove('&'), titles[k]);
+    const QKeySequence key = QKeySequence::mnemonic(title->text());
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_TRUE(keys.insert(key).second);
+    QWidget* opened = nullptr;
+    QTimer::singleShot(0, [&] {
+      opened = QApplication::activePopupWidget();
+      if (opened) opened->close();
+    });
+    AltKey(form.get(), key);
+    QTest::qWait(20);
+    EXPECT_EQ(opened, title->menu());
+    form->Route()->Modified = false;
+  }
+
+  TScriptService& svc = ScriptService();
+  const auto saved = svc.RunEditor;
+  int edits = 0;
+  svc.RunEditor = [&] { return ++edits, false; };
+  auto form = shown(0);
+  form->SelectStop(0, 0);
+  struct Button {
+    QPushButton* button;
+    const char* caption;
+    std::string script;  // the stop's before
+    std::function<bool()> pressed;
+  } buttons[] = {
+      {form->btnEditScript, "Редактировать", "", [&] { return edits == 1; }},
+      {form->btnClearScript, "Очистить", "<s/>", [&] { return form->Route()->GetBusStopScript(0, 0).empty(); }},
+  };
+  for (const Button& b : buttons) {
+    SCOPED_TRACE(b.caption);
+    form->Route()->SetBusStopScript(0, 0, b.script);
+    EXPECT_EQ(QString(b.button->text()).remove('&'), QString::fromUtf8(b.caption));
+    const QKeySequence key = QKeySequence::mnemonic(b.button->text());
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_TRUE(keys.insert(key).second);
+    AltKey(form.get(), key);
+    EXPECT_TRUE(QTest::qWaitFor(b.pressed, 1000));  // a mnemonic clicks as the mouse does, shown
+  }
+  svc.RunEditor = saved;
+  form->Route()->Modified = false;
 }
 
 // ---------------------------------------------------------------- scripts

@@ -7,6 +7,7 @@
 #include "model/Assert.h"
 #include "model/BoardText.h"
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/LocaleText.h"
 #include "model/MessageSink.h"
@@ -131,7 +132,7 @@ void TScriptService::EditScript(const std::string& xmlText, bool mode, std::stri
 bool TScriptService::EditScriptFile(const std::string& fileName) {
   std::string text;
   if (fsys::FileExists(fileName) && fsys::FileSize(fileName) > 0 && !ReadScriptFile(fileName, text)) {
-    ShowError(TrFormat(Tr("Ошибка открытия сценария: %s"), {fileName}));
+    ShowError(TrFormat(Tr("Ошибка открытия сценария: %s"), {errtext::ShownPath(fileName)}));
     return false;
   }
   std::string result;

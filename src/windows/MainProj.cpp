@@ -336,7 +336,8 @@ QTreeWidgetItem* TfrmMainProj::MakeGroupNode(TProjectGroup* group) {
   const bool filling = fillingTree_;
   fillingTree_ = true;
   auto* node = new QTreeWidgetItem;
-  node->setText(0, ToQString(CutGroupName(group->Name())));
+  // A name read from a file is shown whole; only names typed or added are cut.
+  node->setText(0, ToQString(group->Name()));
   node->setIcon(0, GroupIcon());
   node->setData(0, kNodeGroupRole, QVariant::fromValue(reinterpret_cast<quintptr>(group)));
   node->setFlags(node->flags() | Qt::ItemIsEditable);
@@ -444,11 +445,15 @@ void TfrmMainProj::GroupNodeEdited(QTreeWidgetItem* node) {
 void TfrmMainProj::AddRouteNode(QTreeWidgetItem* node, const std::string& fileName) {
   QTreeWidgetItem* groupNode = node ? (node->parent() ? node->parent() : node)
                                     : TreeView->topLevelItem(0);
-  TProjectGroup* group = NodeGroup(groupNode);
-  if (!group) return;
-  auto item = std::make_unique<TProjectItem>(fileName);
+  if (!NodeGroup(groupNode)) return;
+  // A file that is no route stays out; the route reader has said why.
+  if (std::unique_ptr<TProjectItem> item = TProjectItem::FromFile(fileName))
+    InsertRouteNode(groupNode, std::move(item));
+}
+
+void TfrmMainProj::InsertRouteNode(QTreeWidgetItem* groupNode, std::unique_ptr<TProjectItem> item) {
   TProjectItem* raw = item.get();
-  const int index = group->AddItem(std::move(item));
+  const int index = NodeGroup(groupNode)->AddItem(std::move(item));
   if (index < 0) return;
   QTreeWidgetItem* routeNode = MakeRouteNode(groupNode, raw, index);
   groupNode->setExpanded(true);
@@ -459,16 +464,19 @@ void TfrmMainProj::AddRouteNode(QTreeWidgetItem* node, const std::string& fileNa
 void TfrmMainProj::ReloadRouteNode(QTreeWidgetItem* node) {
   TProjectItem* item = NodeItem(node);
   if (!item) return;
+  // A route that can no longer be read keeps its node as it was rather than
+  // leave the project.
+  std::unique_ptr<TProjectItem> fresh = TProjectItem::FromFile(item->FileName);
+  if (!fresh) return;
   QTreeWidgetItem* groupNode = node->parent();
   TProjectGroup* group = NodeGroup(groupNode);
-  const std::string fileName = item->FileName;
   for (int i = 0; i < group->ItemCount(); ++i)
     if (group->GetItem(i) == item) {
       group->DeleteItem(i);
       break;
     }
   delete node;
-  AddRouteNode(groupNode, fileName);
+  InsertRouteNode(groupNode, std::move(fresh));
 }
 
 void TfrmMainProj::actPrjAddBusExecute() {

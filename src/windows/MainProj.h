@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "controls/QORProgressor.h"
@@ -117,6 +118,8 @@ class TfrmMainProj : public QMainWindow {
   void OpenPluggedWindow(QAction* action, std::function<void(QWidget*)> TWindowCalls::*call);
   QTreeWidgetItem* MakeGroupNode(TProjectGroup* group);
   QTreeWidgetItem* MakeRouteNode(QTreeWidgetItem* groupNode, TProjectItem* item, int index);
+  // Adds the item to the node's group and its node at its place, selected.
+  void InsertRouteNode(QTreeWidgetItem* groupNode, std::unique_ptr<TProjectItem> item);
   void GroupNodeEdited(QTreeWidgetItem* node);
   void PlaceBars(bool both);
   void CompileProgress(TCompiler& compiler);

@@ -8,6 +8,7 @@
 #include "controls/QtString.h"
 #include "model/Encoding.h"
 #include "model/Project.h"
+#include "model/Route.h"
 #include "windows/MainProj.h"
 #include "windows/WindowCalls.h"
 #include "WindowTestSupport.h"
@@ -51,6 +52,20 @@ class MainProjTest : public TWindowTest {
     return text;
   }
   TProjectGroup* Group(int i) { return window->Project().GetGroup(i); }
+  // A route file of the working folder.
+  std::string RouteFile(const std::string& name, const std::string& number = "1") {
+    TRoute route;
+    route.SetNumber(number);
+    route.SetName("N");
+    EXPECT_TRUE(route.SaveToFile(Work(name)));
+    return Work(name);
+  }
+  std::vector<QString> TopTexts() const {
+    std::vector<QString> texts;
+    for (int i = 0; i < window->TreeView->topLevelItemCount(); ++i)
+      texts.push_back(window->TreeView->topLevelItem(i)->text(0));
+    return texts;
+  }
 
   std::unique_ptr<TfrmMainProj> window;
 };
@@ -155,6 +170,72 @@ TEST_F(MainProjTest, OpenThatFailsKeepsTheProjectAndItsFile) {
   EXPECT_FALSE(sink.Messages.empty());  // the user was told
 }
 
+TEST_F(MainProjTest, OpenWithARouteThatCannotBeReadKeepsTheProject) {
+  RouteFile("good.bus");
+  std::string whole;
+  ASSERT_TRUE(fsys::ReadFile(Work("good.bus"), whole));
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"not XML", "not a route"},
+      {"no route root", "<?xml version=\"1.0\"?><Other/>"},
+      {"cut short", whole.substr(0, whole.size() / 2)},
+  };
+  SaveUnder("mine.prj");
+  window->AddGroupNode("Mine", false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tmp.Write("WorkDir/broken.bus", c.bytes);
+    tmp.Write("WorkDir/other.prj", "Other\r\n- .\\good.bus\r\n- .\\broken.bus\r\n");
+    sink.Messages.clear();
+    dialogs.Answers = {TMsgResult::No};
+    dialogs.ChosenFiles = {Native(Work("other.prj"))};
+    window->actFileOpen->trigger();
+    EXPECT_EQ(window->FileName(), Work("mine.prj"));
+    EXPECT_TRUE(window->Project().Modified);
+    ASSERT_EQ(window->Project().GroupCount(), 2);
+    EXPECT_EQ(Group(1)->Name(), "Mine");
+    EXPECT_EQ(TopTexts(), (std::vector<QString>{Q("Mine"), Q("Группа 1")}));  // sorted by text
+    // The route reader's reason, then the project's refusal naming the route.
+    ASSERT_EQ(sink.Messages.size(), 2u);
+    EXPECT_NE(sink.Messages[1].Text.find(Work("broken.bus")), std::string::npos);
+  }
+}
+
+TEST_F(MainProjTest, AddingOrReloadingARouteThatCannotBeReadChangesNothing) {
+  window->AddRouteNode(window->TreeView->topLevelItem(0), RouteFile("r.bus", "7"));
+  ASSERT_EQ(Group(0)->ItemCount(), 1);
+  tmp.Write("WorkDir/broken.bus", "not a route");
+  window->AddRouteNode(window->TreeView->topLevelItem(0), Work("broken.bus"));
+  EXPECT_EQ(Group(0)->ItemCount(), 1);
+  // The route was spoilt since it was added: its node stays as it was.
+  tmp.Write("WorkDir/r.bus", "not a route");
+  window->ReloadRouteNode(window->TreeView->topLevelItem(0)->child(0));
+  ASSERT_EQ(Group(0)->ItemCount(), 1);
+  EXPECT_EQ(Group(0)->GetItem(0)->Caption, "   7-N");
+  ASSERT_EQ(window->TreeView->topLevelItem(0)->childCount(), 1);
+  EXPECT_EQ(window->TreeView->topLevelItem(0)->child(0)->text(0), Q("   7-N"));
+}
+
+TEST_F(MainProjTest, GroupNamesOfAnOpenedProjectAreShownWhole) {
+  RouteFile("r.bus");
+  const std::string longName = Cp("Очень длинное имя группы маршрутов");
+  tmp.Write("WorkDir/long.prj", longName + "\r\n- .\\r.bus\r\n");
+  dialogs.ChosenFiles = {Native(Work("long.prj"))};
+  window->actFileOpen->trigger();
+  ASSERT_EQ(window->Project().GroupCount(), 1);
+  EXPECT_EQ(Group(0)->Name(), longName);
+  EXPECT_EQ(TopTexts(), std::vector<QString>{Q("Очень длинное имя группы маршрутов")});
+  // Deleting a route rebuilds the tree: still whole, and saved whole.
+  window->TreeView->clearSelection();
+  window->TreeView->topLevelItem(0)->child(0)->setSelected(true);
+  window->actPrjDelBus->trigger();
+  EXPECT_EQ(TopTexts(), std::vector<QString>{Q("Очень длинное имя группы маршрутов")});
+  window->actFileSave->trigger();
+  EXPECT_EQ(FileText("long.prj"), longName + "\r\n");
+}
+
 // ---- menu entries by option ------------------------------------------------
 
 struct TOptionCase {
@@ -251,12 +332,13 @@ TEST_F(MainProjTest, GroupNamesAreCutToSixteenAndRoutesCannotBeRenamed) {
   node->setText(0, Q("Очень длинное имя группы маршрутов"));
   EXPECT_EQ(Group(0)->Name(), Cp("Очень длинное им"));
   EXPECT_EQ(node->text(0), Q("Очень длинное им"));
-  window->AddRouteNode(node, "\\x.bus");
+  window->AddRouteNode(node, RouteFile("x.bus"));
   EXPECT_FALSE(node->child(0)->flags() & Qt::ItemIsEditable);
   EXPECT_TRUE(node->flags() & Qt::ItemIsEditable);
 }
 
 TEST_F(MainProjTest, RoutesAddedOnceEachIntoTheSelectedGroup) {
+  for (const char* name : {"a.bus", "b.bus", "c.bus"}) RouteFile(name);
   window->AddGroupNode("B", false);  // selected
   dialogs.ChosenFiles = {Native(Work("a.bus")), Native(Work("b.bus")), Native(Work("a.bus"))};
   window->actPrjAddBus->trigger();

@@ -109,20 +109,28 @@ class TInputEater : public QObject {
   }
 };
 
-// For the length of a long action in the window thread: a wait cursor, and
-// whatever the user typed or clicked meanwhile is dropped afterwards.
+// For the length of a long action in the window thread: a wait cursor, the
+// window marked busy (a close request then waits for the end), and whatever
+// the user typed or clicked meanwhile dropped afterwards.
 class TBlockingRun {
  public:
-  TBlockingRun() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  explicit TBlockingRun(bool& busy) : busy_(busy) {
+    busy_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
   ~TBlockingRun() {
     TInputEater eater;
     qApp->installEventFilter(&eater);
     QCoreApplication::processEvents();
     qApp->removeEventFilter(&eater);
     QApplication::restoreOverrideCursor();
+    busy_ = false;
   }
   TBlockingRun(const TBlockingRun&) = delete;
   TBlockingRun& operator=(const TBlockingRun&) = delete;
+
+ private:
+  bool& busy_;
 };
 
 }  // namespace
@@ -544,15 +552,48 @@ void TfrmMainProj::actScriptsExecuteExecute() {
           tr("Вы уверены, что хотите сгенерировать скрипты табло для всех маршрутов проекта?"),
           TMsgButtons::YesNo) != TMsgResult::Yes)
     return;
-  PlaceBars(false);
-  ShowBarProgress(prTotal, tr("Применение шаблонов"), 0, 0);
-  TProgressScope shown(prTotal);
-  TBlockingRun blocking;
-  TScriptServiceRouteScripts service = TScriptServiceRouteScripts::Current();
-  RegenerateProjectRoutes(Project(), BusStopsDB.get(), service,
-                          TRouteScriptSettings::Current(*Setup), [this](int index, int count) {
-                            ShowBarProgress(prTotal, tr("Применение шаблонов"), count, index);
-                          });
+  GuardAction(this, [this] {
+    PlaceBars(false);
+    ShowBarProgress(prTotal, tr("Применение шаблонов"), 0, 0);
+    TProgressScope shown(prTotal);
+    TBlockingRun blocking(busy_);
+    StartBusyPaint();
+    TScriptServiceRouteScripts service = TScriptServiceRouteScripts::Current();
+    RegenerateProjectRoutes(Project(), BusStopsDB.get(), service,
+                            TRouteScriptSettings::Current(*Setup), [this](int index, int count) {
+                              ShowBarProgress(prTotal, tr("Применение шаблонов"), count, index);
+                              if (PaintDue(false)) PaintWhileBusy();
+                            });
+  });
+  AnswerCloseRequest();
+}
+
+void TfrmMainProj::StartBusyPaint() {
+  // Whatever the closed chooser or question covered is painted again now,
+  // and at the first step of the work, when the window system has told.
+  PaintWhileBusy();
+  paintClock_.invalidate();
+}
+
+bool TfrmMainProj::PaintDue(bool last) {
+  // Not more often than the eye follows, so that painting costs the work
+  // next to nothing.
+  if (paintClock_.isValid() && paintClock_.elapsed() < kBarPaintMs && !last) return false;
+  paintClock_.start();
+  return true;
+}
+
+void TfrmMainProj::PaintWhileBusy() {
+  // The work runs in this thread: the window paints itself and takes the
+  // window system's events (exposure after a restore, a resize, a close
+  // request); input stays queued, to be dropped when the work ends.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfrmMainProj::AnswerCloseRequest() {
+  if (!closeRequested_) return;
+  closeRequested_ = false;
+  close();
 }
 
 bool TfrmMainProj::ChooseFolder(const QString& caption, std::string& folder) {
@@ -578,12 +619,23 @@ void TfrmMainProj::actCompileExecute() {
 }
 
 void TfrmMainProj::CompileProject(const std::string& outDir) {
+  TCompileOutcome outcome;
+  if (GuardAction(this, [&] { RunCompile(outDir, outcome); }) && !outcome.MissingFiles)
+    Dialogs().Message(this, TMsgKind::Info, tr("Информация"),
+                      ToQString(CompileDoneText(outcome.Routes, CountFilesInTree(outDir),
+                                                FromQString(NativeOf(outDir)))),
+                      TMsgButtons::Ok);
+  AnswerCloseRequest();
+}
+
+void TfrmMainProj::RunCompile(const std::string& outDir, TCompileOutcome& outcome) {
   PlaceBars(true);
   ShowBarProgress(prTotal, QString(), 0, 0);
   ShowBarProgress(prBus, QString(), 0, 0);
   TProgressScope totalShown(prTotal);
   TProgressScope busShown(prBus);
-  TBlockingRun blocking;
+  TBlockingRun blocking(busy_);
+  StartBusyPaint();
   Setup->SetOutDir(outDir);
   TCompiler compiler(Setup->WorkDir, &Project(), outDir);
   prTotal->SetMax(compiler.TotalRoutes());
@@ -597,24 +649,22 @@ void TfrmMainProj::CompileProject(const std::string& outDir) {
       compiler.Calendar = &fileCalendar;
     }
   }
-  paintClock_.invalidate();
   compiler.Compile(Device);
+  outcome.Routes = compiler.TotalRoutes();
+  outcome.MissingFiles = !compiler.MissingFiles().empty();
 }
 
 void TfrmMainProj::CompileProgress(TCompiler& compiler) {
-  // The compile runs in this thread: the bars are painted directly, and not
-  // more often than the eye follows, so that painting costs the compile
-  // next to nothing. Nothing else of the window runs meanwhile.
   const bool last = compiler.RoutesDone() >= compiler.TotalRoutes() &&
                     compiler.Position() >= compiler.Maximum();
-  if (paintClock_.isValid() && paintClock_.elapsed() < kBarPaintMs && !last) return;
-  paintClock_.start();
+  if (!PaintDue(last)) return;
   ShowBarProgress(prTotal,
                   tr("Обработано маршрутов: %1/%2")
                       .arg(compiler.RoutesDone())
                       .arg(compiler.TotalRoutes()),
                   compiler.TotalRoutes(), compiler.RoutesDone());
   ShowBarProgress(prBus, ToQString(compiler.Caption()), compiler.Maximum(), compiler.Position());
+  PaintWhileBusy();
   if (OnBarsPainted) OnBarsPainted();
 }
 
@@ -656,6 +706,12 @@ void TfrmMainProj::actSetupWorkDirExecute() {
 }
 
 void TfrmMainProj::closeEvent(QCloseEvent* event) {
+  if (busy_) {
+    // The question would come in the middle of the work: it comes after it.
+    closeRequested_ = true;
+    event->ignore();
+    return;
+  }
   if (closeConfirmed_ || ConfirmSave())
     event->accept();
   else

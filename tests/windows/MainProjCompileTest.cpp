@@ -1,0 +1,134 @@
+// The main window's compile of the sample project: what the user is told at
+// its end, a close asked for while it runs, and the window system's events
+// taken meanwhile.
+#include <QWindow>
+#include <filesystem>
+#include <fstream>
+#include <chrono>
+#include <thread>
+
+#include "SampleFixture.h"
+#include "boards/ScriptService.h"
+#include "model/Encoding.h"
+#include "model/FileSys.h"
+#include "windows/MainProj.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class MainProjCompile : public SampleProgram {
+ protected:
+  void SetUp() override {
+    SampleProgram::SetUp();
+    ScriptService().StartDir = prog;  // the fonts and the list of unused ones
+    ScriptService().Start();
+    fs::create_directories(tmp.Native() / "out");
+    window = std::make_unique<TfrmMainProj>();
+    dialogs.ChosenFiles = {QString::fromStdString((WorkNative() / "Sample.prj").string())};
+    window->actFileOpen->trigger();
+    ASSERT_EQ(window->Project().GroupCount(), 2);
+    dialogs.ChosenFolder = QString::fromStdString((tmp.Native() / "out").string());
+  }
+  void TearDown() override {
+    window.reset();
+    SampleProgram::TearDown();
+  }
+  // Stand-ins for the sounds the speech script would make.
+  void MakeSounds() {
+    const fs::path sounds = WorkNative() / "Sounds";
+    std::ifstream list(sounds / "sounds.txt");
+    std::string line;
+    while (std::getline(list, line)) {
+      const std::string stem = line.substr(0, line.find('|'));
+      if (!stem.empty()) std::ofstream(sounds / (stem + ".mp3"), std::ios::binary) << "ID3 " << stem;
+    }
+  }
+  int OutFiles() {
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(tmp.Native() / "out"))
+      files += !e.is_directory();
+    return files;
+  }
+  std::vector<QString> BoxTexts() const {
+    std::vector<QString> texts;
+    for (const auto& box : dialogs.Boxes) texts.push_back(box.Text);
+    return texts;
+  }
+
+  std::unique_ptr<TfrmMainProj> window;
+};
+
+}  // namespace
+
+TEST_F(MainProjCompile, SaysThatItHasFinishedUnlessItShowedMissingFiles) {
+  for (bool sounds : {false, true}) {
+    SCOPED_TRACE(sounds ? "every sound there" : "sounds missing");
+    if (sounds) MakeSounds();
+    dialogs.Boxes.clear();
+    sink.Messages.clear();
+    dialogs.Answers = {TMsgResult::Yes};  // the second time the folder is not empty
+    window->actCompile->trigger();
+    bool missingShown = false;
+    for (const auto& m : sink.Messages)
+      missingShown |= enc::ToUtf8(m.Text).rfind("Не найдены файлы", 0) == 0;
+    EXPECT_EQ(missingShown, !sounds);
+    const QString out = QString::fromStdString((tmp.Native() / "out").string());
+    const QString done = ToQString(CompileDoneText(3, OutFiles(), FromQString(out)));
+    EXPECT_TRUE(done.startsWith(Q("Файлы для записи подготовлены: 3 маршрута, "))) << done.toStdString();
+    int doneBoxes = 0;
+    for (const auto& box : dialogs.Boxes)
+      if (box.Kind == TMsgKind::Info) {
+        ++doneBoxes;
+        EXPECT_EQ(box.Caption, Q("Информация"));
+        EXPECT_EQ(box.Text, done);
+      }
+    EXPECT_EQ(doneBoxes, sounds ? 1 : 0);
+  }
+}
+
+TEST_F(MainProjCompile, ACloseAskedForDuringTheCompileIsAnsweredAfterIt) {
+  MakeSounds();
+  window->show();
+  window->AddGroupNode("Unsaved", false);
+  bool asked = false;
+  std::size_t boxesAtClose = 99;
+  window->OnBarsPainted = [&] {
+    if (asked) return;
+    asked = true;
+    window->windowHandle()->close();  // as the window manager asks
+    boxesAtClose = dialogs.Boxes.size();
+  };
+  dialogs.Answers = {TMsgResult::Ok, TMsgResult::No};  // finished; do not save
+  window->actCompile->trigger();
+  EXPECT_EQ(boxesAtClose, 0u);  // nothing asked in the middle of the compile
+  ASSERT_EQ(dialogs.Boxes.size(), 2u);
+  EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Info);  // the compile went through
+  EXPECT_EQ(dialogs.Boxes[1].Text,
+            Q("Изменения не сохранены! Вы хотите сохранить изменения перед продолжением?"));
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainProjCompile, TheWindowTakesTheWindowSystemsEventsWhileTheCompileRuns) {
+  window->resize(500, 560);
+  window->show();
+  QCoreApplication::processEvents();
+  QSize asked, later;
+  window->OnBarsPainted = [&] {
+    if (asked.isEmpty()) {
+      // As a window manager resizes the window: the window system tells the
+      // window its new size and what to paint.
+      window->windowHandle()->resize(640, 600);
+      asked = window->size();
+      // The next step is due for a paint.
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    } else if (later.isEmpty()) {
+      later = window->size();
+    }
+  };
+  window->actCompile->trigger();
+  EXPECT_EQ(later, QSize(640, 600));
+  EXPECT_TRUE(window->prTotal->isHidden());
+}

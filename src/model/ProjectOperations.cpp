@@ -105,13 +105,6 @@ std::string CompileFolderQuestion(const std::string& folder, const TFolderConten
                   {folder, std::to_string(contents.Folders), std::to_string(contents.Files)});
 }
 
-int CountFilesInTree(const std::string& folder) {
-  int files = 0;
-  for (const fsys::TDirEntry& e : fsys::ListDir(folder))
-    files += e.IsDir && !e.IsLink ? CountFilesInTree(fsys::Join(folder, e.Name)) : 1;
-  return files;
-}
-
 TCountForm CountFormOf(long long n) {
   const long long last = n % 10, lastTwo = n % 100;
   if (lastTwo >= 11 && lastTwo <= 14) return TCountForm::Many;
@@ -120,7 +113,7 @@ TCountForm CountFormOf(long long n) {
   return TCountForm::Many;
 }
 
-std::string CompileDoneText(int routes, int files, const std::string& folderShown) {
+std::string CompileDoneText(int routes, long long files, const std::string& folderShown) {
   const std::string r = std::to_string(routes), f = std::to_string(files);
   std::string routesText, filesText;
   switch (CountFormOf(routes)) {

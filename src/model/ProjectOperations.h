@@ -78,14 +78,12 @@ TFolderContents CountFolderContents(const std::string& folder);
 // for an empty folder, which is used without asking.
 std::string CompileFolderQuestion(const std::string& folder, const TFolderContents& contents);
 
-// Files of the folder and of every folder below it; a link is counted as a
-// file and not followed.
-int CountFilesInTree(const std::string& folder);
 // Which form of a noun Russian puts after a count: 1, 21 "маршрут"; 2..4,
 // 22 "маршрута"; 0, 5..20, 25 "маршрутов".
 enum class TCountForm { One, Few, Many };
 TCountForm CountFormOf(long long n);
 // What the user is told when a compile has gone through without missing
-// files: how many routes and files the folder now holds for the medium.
+// files: how many routes it compiled and how many files it wrote into the
+// folder (new or changed ones: the writer leaves the others as they are).
 // folderShown is the folder as the user's system writes it.
-std::string CompileDoneText(int routes, int files, const std::string& folderShown);
+std::string CompileDoneText(int routes, long long files, const std::string& folderShown);

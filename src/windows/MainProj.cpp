@@ -17,6 +17,7 @@
 
 #include "boards/RouteScripts.h"
 #include "compiler/Compiler.h"
+#include "compiler/SmartDir.h"
 #include "controls/ActionGuard.h"
 #include "controls/DialogService.h"
 #include "controls/QtString.h"
@@ -622,7 +623,7 @@ void TfrmMainProj::CompileProject(const std::string& outDir) {
   TCompileOutcome outcome;
   if (GuardAction(this, [&] { RunCompile(outDir, outcome); }) && !outcome.MissingFiles)
     Dialogs().Message(this, TMsgKind::Info, tr("Информация"),
-                      ToQString(CompileDoneText(outcome.Routes, CountFilesInTree(outDir),
+                      ToQString(CompileDoneText(outcome.Routes, outcome.Files,
                                                 FromQString(NativeOf(outDir)))),
                       TMsgButtons::Ok);
   AnswerCloseRequest();
@@ -649,8 +650,12 @@ void TfrmMainProj::RunCompile(const std::string& outDir, TCompileOutcome& outcom
       compiler.Calendar = &fileCalendar;
     }
   }
+  // Counted by the writer as it goes: a count of the medium's tree would cost
+  // a warm compile a third of its time.
+  const long long written = compiler.Writer->Written();
   compiler.Compile(Device);
   outcome.Routes = compiler.TotalRoutes();
+  outcome.Files = compiler.Writer->Written() - written;
   outcome.MissingFiles = !compiler.MissingFiles().empty();
 }
 

@@ -124,6 +124,7 @@ class TfrmMainProj : public QMainWindow {
   void PlaceBars(bool both);
   struct TCompileOutcome {
     int Routes = 0;
+    long long Files = 0;        // written or copied into the folder
     bool MissingFiles = false;  // the compiler has shown them
   };
   void RunCompile(const std::string& outDir, TCompileOutcome& outcome);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "model/Encoding.h"
 #include "model/FileSys.h"
 #include "model/ProjectOperations.h"
@@ -126,22 +124,6 @@ TEST(CompileFolder, CountsWhatTheFolderHoldsDirectly) {
   EXPECT_EQ(enc::ToUtf8(CompileFolderQuestion("D:\\out", c)),
             "Папка D:\\out содержит папки: 1; файлы: 2. Вы уверены, что хотите использовать данную папку?");
   EXPECT_EQ(CountFolderContents(dir.File("missing")).Files, 0);
-}
-
-TEST(CompileFolder, CountsEveryFileBelowTheFolderFollowingNoLink) {
-  TTempDir dir;
-  EXPECT_EQ(CountFilesInTree(dir.Path()), 0);
-  fsys::ForceDirectories(dir.File("KAVROSYS"));
-  fsys::ForceDirectories(dir.File("001\\002\\empty"));
-  dir.Write("data.nfo", "x");
-  dir.Write("KAVROSYS/a", "x");
-  dir.Write("KAVROSYS/b", "x");
-  dir.Write("001/002/c", "x");
-  EXPECT_EQ(CountFilesInTree(dir.Path()), 4);
-  // A link to a folder is one entry, not the folder's files again.
-  std::filesystem::create_directory_symlink(dir.Native() / "KAVROSYS", dir.Native() / "001" / "link");
-  EXPECT_EQ(CountFilesInTree(dir.Path()), 5);
-  EXPECT_EQ(CountFilesInTree(dir.File("missing")), 0);
 }
 
 TEST(CompileFolder, TheMessageAfterACompileAgreesWithItsCounts) {

@@ -46,9 +46,9 @@ class MainProjCompile : public SampleProgram {
       if (!stem.empty()) std::ofstream(sounds / (stem + ".mp3"), std::ios::binary) << "ID3 " << stem;
     }
   }
-  int OutFiles() {
+  static int OutFiles(const fs::path& folder) {
     int files = 0;
-    for (const auto& e : fs::recursive_directory_iterator(tmp.Native() / "out"))
+    for (const auto& e : fs::recursive_directory_iterator(folder))
       files += !e.is_directory();
     return files;
   }
@@ -64,28 +64,53 @@ class MainProjCompile : public SampleProgram {
 }  // namespace
 
 TEST_F(MainProjCompile, SaysThatItHasFinishedUnlessItShowedMissingFiles) {
-  for (bool sounds : {false, true}) {
-    SCOPED_TRACE(sounds ? "every sound there" : "sounds missing");
-    if (sounds) MakeSounds();
+  const struct {
+    const char* name;
+    bool sounds;
+    const char* folder;
+    bool done;
+    bool again;  // the same compile again: fewer files written
+  } cases[] = {
+      {"sounds missing", false, "out", false, false},
+      {"every sound there, a new folder", true, "new", true, false},
+      {"nothing changed since", true, "new", true, true},
+  };
+  int written = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.sounds) MakeSounds();
+    const fs::path folder = tmp.Native() / c.folder;
+    fs::create_directories(folder);
+    const QString shown = QString::fromStdString(folder.string());
+    dialogs.ChosenFolder = shown;
     dialogs.Boxes.clear();
     sink.Messages.clear();
-    dialogs.Answers = {TMsgResult::Yes};  // the second time the folder is not empty
+    dialogs.Answers = {TMsgResult::Yes};  // to use a folder that is not empty
     window->actCompile->trigger();
     bool missingShown = false;
     for (const auto& m : sink.Messages)
       missingShown |= enc::ToUtf8(m.Text).rfind("Не найдены файлы", 0) == 0;
-    EXPECT_EQ(missingShown, !sounds);
-    const QString out = QString::fromStdString((tmp.Native() / "out").string());
-    const QString done = ToQString(CompileDoneText(3, OutFiles(), FromQString(out)));
-    EXPECT_TRUE(done.startsWith(Q("Файлы для записи подготовлены: 3 маршрута, "))) << done.toStdString();
-    int doneBoxes = 0;
+    EXPECT_EQ(missingShown, !c.sounds);
+    std::vector<QString> said;
     for (const auto& box : dialogs.Boxes)
       if (box.Kind == TMsgKind::Info) {
-        ++doneBoxes;
         EXPECT_EQ(box.Caption, Q("Информация"));
-        EXPECT_EQ(box.Text, done);
+        said.push_back(box.Text);
       }
-    EXPECT_EQ(doneBoxes, sounds ? 1 : 0);
+    ASSERT_EQ(said.size(), c.done ? 1u : 0u);
+    if (!c.done) continue;
+    const QString start = Q("Файлы для записи подготовлены: 3 маршрута, ");
+    const QString end = Q(", папка ") + shown;
+    ASSERT_TRUE(said[0].startsWith(start) && said[0].endsWith(end)) << said[0].toStdString();
+    const QString files = said[0].mid(start.size(), said[0].size() - start.size() - end.size());
+    const int count = files.section(u' ', 0, 0).toInt();
+    if (c.again) {
+      EXPECT_LT(count, written) << files.toStdString();
+    } else {
+      EXPECT_GT(count, 10) << files.toStdString();
+      EXPECT_LE(count, OutFiles(folder));
+      written = count;
+    }
   }
 }
 

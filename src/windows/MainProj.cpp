@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPainterPath>
 #include <QProcess>
 #include <QStatusBar>
 #include <QStyle>
@@ -82,6 +83,47 @@ QIcon RouteIcon() {
   p.drawEllipse(QRectF(3, 10.5, 3.5, 3.5));
   p.drawEllipse(QRectF(10, 10.5, 3.5, 3.5));
   return QIcon(pixmap);
+}
+
+// The compile's picture, apart from the save's floppy disk: a memory card
+// of the device with an arrow into it.
+QIcon CompileIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
+    QPainterPath card;
+    card.moveTo(3.5, 6.5);
+    card.lineTo(5.5, 4.5);
+    card.lineTo(14.5, 4.5);
+    card.lineTo(14.5, 15.5);
+    card.lineTo(3.5, 15.5);
+    card.closeSubpath();
+    p.setPen(QPen(QColor(0x30, 0x30, 0x40), 1));
+    p.setBrush(QColor(0x50, 0x58, 0x70));
+    p.drawPath(card);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xE8, 0xC0, 0x40));  // the contacts
+    for (int i = 0; i < 4; ++i) p.drawRect(QRectF(6 + 2 * i, 5.5, 1, 2.5));
+    p.setBrush(QColor(0x20, 0xA0, 0x30));  // the arrow into the card
+    QPainterPath arrow;
+    arrow.moveTo(7.5, 0.5);
+    arrow.lineTo(11.5, 0.5);
+    arrow.lineTo(11.5, 8);
+    arrow.lineTo(14, 8);
+    arrow.lineTo(9.5, 13.5);
+    arrow.lineTo(5, 8);
+    arrow.lineTo(7.5, 8);
+    arrow.closeSubpath();
+    p.setPen(QPen(Qt::white, 0.8));
+    p.drawPath(arrow);
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
 }
 
 // Eats the input that reached the window while a long action ran in the
@@ -186,6 +228,8 @@ TfrmMainProj::TfrmMainProj(QWidget* parent) : QMainWindow(parent) {
   CreateActions();
   CreateMenus();
   statusBar();
+  // However small the window is made, every tool button and menu title shows.
+  setMinimumWidth(std::max(ToolBar2->sizeHint().width(), menuBar()->sizeHint().width()));
 
   StartNewInstance = [] {
     return QProcess::startDetached(QCoreApplication::applicationFilePath(), {},
@@ -233,7 +277,7 @@ void TfrmMainProj::CreateActions() {
   connect(actFileSaveAs, &QAction::triggered, this,
           [this] { GuardAction(this, [this] { SaveProjectAs(); }); });
   make(actCompile, "actCompile", tr("Подготовить файлы для записи"),
-       &TfrmMainProj::actCompileExecute, st->standardIcon(QStyle::SP_DriveFDIcon));
+       &TfrmMainProj::actCompileExecute, CompileIcon());
   make(actFileExit, "actFileExit", tr("Выход"), nullptr);
   connect(actFileExit, &QAction::triggered, this, &QWidget::close);
   actFileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -281,14 +325,16 @@ void TfrmMainProj::OpenPluggedWindow(QAction* action,
 }
 
 void TfrmMainProj::CreateMenus() {
-  miFile = menuBar()->addMenu(tr("Файл"));
+  // Alt and the underlined letter open a menu; the letter is not shown
+  // otherwise.
+  miFile = menuBar()->addMenu(tr("&Файл"));
   miFile->addActions({actFileNew, actFileOpen, actFileSave, actFileSaveAs});
   miFile->addSeparator();
   miFile->addAction(actCompile);
   miFile->addSeparator();
   miFile->addAction(actFileExit);
 
-  miProject = menuBar()->addMenu(tr("Проект"));
+  miProject = menuBar()->addMenu(tr("&Проект"));
   miProject->addActions({actPrjNewBus, actPrjAddBus, actPrjAddNewGroup, actPrjDelBus,
                          actPrjEditBus});
   miProject->addSeparator();
@@ -296,7 +342,7 @@ void TfrmMainProj::CreateMenus() {
   connect(miMessages, &QAction::triggered, actMessges, &QAction::trigger);
   miProject->addAction(actScriptsExecute);
 
-  miSetup = menuBar()->addMenu(tr("Настройки"));
+  miSetup = menuBar()->addMenu(tr("&Настройки"));
   miSetup->addActions({actSetupWorkDir, actBSDB});
   miCalendar = miSetup->addAction(actSetupCalendar->text());
   connect(miCalendar, &QAction::triggered, actSetupCalendar, &QAction::trigger);
@@ -306,9 +352,11 @@ void TfrmMainProj::CreateMenus() {
   connect(miSetupImagesDir, &QAction::triggered, actSetupImagesDir, &QAction::trigger);
   miSetup->addAction(actSoundMessages);
 
-  ToolBar2 = addToolBar(QStringLiteral("ToolBar2"));
+  ToolBar2 = addToolBar(tr("Панель инструментов"));
   ToolBar2->setObjectName("ToolBar2");
   ToolBar2->setMovable(false);
+  // The bar is always there: no context menu offers to hide it.
+  ToolBar2->toggleViewAction()->setVisible(false);
   ToolBar2->setToolButtonStyle(Qt::ToolButtonIconOnly);
   ToolBar2->addActions({actFileNew, actFileOpen, actFileSave});
   ToolBar2->addSeparator();

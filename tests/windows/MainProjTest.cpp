@@ -2,6 +2,11 @@
 // every road that leaves the open project, the menu entries each option
 // shows, deleting nodes, group names, the compile's folder question, and the
 // working-folder change that cannot restart.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <memory>
 
@@ -280,6 +285,79 @@ TEST_F(MainProjTest, ShortcutsAndCaption) {
   EXPECT_EQ(window->actFileOpen->shortcut(), QKeySequence("Ctrl+O"));
   EXPECT_EQ(window->actFileSave->shortcut(), QKeySequence("Ctrl+S"));
   EXPECT_TRUE(window->windowTitle().startsWith(Q("Редактор маршрутов v")));
+}
+
+// ---- the look and the keyboard ------------------------------------------------
+
+TEST_F(MainProjTest, TheCompileHasAPictureOfItsOwn) {
+  const QList<QAction*> bar = window->ToolBar2->actions();
+  for (int size : {16, 24}) {
+    const QImage compile = window->actCompile->icon().pixmap(size).toImage();
+    ASSERT_FALSE(compile.isNull());
+    EXPECT_EQ(compile.size(), QSize(size, size));
+    for (QAction* other : bar) {
+      if (other == window->actCompile || other->isSeparator()) continue;
+      EXPECT_NE(other->icon().pixmap(size).toImage(), compile) << other->objectName().toStdString();
+    }
+  }
+}
+
+TEST_F(MainProjTest, TheToolBarIsNamedAndCannotBeHiddenFromItsContextMenu) {
+  window->show();
+  EXPECT_EQ(window->ToolBar2->windowTitle(), Q("Панель инструментов"));
+  std::unique_ptr<QMenu> menu(window->createPopupMenu());
+  EXPECT_TRUE(!menu || menu->isEmpty());
+  // A right click on the bar opens nothing.
+  const QPoint at = window->ToolBar2->rect().center();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at, window->ToolBar2->mapToGlobal(at));
+  QApplication::sendEvent(window->ToolBar2, &click);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_TRUE(window->ToolBar2->isVisible());
+}
+
+TEST_F(MainProjTest, MenusOpenWithAltAndTheirLetter) {
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  const struct {
+    char16_t letter;
+    QMenu* TfrmMainProj::*menu;
+    const char* caption;
+  } cases[] = {
+      {u'Ф', &TfrmMainProj::miFile, "Файл"},
+      {u'П', &TfrmMainProj::miProject, "Проект"},
+      {u'Н', &TfrmMainProj::miSetup, "Настройки"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    QMenu* menu = window.get()->*c.menu;
+    // The caption shown is the text without the mark of its letter.
+    EXPECT_EQ(menu->title().remove(u'&'), Q(c.caption));
+    EXPECT_EQ(QKeySequence::mnemonic(menu->title()), QKeySequence(Qt::ALT | Qt::Key(c.letter)));
+    for (QTest::KeyAction action : {QTest::Press, QTest::Release})
+      QTest::sendKeyEvent(action, window.get(), Qt::Key(c.letter), QString(QChar(c.letter)),
+                          Qt::AltModifier);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+  }
+}
+
+TEST_F(MainProjTest, FitsAScreenOf1366x720) {
+  window->show();
+  const QSize screen(1366, 720);
+  for (const QSize size : {window->size(), window->minimumSizeHint(), window->minimumSize()}) {
+    EXPECT_LE(size.width(), screen.width());
+    EXPECT_LE(size.height(), screen.height());
+  }
+  // Made as small as it goes, every menu title and tool button is still there.
+  window->resize(window->minimumSizeHint());
+  QCoreApplication::processEvents();
+  for (QAction* a : window->ToolBar2->actions())
+    if (!a->isSeparator()) {
+      QWidget* button = window->ToolBar2->widgetForAction(a);
+      ASSERT_NE(button, nullptr);
+      EXPECT_TRUE(button->isVisible()) << a->objectName().toStdString();
+    }
 }
 
 // ---- the tree ----------------------------------------------------------------

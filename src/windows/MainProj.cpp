@@ -126,8 +126,8 @@ QIcon CompileIcon() {
   return icon;
 }
 
-// Eats the input that reached the window while a long action ran in the
-// window thread, as a modal progress dialog would have.
+// Eats the input that reaches the window while a long action runs in the
+// window thread, as a modal progress dialog would.
 class TInputEater : public QObject {
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
@@ -145,6 +145,10 @@ class TInputEater : public QObject {
       case QEvent::TouchBegin:
       case QEvent::TouchUpdate:
       case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletMove:
+      case QEvent::TabletRelease:
+      case QEvent::InputMethod:
         return true;
       default:
         return false;
@@ -152,9 +156,23 @@ class TInputEater : public QObject {
   }
 };
 
+// Takes every pending event while a long action runs in the window thread:
+// paints, exposures after a restore, resizes and close requests are handled,
+// the user's input is dropped. Input is not merely held back
+// (QEventLoop::ExcludeUserInputEvents): under X11 Qt holds a window
+// manager's close request with it and hands both over only at some later
+// event, typically to the next modal box, which loses the close request and
+// lets keys typed during the work answer the box.
+void TakeEventsDroppingInput() {
+  TInputEater eater;
+  qApp->installEventFilter(&eater);
+  QCoreApplication::processEvents();
+  qApp->removeEventFilter(&eater);
+}
+
 // For the length of a long action in the window thread: a wait cursor, the
 // window marked busy (a close request then waits for the end), and whatever
-// the user typed or clicked meanwhile dropped afterwards.
+// the user typed or clicked since the last paint dropped at the end.
 class TBlockingRun {
  public:
   explicit TBlockingRun(bool& busy) : busy_(busy) {
@@ -162,10 +180,7 @@ class TBlockingRun {
     QApplication::setOverrideCursor(Qt::WaitCursor);
   }
   ~TBlockingRun() {
-    TInputEater eater;
-    qApp->installEventFilter(&eater);
-    QCoreApplication::processEvents();
-    qApp->removeEventFilter(&eater);
+    TakeEventsDroppingInput();
     QApplication::restoreOverrideCursor();
     busy_ = false;
   }
@@ -633,10 +648,9 @@ bool TfrmMainProj::PaintDue(bool last) {
 }
 
 void TfrmMainProj::PaintWhileBusy() {
-  // The work runs in this thread: the window paints itself and takes the
-  // window system's events (exposure after a restore, a resize, a close
-  // request); input stays queued, to be dropped when the work ends.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // The work runs in this thread: the window paints itself whole and takes
+  // the window system's events; a close request waits for the end.
+  TakeEventsDroppingInput();
 }
 
 void TfrmMainProj::AnswerCloseRequest() {

@@ -4,8 +4,10 @@
 // start-up alone (settings, sound messages, stop database, fonts). And the
 // warm compile of the compile benchmark's generated project (300 routes of
 // 2 x 60 stops, 10,000 sounds, cache mode) through the main window, which
-// repaints its two bars at most every 50 ms, next to TCompiler::Compile
-// alone; the counter "bar_paints" says how often the bars were painted.
+// paints its two bars and takes the window system's events (the whole
+// window's painting) at most every 50 ms, and ends with the word that the
+// files are prepared, next to TCompiler::Compile alone; the counter
+// "bar_paints" says how often the window was painted.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <vector>
 
+#include "controls/FolderDialog.h"
 #include "controls/Translation.h"
 
 namespace {
@@ -78,17 +79,9 @@ QString TQtDialogService::SaveFile(QWidget* parent, const TFileDialogParams& par
 
 QString TQtDialogService::ChooseFolder(QWidget* parent, const QString& caption,
                                        const QString& dir, bool newFolderButton) {
-  QFileDialog dialog(ParentOr(parent), caption, dir);
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  // Qt's own dialog, as only it can leave out the new-folder button (which a
-  // read-only dialog does not offer).
-  dialog.setOption(QFileDialog::DontUseNativeDialog, !newFolderButton);
-  dialog.setOption(QFileDialog::ReadOnly, !newFolderButton);
-  if (auto* button = dialog.findChild<QWidget*>("newFolderButton"))
-    button->setVisible(newFolderButton);
+  TFolderDialog dialog(ParentOr(parent), caption, dir, newFolderButton);
   dialog.setWindowModality(Qt::ApplicationModal);
-  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+  return dialog.exec() == QDialog::Accepted ? dialog.Folder() : QString();
 }
 
 int TQtDialogService::Exec(QDialog& dialog) { return dialog.exec(); }

@@ -9,6 +9,7 @@
 #include "model/FileSys.h"
 #include "model/MessageSink.h"
 #include "model/Route.h"
+#include "model/Tr.h"
 
 namespace {
 
@@ -48,15 +49,12 @@ std::vector<std::string> SplitLines(const std::string& text) {
 TProjectItem::TProjectItem(const std::string& fileName, const std::string& number, const std::string& name)
     : FileName(fileName), Key(KeyOf(number)), Caption(CaptionOf(number, name)) {}
 
-TProjectItem::TProjectItem(const std::string& fileName) : FileName(fileName) {
-  std::string number, name;
-  // The route reader tells the user when the file cannot be read.
-  if (auto route = TRoute::CreateFromFile(fileName, nullptr)) {
-    number = route->GetNumber();
-    name = route->GetName();
-  }
-  Key = KeyOf(number);
-  Caption = CaptionOf(number, name);
+std::unique_ptr<TProjectItem> TProjectItem::FromFile(const std::string& fileName) {
+  bool unsupportedVersion = false;
+  auto route = TRoute::CreateFromFile(fileName, nullptr, &unsupportedVersion);
+  if (route) return std::make_unique<TProjectItem>(fileName, route->GetNumber(), route->GetName());
+  if (unsupportedVersion) return std::make_unique<TProjectItem>(fileName, "", "");
+  return nullptr;
 }
 
 std::string TProjectItem::CaptionOf(const std::string& number, const std::string& name) {
@@ -126,7 +124,12 @@ std::unique_ptr<TProject> TProject::CreateFromFile(const std::string& fileName, 
       if (!group) group = project->AddGroup("Группа 1"_cp);
       const std::string path = ResolveRelativePath(line.substr(2), baseDir);
       if (fsys::FileExists(path)) {
-        group->AddItem(std::make_unique<TProjectItem>(path));
+        std::unique_ptr<TProjectItem> item = TProjectItem::FromFile(path);
+        if (!item) {
+          if (error) *error = TrFormat(Tr("Проект \"%s\" не открыт: файл маршрута \"%s\" не прочитан."), {fileName, path});
+          return nullptr;
+        }
+        group->AddItem(std::move(item));
       } else if (Messages().Ask(TMsgKind::Warning, "Error", "Not found: " + path, TMsgButtons::OkCancel) ==
                  TMsgResult::Cancel) {
         break;

@@ -14,10 +14,11 @@
 
 class TProjectItem {
  public:
-  // Reads the route file for its number and name only. A file that cannot be
-  // read as a route (the route reader tells the user) gives an empty number
-  // and name; the item and its path stay in the project.
-  explicit TProjectItem(const std::string& fileName);
+  // Reads the route file for its number and name only. Nullptr when it
+  // cannot be read as a route (the route reader told the user why); a route
+  // file of a version this program does not know gives an item with an empty
+  // number and name, so that the project keeps its path.
+  static std::unique_ptr<TProjectItem> FromFile(const std::string& fileName);
   // An item for a route whose number and name are known.
   TProjectItem(const std::string& fileName, const std::string& number, const std::string& name);
 
@@ -72,7 +73,8 @@ class TProject {
   // Reads a project file; relative route paths are resolved against baseDir
   // (the working folder). A route file that does not exist is asked about
   // through the message sink: OK skips it, Cancel ends the reading with what
-  // was read so far. Nullptr, with *error set, when the file cannot be read.
+  // was read so far. Nullptr, with *error set, when the file cannot be read
+  // or one of its route files exists but cannot be read as a route.
   static std::unique_ptr<TProject> CreateFromFile(const std::string& fileName, const std::string& baseDir,
                                                   std::string* error = nullptr);
   // Writes the project file crash-safely, route paths inside baseDir in the

@@ -105,3 +105,27 @@ std::string CompileFolderQuestion(const std::string& folder, const TFolderConten
   return TrFormat(Tr("Папка %s содержит папки: %s; файлы: %s. Вы уверены, что хотите использовать данную папку?"),
                   {errtext::ShownPath(folder), std::to_string(contents.Folders), std::to_string(contents.Files)});
 }
+
+TCountForm CountFormOf(long long n) {
+  const long long last = n % 10, lastTwo = n % 100;
+  if (lastTwo >= 11 && lastTwo <= 14) return TCountForm::Many;
+  if (last == 1) return TCountForm::One;
+  if (last >= 2 && last <= 4) return TCountForm::Few;
+  return TCountForm::Many;
+}
+
+std::string CompileDoneText(int routes, long long files, const std::string& folderShown) {
+  const std::string r = std::to_string(routes), f = std::to_string(files);
+  std::string routesText, filesText;
+  switch (CountFormOf(routes)) {
+    case TCountForm::One: routesText = TrFormat(Tr("%s маршрут"), {r}); break;
+    case TCountForm::Few: routesText = TrFormat(Tr("%s маршрута"), {r}); break;
+    case TCountForm::Many: routesText = TrFormat(Tr("%s маршрутов"), {r}); break;
+  }
+  switch (CountFormOf(files)) {
+    case TCountForm::One: filesText = TrFormat(Tr("%s файл"), {f}); break;
+    case TCountForm::Few: filesText = TrFormat(Tr("%s файла"), {f}); break;
+    case TCountForm::Many: filesText = TrFormat(Tr("%s файлов"), {f}); break;
+  }
+  return TrFormat(Tr("Файлы для записи подготовлены: %s, %s, папка %s"), {routesText, filesText, folderShown});
+}

@@ -1,6 +1,6 @@
 // What the main window does with the open project, apart from showing it:
 // a new project, opening and saving one, deleting tree nodes, and the check
-// of the folder a project is compiled into.
+// of the folder a project is compiled into and the word after it.
 #pragma once
 
 #include <cstdint>
@@ -77,3 +77,13 @@ TFolderContents CountFolderContents(const std::string& folder);
 // The question asked before compiling into a folder that is not empty; ""
 // for an empty folder, which is used without asking.
 std::string CompileFolderQuestion(const std::string& folder, const TFolderContents& contents);
+
+// Which form of a noun Russian puts after a count: 1, 21 "маршрут"; 2..4,
+// 22 "маршрута"; 0, 5..20, 25 "маршрутов".
+enum class TCountForm { One, Few, Many };
+TCountForm CountFormOf(long long n);
+// What the user is told when a compile has gone through without missing
+// files: how many routes it compiled and how many files it wrote into the
+// folder (new or changed ones: the writer leaves the others as they are).
+// folderShown is the folder as the user's system writes it.
+std::string CompileDoneText(int routes, long long files, const std::string& folderShown);

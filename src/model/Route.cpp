@@ -46,9 +46,10 @@ TPassage& TRoute::Passage(int P) const {
 
 const TPassage& TRoute::GetPassage(int P) const { return Passage(P); }
 
-std::unique_ptr<TRoute> TRoute::CreateFromFile(const std::string& fileName, TBusStopsDB* db) {
+std::unique_ptr<TRoute> TRoute::CreateFromFile(const std::string& fileName, TBusStopsDB* db,
+                                               bool* unsupportedVersion) {
   auto route = std::make_unique<TRoute>();
-  if (!route->LoadFromFile(fileName, db)) return nullptr;
+  if (!route->LoadFromFile(fileName, db, unsupportedVersion)) return nullptr;
   route->Modified = false;
   return route;
 }
@@ -64,7 +65,8 @@ void TRoute::TakeContentFrom(TRoute& other) {
   SpCity.swap(other.SpCity);
 }
 
-bool TRoute::LoadFromFile(const std::string& fileName, TBusStopsDB* db) {
+bool TRoute::LoadFromFile(const std::string& fileName, TBusStopsDB* db, bool* unsupportedVersion) {
+  if (unsupportedVersion) *unsupportedVersion = false;
   // The stops keep their scripts in the parsed file: it lives as long as
   // one of them (or a copy of one) still holds its script there.
   // Its bytes are kept too: a script saved unchanged is copied from them.
@@ -87,6 +89,7 @@ bool TRoute::LoadFromFile(const std::string& fileName, TBusStopsDB* db) {
     // The whole number counts: "258" is no version 2.
     int version = VarToIntDef(xml::Attr(root, "version"), 0);
     if (version < 0 || version > 2) {
+      if (unsupportedVersion) *unsupportedVersion = true;
       ShowFileMessage(Tr("Ошибка"), Tr("Версия файла не поддерживается в данной программе! ") + "\r\n" +
                                         Tr("Обновите версию программы."));
       return false;

@@ -31,13 +31,15 @@ class TRoute {
   TRoute& operator=(const TRoute&) = delete;
 
   // A route read from the file, or nullptr when the file could not be read
-  // (the user was told why).
-  static std::unique_ptr<TRoute> CreateFromFile(const std::string& fileName, TBusStopsDB* db);
+  // (the user was told why; *unsupportedVersion, when given, says whether the
+  // file was refused only for a version this program does not know).
+  static std::unique_ptr<TRoute> CreateFromFile(const std::string& fileName, TBusStopsDB* db,
+                                                bool* unsupportedVersion = nullptr);
   // Reads the route file into this route. False when it could not be read
   // (unreadable, not XML, no "Route"/"Bus" root, unsupported version, a
   // malformed value): the user was told, and this route is left as it was.
   // On success Modified is False.
-  bool LoadFromFile(const std::string& fileName, TBusStopsDB* db);
+  bool LoadFromFile(const std::string& fileName, TBusStopsDB* db, bool* unsupportedVersion = nullptr);
   // Writes the route file (version 2) crash-safely and clears Modified. False,
   // with a message, when it could not be written (a stop's board script that
   // is not XML, a write failure); Modified then stays.

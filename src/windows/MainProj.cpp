@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPainterPath>
 #include <QProcess>
 #include <QStatusBar>
 #include <QStyle>
@@ -17,6 +18,7 @@
 
 #include "boards/RouteScripts.h"
 #include "compiler/Compiler.h"
+#include "compiler/SmartDir.h"
 #include "controls/ActionGuard.h"
 #include "controls/DialogService.h"
 #include "controls/QtString.h"
@@ -83,8 +85,49 @@ QIcon RouteIcon() {
   return QIcon(pixmap);
 }
 
-// Eats the input that reached the window while a long action ran in the
-// window thread, as a modal progress dialog would have.
+// The compile's picture, apart from the save's floppy disk: a memory card
+// of the device with an arrow into it.
+QIcon CompileIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
+    QPainterPath card;
+    card.moveTo(3.5, 6.5);
+    card.lineTo(5.5, 4.5);
+    card.lineTo(14.5, 4.5);
+    card.lineTo(14.5, 15.5);
+    card.lineTo(3.5, 15.5);
+    card.closeSubpath();
+    p.setPen(QPen(QColor(0x30, 0x30, 0x40), 1));
+    p.setBrush(QColor(0x50, 0x58, 0x70));
+    p.drawPath(card);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xE8, 0xC0, 0x40));  // the contacts
+    for (int i = 0; i < 4; ++i) p.drawRect(QRectF(6 + 2 * i, 5.5, 1, 2.5));
+    p.setBrush(QColor(0x20, 0xA0, 0x30));  // the arrow into the card
+    QPainterPath arrow;
+    arrow.moveTo(7.5, 0.5);
+    arrow.lineTo(11.5, 0.5);
+    arrow.lineTo(11.5, 8);
+    arrow.lineTo(14, 8);
+    arrow.lineTo(9.5, 13.5);
+    arrow.lineTo(5, 8);
+    arrow.lineTo(7.5, 8);
+    arrow.closeSubpath();
+    p.setPen(QPen(Qt::white, 0.8));
+    p.drawPath(arrow);
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+// Eats the input that reaches the window while a long action runs in the
+// window thread, as a modal progress dialog would.
 class TInputEater : public QObject {
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
@@ -102,6 +145,10 @@ class TInputEater : public QObject {
       case QEvent::TouchBegin:
       case QEvent::TouchUpdate:
       case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletMove:
+      case QEvent::TabletRelease:
+      case QEvent::InputMethod:
         return true;
       default:
         return false;
@@ -109,20 +156,39 @@ class TInputEater : public QObject {
   }
 };
 
-// For the length of a long action in the window thread: a wait cursor, and
-// whatever the user typed or clicked meanwhile is dropped afterwards.
+// Takes every pending event while a long action runs in the window thread:
+// paints, exposures after a restore, resizes and close requests are handled,
+// the user's input is dropped. Input is not merely held back
+// (QEventLoop::ExcludeUserInputEvents): under X11 Qt holds a window
+// manager's close request with it and hands both over only at some later
+// event, typically to the next modal box, which loses the close request and
+// lets keys typed during the work answer the box.
+void TakeEventsDroppingInput() {
+  TInputEater eater;
+  qApp->installEventFilter(&eater);
+  QCoreApplication::processEvents();
+  qApp->removeEventFilter(&eater);
+}
+
+// For the length of a long action in the window thread: a wait cursor, the
+// window marked busy (a close request then waits for the end), and whatever
+// the user typed or clicked since the last paint dropped at the end.
 class TBlockingRun {
  public:
-  TBlockingRun() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  explicit TBlockingRun(bool& busy) : busy_(busy) {
+    busy_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
   ~TBlockingRun() {
-    TInputEater eater;
-    qApp->installEventFilter(&eater);
-    QCoreApplication::processEvents();
-    qApp->removeEventFilter(&eater);
+    TakeEventsDroppingInput();
     QApplication::restoreOverrideCursor();
+    busy_ = false;
   }
   TBlockingRun(const TBlockingRun&) = delete;
   TBlockingRun& operator=(const TBlockingRun&) = delete;
+
+ private:
+  bool& busy_;
 };
 
 }  // namespace
@@ -177,6 +243,8 @@ TfrmMainProj::TfrmMainProj(QWidget* parent) : QMainWindow(parent) {
   CreateActions();
   CreateMenus();
   statusBar();
+  // However small the window is made, every tool button and menu title shows.
+  setMinimumWidth(std::max(ToolBar2->sizeHint().width(), menuBar()->sizeHint().width()));
 
   StartNewInstance = [] {
     return QProcess::startDetached(QCoreApplication::applicationFilePath(), {},
@@ -224,7 +292,7 @@ void TfrmMainProj::CreateActions() {
   connect(actFileSaveAs, &QAction::triggered, this,
           [this] { GuardAction(this, [this] { SaveProjectAs(); }); });
   make(actCompile, "actCompile", tr("Подготовить файлы для записи"),
-       &TfrmMainProj::actCompileExecute, st->standardIcon(QStyle::SP_DriveFDIcon));
+       &TfrmMainProj::actCompileExecute, CompileIcon());
   make(actFileExit, "actFileExit", tr("Выход"), nullptr);
   connect(actFileExit, &QAction::triggered, this, &QWidget::close);
   actFileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -272,14 +340,16 @@ void TfrmMainProj::OpenPluggedWindow(QAction* action,
 }
 
 void TfrmMainProj::CreateMenus() {
-  miFile = menuBar()->addMenu(tr("Файл"));
+  // Alt and the underlined letter open a menu; the letter is not shown
+  // otherwise.
+  miFile = menuBar()->addMenu(tr("&Файл"));
   miFile->addActions({actFileNew, actFileOpen, actFileSave, actFileSaveAs});
   miFile->addSeparator();
   miFile->addAction(actCompile);
   miFile->addSeparator();
   miFile->addAction(actFileExit);
 
-  miProject = menuBar()->addMenu(tr("Проект"));
+  miProject = menuBar()->addMenu(tr("&Проект"));
   miProject->addActions({actPrjNewBus, actPrjAddBus, actPrjAddNewGroup, actPrjDelBus,
                          actPrjEditBus});
   miProject->addSeparator();
@@ -287,7 +357,7 @@ void TfrmMainProj::CreateMenus() {
   connect(miMessages, &QAction::triggered, actMessges, &QAction::trigger);
   miProject->addAction(actScriptsExecute);
 
-  miSetup = menuBar()->addMenu(tr("Настройки"));
+  miSetup = menuBar()->addMenu(tr("&Настройки"));
   miSetup->addActions({actSetupWorkDir, actBSDB});
   miCalendar = miSetup->addAction(actSetupCalendar->text());
   connect(miCalendar, &QAction::triggered, actSetupCalendar, &QAction::trigger);
@@ -297,9 +367,11 @@ void TfrmMainProj::CreateMenus() {
   connect(miSetupImagesDir, &QAction::triggered, actSetupImagesDir, &QAction::trigger);
   miSetup->addAction(actSoundMessages);
 
-  ToolBar2 = addToolBar(QStringLiteral("ToolBar2"));
+  ToolBar2 = addToolBar(tr("Панель инструментов"));
   ToolBar2->setObjectName("ToolBar2");
   ToolBar2->setMovable(false);
+  // The bar is always there: no context menu offers to hide it.
+  ToolBar2->toggleViewAction()->setVisible(false);
   ToolBar2->setToolButtonStyle(Qt::ToolButtonIconOnly);
   ToolBar2->addActions({actFileNew, actFileOpen, actFileSave});
   ToolBar2->addSeparator();
@@ -336,7 +408,8 @@ QTreeWidgetItem* TfrmMainProj::MakeGroupNode(TProjectGroup* group) {
   const bool filling = fillingTree_;
   fillingTree_ = true;
   auto* node = new QTreeWidgetItem;
-  node->setText(0, ToQString(CutGroupName(group->Name())));
+  // A name read from a file is shown whole; only names typed or added are cut.
+  node->setText(0, ToQString(group->Name()));
   node->setIcon(0, GroupIcon());
   node->setData(0, kNodeGroupRole, QVariant::fromValue(reinterpret_cast<quintptr>(group)));
   node->setFlags(node->flags() | Qt::ItemIsEditable);
@@ -444,11 +517,15 @@ void TfrmMainProj::GroupNodeEdited(QTreeWidgetItem* node) {
 void TfrmMainProj::AddRouteNode(QTreeWidgetItem* node, const std::string& fileName) {
   QTreeWidgetItem* groupNode = node ? (node->parent() ? node->parent() : node)
                                     : TreeView->topLevelItem(0);
-  TProjectGroup* group = NodeGroup(groupNode);
-  if (!group) return;
-  auto item = std::make_unique<TProjectItem>(fileName);
+  if (!NodeGroup(groupNode)) return;
+  // A file that is no route stays out; the route reader has said why.
+  if (std::unique_ptr<TProjectItem> item = TProjectItem::FromFile(fileName))
+    InsertRouteNode(groupNode, std::move(item));
+}
+
+void TfrmMainProj::InsertRouteNode(QTreeWidgetItem* groupNode, std::unique_ptr<TProjectItem> item) {
   TProjectItem* raw = item.get();
-  const int index = group->AddItem(std::move(item));
+  const int index = NodeGroup(groupNode)->AddItem(std::move(item));
   if (index < 0) return;
   QTreeWidgetItem* routeNode = MakeRouteNode(groupNode, raw, index);
   groupNode->setExpanded(true);
@@ -459,16 +536,19 @@ void TfrmMainProj::AddRouteNode(QTreeWidgetItem* node, const std::string& fileNa
 void TfrmMainProj::ReloadRouteNode(QTreeWidgetItem* node) {
   TProjectItem* item = NodeItem(node);
   if (!item) return;
+  // A route that can no longer be read keeps its node as it was rather than
+  // leave the project.
+  std::unique_ptr<TProjectItem> fresh = TProjectItem::FromFile(item->FileName);
+  if (!fresh) return;
   QTreeWidgetItem* groupNode = node->parent();
   TProjectGroup* group = NodeGroup(groupNode);
-  const std::string fileName = item->FileName;
   for (int i = 0; i < group->ItemCount(); ++i)
     if (group->GetItem(i) == item) {
       group->DeleteItem(i);
       break;
     }
   delete node;
-  AddRouteNode(groupNode, fileName);
+  InsertRouteNode(groupNode, std::move(fresh));
 }
 
 void TfrmMainProj::actPrjAddBusExecute() {
@@ -536,15 +616,47 @@ void TfrmMainProj::actScriptsExecuteExecute() {
           tr("Вы уверены, что хотите сгенерировать скрипты табло для всех маршрутов проекта?"),
           TMsgButtons::YesNo) != TMsgResult::Yes)
     return;
-  PlaceBars(false);
-  ShowBarProgress(prTotal, tr("Применение шаблонов"), 0, 0);
-  TProgressScope shown(prTotal);
-  TBlockingRun blocking;
-  TScriptServiceRouteScripts service = TScriptServiceRouteScripts::Current();
-  RegenerateProjectRoutes(Project(), BusStopsDB.get(), service,
-                          TRouteScriptSettings::Current(*Setup), [this](int index, int count) {
-                            ShowBarProgress(prTotal, tr("Применение шаблонов"), count, index);
-                          });
+  GuardAction(this, [this] {
+    PlaceBars(false);
+    ShowBarProgress(prTotal, tr("Применение шаблонов"), 0, 0);
+    TProgressScope shown(prTotal);
+    TBlockingRun blocking(busy_);
+    StartBusyPaint();
+    TScriptServiceRouteScripts service = TScriptServiceRouteScripts::Current();
+    RegenerateProjectRoutes(Project(), BusStopsDB.get(), service,
+                            TRouteScriptSettings::Current(*Setup), [this](int index, int count) {
+                              ShowBarProgress(prTotal, tr("Применение шаблонов"), count, index);
+                              if (PaintDue(false)) PaintWhileBusy();
+                            });
+  });
+  AnswerCloseRequest();
+}
+
+void TfrmMainProj::StartBusyPaint() {
+  // Whatever the closed chooser or question covered is painted again now,
+  // and at the first step of the work, when the window system has told.
+  PaintWhileBusy();
+  paintClock_.invalidate();
+}
+
+bool TfrmMainProj::PaintDue(bool last) {
+  // Not more often than the eye follows, so that painting costs the work
+  // next to nothing.
+  if (paintClock_.isValid() && paintClock_.elapsed() < kBarPaintMs && !last) return false;
+  paintClock_.start();
+  return true;
+}
+
+void TfrmMainProj::PaintWhileBusy() {
+  // The work runs in this thread: the window paints itself whole and takes
+  // the window system's events; a close request waits for the end.
+  TakeEventsDroppingInput();
+}
+
+void TfrmMainProj::AnswerCloseRequest() {
+  if (!closeRequested_) return;
+  closeRequested_ = false;
+  close();
 }
 
 bool TfrmMainProj::ChooseFolder(const QString& caption, std::string& folder) {
@@ -570,12 +682,23 @@ void TfrmMainProj::actCompileExecute() {
 }
 
 void TfrmMainProj::CompileProject(const std::string& outDir) {
+  TCompileOutcome outcome;
+  if (GuardAction(this, [&] { RunCompile(outDir, outcome); }) && !outcome.MissingFiles)
+    Dialogs().Message(this, TMsgKind::Info, tr("Информация"),
+                      ToQString(CompileDoneText(outcome.Routes, outcome.Files,
+                                                FromQString(NativeOf(outDir)))),
+                      TMsgButtons::Ok);
+  AnswerCloseRequest();
+}
+
+void TfrmMainProj::RunCompile(const std::string& outDir, TCompileOutcome& outcome) {
   PlaceBars(true);
   ShowBarProgress(prTotal, QString(), 0, 0);
   ShowBarProgress(prBus, QString(), 0, 0);
   TProgressScope totalShown(prTotal);
   TProgressScope busShown(prBus);
-  TBlockingRun blocking;
+  TBlockingRun blocking(busy_);
+  StartBusyPaint();
   Setup->SetOutDir(outDir);
   TCompiler compiler(Setup->WorkDir, &Project(), outDir);
   prTotal->SetMax(compiler.TotalRoutes());
@@ -589,24 +712,26 @@ void TfrmMainProj::CompileProject(const std::string& outDir) {
       compiler.Calendar = &fileCalendar;
     }
   }
-  paintClock_.invalidate();
+  // Counted by the writer as it goes: a count of the medium's tree would cost
+  // a warm compile a third of its time.
+  const long long written = compiler.Writer->Written();
   compiler.Compile(Device);
+  outcome.Routes = compiler.TotalRoutes();
+  outcome.Files = compiler.Writer->Written() - written;
+  outcome.MissingFiles = !compiler.MissingFiles().empty();
 }
 
 void TfrmMainProj::CompileProgress(TCompiler& compiler) {
-  // The compile runs in this thread: the bars are painted directly, and not
-  // more often than the eye follows, so that painting costs the compile
-  // next to nothing. Nothing else of the window runs meanwhile.
   const bool last = compiler.RoutesDone() >= compiler.TotalRoutes() &&
                     compiler.Position() >= compiler.Maximum();
-  if (paintClock_.isValid() && paintClock_.elapsed() < kBarPaintMs && !last) return;
-  paintClock_.start();
+  if (!PaintDue(last)) return;
   ShowBarProgress(prTotal,
                   tr("Обработано маршрутов: %1/%2")
                       .arg(compiler.RoutesDone())
                       .arg(compiler.TotalRoutes()),
                   compiler.TotalRoutes(), compiler.RoutesDone());
   ShowBarProgress(prBus, ToQString(compiler.Caption()), compiler.Maximum(), compiler.Position());
+  PaintWhileBusy();
   if (OnBarsPainted) OnBarsPainted();
 }
 
@@ -648,6 +773,12 @@ void TfrmMainProj::actSetupWorkDirExecute() {
 }
 
 void TfrmMainProj::closeEvent(QCloseEvent* event) {
+  if (busy_) {
+    // The question would come in the middle of the work: it comes after it.
+    closeRequested_ = true;
+    event->ignore();
+    return;
+  }
   if (closeConfirmed_ || ConfirmSave())
     event->accept();
   else

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "controls/QORProgressor.h"
@@ -55,7 +56,7 @@ class TfrmMainProj : public QMainWindow {
   // Starts the program again in the current folder; true when it started.
   // The program's own executable unless a test replaces it.
   std::function<bool()> StartNewInstance;
-  // Called after each throttled repaint of the compile's bars (benchmarks
+  // Called after each throttled repaint of the compile's window (benchmarks
   // count them); empty otherwise.
   std::function<void()> OnBarsPainted;
 
@@ -117,15 +118,32 @@ class TfrmMainProj : public QMainWindow {
   void OpenPluggedWindow(QAction* action, std::function<void(QWidget*)> TWindowCalls::*call);
   QTreeWidgetItem* MakeGroupNode(TProjectGroup* group);
   QTreeWidgetItem* MakeRouteNode(QTreeWidgetItem* groupNode, TProjectItem* item, int index);
+  // Adds the item to the node's group and its node at its place, selected.
+  void InsertRouteNode(QTreeWidgetItem* groupNode, std::unique_ptr<TProjectItem> item);
   void GroupNodeEdited(QTreeWidgetItem* node);
   void PlaceBars(bool both);
+  struct TCompileOutcome {
+    int Routes = 0;
+    long long Files = 0;        // written or copied into the folder
+    bool MissingFiles = false;  // the compiler has shown them
+  };
+  void RunCompile(const std::string& outDir, TCompileOutcome& outcome);
   void CompileProgress(TCompiler& compiler);
+  // A long action paints the whole window as it starts, then whenever a
+  // paint is due (at the bars' pace, and at the last step).
+  void StartBusyPaint();
+  bool PaintDue(bool last);
+  void PaintWhileBusy();
+  // A close asked for during a long action, asked about now.
+  void AnswerCloseRequest();
   bool ChooseFolder(const QString& caption, std::string& folder);
 
   TProjectSession session_;
   bool closeConfirmed_ = false;  // the folder change asked already
   bool fillingTree_ = false;
-  QElapsedTimer paintClock_;  // since the compile's last bar repaint
+  bool busy_ = false;            // a long action runs in the window thread
+  bool closeRequested_ = false;  // and the user asked to close meanwhile
+  QElapsedTimer paintClock_;     // since the last paint during a long action
 };
 
 // The window's caption: the title with the program's version.

@@ -126,3 +126,20 @@ TEST(CompileFolder, CountsWhatTheFolderHoldsDirectly) {
             "Папка D:/out содержит папки: 1; файлы: 2. Вы уверены, что хотите использовать данную папку?");
   EXPECT_EQ(CountFolderContents(dir.File("missing")).Files, 0);
 }
+
+TEST(CompileFolder, TheMessageAfterACompileAgreesWithItsCounts) {
+  const struct {
+    int routes, files;
+    const char* text;
+  } cases[] = {
+      {1, 0, "1 маршрут, 0 файлов"},      {2, 1, "2 маршрута, 1 файл"},
+      {4, 3, "4 маршрута, 3 файла"},      {5, 11, "5 маршрутов, 11 файлов"},
+      {12, 21, "12 маршрутов, 21 файл"},  {14, 22, "14 маршрутов, 22 файла"},
+      {21, 111, "21 маршрут, 111 файлов"}, {900, 10102, "900 маршрутов, 10102 файла"},
+      {0, 25, "0 маршрутов, 25 файлов"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(enc::ToUtf8(CompileDoneText(c.routes, c.files, "/media/usb")),
+              std::string("Файлы для записи подготовлены: ") + c.text + ", папка /media/usb")
+        << c.text;
+}

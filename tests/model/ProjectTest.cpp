@@ -177,19 +177,47 @@ TEST_F(TProjectFixture, MissingRoutesAreAskedAbout) {
   }
 }
 
-TEST_F(TProjectFixture, UnreadableFiles) {
-  dir.Write("broken.bus", "not a route");
-  dir.Write("p.prj", "G\r\n- .\\broken.bus\r\n");
-  auto p = TProject::CreateFromFile(dir.File("p.prj"), work);
-  ASSERT_NE(p, nullptr);
-  // The route reader tells the user; the route stays in the project with no number and name.
-  EXPECT_TRUE(sink.Contains(TMsgKind::Error) || sink.Contains(TMsgKind::Warning));
-  ASSERT_EQ(p->GetGroup(0)->ItemCount(), 1);
-  EXPECT_EQ(p->GetGroup(0)->GetItem(0)->Caption, "    -");
-  EXPECT_EQ(p->GetGroup(0)->GetItem(0)->Key, "00000");
+TEST_F(TProjectFixture, ARouteThatCannotBeReadStopsTheReading) {
+  const std::string good = Route("good.bus", "1", "A");
+  std::string whole;
+  ASSERT_TRUE(fsys::ReadFile(good, whole));
+  struct {
+    const char* name;
+    std::string bytes;
+    bool read;  // the project is read, the route with no number and name
+  } cases[] = {
+      {"not XML", "not a route", false},
+      {"no route root", "<?xml version=\"1.0\"?><Other/>", false},
+      {"cut short", whole.substr(0, whole.size() / 2), false},
+      {"empty", "", false},
+      {"a newer version", "<?xml version=\"1.0\"?><Route version=\"3\"/>", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sink.Messages.clear();
+    dir.Write("broken.bus", c.bytes);
+    dir.Write("p.prj", "G\r\n- .\\good.bus\r\n- .\\broken.bus\r\n");
+    std::string error;
+    auto p = TProject::CreateFromFile(dir.File("p.prj"), work, &error);
+    EXPECT_FALSE(sink.Messages.empty());  // the route reader says why
+    if (!c.read) {
+      EXPECT_EQ(p, nullptr);
+      EXPECT_NE(error.find(dir.File("broken.bus")), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->GetGroup(0)->ItemCount(), 2);
+    EXPECT_EQ(p->GetGroup(0)->GetItem(0)->Caption, "    -");
+    EXPECT_EQ(p->GetGroup(0)->GetItem(0)->FileName, dir.File("broken.bus"));
+  }
+  EXPECT_EQ(TProjectItem::FromFile(dir.File("good.bus"))->Caption, "   1-A");
+  EXPECT_EQ(TProjectItem::FromFile(dir.File("none.bus")), nullptr);
+}
 
+TEST_F(TProjectFixture, UnreadableProjectFiles) {
   std::string error;
   EXPECT_EQ(TProject::CreateFromFile(dir.File("none.prj"), work, &error), nullptr);
   EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(p->SaveToFile(dir.File("no\\such\\folder\\p.prj"), work));
+  TProject p;
+  EXPECT_FALSE(p.SaveToFile(dir.File("no\\such\\folder\\p.prj"), work));
 }

@@ -262,8 +262,15 @@ TEST(EndToEndTest, OpenEditGenerateSaveCompileAndCloseTheSample) {
   dialogs.Boxes.clear();
   dialogs.ChosenFolder = QString::fromStdString(outNative.string());
   window.actCompile->trigger();
-  for (const auto& box : dialogs.Boxes)
-    ADD_FAILURE() << "box: " << box.Caption.toStdString() << ": " << box.Text.toStdString();
+  // Only the word that it has finished, naming the folder as the system writes it.
+  ASSERT_EQ(dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Info);
+  EXPECT_TRUE(dialogs.Boxes[0].Text.startsWith(
+      QString::fromUtf8("Файлы для записи подготовлены: 3 маршрута, ")))
+      << dialogs.Boxes[0].Text.toStdString();
+  EXPECT_TRUE(dialogs.Boxes[0].Text.endsWith(
+      QString::fromUtf8(", папка ") + QString::fromStdString(outNative.string())))
+      << dialogs.Boxes[0].Text.toStdString();
   EXPECT_TRUE(window.prTotal->isHidden());
   EXPECT_TRUE(window.prBus->isHidden());
 
@@ -310,7 +317,7 @@ TEST(EndToEndTest, OpenEditGenerateSaveCompileAndCloseTheSample) {
   dialogs.Boxes.clear();
   dialogs.Answers = {TMsgResult::Yes};  // the folder is not empty now
   window.actCompile->trigger();
-  EXPECT_EQ(dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs.Boxes.size(), 2u);  // the question, then the word that it has finished
   for (const auto& [file, time] : Times(outNative))
     if (!first.count(file) || first.at(file) != time) {
       EXPECT_TRUE(file.rfind("KAVROSYS", 0) == 0 || file == "data.nfo" || file == "Images.itr") << file;

@@ -2,12 +2,18 @@
 // every road that leaves the open project, the menu entries each option
 // shows, deleting nodes, group names, the compile's folder question, and the
 // working-folder change that cannot restart.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <memory>
 
 #include "controls/QtString.h"
 #include "model/Encoding.h"
 #include "model/Project.h"
+#include "model/Route.h"
 #include "windows/MainProj.h"
 #include "windows/WindowCalls.h"
 #include "WindowTestSupport.h"
@@ -51,6 +57,20 @@ class MainProjTest : public TWindowTest {
     return text;
   }
   TProjectGroup* Group(int i) { return window->Project().GetGroup(i); }
+  // A route file of the working folder.
+  std::string RouteFile(const std::string& name, const std::string& number = "1") {
+    TRoute route;
+    route.SetNumber(number);
+    route.SetName("N");
+    EXPECT_TRUE(route.SaveToFile(Work(name)));
+    return Work(name);
+  }
+  std::vector<QString> TopTexts() const {
+    std::vector<QString> texts;
+    for (int i = 0; i < window->TreeView->topLevelItemCount(); ++i)
+      texts.push_back(window->TreeView->topLevelItem(i)->text(0));
+    return texts;
+  }
 
   std::unique_ptr<TfrmMainProj> window;
 };
@@ -155,6 +175,72 @@ TEST_F(MainProjTest, OpenThatFailsKeepsTheProjectAndItsFile) {
   EXPECT_FALSE(sink.Messages.empty());  // the user was told
 }
 
+TEST_F(MainProjTest, OpenWithARouteThatCannotBeReadKeepsTheProject) {
+  RouteFile("good.bus");
+  std::string whole;
+  ASSERT_TRUE(fsys::ReadFile(Work("good.bus"), whole));
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"not XML", "not a route"},
+      {"no route root", "<?xml version=\"1.0\"?><Other/>"},
+      {"cut short", whole.substr(0, whole.size() / 2)},
+  };
+  SaveUnder("mine.prj");
+  window->AddGroupNode("Mine", false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tmp.Write("WorkDir/broken.bus", c.bytes);
+    tmp.Write("WorkDir/other.prj", "Other\r\n- .\\good.bus\r\n- .\\broken.bus\r\n");
+    sink.Messages.clear();
+    dialogs.Answers = {TMsgResult::No};
+    dialogs.ChosenFiles = {Native(Work("other.prj"))};
+    window->actFileOpen->trigger();
+    EXPECT_EQ(window->FileName(), Work("mine.prj"));
+    EXPECT_TRUE(window->Project().Modified);
+    ASSERT_EQ(window->Project().GroupCount(), 2);
+    EXPECT_EQ(Group(1)->Name(), "Mine");
+    EXPECT_EQ(TopTexts(), (std::vector<QString>{Q("Mine"), Q("Группа 1")}));  // sorted by text
+    // The route reader's reason, then the project's refusal naming the route.
+    ASSERT_EQ(sink.Messages.size(), 2u);
+    EXPECT_NE(sink.Messages[1].Text.find(Work("broken.bus")), std::string::npos);
+  }
+}
+
+TEST_F(MainProjTest, AddingOrReloadingARouteThatCannotBeReadChangesNothing) {
+  window->AddRouteNode(window->TreeView->topLevelItem(0), RouteFile("r.bus", "7"));
+  ASSERT_EQ(Group(0)->ItemCount(), 1);
+  tmp.Write("WorkDir/broken.bus", "not a route");
+  window->AddRouteNode(window->TreeView->topLevelItem(0), Work("broken.bus"));
+  EXPECT_EQ(Group(0)->ItemCount(), 1);
+  // The route was spoilt since it was added: its node stays as it was.
+  tmp.Write("WorkDir/r.bus", "not a route");
+  window->ReloadRouteNode(window->TreeView->topLevelItem(0)->child(0));
+  ASSERT_EQ(Group(0)->ItemCount(), 1);
+  EXPECT_EQ(Group(0)->GetItem(0)->Caption, "   7-N");
+  ASSERT_EQ(window->TreeView->topLevelItem(0)->childCount(), 1);
+  EXPECT_EQ(window->TreeView->topLevelItem(0)->child(0)->text(0), Q("   7-N"));
+}
+
+TEST_F(MainProjTest, GroupNamesOfAnOpenedProjectAreShownWhole) {
+  RouteFile("r.bus");
+  const std::string longName = Cp("Очень длинное имя группы маршрутов");
+  tmp.Write("WorkDir/long.prj", longName + "\r\n- .\\r.bus\r\n");
+  dialogs.ChosenFiles = {Native(Work("long.prj"))};
+  window->actFileOpen->trigger();
+  ASSERT_EQ(window->Project().GroupCount(), 1);
+  EXPECT_EQ(Group(0)->Name(), longName);
+  EXPECT_EQ(TopTexts(), std::vector<QString>{Q("Очень длинное имя группы маршрутов")});
+  // Deleting a route rebuilds the tree: still whole, and saved whole.
+  window->TreeView->clearSelection();
+  window->TreeView->topLevelItem(0)->child(0)->setSelected(true);
+  window->actPrjDelBus->trigger();
+  EXPECT_EQ(TopTexts(), std::vector<QString>{Q("Очень длинное имя группы маршрутов")});
+  window->actFileSave->trigger();
+  EXPECT_EQ(FileText("long.prj"), longName + "\r\n");
+}
+
 // ---- menu entries by option ------------------------------------------------
 
 struct TOptionCase {
@@ -199,6 +285,79 @@ TEST_F(MainProjTest, ShortcutsAndCaption) {
   EXPECT_EQ(window->actFileOpen->shortcut(), QKeySequence("Ctrl+O"));
   EXPECT_EQ(window->actFileSave->shortcut(), QKeySequence("Ctrl+S"));
   EXPECT_TRUE(window->windowTitle().startsWith(Q("Редактор маршрутов v")));
+}
+
+// ---- the look and the keyboard ------------------------------------------------
+
+TEST_F(MainProjTest, TheCompileHasAPictureOfItsOwn) {
+  const QList<QAction*> bar = window->ToolBar2->actions();
+  for (int size : {16, 24}) {
+    const QImage compile = window->actCompile->icon().pixmap(size).toImage();
+    ASSERT_FALSE(compile.isNull());
+    EXPECT_EQ(compile.size(), QSize(size, size));
+    for (QAction* other : bar) {
+      if (other == window->actCompile || other->isSeparator()) continue;
+      EXPECT_NE(other->icon().pixmap(size).toImage(), compile) << other->objectName().toStdString();
+    }
+  }
+}
+
+TEST_F(MainProjTest, TheToolBarIsNamedAndCannotBeHiddenFromItsContextMenu) {
+  window->show();
+  EXPECT_EQ(window->ToolBar2->windowTitle(), Q("Панель инструментов"));
+  std::unique_ptr<QMenu> menu(window->createPopupMenu());
+  EXPECT_TRUE(!menu || menu->isEmpty());
+  // A right click on the bar opens nothing.
+  const QPoint at = window->ToolBar2->rect().center();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at, window->ToolBar2->mapToGlobal(at));
+  QApplication::sendEvent(window->ToolBar2, &click);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_TRUE(window->ToolBar2->isVisible());
+}
+
+TEST_F(MainProjTest, MenusOpenWithAltAndTheirLetter) {
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  const struct {
+    char16_t letter;
+    QMenu* TfrmMainProj::*menu;
+    const char* caption;
+  } cases[] = {
+      {u'Ф', &TfrmMainProj::miFile, "Файл"},
+      {u'П', &TfrmMainProj::miProject, "Проект"},
+      {u'Н', &TfrmMainProj::miSetup, "Настройки"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    QMenu* menu = window.get()->*c.menu;
+    // The caption shown is the text without the mark of its letter.
+    EXPECT_EQ(menu->title().remove(u'&'), Q(c.caption));
+    EXPECT_EQ(QKeySequence::mnemonic(menu->title()), QKeySequence(Qt::ALT | Qt::Key(c.letter)));
+    for (QTest::KeyAction action : {QTest::Press, QTest::Release})
+      QTest::sendKeyEvent(action, window.get(), Qt::Key(c.letter), QString(QChar(c.letter)),
+                          Qt::AltModifier);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+  }
+}
+
+TEST_F(MainProjTest, FitsAScreenOf1366x720) {
+  window->show();
+  const QSize screen(1366, 720);
+  for (const QSize size : {window->size(), window->minimumSizeHint(), window->minimumSize()}) {
+    EXPECT_LE(size.width(), screen.width());
+    EXPECT_LE(size.height(), screen.height());
+  }
+  // Made as small as it goes, every menu title and tool button is still there.
+  window->resize(window->minimumSizeHint());
+  QCoreApplication::processEvents();
+  for (QAction* a : window->ToolBar2->actions())
+    if (!a->isSeparator()) {
+      QWidget* button = window->ToolBar2->widgetForAction(a);
+      ASSERT_NE(button, nullptr);
+      EXPECT_TRUE(button->isVisible()) << a->objectName().toStdString();
+    }
 }
 
 // ---- the tree ----------------------------------------------------------------
@@ -251,12 +410,13 @@ TEST_F(MainProjTest, GroupNamesAreCutToSixteenAndRoutesCannotBeRenamed) {
   node->setText(0, Q("Очень длинное имя группы маршрутов"));
   EXPECT_EQ(Group(0)->Name(), Cp("Очень длинное им"));
   EXPECT_EQ(node->text(0), Q("Очень длинное им"));
-  window->AddRouteNode(node, "\\x.bus");
+  window->AddRouteNode(node, RouteFile("x.bus"));
   EXPECT_FALSE(node->child(0)->flags() & Qt::ItemIsEditable);
   EXPECT_TRUE(node->flags() & Qt::ItemIsEditable);
 }
 
 TEST_F(MainProjTest, RoutesAddedOnceEachIntoTheSelectedGroup) {
+  for (const char* name : {"a.bus", "b.bus", "c.bus"}) RouteFile(name);
   window->AddGroupNode("B", false);  // selected
   dialogs.ChosenFiles = {Native(Work("a.bus")), Native(Work("b.bus")), Native(Work("a.bus"))};
   window->actPrjAddBus->trigger();

@@ -1,0 +1,159 @@
+// The main window's compile of the sample project: what the user is told at
+// its end, a close asked for while it runs, and the window system's events
+// taken meanwhile.
+#include <QWindow>
+#include <filesystem>
+#include <fstream>
+#include <chrono>
+#include <thread>
+
+#include "SampleFixture.h"
+#include "boards/ScriptService.h"
+#include "model/Encoding.h"
+#include "model/FileSys.h"
+#include "windows/MainProj.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class MainProjCompile : public SampleProgram {
+ protected:
+  void SetUp() override {
+    SampleProgram::SetUp();
+    ScriptService().StartDir = prog;  // the fonts and the list of unused ones
+    ScriptService().Start();
+    fs::create_directories(tmp.Native() / "out");
+    window = std::make_unique<TfrmMainProj>();
+    dialogs.ChosenFiles = {QString::fromStdString((WorkNative() / "Sample.prj").string())};
+    window->actFileOpen->trigger();
+    ASSERT_EQ(window->Project().GroupCount(), 2);
+    dialogs.ChosenFolder = QString::fromStdString((tmp.Native() / "out").string());
+  }
+  void TearDown() override {
+    window.reset();
+    SampleProgram::TearDown();
+  }
+  // Stand-ins for the sounds the speech script would make.
+  void MakeSounds() {
+    const fs::path sounds = WorkNative() / "Sounds";
+    std::ifstream list(sounds / "sounds.txt");
+    std::string line;
+    while (std::getline(list, line)) {
+      const std::string stem = line.substr(0, line.find('|'));
+      if (!stem.empty()) std::ofstream(sounds / (stem + ".mp3"), std::ios::binary) << "ID3 " << stem;
+    }
+  }
+  static int OutFiles(const fs::path& folder) {
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+      files += !e.is_directory();
+    return files;
+  }
+  std::vector<QString> BoxTexts() const {
+    std::vector<QString> texts;
+    for (const auto& box : dialogs.Boxes) texts.push_back(box.Text);
+    return texts;
+  }
+
+  std::unique_ptr<TfrmMainProj> window;
+};
+
+}  // namespace
+
+TEST_F(MainProjCompile, SaysThatItHasFinishedUnlessItShowedMissingFiles) {
+  const struct {
+    const char* name;
+    bool sounds;
+    const char* folder;
+    bool done;
+    bool again;  // the same compile again: fewer files written
+  } cases[] = {
+      {"sounds missing", false, "out", false, false},
+      {"every sound there, a new folder", true, "new", true, false},
+      {"nothing changed since", true, "new", true, true},
+  };
+  int written = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.sounds) MakeSounds();
+    const fs::path folder = tmp.Native() / c.folder;
+    fs::create_directories(folder);
+    const QString shown = QString::fromStdString(folder.string());
+    dialogs.ChosenFolder = shown;
+    dialogs.Boxes.clear();
+    sink.Messages.clear();
+    dialogs.Answers = {TMsgResult::Yes};  // to use a folder that is not empty
+    window->actCompile->trigger();
+    bool missingShown = false;
+    for (const auto& m : sink.Messages)
+      missingShown |= enc::ToUtf8(m.Text).rfind("Не найдены файлы", 0) == 0;
+    EXPECT_EQ(missingShown, !c.sounds);
+    std::vector<QString> said;
+    for (const auto& box : dialogs.Boxes)
+      if (box.Kind == TMsgKind::Info) {
+        EXPECT_EQ(box.Caption, Q("Информация"));
+        said.push_back(box.Text);
+      }
+    ASSERT_EQ(said.size(), c.done ? 1u : 0u);
+    if (!c.done) continue;
+    const QString start = Q("Файлы для записи подготовлены: 3 маршрута, ");
+    const QString end = Q(", папка ") + shown;
+    ASSERT_TRUE(said[0].startsWith(start) && said[0].endsWith(end)) << said[0].toStdString();
+    const QString files = said[0].mid(start.size(), said[0].size() - start.size() - end.size());
+    const int count = files.section(u' ', 0, 0).toInt();
+    if (c.again) {
+      EXPECT_LT(count, written) << files.toStdString();
+    } else {
+      EXPECT_GT(count, 10) << files.toStdString();
+      EXPECT_LE(count, OutFiles(folder));
+      written = count;
+    }
+  }
+}
+
+TEST_F(MainProjCompile, ACloseAskedForDuringTheCompileIsAnsweredAfterIt) {
+  MakeSounds();
+  window->show();
+  window->AddGroupNode("Unsaved", false);
+  bool asked = false;
+  std::size_t boxesAtClose = 99;
+  window->OnBarsPainted = [&] {
+    if (asked) return;
+    asked = true;
+    window->windowHandle()->close();  // as the window manager asks
+    boxesAtClose = dialogs.Boxes.size();
+  };
+  dialogs.Answers = {TMsgResult::Ok, TMsgResult::No};  // finished; do not save
+  window->actCompile->trigger();
+  EXPECT_EQ(boxesAtClose, 0u);  // nothing asked in the middle of the compile
+  ASSERT_EQ(dialogs.Boxes.size(), 2u);
+  EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Info);  // the compile went through
+  EXPECT_EQ(dialogs.Boxes[1].Text,
+            Q("Изменения не сохранены! Вы хотите сохранить изменения перед продолжением?"));
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainProjCompile, TheWindowTakesTheWindowSystemsEventsWhileTheCompileRuns) {
+  window->resize(500, 560);
+  window->show();
+  QCoreApplication::processEvents();
+  QSize asked, later;
+  window->OnBarsPainted = [&] {
+    if (asked.isEmpty()) {
+      // As a window manager resizes the window: the window system tells the
+      // window its new size and what to paint.
+      window->windowHandle()->resize(640, 600);
+      asked = window->size();
+      // The next step is due for a paint.
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    } else if (later.isEmpty()) {
+      later = window->size();
+    }
+  };
+  window->actCompile->trigger();
+  EXPECT_EQ(later, QSize(640, 600));
+  EXPECT_TRUE(window->prTotal->isHidden());
+}

@@ -136,10 +136,13 @@ TEST_F(QtTextsTest, FileChoosersOfTheProgramAreRussian) {
     SCOPED_TRACE(c.name);
     QStringList english{"(not shown)"};
     QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return CloseWhatIsShown();
-      english = NotRussian(dialog);
-      dialog->reject();
+      // The folder chooser is Qt's chooser inside a dialog of our own.
+      auto* shown = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      auto* chooser = qobject_cast<QFileDialog*>(shown);
+      if (!chooser && shown) chooser = shown->findChild<QFileDialog*>();
+      if (!chooser) return CloseWhatIsShown();
+      english = NotRussian(shown);
+      shown->reject();
     });
     c.open();
     EXPECT_TRUE(english.isEmpty()) << english.join(" | ").toStdString();

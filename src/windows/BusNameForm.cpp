@@ -260,6 +260,8 @@ bool TfrmBusName::Run(const std::string& startName, bool editMode) {
   curLang_ = 0;
   curPoint_ = 0;
   ShowLanguage();
+  // The name is what a user types first, however the dialog was left last time.
+  Name1->setFocus();
   return Dialogs().Exec(*this) == QDialog::Accepted;
 }
 

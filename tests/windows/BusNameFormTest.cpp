@@ -403,6 +403,23 @@ TEST_F(BusNameFormTest, NumbersOutsideTheRangeAreAnsweredAtTheField) {
   EXPECT_EQ(park->GetAzimuth(0), 90);
 }
 
+// A user types the name as soon as the dialog opens, each time it opens.
+TEST_F(BusNameFormTest, OpensWithTheCaretInTheName) {
+  TBusStopDescriptionPtr park = BusStopsDB->GetItem(1);
+  for (int run = 0; run < 2; ++run) {
+    QWidget* focused = nullptr;
+    AsUser([&] {
+      focused = form.focusWidget();
+      form.Button4->setFocus();  // left from the last button pressed
+    });
+    if (run == 0)
+      form.NewStop();
+    else
+      form.EditStop(park);
+    EXPECT_EQ(focused, form.Name1) << run;
+  }
+}
+
 TEST_F(BusNameFormTest, FitsTheScreen) {
   form.show();
   QApplication::processEvents();

@@ -22,6 +22,11 @@ constexpr TNumberRange kRepeatSkipRange{0, 10};
 // shown); a board program holds at most 255 seconds and 9 tenths.
 constexpr TNumberRange kTemplateLinePauseRange{0, 2559};
 
+// A stop point's zone radii in metres, and its azimuth in whole degrees
+// (0: no direction).
+constexpr TNumberRange kStopZoneRange{0, 1000};
+constexpr TNumberRange kAzimuthRange{0, 360};
+
 enum class TTypedNumber {
   Acceptable,  // a number of the range
   Unfinished,  // not a number of the range yet, but more typing may make one

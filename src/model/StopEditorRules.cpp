@@ -35,14 +35,15 @@ std::optional<double> ParseCoord(std::string_view s) {
 std::string DegreeText(const std::string& pattern, double v, const std::string& plus,
                        const std::string& minus) {
   std::string hemisphere = v >= 0 ? plus : minus;
-  v = std::fabs(v);
-  double whole = std::trunc(v);
-  double minutesAll = (v - whole) * 60;
-  double minutes = std::trunc(minutesAll);
-  double seconds = (minutesAll - minutes) * 60;
-  return pattern + val::IntToStr(static_cast<long long>(whole)) + "\xB0" +
-         val::IntToStr(static_cast<long long>(minutes)) + "'" + FormatFixed(seconds, 2) + "\" " +
-         hemisphere;
+  // Counted in the hundredths of a second that are shown: a tenth of a
+  // degree held in binary just short of itself would otherwise show as
+  // 17'60.00" instead of 18'0.00".
+  const auto hundredths = static_cast<long long>(std::llround(std::fabs(v) * 360000));
+  const long long degrees = hundredths / 360000;
+  const long long minutes = hundredths % 360000 / 6000;
+  const double seconds = static_cast<double>(hundredths % 6000) / 100;
+  return pattern + val::IntToStr(degrees) + "\xB0" + val::IntToStr(minutes) + "'" +
+         FormatFixed(seconds, 2) + "\" " + hemisphere;
 }
 
 // The text between the open and close tag in the upper-cased copy, taken

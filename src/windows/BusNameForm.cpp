@@ -25,8 +25,10 @@
 #include "model/BusStopsDB.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"
+#include "model/NumberRange.h"
 #include "model/StopEditorRules.h"
 #include "windows/NamePreview.h"
+#include "windows/NumberBox.h"
 #include "windows/OpenSoundFile.h"
 #include "windows/TtsForm.h"
 #include "windows/WorkFolder.h"
@@ -65,9 +67,8 @@ void TAzimuthCompass::mouseReleaseEvent(QMouseEvent* event) {
 
 namespace {
 
-QSpinBox* SpinBox(QWidget* parent, int max, const char* name) {
-  auto* s = new QSpinBox(parent);
-  s->setRange(0, max);
+TNumberBox* NumberBox(QWidget* parent, TNumberRange range, const char* name) {
+  auto* s = new TNumberBox(range, parent);
   s->setObjectName(name);
   return s;
 }
@@ -110,9 +111,9 @@ TfrmBusName::TfrmBusName(QWidget* parent)
   lblX = new QLabel(this);
   edText = new QLineEdit(this);
   edText->setObjectName("edText");
-  seZoneSize = SpinBox(this, 1000, "seZoneSize");
-  seExtraZoneSize = SpinBox(this, 1000, "seExtraZoneSize");
-  seAzimuth = SpinBox(this, 360, "seAzimuth");
+  seZoneSize = NumberBox(this, kStopZoneRange, "seZoneSize");
+  seExtraZoneSize = NumberBox(this, kStopZoneRange, "seExtraZoneSize");
+  seAzimuth = NumberBox(this, kAzimuthRange, "seAzimuth");
   imgAthimuth = new TAzimuthCompass(this);
   Button2 = new QPushButton(tr("Вставить координаты из &Google Earth"), this);
   btnSwap = new QPushButton(tr("Поменять &местами"), this);
@@ -259,6 +260,8 @@ bool TfrmBusName::Run(const std::string& startName, bool editMode) {
   curLang_ = 0;
   curPoint_ = 0;
   ShowLanguage();
+  // The name is what a user types first, however the dialog was left last time.
+  Name1->setFocus();
   return Dialogs().Exec(*this) == QDialog::Accepted;
 }
 
@@ -281,18 +284,19 @@ void TfrmBusName::ShowPoint(bool withEdits) {
   if (!v.IsSet) {
     // An unset point shows the default radii and no direction, and keeps them.
     work_->SetExtraSize(curPoint_, 0);
-    seZoneSize->setValue(v.Size);
-    seExtraZoneSize->setValue(0);
+    seZoneSize->ShowStored(v.Size);
+    seExtraZoneSize->ShowStored(0);
     if (withEdits) {
       edCoord->clear();
       work_->SetAzimuth(curPoint_, 0);
-      seAzimuth->setValue(0);
+      seAzimuth->ShowStored(0);
     }
   } else if (withEdits) {
     edCoord->setText(ToQString(v.Coord));
-    seZoneSize->setValue(v.Size);
-    seExtraZoneSize->setValue(v.ExtraSize);
-    seAzimuth->setValue(v.Azimuth);
+    // A file's value outside the range is shown as it is, and kept unless edited.
+    seZoneSize->ShowStored(v.Size);
+    seExtraZoneSize->ShowStored(v.ExtraSize);
+    seAzimuth->ShowStored(v.Azimuth);
   }
   imgAthimuth->SetAzimuth(seAzimuth->value());
   filling_ = false;

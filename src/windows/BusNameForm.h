@@ -16,10 +16,10 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QTabBar;
 class TAltGlyphEdit;
 class TNamePreview;
+class TNumberBox;
 
 // The 35 x 35 compass of a point's azimuth: a click sets the direction, a
 // right click clears it.
@@ -73,9 +73,9 @@ class TfrmBusName : public QDialog {
   QLabel* lblY = nullptr;
   QLabel* lblX = nullptr;
   QLineEdit* edText = nullptr;
-  QSpinBox* seZoneSize = nullptr;
-  QSpinBox* seExtraZoneSize = nullptr;
-  QSpinBox* seAzimuth = nullptr;
+  TNumberBox* seZoneSize = nullptr;
+  TNumberBox* seExtraZoneSize = nullptr;
+  TNumberBox* seAzimuth = nullptr;
   TAzimuthCompass* imgAthimuth = nullptr;
   QPushButton* Button2 = nullptr;
   QPushButton* btnSwap = nullptr;

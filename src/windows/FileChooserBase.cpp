@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 
 #include "controls/QtString.h"
+#include "model/ErrorText.h"
 
 namespace {
 
@@ -241,7 +242,7 @@ void TFileChooserBase::RefreshSelectionLabel() {
   if (selection_.FileCount >= 2)
     lblSel->setText(tr(" Выбрано файлов:") + QString::number(selection_.FileCount));
   else
-    lblSel->setText(tr(" Выбран файл: ") + ToQString(selection_.FileName));
+    lblSel->setText(tr(" Выбран файл: ") + ToQString(errtext::ShownPath(selection_.FileName)));
 }
 
 std::vector<const TFolderEntry*> TFileChooserBase::Highlighted() const {

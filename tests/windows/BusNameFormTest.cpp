@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolTip>
 #include <filesystem>
 #include <map>
 
@@ -23,12 +24,14 @@
 #include "model/BusStopsDB.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"
+#include "model/NumberRange.h"
 #include "model/StopEditorRules.h"
 #include "model/uSetup.h"
 #include "support/TestSupport.h"
 #include "support/qt/FakeDialogService.h"
 #include "windows/BusNameForm.h"
 #include "windows/NamePreview.h"
+#include "windows/NumberBox.h"
 #include "windows/OpenSoundFile.h"
 #include "windows/TtsForm.h"
 #include "Mnemonics.h"
@@ -341,6 +344,79 @@ TEST_F(BusNameFormTest, EnterClosesOnlyFromAButton) {
     };
     form.NewStop();
     EXPECT_EQ(ended, c.Result) << c.Field;
+  }
+}
+
+// The zone radii and the azimuth, typed as a user types: a number outside
+// the range is answered at the field with the range, never cut short or
+// changed silently; a stored radius outside it is shown as it is and kept.
+TEST_F(BusNameFormTest, NumbersOutsideTheRangeAreAnsweredAtTheField) {
+  struct TCase {
+    const char* Field;
+    const char* Typed;  // over the field's whole text
+    int Value;          // the field's number afterwards
+    const char* Told;   // what the field says; "" for nothing
+  } cases[] = {
+      {"seZoneSize", "99999", 999, "Число от 0 до 1000"},
+      {"seZoneSize", "1000", 1000, ""},
+      {"seExtraZoneSize", "-5", 5, "Число от 0 до 1000"},
+      {"seAzimuth", "400", 40, "Число от 0 до 360"},
+      {"seAzimuth", "360", 360, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Field << ", " << c.Typed);
+    TfrmBusName fresh;  // a field that has said nothing yet
+    dialogs.OnExec = [&](QDialog&) {
+      fresh.show();
+      fresh.edCoord->setText("55.5,37.25");
+      auto* field = fresh.findChild<TNumberBox*>(c.Field);
+      EXPECT_NE(field, nullptr);
+      if (!field) return int(QDialog::Rejected);
+      EXPECT_EQ(field->toolTip(), ToQString(NumberRangeText(field->Range())));
+      field->setFocus();
+      field->selectAll();
+      QTest::keyClicks(field, c.Typed);
+      QTest::keyClick(field, Qt::Key_Tab);
+      EXPECT_EQ(field->value(), c.Value);
+      EXPECT_EQ(field->LastRefusal(), QString::fromUtf8(c.Told));
+      if (*c.Told) {
+        EXPECT_EQ(QToolTip::text(), QString::fromUtf8(c.Told));
+      }
+      QToolTip::hideText();
+      return int(QDialog::Rejected);
+    };
+    fresh.NewStop();
+  }
+
+  TBusStopDescriptionPtr park = BusStopsDB->GetItem(1);
+  park->SetLat(0, 55.5);
+  park->SetLon(0, 37.25);
+  park->SetSize(0, 5000);
+  park->SetAzimuth(0, 45);
+  AsUser([&] {
+    EXPECT_EQ(form.seZoneSize->value(), 5000);
+    form.seAzimuth->setValue(90);
+    form.Button3->click();
+  });
+  ASSERT_EQ(form.EditStop(park), park);
+  EXPECT_EQ(park->GetSize(0), 5000);
+  EXPECT_EQ(park->GetAzimuth(0), 90);
+}
+
+// A user types the name as soon as the dialog opens, each time it opens.
+TEST_F(BusNameFormTest, OpensWithTheCaretInTheName) {
+  TBusStopDescriptionPtr park = BusStopsDB->GetItem(1);
+  for (int run = 0; run < 2; ++run) {
+    QWidget* focused = nullptr;
+    AsUser([&] {
+      focused = form.focusWidget();
+      form.Button4->setFocus();  // left from the last button pressed
+    });
+    if (run == 0)
+      form.NewStop();
+    else
+      form.EditStop(park);
+    EXPECT_EQ(focused, form.Name1) << run;
   }
 }
 

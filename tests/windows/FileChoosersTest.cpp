@@ -96,7 +96,9 @@ TEST_F(FileChoosersTest, DoubleClicksWalkTheTreeAndAFileClosesWithOk) {
   };
   EXPECT_TRUE(c.Execute(false));
   EXPECT_EQ(c.Selection().FileName, tmp.File("one.mp3"));
-  EXPECT_EQ(c.lblSel->text(), " Выбран файл: " + ToQString(tmp.File("one.mp3")));
+  // The chosen file as the system writes it, not in the program's "\" form.
+  EXPECT_EQ(c.lblSel->text(),
+            " Выбран файл: " + QString::fromStdString(fsys::NativePath(tmp.File("one.mp3")).string()));
 
   dialogs.OnExec = [](QDialog&) { return int(QDialog::Rejected); };
   EXPECT_FALSE(c.Execute(false));

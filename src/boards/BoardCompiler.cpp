@@ -103,6 +103,24 @@ void TBoardCompiler::CompileNode(TStrNode& node, bool top, std::string& bytes) {
   if (node.Type == 0) {
     bool isBoard = node.Command() == BoardCaption();
     if (isBoard) SetBoardGeometry(node.Value);
+    // The items of a board are compiled in the order the fixed text in force
+    // is found in, so it is followed along instead of looked for again from
+    // the board's start for every item.
+    struct TBoardRun {
+      TFixedRun& run;
+      const TFixedRun outer;
+      const bool board;
+      TBoardRun(TFixedRun& r, bool isBoard) : run(r), outer(r), board(isBoard) {
+        if (board) run = {true, false, 0};
+      }
+      ~TBoardRun() {
+        if (!board) return;
+        // Fixed text of a board nested in another stays in force after it.
+        const TFixedRun inner = run;
+        run = outer;
+        if (run.Active && inner.Touched) run = {true, true, inner.Width};
+      }
+    } boardRun(fixed_, isBoard);
     put(prg::Open);
     put(top || isBoard ? 0 : (node.Pause >> 8));
     for (int i = 0; i < node.Count(); ++i) CompileNode(*node.GetChild(i), false, bytes);
@@ -127,7 +145,7 @@ void TBoardCompiler::CompileNode(TStrNode& node, bool top, std::string& bytes) {
         CompileText(node.Text(), std::numeric_limits<std::int32_t>::max(), bgFlag, color, width,
                     text);
       } else {
-        std::int32_t a = AvailableWidth(node);
+        std::int32_t a = fixed_.Active ? AvailableWidthAfter(node, fixed_.Width) : AvailableWidth(node);
         CompileText(node.Text(), a, bgFlag, color, width, text);
         if (width < a) {
           if (node.Align == 1)
@@ -152,6 +170,8 @@ void TBoardCompiler::CompileNode(TStrNode& node, bool top, std::string& bytes) {
         put(node.Pause & 0xFF);
       }
     }
+    if (fixed_.Active && effect == kEffectFix) fixed_ = {true, true, TextWidth(node.Text())};
+    if (fixed_.Active && effect == kEffectUnfix) fixed_ = {true, true, 0};
   }
   if (top) {
     put(prg::Close);
@@ -282,8 +302,13 @@ std::int32_t TBoardCompiler::TextWidth(std::string_view text) const {
 }
 
 std::int32_t TBoardCompiler::AvailableWidth(TStrNode& node) {
+  const bool own = node.Value == kEffectUnfix || node.Value == kEffectFix;
+  return AvailableWidthAfter(node, own ? 0 : FixedTextWidth(node));
+}
+
+std::int32_t TBoardCompiler::AvailableWidthAfter(TStrNode& node, std::int32_t fixedWidth) {
   std::int32_t a = svc_.AvailCols;
-  if (node.Value != kEffectUnfix && node.Value != kEffectFix) a -= FixedTextWidth(node);
+  if (node.Value != kEffectUnfix && node.Value != kEffectFix) a -= fixedWidth;
   node.SetData(static_cast<std::uint32_t>(a));
   return a;
 }

@@ -76,11 +76,22 @@ class TBoardCompiler {
 
  private:
   void SetBoardGeometry(int board);
+  // AvailableWidth with the fixed text in force already known.
+  std::int32_t AvailableWidthAfter(TStrNode& node, std::int32_t fixedWidth);
   // Glyph number of a character (flag * 256 + code) per font, kept only
   // while CompileScripts runs (the fonts cannot change meanwhile).
   std::uint8_t GlyphNumber(std::uint8_t fontCode, std::uint8_t code, std::uint8_t flag);
 
   TScriptService& svc_;
+  // The fixed text in force while a board's items are compiled in order
+  // (Active only below a board node the compile entered); Touched once an
+  // item fixed or released text.
+  struct TFixedRun {
+    bool Active = false;
+    bool Touched = false;
+    std::int32_t Width = 0;
+  };
+  TFixedRun fixed_;
   bool glyphCacheOn_ = false;
   std::array<bool, kMaxFonts> glyphTableBuilt_{};
   std::vector<std::array<std::uint8_t, 512>> glyphTables_;

@@ -118,6 +118,55 @@ TEST_F(BoardCompilerTest, FixedTextNarrowsTheFollowingItemsUntilReleased) {
                               0x00, 0x03, 0x01, 0x00})));
 }
 
+// The compile of a whole board finds the fixed text in force as the walk
+// from the board's start does for one item: through blocks, releases, and a
+// board nested in the board (whose fixed text stays in force after it).
+TEST_F(BoardCompilerTest, FixedTextInForceIsTheSameForTheWholeBoardAndForOneItem) {
+  TStrNode* b = OneBoard(12);
+  std::vector<TStrNode*> items;
+  auto item = [&](TStrNode* parent, const char* text, int effect) {
+    items.push_back(svc->AddTextItem(parent, text, 0x11, effect, 0x0100, "0700", 1));
+  };
+  item(b, "A", 4);
+  item(b, "ABC", 40);
+  TStrNode* block = AddBlock(b, 2);
+  item(block, "B", 4);
+  item(block, "CC", 40);
+  TStrNode* inner = AddBlock(block, 1);
+  item(inner, "A", 4);
+  item(inner, "", 39);
+  item(block, "C", 4);
+  item(b, "AB", 40);
+  TStrNode* nested = b->AddChild(BoardCaption(), "");
+  nested->Value = 0;
+  item(nested, "A", 4);
+  item(nested, "BBB", 40);
+  item(nested, "C", 4);
+  item(b, "B", 4);
+  TStrNode* nested2 = b->AddChild(BoardCaption(), "");
+  nested2->Value = 0;
+  item(nested2, "A", 4);
+  item(b, "C", 5);
+  item(b, "A", 4);
+
+  std::string bytes;
+  svc->CompileNode(*b, true, bytes);
+  std::vector<std::uint32_t> compiled;
+  for (TStrNode* n : items) compiled.push_back(n->Data());
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (items[k]->Value == 5 || items[k]->Value == 39) continue;  // these take no budget
+    svc->AvailCols = 96;
+    EXPECT_EQ(static_cast<std::uint32_t>(svc->AvailableWidth(*items[k])), compiled[k]) << k;
+  }
+  EXPECT_EQ(compiled[2], 72u);   // after "ABC"
+  EXPECT_EQ(compiled[4], 80u);   // after "CC"
+  EXPECT_EQ(compiled[6], 96u);   // after the release
+  EXPECT_EQ(compiled[8], 96u);   // the nested board starts afresh
+  EXPECT_EQ(compiled[10], 72u);
+  EXPECT_EQ(compiled[11], 72u);  // its fixed "BBB" stays after it
+  EXPECT_EQ(compiled[14], 72u);  // one without fixed text leaves it as it was
+}
+
 TEST_F(BoardCompilerTest, AvailableWidthIsStoredInTheItem) {
   TStrNode* b = OneBoard(12);
   svc->AddTextItem(b, "ABC", 0, 40, 0, "0700", 0);

@@ -2,11 +2,14 @@
 
 #include <pugixml.hpp>
 
+#include <array>
+#include <charconv>
 #include <optional>
 
 #include "boards/Constants.h"
 #include "boards/MarkupScanner.h"
 #include "boards/ScriptService.h"
+#include "model/Assert.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"
 #include "model/LocaleText.h"
@@ -143,30 +146,104 @@ class TElementReader {
   int boardCounter_ = 0;
 };
 
-void SaveScriptElement(const TStrNode& node, pugi::xml_node& parentElement) {
-  pugi::xml_node e = parentElement.append_child("Element");
-  xml::SetAttr(e, "Type", node.Type == 0 ? "Block" : node.Type == 2 ? "Effect" : "Text");
-  xml::SetAttr(e, "Command", node.Command());
-  xml::SetAttr(e, "Text", node.Text());
-  xml::SetAttr(e, "Strs", static_cast<int>(node.Strs));
+// What the document text holds for each code page byte of an attribute
+// value: the bytes that setting the value on a pugixml node, printing it and
+// converting the print back to the code page give. They are taken once from
+// that very path, so that the text printed here cannot differ from it
+// (escapes, control characters, the code page's round trip). Byte 0 ends a
+// value, as it ends a C string.
+struct TAttrBytes {
+  std::array<std::string, 256> Text;
+  std::array<bool, 256> Same{};  // the byte stands for itself
+};
+
+const TAttrBytes& AttrBytes() {
+  static const TAttrBytes table = [] {
+    TAttrBytes t;
+    pugi::xml_document doc;
+    pugi::xml_node n = doc.append_child("n");
+    const std::string_view head = "<n a=\"", tail = "\"/>";
+    for (int c = 1; c < 256; ++c) {
+      xml::SetAttr(n, "a", std::string(1, static_cast<char>(c)));
+      const std::string printed = xml::NodeToCp1251(n);
+      Assert(printed.size() > head.size() + tail.size() && printed.rfind(head, 0) == 0 &&
+                 printed.compare(printed.size() - tail.size(), tail.size(), tail) == 0,
+             "ScriptDocument", "the printed form of an attribute changed");
+      t.Text[c] = printed.substr(head.size(), printed.size() - head.size() - tail.size());
+      t.Same[c] = t.Text[c].size() == 1 && t.Text[c][0] == static_cast<char>(c);
+    }
+    return t;
+  }();
+  return table;
+}
+
+void PutValue(std::string& out, std::string_view value) {
+  const TAttrBytes& t = AttrBytes();
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    if (t.Same[c]) continue;
+    out.append(value.data() + from, i - from);
+    if (c == 0) return;
+    out += t.Text[c];
+    from = i + 1;
+  }
+  out.append(value.data() + from, value.size() - from);
+}
+
+void PutAttr(std::string& out, std::string_view name, std::string_view value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  PutValue(out, value);
+  out += '"';
+}
+
+void PutAttr(std::string& out, std::string_view name, long long value) {
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, value);
+  out += ' ';
+  out += name;
+  out += "=\"";
+  out.append(digits, r.ptr);
+  out += '"';
+}
+
+// An element as pugixml prints it unindented: a node's fields as attributes,
+// a group's children inside it, and "/>" for an element without children.
+void PrintScriptElement(const TStrNode& node, std::string& out) {
+  out += "<Element";
+  PutAttr(out, "Type", node.Type == 0 ? "Block" : node.Type == 2 ? "Effect" : "Text");
+  PutAttr(out, "Command", node.Command());
+  PutAttr(out, "Text", node.Text());
+  PutAttr(out, "Strs", static_cast<int>(node.Strs));
   if (node.Type == 0) {
     if (node.Command() == BoardCaption()) {
-      xml::SetAttr(e, "Width", node.Value);
-      xml::SetAttr(e, "Height", node.Speed);
-      xml::SetAttr(e, "Tablo", node.Value);
+      PutAttr(out, "Width", node.Value);
+      PutAttr(out, "Height", node.Speed);
+      PutAttr(out, "Tablo", node.Value);
     } else if (node.Command() == EventCaption()) {
-      xml::SetAttr(e, "Event", node.Pause);
+      PutAttr(out, "Event", node.Pause);
     } else {
-      xml::SetAttr(e, "Reapeats", node.Pause);
+      PutAttr(out, "Reapeats", node.Pause);
     }
-    for (int i = 0; i < node.Count(); ++i) SaveScriptElement(*node.GetChild(i), e);
-  } else if (node.Type != 2) {
-    xml::SetAttr(e, "Effect", node.Value);
-    xml::SetAttr(e, "Speed", node.Speed);
-    xml::SetAttr(e, "Pause", node.Pause);
-    xml::SetAttr(e, "BackColor", static_cast<int>(node.BackColor));
-    xml::SetAttr(e, "Align", static_cast<int>(node.Align));
+    if (node.Count() == 0) {
+      out += "/>";
+      return;
+    }
+    out += '>';
+    for (int i = 0; i < node.Count(); ++i) PrintScriptElement(*node.GetChild(i), out);
+    out += "</Element>";
+    return;
   }
+  if (node.Type != 2) {
+    PutAttr(out, "Effect", node.Value);
+    PutAttr(out, "Speed", node.Speed);
+    PutAttr(out, "Pause", node.Pause);
+    PutAttr(out, "BackColor", static_cast<int>(node.BackColor));
+    PutAttr(out, "Align", static_cast<int>(node.Align));
+  }
+  out += "/>";
 }
 
 }  // namespace
@@ -316,10 +393,6 @@ void TElementReader::Read(TStrNode& parent, const TScriptElement& element, bool 
 
 bool WriteScriptDocument(TScriptService& svc, const std::string& fileName,
                          std::string& xmlText) {
-  pugi::xml_document doc;
-  pugi::xml_node top = doc.append_child("TabloScripts");
-  pugi::xml_node fonts = top.append_child("FontsList");
-
   // The font map becomes the identity; fonts the root's text names beyond
   // the library join the used-font list.
   svc.SetIdentityFontMap();
@@ -328,15 +401,29 @@ bool WriteScriptDocument(TScriptService& svc, const std::string& fileName,
   std::string bytes;
   svc.Compiler().CompileText(svc.Root().Text(), 1024, false, color, width, bytes);
 
-  for (std::uint8_t k : svc.UsedFonts) {
-    pugi::xml_node f = fonts.append_child("Font");
-    xml::SetAttr(f, "Name", svc.FontsLib.Fonts().GetItem(k).Name());
-    xml::SetAttr(f, "Number", static_cast<int>(k));
+  // Printed straight from the tree: a route's scripts are made by the
+  // thousand, and the text is the same as printing a document tree gives.
+  thread_local std::size_t lastSize = 0;
+  std::string text;
+  text.reserve(lastSize + lastSize / 8);
+  text += "<TabloScripts>";
+  if (svc.UsedFonts.empty()) {
+    text += "<FontsList/>";
+  } else {
+    text += "<FontsList>";
+    for (std::uint8_t k : svc.UsedFonts) {
+      text += "<Font";
+      PutAttr(text, "Name", svc.FontsLib.Fonts().GetItem(k).Name());
+      PutAttr(text, "Number", static_cast<int>(k));
+      text += "/>";
+    }
+    text += "</FontsList>";
   }
-  pugi::xml_node script = top.append_child("Script");
-  SaveScriptElement(svc.Root(), script);
-
-  xmlText = xml::NodeToCp1251(top);
+  text += "<Script>";
+  PrintScriptElement(svc.Root(), text);
+  text += "</Script></TabloScripts>";
+  lastSize = text.size();
+  xmlText = std::move(text);
   if (!fileName.empty()) {
     std::string error;
     if (!fsys::WriteFileAtomic(fileName, enc::ToUtf8(xmlText), &error)) {

@@ -1,6 +1,9 @@
 #include "boards/ScriptFixture.h"
 
+#include <random>
+
 #include "model/FileSys.h"
+#include "model/Xml.h"
 
 namespace {
 
@@ -245,6 +248,84 @@ TEST_F(ScriptDocumentTest, FontsNamedByTheRootTextJoinTheFontList) {
   std::string text = SavedText();
   // Font 5 is past the library's two fonts: listed under font 0's name.
   EXPECT_NE(text.find("<Font Name=\"A8\" Number=\"5\"/>"), std::string::npos);
+}
+
+// The document as a pugixml tree prints it: every node's fields set as
+// attributes on an element of its own, the whole printed unindented and
+// converted to the code page.
+void PugiElement(const TStrNode& node, pugi::xml_node& parent) {
+  pugi::xml_node e = parent.append_child("Element");
+  xml::SetAttr(e, "Type", node.Type == 0 ? "Block" : node.Type == 2 ? "Effect" : "Text");
+  xml::SetAttr(e, "Command", node.Command());
+  xml::SetAttr(e, "Text", node.Text());
+  xml::SetAttr(e, "Strs", static_cast<int>(node.Strs));
+  if (node.Type == 0) {
+    if (node.Command() == BoardCaption()) {
+      xml::SetAttr(e, "Width", node.Value);
+      xml::SetAttr(e, "Height", node.Speed);
+      xml::SetAttr(e, "Tablo", node.Value);
+    } else if (node.Command() == EventCaption()) {
+      xml::SetAttr(e, "Event", node.Pause);
+    } else {
+      xml::SetAttr(e, "Reapeats", node.Pause);
+    }
+    for (int i = 0; i < node.Count(); ++i) PugiElement(*node.GetChild(i), e);
+  } else if (node.Type != 2) {
+    xml::SetAttr(e, "Effect", node.Value);
+    xml::SetAttr(e, "Speed", node.Speed);
+    xml::SetAttr(e, "Pause", node.Pause);
+    xml::SetAttr(e, "BackColor", static_cast<int>(node.BackColor));
+    xml::SetAttr(e, "Align", static_cast<int>(node.Align));
+  }
+}
+
+std::string PugiDocument(const TScriptService& svc) {
+  pugi::xml_document doc;
+  pugi::xml_node top = doc.append_child("TabloScripts");
+  pugi::xml_node fonts = top.append_child("FontsList");
+  for (std::uint8_t k : svc.UsedFonts) {
+    pugi::xml_node f = fonts.append_child("Font");
+    xml::SetAttr(f, "Name", svc.FontsLib.Fonts().GetItem(k).Name());
+    xml::SetAttr(f, "Number", static_cast<int>(k));
+  }
+  pugi::xml_node script = top.append_child("Script");
+  PugiElement(svc.Root(), script);
+  return xml::NodeToCp1251(top);
+}
+
+// Trees of every kind of node, with texts, captions and font names of every
+// byte and numbers of every sign, print as the document tree prints them.
+TEST_F(ScriptDocumentTest, PrintedTextIsTheTextADocumentTreePrints) {
+  std::mt19937 random(7);
+  auto bytes = [&](int most) {
+    std::string s(random() % (most + 1), ' ');
+    for (char& c : s) c = static_cast<char>(random() % 4 ? random() % 256 : "&<>\"'/\t\r\n"[random() % 9]);
+    return s;
+  };
+  const std::string captions[] = {BoardCaption(), EventCaption(), BlockCaption(), "Мгновенно:"_cp, ""};
+  for (int round = 0; round < 60; ++round) {
+    Boards({{0, 8}, {2, 4}});
+    if (round % 10 == 9) svc->FontsLib.Fonts().Clear();  // an empty font list
+    if (round % 10 == 3) svc->FontsLib.Fonts().Add(MakeFont(bytes(12), 8, {'A'}, false));
+    svc->CreateDefaultScript();
+    svc->Root().SetText(round % 2 ? bytes(20) : "/f000/c6300");
+    std::vector<TStrNode*> groups = {&svc->Root()};
+    for (int n = 0; n < 80; ++n) {
+      TStrNode* parent = groups[random() % groups.size()];
+      TStrNode* node = parent->AddChild(captions[random() % 5], bytes(30));
+      if (!node) continue;
+      node->Type = static_cast<std::int32_t>(random() % 4);
+      node->Value = static_cast<std::int32_t>(random()) >> (random() % 32);
+      node->Speed = static_cast<std::int32_t>(random()) >> (random() % 32);
+      node->Pause = static_cast<std::int32_t>(random()) >> (random() % 32);
+      node->Strs = static_cast<std::uint8_t>(random());
+      node->BackColor = static_cast<std::uint8_t>(random());
+      node->Align = static_cast<std::uint8_t>(random());
+      if (node->Type == 0) groups.push_back(node);
+    }
+    const std::string printed = SavedText();
+    ASSERT_EQ(printed, PugiDocument(*svc)) << round;
+  }
 }
 
 }  // namespace

@@ -69,7 +69,29 @@ void TBoardCompiler::CompileScripts(const std::string& xmlText, TBoardPrograms& 
     ShowError(Tr("Ошибка открытия сценария"));
     return;
   }
-  RepairAllScripts();
+  CompileTree(programs, false);
+}
+
+void TBoardCompiler::CompileTree(TBoardPrograms& programs, bool keepTree) {
+  for (auto& ev : programs)
+    for (auto& p : ev) p.clear();
+  std::vector<TRepair> repairs;
+  // The repairs are taken back however the compile ends.
+  struct TUndo {
+    std::vector<TRepair>& repairs;
+    ~TUndo() {
+      for (auto r = repairs.rbegin(); r != repairs.rend(); ++r) {
+        if (r->Added) {
+          r->Board->RemoveChild(r->Item);
+          continue;
+        }
+        r->Item->Value = r->Value;
+        r->Item->Pause = r->Pause;
+        if (r->Item->Command() != r->Command) r->Item->SetCaption(r->Command);
+      }
+    }
+  } undo{repairs};
+  RepairAllScripts(keepTree ? &repairs : nullptr);
   glyphCacheOn_ = true;
   glyphTableBuilt_.fill(false);
   struct TCacheOff {
@@ -350,12 +372,13 @@ int TBoardCompiler::CheckBoardItems(TStrNode& node, TStrNode*& lastItem) const {
   return flags;
 }
 
-bool TBoardCompiler::RepairBoardScript(TStrNode& board) {
+bool TBoardCompiler::RepairBoardScript(TStrNode& board, std::vector<TRepair>* log) {
   if (board.Type != 0 || board.Count() == 0) return false;
   TStrNode* last = nullptr;
   int flags = CheckBoardItems(board, last);
   if (flags == 7) return false;
   const std::string instantCaption = EffectName(FindEffect(kEffectInstant)) + ":";
+  if (log && (flags & 1)) log->push_back({&board, last, false, last->Value, last->Pause, last->Command()});
   if (!(flags & 1)) {
     // The new item is not announced: the current node stays what it was.
     TStrNode::TNotify notify = std::move(board.OnChange);
@@ -370,6 +393,7 @@ bool TBoardCompiler::RepairBoardScript(TStrNode& board) {
     item->Pause = 65280;
     item->Strs = 17;
     item->BackColor = 0;
+    if (log) log->push_back({&board, item, true, 0, 0, {}});
   } else if (!(flags & 2)) {
     last->Value = kEffectInstant;
     last->SetCaption(instantCaption);
@@ -380,13 +404,13 @@ bool TBoardCompiler::RepairBoardScript(TStrNode& board) {
   return true;
 }
 
-bool TBoardCompiler::RepairAllScripts() {
+bool TBoardCompiler::RepairAllScripts(std::vector<TRepair>* log) {
   bool changed = false;
   for (int e = 0; e < svc_.Root().Count(); ++e) {
     TStrNode& ev = *svc_.Root().GetChild(e);
     for (int i = 0; i < ev.Count(); ++i) {
       TStrNode& b = *ev.GetChild(i);
-      if (b.Command() == BoardCaption() && RepairBoardScript(b)) changed = true;
+      if (b.Command() == BoardCaption() && RepairBoardScript(b, log)) changed = true;
     }
   }
   return changed;

@@ -50,6 +50,10 @@ class TBoardCompiler {
   // events 0..2 on every board into programs; every entry empty (and a
   // message) when the document cannot be read.
   void CompileScripts(const std::string& xmlText, TBoardPrograms& programs);
+  // The same for the service's tree as it stands; with keepTree the repairs
+  // are taken back afterwards, so the tree is left as it was (but for the
+  // widths the items keep in their Data).
+  void CompileTree(TBoardPrograms& programs, bool keepTree);
   // The bytes of one node; with top the node is wrapped as a whole program.
   // Entering a board node sets the service's AvailCols and BoardRows.
   void CompileNode(TStrNode& node, bool top, std::string& bytes);
@@ -67,9 +71,19 @@ class TBoardCompiler {
   // Picker grid positions of two palette indices.
   static std::array<std::uint8_t, 2> ColorBytes(std::uint8_t fore, std::uint8_t back);
 
+  // A repair as it can be taken back: the item added to a board, or the
+  // item whose effect, display time and caption were changed, as they were.
+  struct TRepair {
+    TStrNode* Board = nullptr;
+    TStrNode* Item = nullptr;
+    bool Added = false;
+    std::int32_t Value = 0, Pause = 0;
+    std::string Command;
+  };
   // Makes every board of the tree playable; true when any board changed.
-  bool RepairAllScripts();
-  bool RepairBoardScript(TStrNode& board);
+  // With log, each repair is added to it.
+  bool RepairAllScripts(std::vector<TRepair>* log = nullptr);
+  bool RepairBoardScript(TStrNode& board, std::vector<TRepair>* log = nullptr);
   // Flags: 1 a text item, 2 a text item that neither fixes nor releases,
   // 4 something that takes time. lastItem: see the board repair.
   int CheckBoardItems(TStrNode& node, TStrNode*& lastItem) const;

@@ -47,6 +47,26 @@ struct TNumAttr {
   long long Or(long long def) const { return Value.value_or(def); }
 };
 
+// A font of a document's font list: the name, and the number the
+// document's texts use for it.
+struct TListedFont {
+  std::string Name;
+  std::optional<long long> Number;
+};
+// The font map and used-font list a document's font list gives, each name
+// taken against the font set (an unknown one is told and stands for font 0).
+void MapDocumentFonts(TScriptService& svc, const std::vector<TListedFont>& fonts);
+
+// What the reader makes of an element's numbers and caption on the node made
+// for it: an item's fields and effect, a group's fields (a board without
+// "Tablo" takes the next board index after boardCounter).
+void TakeItemFields(TStrNode& item, std::string_view caption, const TNumAttr& speed,
+                    const TNumAttr& pause, const TNumAttr& strs, const TNumAttr& backColor,
+                    const TNumAttr& align);
+void TakeBlockFields(TStrNode& node, std::string_view cmd, const TNumAttr& height,
+                     const TNumAttr& tablo, const TNumAttr& event, const TNumAttr& reapeats,
+                     const TNumAttr& strs, int& boardCounter);
+
 // One "Element" with its attributes read once and its element children.
 struct TScriptElement {
   std::string Type, Command, Text;
@@ -270,6 +290,32 @@ std::string RemapFontCodes(std::string_view text,
   return s;
 }
 
+namespace {
+
+void MapDocumentFonts(TScriptService& svc, const std::vector<TListedFont>& fonts) {
+  // Font numbers the list does not name stand for themselves, whatever an
+  // earlier document mapped them to.
+  for (int n = 0; n < kMaxFonts; ++n) svc.FontSlot[n] = static_cast<std::uint8_t>(n);
+  svc.UsedFonts.clear();
+  for (const TListedFont& f : fonts) {
+    int found = -1;
+    for (int i = 0; i < svc.FontsLib.Count(); ++i)
+      if (svc.FontsLib.Fonts().GetItem(i).Name() == f.Name) {
+        found = i;
+        break;
+      }
+    if (found < 0) {
+      ShowWarning(TrFormat(Tr("Шрифт %s не подключен"), {f.Name}));
+      found = 0;
+    }
+    if (!f.Number || *f.Number < 0 || *f.Number >= kMaxFonts) continue;  // no such font number
+    svc.FontSlot[*f.Number] = static_cast<std::uint8_t>(found);
+    svc.UsedFonts.push_back(static_cast<std::uint8_t>(found));
+  }
+}
+
+}  // namespace
+
 bool ReadScriptDocument(TScriptService& svc, const std::string& fileName,
                         const std::string& xmlText, bool clear) {
   if (fileName.empty() && xmlText.empty()) {
@@ -299,27 +345,10 @@ bool ReadScriptDocument(TScriptService& svc, const std::string& fileName,
     ShowError(WrongFormat());
     return false;
   }
-  // Font numbers the list does not name stand for themselves, whatever an
-  // earlier document mapped them to.
-  for (int n = 0; n < kMaxFonts; ++n) svc.FontSlot[n] = static_cast<std::uint8_t>(n);
-  svc.UsedFonts.clear();
-  for (pugi::xml_node f = fonts.child("Font"); f; f = f.next_sibling("Font")) {
-    std::string name = TextAttr(f, "Name");
-    int found = -1;
-    for (int i = 0; i < svc.FontsLib.Count(); ++i)
-      if (svc.FontsLib.Fonts().GetItem(i).Name() == name) {
-        found = i;
-        break;
-      }
-    if (found < 0) {
-      ShowWarning(TrFormat(Tr("Шрифт %s не подключен"), {name}));
-      found = 0;
-    }
-    std::optional<long long> number = IntAttr(f, "Number");
-    if (!number || *number < 0 || *number >= kMaxFonts) continue;  // no such font number
-    svc.FontSlot[*number] = static_cast<std::uint8_t>(found);
-    svc.UsedFonts.push_back(static_cast<std::uint8_t>(found));
-  }
+  std::vector<TListedFont> listed;
+  for (pugi::xml_node f = fonts.child("Font"); f; f = f.next_sibling("Font"))
+    listed.push_back({TextAttr(f, "Name"), IntAttr(f, "Number")});
+  MapDocumentFonts(svc, listed);
   pugi::xml_node script = top.child("Script");
   pugi::xml_node first = xml::ChildAt(script, 0);
   TScriptElement element;
@@ -342,21 +371,8 @@ void TElementReader::Read(TStrNode& parent, const TScriptElement& element, bool 
   if (!element.IsBlock()) {
     TStrNode* item = parent.AddChild(cmd, RemapFontCodes(element.Text, fontSlot_));
     if (!item) return;
-    item->Type = 1;
-    item->Speed = static_cast<std::int32_t>(element.Speed.Or(0));
-    item->Pause = static_cast<std::int32_t>(element.Pause.Or(0));
-    item->Strs = static_cast<std::uint8_t>(element.Strs.Or(0));
-    item->BackColor = static_cast<std::uint8_t>(element.BackColor.Or(0));
-    item->Align = static_cast<std::uint8_t>(element.Align.Or(0));
-    // The effect comes from the caption, not from the "Effect" attribute.
-    item->Value = kEffectRunning;
-    std::string_view name(cmd);
-    if (!name.empty()) name.remove_suffix(1);
-    for (int i = 0; i < kEffectCount; ++i)
-      if (EffectName(i) == name) {
-        item->Value = EffectCodes[i];
-        break;
-      }
+    TakeItemFields(*item, cmd, element.Speed, element.Pause, element.Strs, element.BackColor,
+                   element.Align);
     return;
   }
 
@@ -366,29 +382,153 @@ void TElementReader::Read(TStrNode& parent, const TScriptElement& element, bool 
   else
     node = parent.AddChild(cmd, RemapFontCodes(element.Text, fontSlot_));
   if (!node) return;
-  node->Type = 0;
-  node->BackColor = 0;
-  if (cmd == BoardCaption()) {
-    node->Speed = static_cast<std::int32_t>(element.Height.Or(0));
-    if (element.Tablo.Present) {
-      node->Value = static_cast<std::int32_t>(element.Tablo.Or(0));
-    } else {
-      int b = boardCounter_ < 0 ? 0 : boardCounter_;
-      while (b < kBoardCount && TabloLength[b] == 0) ++b;
-      node->Value = b < kBoardCount ? b : kBoardCount;  // kBoardCount: no board left
-    }
-    boardCounter_ = node->Value + 1;
-    node->Pause = 65280;
-  } else if (cmd == EventCaption()) {
-    node->Pause = static_cast<std::int32_t>(element.Event.Or(0));
-    boardCounter_ = 0;
-  } else {
-    node->Pause = static_cast<std::int32_t>(element.Reapeats.Or(0));
-    node->Value = 16;
-    node->Speed = 2;
-  }
-  node->Strs = static_cast<std::uint8_t>(element.Strs.Or(0));
+  TakeBlockFields(*node, cmd, element.Height, element.Tablo, element.Event, element.Reapeats,
+                  element.Strs, boardCounter_);
   for (const TScriptElement& c : element.Children) Read(*node, c, false);
+}
+
+namespace {
+
+void TakeItemFields(TStrNode& item, std::string_view caption, const TNumAttr& speed,
+                    const TNumAttr& pause, const TNumAttr& strs, const TNumAttr& backColor,
+                    const TNumAttr& align) {
+  item.Type = 1;
+  item.Speed = static_cast<std::int32_t>(speed.Or(0));
+  item.Pause = static_cast<std::int32_t>(pause.Or(0));
+  item.Strs = static_cast<std::uint8_t>(strs.Or(0));
+  item.BackColor = static_cast<std::uint8_t>(backColor.Or(0));
+  item.Align = static_cast<std::uint8_t>(align.Or(0));
+  // The effect comes from the caption, not from the "Effect" attribute.
+  item.Value = kEffectRunning;
+  std::string_view name(caption);
+  if (!name.empty()) name.remove_suffix(1);
+  for (int i = 0; i < kEffectCount; ++i)
+    if (EffectName(i) == name) {
+      item.Value = EffectCodes[i];
+      break;
+    }
+}
+
+void TakeBlockFields(TStrNode& node, std::string_view cmd, const TNumAttr& height,
+                     const TNumAttr& tablo, const TNumAttr& event, const TNumAttr& reapeats,
+                     const TNumAttr& strs, int& boardCounter) {
+  node.Type = 0;
+  node.BackColor = 0;
+  if (cmd == BoardCaption()) {
+    node.Speed = static_cast<std::int32_t>(height.Or(0));
+    if (tablo.Present) {
+      node.Value = static_cast<std::int32_t>(tablo.Or(0));
+    } else {
+      int b = boardCounter < 0 ? 0 : boardCounter;
+      while (b < kBoardCount && TabloLength[b] == 0) ++b;
+      node.Value = b < kBoardCount ? b : kBoardCount;  // kBoardCount: no board left
+    }
+    boardCounter = node.Value + 1;
+    node.Pause = 65280;
+  } else if (cmd == EventCaption()) {
+    node.Pause = static_cast<std::int32_t>(event.Or(0));
+    boardCounter = 0;
+  } else {
+    node.Pause = static_cast<std::int32_t>(reapeats.Or(0));
+    node.Value = 16;
+    node.Speed = 2;
+  }
+  node.Strs = static_cast<std::uint8_t>(strs.Or(0));
+}
+
+// ---------------------------------------------------------------- read back
+
+// Which code page bytes of an attribute value read back as themselves from
+// the text the writer prints, found by parsing that text once for each.
+const std::array<bool, 256>& BytesReadBack() {
+  static const std::array<bool, 256> table = [] {
+    std::array<bool, 256> t{};
+    pugi::xml_document doc;
+    for (int c = 1; c < 256; ++c) {
+      const std::string text = "<n a=\"" + AttrBytes().Text[c] + "\"/>";
+      t[c] = xml::LoadCp1251(text, doc) &&
+             xml::Attr(xml::DocumentElement(doc), "a") == std::string(1, static_cast<char>(c));
+    }
+    return t;
+  }();
+  return table;
+}
+
+bool ValueReadsBack(std::string_view value) {
+  const std::array<bool, 256>& t = BytesReadBack();
+  for (char c : value)
+    if (!t[static_cast<unsigned char>(c)]) return false;
+  return true;
+}
+
+// Nesting the read-back takes on itself, well within what the reader takes.
+constexpr int kReadBackDepth = xml::kMaxDepth - 8;
+
+// Whether reading the printed node gives it back with the same shape and
+// values: the reader adds each element as a child of the node made for its
+// parent, which keeps the shape only for these kinds in these places.
+bool ReadsBackAsItStands(const TStrNode& node, const TStrNode& root, int depth) {
+  if (depth > kReadBackDepth) return false;
+  if (!ValueReadsBack(node.Command()) || !ValueReadsBack(node.Text())) return false;
+  if (&node == &root) {
+    if (node.Type != 0 || node.Command() != RootCaption() || node.Count() == 0) return false;
+  } else {
+    if (node.Type != 0 && node.Type != 1) return false;  // printed as an item of another kind
+    if (node.Command() == RootCaption()) return false;
+    if (node.Command() == EventCaption() && node.Parent() != &root) return false;
+  }
+  if (node.Count() > 0 && (node.Type != 0 || !node.IsGroup())) return false;
+  for (int i = 0; i < node.Count(); ++i)
+    if (!ReadsBackAsItStands(*node.GetChild(i), root, depth + 1)) return false;
+  return true;
+}
+
+TNumAttr Number(long long value) { return {true, value}; }
+
+void TakeReadBack(TStrNode& node, bool isRoot, const std::array<std::uint8_t, kMaxFonts>& fontSlot,
+                  int& boardCounter) {
+  node.SetData(0);
+  if (node.Type != 0) {
+    node.SetText(RemapFontCodes(node.Text(), fontSlot));
+    TakeItemFields(node, node.Command(), Number(node.Speed), Number(node.Pause),
+                   Number(node.Strs), Number(node.BackColor), Number(node.Align));
+    node.Expanded = false;
+    return;
+  }
+  if (!isRoot) {
+    node.SetText(RemapFontCodes(node.Text(), fontSlot));
+    node.Align = 0;  // a new node's, which the reader leaves
+  }
+  TakeBlockFields(node, node.Command(), Number(node.Speed), Number(node.Value),
+                  Number(node.Pause), Number(node.Pause), Number(node.Strs), boardCounter);
+  node.Expanded = node.Count() > 0;
+  for (int i = 0; i < node.Count(); ++i)
+    TakeReadBack(*node.GetChild(i), false, fontSlot, boardCounter);
+}
+
+}  // namespace
+
+bool ReadBackWrittenTree(TScriptService& svc) {
+  // The font list the writer prints.
+  svc.SetIdentityFontMap();
+  std::uint8_t color = 0;
+  std::int32_t width = 0;
+  std::string bytes;
+  svc.Compiler().CompileText(svc.Root().Text(), 1024, false, color, width, bytes);
+  std::vector<TListedFont> fonts;
+  for (std::uint8_t k : svc.UsedFonts) {
+    const std::string& name = svc.FontsLib.Fonts().GetItem(k).Name();
+    if (!ValueReadsBack(name)) return false;
+    fonts.push_back({name, k});
+  }
+  // A document the reader refuses is left to it, for its message.
+  if (fonts.empty() || !ReadsBackAsItStands(svc.Root(), svc.Root(), 0)) return false;
+
+  MapDocumentFonts(svc, fonts);
+  int boardCounter = 0;
+  TakeReadBack(svc.Root(), true, svc.FontSlot, boardCounter);
+  svc.Modified = false;
+  return true;
 }
 
 bool WriteScriptDocument(TScriptService& svc, const std::string& fileName,

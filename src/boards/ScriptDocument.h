@@ -37,6 +37,15 @@ bool ReadScriptDocument(TScriptService& service, const std::string& fileName,
 // not be written. Leaves the font map the identity.
 bool WriteScriptDocument(TScriptService& service, const std::string& fileName,
                          std::string& xmlText);
+// Makes the service's tree what reading back the text WriteScriptDocument
+// prints from it gives (the items' effects taken from their captions, font
+// codes through the printed font list, the fields the reader sets), without
+// printing and parsing that text; the tree is then as LoadScripts leaves it
+// for that text, as far as its printed fields and what a compile reads go.
+// False, with the tree untouched, where reading the text could not be
+// matched so: a value with a byte the text does not keep, a node the reader
+// would place or type otherwise, a text the reader refuses.
+bool ReadBackWrittenTree(TScriptService& service);
 // Rewrites the "/F" codes of a text through a font map: code f becomes
 // fontSlot[f & 63] | (f & 192), the line and spacing bits kept.
 std::string RemapFontCodes(std::string_view text,

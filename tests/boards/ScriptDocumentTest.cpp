@@ -1,7 +1,9 @@
 #include "boards/ScriptFixture.h"
 
+#include <functional>
 #include <random>
 
+#include "boards/Constants.h"
 #include "model/FileSys.h"
 #include "model/Xml.h"
 
@@ -326,6 +328,111 @@ TEST_F(ScriptDocumentTest, PrintedTextIsTheTextADocumentTreePrints) {
     const std::string printed = SavedText();
     ASSERT_EQ(printed, PugiDocument(*svc)) << round;
   }
+}
+
+// Where two dumps part, with some of what comes before.
+std::string Parting(const std::string& a, const std::string& b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  const std::size_t from = i < 80 ? 0 : i - 80;
+  return enc::ToUtf8(a.substr(from, 120)) + "\n  versus\n" + enc::ToUtf8(b.substr(from, 120));
+}
+
+// Every field of every node; with maps, the font map and the used-font list.
+std::string Dump(const TScriptService& svc, bool maps = true) {
+  std::string out;
+  std::function<void(const TStrNode&)> node = [&](const TStrNode& n) {
+    out += std::to_string(n.Type) + "|" + n.Command() + "|" + n.Text() + "|" + std::to_string(n.Value) +
+           "|" + std::to_string(n.Speed) + "|" + std::to_string(n.Pause) + "|" + std::to_string(n.Strs) +
+           "|" + std::to_string(n.BackColor) + "|" + std::to_string(n.Align) + "|" +
+           std::to_string(n.Expanded) + "|" + std::to_string(n.Data()) + "{";
+    for (int i = 0; i < n.Count(); ++i) node(*n.GetChild(i));
+    out += "}";
+  };
+  node(svc.Root());
+  if (!maps) return out;
+  out += std::string(svc.FontSlot.begin(), svc.FontSlot.end());
+  out += std::string(svc.UsedFonts.begin(), svc.UsedFonts.end());
+  return out;
+}
+
+// The tree read back where it stands is the tree reading its printed text
+// gives, and compiles to the same programs; where that cannot be matched,
+// the tree is left untouched. Trees of the shapes scripts have, with texts
+// of every byte, font codes of the set and past it, captions of effects and
+// others, a font set with two fonts of one name; and trees of other shapes.
+TEST_F(ScriptDocumentTest, TreeReadBackWhereItStandsIsTheTreeItsTextReadsAs) {
+  std::mt19937 random(11);
+  auto text = [&](bool anyByte) {
+    static const char* const pieces[] = {"/F001", "/F000", "/F002", "/F013", "/F299", "/f065",
+                                         "/C0305", "AB", "C", "//", "/EA", "/T03", "\x95" "A", " "};
+    std::string s;
+    for (int n = random() % 6; n > 0; --n) s += pieces[random() % 14];
+    if (anyByte && random() % 3 == 0) s += static_cast<char>(random() % 256);
+    return s;
+  };
+  std::vector<std::string> captions;
+  for (int i = 0; i < kEffectCount; ++i) captions.push_back(EffectName(i) + ":");
+  captions.push_back("Other:");
+  captions.push_back("");
+  svc->FontsLib.Fonts().Add(MakeFont("B6", 6, {'A'}, false));  // named as font 1
+  Boards({{0, 8}, {1, 8}, {3, 4}});
+  int readBack = 0;
+  for (int round = 0; round < 200; ++round) {
+    const bool odd = round % 4 == 3;  // shapes and bytes the text need not keep
+    svc->CreateDefaultScript();
+    svc->Root().SetText(round % 3 ? "/f000/c6300" : "/F003");
+    for (int e = 0; e < svc->Root().Count(); ++e) {
+      TStrNode* ev = svc->Root().GetChild(e);
+      for (int b = 0; b < ev->Count(); ++b) {
+        std::vector<TStrNode*> groups = {ev->GetChild(b)};
+        for (int n = random() % 12; n > 0; --n) {
+          TStrNode* parent = groups[random() % groups.size()];
+          const bool block = random() % 4 == 0;
+          TStrNode* node = parent->AddChild(block ? BlockCaption() : captions[random() % captions.size()],
+                                            text(odd));
+          node->Type = block ? 0 : 1;
+          if (odd && random() % 8 == 0) node->Type = static_cast<std::int32_t>(random() % 4);
+          node->Value = static_cast<std::int32_t>(random() % 60);
+          node->Speed = static_cast<std::int32_t>(random() % 5);
+          node->Pause = static_cast<std::int32_t>(random() % 70000) - 100;
+          node->Strs = static_cast<std::uint8_t>(random());
+          node->BackColor = static_cast<std::uint8_t>(random());
+          node->Align = static_cast<std::uint8_t>(random() % 3);
+          node->SetData(static_cast<std::uint32_t>(random()));
+          if (block) groups.push_back(node);
+        }
+      }
+    }
+    if (odd && random() % 3 == 0) {
+      TStrNode* ev = svc->Root().GetChild(1);
+      ev->GetChild(0)->AddChild(EventCaption(), "misplaced")->Type = 0;
+    }
+    const std::string printed = SavedText();
+    const std::string before = Dump(*svc, false);
+    sink.Messages.clear();
+    if (!ReadBackWrittenTree(*svc)) {
+      EXPECT_TRUE(Dump(*svc, false) == before) << round << ": " << Parting(Dump(*svc, false), before);
+      continue;
+    }
+    ++readBack;
+    const std::string inPlace = Dump(*svc);
+    const std::size_t messages = sink.Messages.size();
+    const std::string reprinted = SavedText();
+    TBoardPrograms compiled;
+    svc->Compiler().CompileTree(compiled, true);
+    EXPECT_EQ(reprinted, SavedText()) << round;  // the compile took its repairs back
+
+    sink.Messages.clear();
+    ASSERT_TRUE(svc->LoadScripts("", printed, true)) << round;
+    EXPECT_TRUE(inPlace == Dump(*svc)) << round << ": " << Parting(inPlace, Dump(*svc));
+    EXPECT_EQ(sink.Messages.size(), messages);
+    TBoardPrograms read;
+    svc->CompileScripts(printed, false, read);
+    EXPECT_EQ(compiled, read) << round;
+  }
+  EXPECT_GT(readBack, 100);
+  EXPECT_LT(readBack, 200);
 }
 
 }  // namespace

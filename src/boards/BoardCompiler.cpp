@@ -1,5 +1,6 @@
 #include "boards/BoardCompiler.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -201,10 +202,8 @@ void TBoardCompiler::CompileNode(TStrNode& node, bool top, std::string& bytes) {
   }
 }
 
-std::uint8_t TBoardCompiler::GlyphNumber(std::uint8_t fontCode, std::uint8_t code,
-                                         std::uint8_t flag) {
+const std::uint8_t* TBoardCompiler::GlyphTable(std::uint8_t fontCode) {
   const TMyFont& font = svc_.FontsLib.GetFont(fontCode);
-  if (!glyphCacheOn_) return static_cast<std::uint8_t>(font.IndexOf(code, flag) + 1);
   int k = fontCode & 63;
   if (glyphTables_.empty()) glyphTables_.resize(kMaxFonts);
   std::array<std::uint8_t, 512>& table = glyphTables_[k];
@@ -219,7 +218,16 @@ std::uint8_t TBoardCompiler::GlyphNumber(std::uint8_t fontCode, std::uint8_t cod
       if (n == 0) n = 1;
     glyphTableBuilt_[k] = true;
   }
-  return flag < 2 ? table[flag * 256 + code] : static_cast<std::uint8_t>(font.IndexOf(code, flag) + 1);
+  return table.data();
+}
+
+std::uint8_t TBoardCompiler::GlyphNumber(std::uint8_t fontCode, std::uint8_t code,
+                                         std::uint8_t flag) {
+  if (!glyphCacheOn_ || flag >= 2) {
+    const TMyFont& font = svc_.FontsLib.GetFont(fontCode);
+    return static_cast<std::uint8_t>(font.IndexOf(code, flag) + 1);
+  }
+  return GlyphTable(fontCode)[flag * 256 + code];
 }
 
 void TBoardCompiler::CompileText(std::string_view text, std::int32_t budget, bool bgFlag,
@@ -228,8 +236,14 @@ void TBoardCompiler::CompileText(std::string_view text, std::int32_t budget, boo
   width = 0;
   std::uint8_t f = 0;  // the current font code
   std::string pending;
-  auto glyphNumber = [this, &f](char c, std::uint8_t flag) {
-    return static_cast<char>(GlyphNumber(f, static_cast<std::uint8_t>(c), flag));
+  // The current font's glyph width and, while the glyph cache is on, its
+  // glyph numbers: looked up again only when the font changes.
+  int fontOfWidth = -1;
+  std::int32_t glyphWidth = 0;
+  const std::uint8_t* glyphs = nullptr;
+  auto glyphNumber = [&](char c, std::uint8_t flag) {
+    const auto code = static_cast<std::uint8_t>(c);
+    return static_cast<char>(glyphs && flag == 0 ? glyphs[code] : GlyphNumber(f, code, flag));
   };
   // An item w columns wide: the codes pending before it are written.
   auto item = [&](std::int32_t w) {
@@ -238,15 +252,37 @@ void TBoardCompiler::CompileText(std::string_view text, std::int32_t budget, boo
     bytes += pending;
     pending.clear();
   };
-  TMarkupScanner scan(text);
-  TMarkupToken t;
-  while (scan.Next(t)) {
+  std::size_t at = 0;
+  while (at < text.size()) {
     if (budget <= 0) break;
-    const std::int32_t glyphWidth = svc_.FontsLib.GetFont(f).GetWidth();
+    if (fontOfWidth != f) {
+      glyphWidth = svc_.FontsLib.GetFont(f).GetWidth();
+      glyphs = glyphCacheOn_ ? GlyphTable(f) : nullptr;
+      fontOfWidth = f;
+    }
+    if (text[at] != '/') {
+      // A run of plain characters, each an item of the glyph width; the one
+      // that crosses the budget is still written, none after it.
+      std::size_t end = text.find('/', at);
+      if (end == std::string_view::npos) end = text.size();
+      std::size_t n = end - at;
+      if (glyphWidth > 0)
+        n = static_cast<std::size_t>(std::min<std::int64_t>(
+            static_cast<std::int64_t>(n), (static_cast<std::int64_t>(budget) + glyphWidth - 1) / glyphWidth));
+      const auto columns = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * glyphWidth);
+      item(columns);
+      const std::size_t from = bytes.size();
+      bytes.resize(from + n);
+      for (std::size_t k = 0; k < n; ++k) bytes[from + k] = glyphNumber(text[at + k], 0);
+      at += n;
+      continue;
+    }
+    TMarkupScanner scan(text.substr(at));
+    TMarkupToken t;
+    scan.Next(t);
+    at += t.Len;
     switch (t.Kind) {
-      case TMarkupKind::Char:  // the glyph that crosses the budget is still written
-        item(glyphWidth);
-        bytes += glyphNumber(static_cast<char>(t.Value), 0);
+      case TMarkupKind::Char:  // not at a "/"
         break;
       case TMarkupKind::Font: {
         f = static_cast<std::uint8_t>(t.Value);

@@ -95,6 +95,8 @@ class TBoardCompiler {
   // Glyph number of a character (flag * 256 + code) per font, kept only
   // while CompileScripts runs (the fonts cannot change meanwhile).
   std::uint8_t GlyphNumber(std::uint8_t fontCode, std::uint8_t code, std::uint8_t flag);
+  // The glyph numbers of a font by flag * 256 + code (the cache's table).
+  const std::uint8_t* GlyphTable(std::uint8_t fontCode);
 
   TScriptService& svc_;
   // The fixed text in force while a board's items are compiled in order

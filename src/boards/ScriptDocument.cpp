@@ -2,8 +2,10 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "boards/Constants.h"
@@ -175,7 +177,18 @@ class TElementReader {
 struct TAttrBytes {
   std::array<std::string, 256> Text;
   std::array<bool, 256> Same{};  // the byte stands for itself
+  // Every byte that does not stand for itself is a control character, '"',
+  // '&', '<' or (unless HighSame) a byte from 0x80: eight bytes can then be
+  // passed over at once when none of them is one of those.
+  bool Quick = false;
+  bool HighSame = false;
 };
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+
+// Whether any of the eight bytes is zero, or below n (n at most 128).
+constexpr std::uint64_t HasZero(std::uint64_t w) { return (w - kOnes) & ~w & kHigh; }
+constexpr std::uint64_t HasBelow(std::uint64_t w, std::uint64_t n) { return (w - kOnes * n) & ~w & kHigh; }
 
 const TAttrBytes& AttrBytes() {
   static const TAttrBytes table = [] {
@@ -192,6 +205,10 @@ const TAttrBytes& AttrBytes() {
       t.Text[c] = printed.substr(head.size(), printed.size() - head.size() - tail.size());
       t.Same[c] = t.Text[c].size() == 1 && t.Text[c][0] == static_cast<char>(c);
     }
+    t.HighSame = true;
+    for (int c = 0x80; c < 256; ++c) t.HighSame = t.HighSame && t.Same[c];
+    t.Quick = true;
+    for (int c = 0x20; c < 0x80; ++c) t.Quick = t.Quick && (t.Same[c] || c == '"' || c == '&' || c == '<');
     return t;
   }();
   return table;
@@ -199,53 +216,65 @@ const TAttrBytes& AttrBytes() {
 
 void PutValue(std::string& out, std::string_view value) {
   const TAttrBytes& t = AttrBytes();
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const auto c = static_cast<unsigned char>(value[i]);
-    if (t.Same[c]) continue;
-    out.append(value.data() + from, i - from);
+  const char* p = value.data();
+  const std::size_t n = value.size();
+  std::size_t i = 0, from = 0;
+  while (i < n) {
+    if (t.Quick && n - i >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (!(HasBelow(w, 0x20) | HasZero(w ^ (kOnes * '"')) | HasZero(w ^ (kOnes * '&')) |
+            HasZero(w ^ (kOnes * '<')) | (t.HighSame ? 0 : w & kHigh))) {
+        i += 8;
+        continue;
+      }
+    }
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (t.Same[c]) {
+      ++i;
+      continue;
+    }
+    out.append(p + from, i - from);
     if (c == 0) return;
     out += t.Text[c];
-    from = i + 1;
+    from = ++i;
   }
-  out.append(value.data() + from, value.size() - from);
+  out.append(p + from, n - from);
 }
 
-void PutAttr(std::string& out, std::string_view name, std::string_view value) {
-  out += ' ';
-  out += name;
-  out += "=\"";
+// An attribute: its start (a blank, the name, "=" and the quote), the value
+// and the closing quote.
+void PutAttr(std::string& out, std::string_view start, std::string_view value) {
+  out += start;
   PutValue(out, value);
   out += '"';
 }
 
-void PutAttr(std::string& out, std::string_view name, long long value) {
-  char digits[24];
-  const auto r = std::to_chars(digits, digits + sizeof digits, value);
-  out += ' ';
-  out += name;
-  out += "=\"";
-  out.append(digits, r.ptr);
-  out += '"';
+void PutAttr(std::string& out, std::string_view start, long long value) {
+  char text[64];
+  std::memcpy(text, start.data(), start.size());
+  char* end = std::to_chars(text + start.size(), text + sizeof text - 1, value).ptr;
+  *end++ = '"';
+  out.append(text, end);
 }
 
 // An element as pugixml prints it unindented: a node's fields as attributes,
 // a group's children inside it, and "/>" for an element without children.
 void PrintScriptElement(const TStrNode& node, std::string& out) {
   out += "<Element";
-  PutAttr(out, "Type", node.Type == 0 ? "Block" : node.Type == 2 ? "Effect" : "Text");
-  PutAttr(out, "Command", node.Command());
-  PutAttr(out, "Text", node.Text());
-  PutAttr(out, "Strs", static_cast<int>(node.Strs));
+  PutAttr(out, " Type=\"", node.Type == 0 ? "Block" : node.Type == 2 ? "Effect" : "Text");
+  PutAttr(out, " Command=\"", node.Command());
+  PutAttr(out, " Text=\"", node.Text());
+  PutAttr(out, " Strs=\"", static_cast<int>(node.Strs));
   if (node.Type == 0) {
     if (node.Command() == BoardCaption()) {
-      PutAttr(out, "Width", node.Value);
-      PutAttr(out, "Height", node.Speed);
-      PutAttr(out, "Tablo", node.Value);
+      PutAttr(out, " Width=\"", node.Value);
+      PutAttr(out, " Height=\"", node.Speed);
+      PutAttr(out, " Tablo=\"", node.Value);
     } else if (node.Command() == EventCaption()) {
-      PutAttr(out, "Event", node.Pause);
+      PutAttr(out, " Event=\"", node.Pause);
     } else {
-      PutAttr(out, "Reapeats", node.Pause);
+      PutAttr(out, " Reapeats=\"", node.Pause);
     }
     if (node.Count() == 0) {
       out += "/>";
@@ -257,11 +286,11 @@ void PrintScriptElement(const TStrNode& node, std::string& out) {
     return;
   }
   if (node.Type != 2) {
-    PutAttr(out, "Effect", node.Value);
-    PutAttr(out, "Speed", node.Speed);
-    PutAttr(out, "Pause", node.Pause);
-    PutAttr(out, "BackColor", static_cast<int>(node.BackColor));
-    PutAttr(out, "Align", static_cast<int>(node.Align));
+    PutAttr(out, " Effect=\"", node.Value);
+    PutAttr(out, " Speed=\"", node.Speed);
+    PutAttr(out, " Pause=\"", node.Pause);
+    PutAttr(out, " BackColor=\"", static_cast<int>(node.BackColor));
+    PutAttr(out, " Align=\"", static_cast<int>(node.Align));
   }
   out += "/>";
 }
@@ -277,17 +306,37 @@ bool TScriptService::ReadScriptFile(const std::string& fileName, std::string& xm
   return true;
 }
 
-std::string RemapFontCodes(std::string_view text,
-                           const std::array<std::uint8_t, kMaxFonts>& fontSlot) {
-  std::string s(text);
-  TMarkupScanner scan(text);
-  TMarkupToken t;
-  while (scan.Next(t)) {
-    if (t.Kind != TMarkupKind::Font) continue;
-    const int f = t.Value;
-    s.replace(t.Pos + 2, 3, ThreeDigits(fontSlot[f & 63] | (f & 192)));
+namespace {
+
+// The text with its "/F" codes rewritten through the font map, or nothing
+// when that leaves it as it is. Only a "/" starts a code, so the text is
+// read from one "/" to the next.
+std::optional<std::string> RemappedFontCodes(std::string_view text,
+                                             const std::array<std::uint8_t, kMaxFonts>& fontSlot) {
+  std::optional<std::string> s;
+  for (std::size_t at = text.find('/'); at != std::string_view::npos; at = text.find('/', at)) {
+    TMarkupScanner scan(text.substr(at));
+    TMarkupToken t;
+    scan.Next(t);
+    if (t.Kind == TMarkupKind::Font) {
+      const int f = t.Value;
+      const std::string digits = ThreeDigits(fontSlot[f & 63] | (f & 192));
+      if (text.compare(at + 2, 3, digits) != 0) {
+        if (!s) s.emplace(text);
+        s->replace(at + 2, 3, digits);
+      }
+    }
+    at += t.Len;
   }
   return s;
+}
+
+}  // namespace
+
+std::string RemapFontCodes(std::string_view text,
+                           const std::array<std::uint8_t, kMaxFonts>& fontSlot) {
+  std::optional<std::string> s = RemappedFontCodes(text, fontSlot);
+  return s ? std::move(*s) : std::string(text);
 }
 
 namespace {
@@ -456,6 +505,9 @@ const std::array<bool, 256>& BytesReadBack() {
 
 bool ValueReadsBack(std::string_view value) {
   const std::array<bool, 256>& t = BytesReadBack();
+  // Only a zero byte, which ends a value, is lost: the usual case.
+  static const bool onlyZeroLost = std::all_of(t.begin() + 1, t.end(), [](bool b) { return b; });
+  if (onlyZeroLost) return value.find('\0') == std::string_view::npos;
   for (char c : value)
     if (!t[static_cast<unsigned char>(c)]) return false;
   return true;
@@ -488,15 +540,18 @@ TNumAttr Number(long long value) { return {true, value}; }
 void TakeReadBack(TStrNode& node, bool isRoot, const std::array<std::uint8_t, kMaxFonts>& fontSlot,
                   int& boardCounter) {
   node.SetData(0);
+  auto remap = [&] {
+    if (std::optional<std::string> text = RemappedFontCodes(node.Text(), fontSlot)) node.SetText(*text);
+  };
   if (node.Type != 0) {
-    node.SetText(RemapFontCodes(node.Text(), fontSlot));
+    remap();
     TakeItemFields(node, node.Command(), Number(node.Speed), Number(node.Pause),
                    Number(node.Strs), Number(node.BackColor), Number(node.Align));
     node.Expanded = false;
     return;
   }
   if (!isRoot) {
-    node.SetText(RemapFontCodes(node.Text(), fontSlot));
+    remap();
     node.Align = 0;  // a new node's, which the reader leaves
   }
   TakeBlockFields(node, node.Command(), Number(node.Speed), Number(node.Value),
@@ -553,8 +608,8 @@ bool WriteScriptDocument(TScriptService& svc, const std::string& fileName,
     text += "<FontsList>";
     for (std::uint8_t k : svc.UsedFonts) {
       text += "<Font";
-      PutAttr(text, "Name", svc.FontsLib.Fonts().GetItem(k).Name());
-      PutAttr(text, "Number", static_cast<int>(k));
+      PutAttr(text, " Name=\"", svc.FontsLib.Fonts().GetItem(k).Name());
+      PutAttr(text, " Number=\"", static_cast<int>(k));
       text += "/>";
     }
     text += "</FontsList>";

@@ -181,14 +181,15 @@ void TScriptService::AddEventNode(const std::string& name, int eventNumber) {
 std::string TScriptService::EditorTextToScript(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
-  for (char c : text) {
-    if (c == kAltGlyph)
-      out += "/E";
-    else if (c == '/')
-      out += "//";
-    else
-      out += c;
+  static constexpr char kMarks[] = {'/', kAltGlyph};
+  std::size_t from = 0;
+  for (std::size_t at = text.find_first_of(kMarks, 0, 2); at != std::string_view::npos;
+       at = text.find_first_of(kMarks, from, 2)) {
+    out.append(text.substr(from, at - from));
+    out += text[at] == '/' ? "//" : "/E";
+    from = at + 1;
   }
+  out.append(text.substr(from));
   return out;
 }
 

@@ -181,12 +181,12 @@ void TScriptService::AddEventNode(const std::string& name, int eventNumber) {
 std::string TScriptService::EditorTextToScript(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
-  static constexpr char kMarks[] = {'/', kAltGlyph};
   std::size_t from = 0;
-  for (std::size_t at = text.find_first_of(kMarks, 0, 2); at != std::string_view::npos;
-       at = text.find_first_of(kMarks, from, 2)) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c != '/' && c != kAltGlyph) continue;
     out.append(text.substr(from, at - from));
-    out += text[at] == '/' ? "//" : "/E";
+    out += c == '/' ? "//" : "/E";
     from = at + 1;
   }
   out.append(text.substr(from));

@@ -62,6 +62,10 @@ bool IRouteScriptService::GenerateStopScriptsWithoutRepeats(
   return true;
 }
 
+std::uint32_t IRouteScriptService::BoardsThatMayPlay(const std::string&) {
+  return (1u << kBoardCount) - 1;
+}
+
 TScriptServiceRouteScripts TScriptServiceRouteScripts::Current() {
   return TScriptServiceRouteScripts(ScriptService(), TStopScriptOptions::Current(*Setup));
 }
@@ -85,6 +89,10 @@ std::string TScriptServiceRouteScripts::ClearBoardScript(const std::string& xmlT
   std::string result;
   service_.ClearBoardScript(xmlText, event, result, board);
   return result;
+}
+
+std::uint32_t TScriptServiceRouteScripts::BoardsThatMayPlay(const std::string& xmlText) {
+  return ::BoardsThatMayPlay(xmlText);
 }
 
 bool TScriptServiceRouteScripts::GenerateStopScriptsWithoutRepeats(
@@ -266,9 +274,42 @@ TPreviewPrograms ChoosePreviewPrograms(const std::vector<TBoardPrograms>& compil
 }
 
 TPreviewPrograms PreviewPrograms(const TRoute& route, int P, int I, int activeEvent,
-                                 IRouteScriptService& service) {
+                                 IRouteScriptService& service,
+                                 const std::function<void()>& afterCompile) {
   if (!ValidStop(route, P, I)) return {};
-  std::vector<TBoardPrograms> compiled(static_cast<std::size_t>(I) + 1);
-  for (int J = 0; J <= I; ++J) service.CompileScripts(route.GetBusStopScript(P, J), compiled[J]);
-  return ChoosePreviewPrograms(compiled, activeEvent);
+  static const std::string none;
+  auto script = [&](int J) -> const std::string& {
+    const TBusStop* stop = route.GetBusStop(P, J);
+    return stop ? stop->GetScript() : none;
+  };
+  auto compile = [&](int J, TBoardPrograms& programs) {
+    service.CompileScripts(script(J), programs);
+    if (afterCompile) afterCompile();
+  };
+  // What ChoosePreviewPrograms gives, walked from the stop backwards: a
+  // board shows the last program it was given, so the walk ends once every
+  // board has one, and a stop whose script can hold none of the programs
+  // still looked for is passed over without compiling it.
+  TPreviewPrograms shown;
+  std::uint32_t sought = (1u << kBoardCount) - 1;
+  auto take = [&](const TBoardPrograms& programs, int lastEvent) {
+    for (int e = std::min(lastEvent, kScriptEvents - 1); e >= 0; --e)
+      for (int b = 0; b < kBoardCount; ++b)
+        if ((sought >> b & 1) && !programs[e][b].empty()) {
+          shown[b] = programs[e][b].substr(1);
+          sought &= ~(1u << b);
+        }
+  };
+  TBoardPrograms programs;
+  compile(I, programs);
+  take(programs, activeEvent);
+  bool earlier = false;
+  for (int J = I - 1; J >= 0 && sought != 0; --J) {
+    if ((service.BoardsThatMayPlay(script(J)) & sought) == 0) continue;
+    compile(J, programs);
+    take(programs, kScriptEvents - 1);
+    earlier = true;
+  }
+  if (earlier) compile(I, programs);
+  return shown;
 }

@@ -49,6 +49,9 @@ class IRouteScriptService {
       const std::array<TScriptTemplate, kBoardCount>& templates,
       const std::array<std::string, 3>& startNames, const std::array<std::string, 3>& endNames,
       std::array<std::string, kBoardCount>& previous, std::string& result, std::string* error);
+  // The boards (bit b for board b) whose programs a script may hold: a
+  // board left out has none in it. This one names every board.
+  virtual std::uint32_t BoardsThatMayPlay(const std::string& xmlText);
 };
 
 // The script with every program that repeats what its board showed last
@@ -82,6 +85,7 @@ class TScriptServiceRouteScripts : public IRouteScriptService {
       const std::array<std::string, 3>& startNames, const std::array<std::string, 3>& endNames,
       std::array<std::string, kBoardCount>& previous, std::string& result,
       std::string* error) override;
+  std::uint32_t BoardsThatMayPlay(const std::string& xmlText) override;
 
  private:
   TScriptService& service_;
@@ -159,6 +163,10 @@ using TPreviewPrograms = std::array<std::string, kBoardCount>;
 TPreviewPrograms ChoosePreviewPrograms(const std::vector<TBoardPrograms>& compiled,
                                        int activeEvent);
 // The same for stop I of passage P, its scripts and those before it compiled
-// by the service.
+// by the service: the current stop's always, and of the stops before it only
+// those that may hold a program for a board not found yet at a later stop.
+// The service is left as compiling the current stop's script leaves it.
+// afterCompile, when given, is called after each script compiled.
 TPreviewPrograms PreviewPrograms(const TRoute& route, int P, int I, int activeEvent,
-                                 IRouteScriptService& service);
+                                 IRouteScriptService& service,
+                                 const std::function<void()>& afterCompile = {});

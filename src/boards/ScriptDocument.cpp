@@ -365,6 +365,114 @@ void MapDocumentFonts(TScriptService& svc, const std::vector<TListedFont>& fonts
 
 }  // namespace
 
+namespace {
+
+// One start tag of a text: its name, where it ends, whether it closes
+// itself, and the raw values of the attributes asked for; false when the tag
+// or its attributes are not in plain form, or an attribute asked for comes
+// twice.
+struct TStartTag {
+  std::string_view Name;
+  bool Closed = false;
+  std::size_t End = 0;
+  std::optional<std::string_view> Command, Tablo;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool ReadStartTag(std::string_view text, std::size_t at, TStartTag& tag) {
+  std::size_t i = at + 1;
+  const std::size_t n = text.size();
+  while (i < n && !IsBlank(text[i]) && text[i] != '/' && text[i] != '>') ++i;
+  tag = {};
+  tag.Name = text.substr(at + 1, i - at - 1);
+  if (tag.Name.empty()) return false;
+  for (;;) {
+    while (i < n && IsBlank(text[i])) ++i;
+    if (i >= n) return false;
+    if (text[i] == '>' || (text[i] == '/' && i + 1 < n && text[i + 1] == '>')) {
+      tag.Closed = text[i] == '/';
+      tag.End = i + (tag.Closed ? 2 : 1);
+      return true;
+    }
+    const std::size_t nameStart = i;
+    while (i < n && text[i] != '=' && !IsBlank(text[i]) && text[i] != '>') ++i;
+    const std::string_view name = text.substr(nameStart, i - nameStart);
+    if (i >= n || text[i] != '=' || i + 1 >= n || (text[i + 1] != '"' && text[i + 1] != '\'')) return false;
+    const char quote = text[i + 1];
+    const std::size_t valueStart = i + 2;
+    const std::size_t valueEnd = text.find(quote, valueStart);
+    if (valueEnd == std::string_view::npos) return false;
+    const std::string_view value = text.substr(valueStart, valueEnd - valueStart);
+    std::optional<std::string_view>* wanted = name == "Command" ? &tag.Command : name == "Tablo" ? &tag.Tablo : nullptr;
+    if (wanted) {
+      if (*wanted || value.find('&') != std::string_view::npos) return false;
+      *wanted = value;
+    }
+    i = valueEnd + 1;
+  }
+}
+
+}  // namespace
+
+std::uint32_t BoardsThatMayPlay(std::string_view text) {
+  constexpr std::uint32_t kAll = (1u << kBoardCount) - 1;
+  // Levels: the document's element 0, "Script" 1, the script's first
+  // element 2, the events 3, their boards 4.
+  std::uint32_t boards = 0;
+  int level = 0;
+  int scriptLevel = -1;    // the level of the first "Script" once open
+  bool scriptSeen = false, rootSeen = false, inRoot = false;
+  int event = -1;          // the position of the open event among the root's children
+  int board = -1;          // the open board of the events 0 to 2, while it may play
+  bool topClosed = false;
+  std::size_t at = text.find('<');
+  if (at != 0) return kAll;
+  while (at != std::string_view::npos) {
+    if (topClosed) return kAll;  // anything after the document's element
+    if (at + 1 >= text.size()) return kAll;
+    const char next = text[at + 1];
+    if (next == '!' || next == '?') return kAll;
+    if (next == '/') {
+      const std::size_t end = text.find('>', at);
+      if (end == std::string_view::npos) return kAll;
+      --level;
+      if (level < 0) return kAll;
+      if (level == 0) topClosed = true;
+      if (level == 1 && scriptLevel == 1) scriptLevel = -1;
+      if (level == 2 && inRoot) inRoot = false;
+      at = text.find('<', end);
+      continue;
+    }
+    TStartTag tag;
+    if (!ReadStartTag(text, at, tag)) return kAll;
+    if (level == 1 && !scriptSeen && tag.Name == "Script") {
+      scriptSeen = true;
+      if (!tag.Closed) scriptLevel = 1;
+    } else if (level == 2 && scriptLevel == 1 && !rootSeen) {
+      rootSeen = true;
+      inRoot = !tag.Closed;
+    } else if (inRoot) {
+      if (tag.Command && level >= 4 && *tag.Command == EventCaption()) return kAll;
+      if (level == 3) ++event;
+      if (level == 4) {
+        board = -1;
+        if (event <= 2 && tag.Command && *tag.Command == BoardCaption() && !tag.Closed) {
+          if (!tag.Tablo) return kAll;
+          const std::optional<long long> b = val::ParseInt(*tag.Tablo);
+          if (!b) return kAll;
+          if (*b >= 0 && *b < kBoardCount && TabloLength[*b] != 0) board = static_cast<int>(*b);
+        }
+      }
+      // A board plays once it holds an element.
+      if (level == 5 && board >= 0) boards |= 1u << board;
+    }
+    if (!tag.Closed) ++level;
+    at = text.find('<', tag.End);
+  }
+  return level == 0 && topClosed ? boards : kAll;
+}
+
 bool ReadScriptDocument(TScriptService& svc, const std::string& fileName,
                         const std::string& xmlText, bool clear) {
   if (fileName.empty() && xmlText.empty()) {

@@ -174,6 +174,20 @@ TEST_P(RouteScriptsPin, GeneratedScriptsAndPreviewsKeepTheirBytes) {
       for (const std::string& p : PreviewPrograms(route, 0, I, e, service)) previews.Add(p);
       previews.Add(std::string(svc.UsedFonts.begin(), svc.UsedFonts.end()));
     }
+  // The preview of the last stop compiles the stops its boards' programs
+  // come from, not every stop before it.
+  struct TCounting : TScriptServiceRouteScripts {
+    using TScriptServiceRouteScripts::TScriptServiceRouteScripts;
+    void CompileScripts(const std::string& xmlText, TBoardPrograms& programs) override {
+      ++compiles;
+      TScriptServiceRouteScripts::CompileScripts(xmlText, programs);
+    }
+    int compiles = 0;
+  } counting(svc, opt);
+  const int last = route.GetBusStopCount(0) - 1;
+  PreviewPrograms(route, 0, last, 2, counting);
+  EXPECT_LE(counting.compiles, 2 + kBoardCount);
+
   // One stop generated again on its own keeps what it had.
   ASSERT_TRUE(GenerateStopScript(route, 1, 5, service, settings));
   scripts.Add(route.GetBusStopScript(1, 5));

@@ -435,4 +435,64 @@ TEST_F(ScriptDocumentTest, TreeReadBackWhereItStandsIsTheTreeItsTextReadsAs) {
   EXPECT_LT(readBack, 200);
 }
 
+// A board left out of what a script's text may play has no program once the
+// script is compiled; the boards of the writer's texts are named only where
+// they hold something, and texts not plainly the writer's name every board.
+TEST_F(ScriptDocumentTest, BoardsThatMayPlayLeaveOutOnlyBoardsWithoutPrograms) {
+  std::mt19937 random(5);
+  Boards({{0, 8}, {1, 8}, {2, 0}, {3, 4}, {5, 6}});
+  int exact = 0;
+  for (int round = 0; round < 100; ++round) {
+    svc->CreateDefaultScript();
+    std::uint32_t filled = 0;
+    for (int e = 0; e < svc->Root().Count(); ++e) {
+      TStrNode* ev = svc->Root().GetChild(e);
+      for (int b = 0; b < ev->Count(); ++b) {
+        if (random() % 3 == 0) continue;
+        TStrNode* board = ev->GetChild(b);
+        TStrNode* parent = random() % 2 ? AddBlock(board, 1) : board;
+        if (random() % 4) svc->AddTextItem(parent, "AB", 0x11, 4, 0x0100, "0700", 0);
+        if (board->Count() > 0 && e < 3 && TabloLength[board->Value] != 0) filled |= 1u << board->Value;
+      }
+    }
+    if (round % 5 == 0) svc->AddEventNode("extra", 3);  // a fourth event plays nowhere
+    const std::string text = SavedText();
+    const std::uint32_t named = BoardsThatMayPlay(text);
+    TBoardPrograms programs;
+    svc->CompileScripts(text, false, programs);
+    std::uint32_t playing = 0;
+    for (const auto& ev : programs)
+      for (int b = 0; b < kBoardCount; ++b)
+        if (!ev[b].empty()) playing |= 1u << b;
+    EXPECT_EQ(playing & ~named, 0u) << round;
+    EXPECT_EQ(named, filled) << round;  // a board with a block or an item plays, once repaired
+    exact += named == playing;
+  }
+  EXPECT_GT(exact, 50);
+
+  const std::uint32_t all = (1u << kBoardCount) - 1;
+  const std::string withBoard =
+      Doc(kFonts, RootElement(Event(0, BoardEl(" Tablo=\"3\"", Item("x")) + BoardEl(" Tablo=\"1\""))));
+  EXPECT_EQ(BoardsThatMayPlay(withBoard), 1u << 3);
+  const struct {
+    const char* what;
+    std::string text;
+  } everyBoard[] = {
+      {"a board without Tablo", Doc(kFonts, RootElement(Event(0, BoardEl("", Item("x")))))},
+      {"an escape in a caption",
+       Doc(kFonts, RootElement(Event(0, "<Element Type=\"Block\" Command=\"&#1058;абло:\" Text=\"\" "
+                                        "Strs=\"18\" Width=\"0\" Height=\"2\" Tablo=\"0\">" +
+                                            Item("x") + "</Element>")))},
+      {"an event below a board", Doc(kFonts, RootElement(Event(0, BoardEl(" Tablo=\"0\"", Event(1, ""))) +
+                                                         Event(1, BoardEl(" Tablo=\"3\"", Item("x")))))},
+      {"a declaration", "<?xml version=\"1.0\"?>" + withBoard},
+      {"a comment", Doc(kFonts, "<!-- c -->" + RootElement(""))},
+      {"white space first", " " + withBoard},
+      {"a cut text", withBoard.substr(0, withBoard.size() - 5)},
+      {"not a document", "0 0 x"},
+      {"nothing", ""},
+  };
+  for (const auto& c : everyBoard) EXPECT_EQ(BoardsThatMayPlay(c.text), all) << c.what;
+}
+
 }  // namespace

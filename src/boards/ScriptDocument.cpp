@@ -363,10 +363,6 @@ void MapDocumentFonts(TScriptService& svc, const std::vector<TListedFont>& fonts
   }
 }
 
-}  // namespace
-
-namespace {
-
 // One start tag of a text: its name, where it ends, whether it closes
 // itself, and the raw values of the attributes asked for; false when the tag
 // or its attributes are not in plain form, or an attribute asked for comes

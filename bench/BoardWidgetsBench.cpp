@@ -25,6 +25,7 @@
 #include "model/Encoding.h"
 #include "model/FileSys.h"
 #include "model/MessageSink.h"
+#include "QtBenchMain.h"
 
 namespace {
 
@@ -73,9 +74,13 @@ struct TPreviews {
   }
 };
 
+// Made on first use and freed by main while the application still exists:
+// widgets left to static destruction would outlive it.
+std::unique_ptr<TPreviews> previews;
+
 TPreviews& Previews() {
-  static TPreviews p;
-  return p;
+  if (!previews) previews = std::make_unique<TPreviews>();
+  return *previews;
 }
 
 void BM_PreviewRepaintTickOfEight(benchmark::State& state) {
@@ -266,12 +271,7 @@ BENCHMARK(BM_VisEditTypingAtTheEnd)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
   static TQuietSink quiet;
   SetMessageSink(&quiet);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunWidgetBenchmarks(argc, argv, [] { previews.reset(); });
 }

@@ -2,10 +2,16 @@
 // the grid model, the first paint of the grid, the current stop's panels)
 // next to reading the route file alone, and generating every stop's board
 // scripts through the window (progress bar shown and painted) next to the
-// same core calls made directly.
+// same core calls made directly. Argument 0 of the generation: lists of the
+// remaining stops in one running line; 1: lists also scrolled a stop an item,
+// in two languages (about 29 MB of scripts, growing with the square of the
+// stops). Then the preview of the passage's last stop: the time from
+// "Старт" until every board plays.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +38,9 @@ struct TFixture {
   TScriptService svc;
   TStopScriptOptions opt;
   TRouteScriptSettings settings;
+  // Arguments 1: the long lists.
+  TStopScriptOptions listOpt;
+  TRouteScriptSettings listSettings;
 
   TFixture() {
     static TQuietSink quiet;
@@ -79,6 +88,17 @@ struct TFixture {
       settings.Templates[3].Str[te][0][0] = {"%num% %stop%", 50};
       settings.Templates[3].Str[te][0][1] = {"%1-%%r%Следующая: %next_stop%"_cp, 30};
     }
+    // The long lists: the end stop first, then the list scrolled a stop an
+    // item, the time after it (board 4); the list in one running line after
+    // the end stop (boards 1, 5 and 7), both languages.
+    listOpt = opt;
+    listSettings = settings;
+    listSettings.Templates[4].Options = 1 | 2 | 8;
+    listSettings.Templates[5].Options = 1 | 8;
+    for (int b : {1, 7}) {
+      listSettings.Templates[b].Type = 4;
+      listSettings.Templates[b].Options = 1 | 8;
+    }
     TabloLength = opt.Length;
     TabloHeight = opt.Height;
     TabloIsInner = opt.IsInner;
@@ -109,24 +129,71 @@ void BM_OpenInEditor(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenInEditor)->Unit(benchmark::kMillisecond);
 
+const TStopScriptOptions& Options(const TFixture& f, const benchmark::State& state) {
+  return state.range(0) == 1 ? f.listOpt : f.opt;
+}
+const TRouteScriptSettings& Settings(const TFixture& f, const benchmark::State& state) {
+  return state.range(0) == 1 ? f.listSettings : f.settings;
+}
+
+std::int64_t ScriptBytes(const TRoute& route) {
+  std::int64_t bytes = 0;
+  for (int P = 0; P < route.PassageCount(); ++P)
+    for (int I = 0; I < route.GetBusStopCount(P); ++I) bytes += route.GetBusStopScript(P, I).size();
+  return bytes;
+}
+
 void BM_GenerateAllScriptsCore(benchmark::State& state) {
   TFixture& f = Fixture();
   auto route = TRoute::CreateFromFile(f.file, BusStopsDB.get());
-  TScriptServiceRouteScripts service(f.svc, f.opt);
-  for (auto _ : state) benchmark::DoNotOptimize(GenerateAllScripts(*route, service, f.settings));
+  TScriptServiceRouteScripts service(f.svc, Options(f, state));
+  for (auto _ : state) benchmark::DoNotOptimize(GenerateAllScripts(*route, service, Settings(f, state)));
+  state.SetBytesProcessed(state.iterations() * ScriptBytes(*route));
+  state.counters["script_MB"] = static_cast<double>(ScriptBytes(*route)) / 1e6;
 }
-BENCHMARK(BM_GenerateAllScriptsCore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateAllScriptsCore)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
 
 void BM_GenerateAllScriptsWindow(benchmark::State& state) {
   TFixture& f = Fixture();
-  TScriptServiceRouteScripts service(f.svc, f.opt);
+  TScriptServiceRouteScripts service(f.svc, Options(f, state));
   TfrmMain form(nullptr, TRouteEditorCalls{});
-  form.UseScriptService(&service, f.settings);
+  form.UseScriptService(&service, Settings(f, state));
   form.show();
   form.LoadRoute(f.file);
   for (auto _ : state) benchmark::DoNotOptimize(form.GenerateAllScripts());
+  state.SetBytesProcessed(state.iterations() * ScriptBytes(*form.Route()));
 }
-BENCHMARK(BM_GenerateAllScriptsWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateAllScriptsWindow)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
+
+// "Старт" at the last stop of the first passage of a generated route, on the
+// page of the stop event: from the click until every board plays. Each
+// iteration starts from a route whose scripts were just read from its file,
+// so nothing an earlier play kept is reused.
+void BM_PreviewStartAtLastStop(benchmark::State& state) {
+  TFixture& f = Fixture();
+  TScriptServiceRouteScripts service(f.svc, Options(f, state));
+  TfrmMain form(nullptr, TRouteEditorCalls{});
+  form.UseScriptService(&service, Settings(f, state));
+  form.show();
+  form.LoadRoute(f.file);
+  form.GenerateAllScripts();
+  const auto dir = std::filesystem::temp_directory_path() / "re_bench_route_editor";
+  const std::string generated = fsys::Join(fsys::ProgramPath(dir), "generated.bus");
+  form.Route()->SaveToFile(generated);
+  const int last = form.Route()->GetBusStopCount(0) - 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    form.LoadRoute(generated);
+    form.SelectStop(0, last);
+    form.PageControl->setCurrentIndex(2);
+    state.ResumeTiming();
+    form.btnPlay->click();
+    state.PauseTiming();
+    form.btnStop->click();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PreviewStartAtLastStop)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
 
 }  // namespace
 

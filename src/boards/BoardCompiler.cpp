@@ -1,5 +1,6 @@
 #include "boards/BoardCompiler.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -69,7 +70,29 @@ void TBoardCompiler::CompileScripts(const std::string& xmlText, TBoardPrograms& 
     ShowError(Tr("Ошибка открытия сценария"));
     return;
   }
-  RepairAllScripts();
+  CompileTree(programs, false);
+}
+
+void TBoardCompiler::CompileTree(TBoardPrograms& programs, bool keepTree) {
+  for (auto& ev : programs)
+    for (auto& p : ev) p.clear();
+  std::vector<TRepair> repairs;
+  // The repairs are taken back however the compile ends.
+  struct TUndo {
+    std::vector<TRepair>& repairs;
+    ~TUndo() {
+      for (auto r = repairs.rbegin(); r != repairs.rend(); ++r) {
+        if (r->Added) {
+          r->Board->RemoveChild(r->Item);
+          continue;
+        }
+        r->Item->Value = r->Value;
+        r->Item->Pause = r->Pause;
+        if (r->Item->Command() != r->Command) r->Item->SetCaption(r->Command);
+      }
+    }
+  } undo{repairs};
+  RepairAllScripts(keepTree ? &repairs : nullptr);
   glyphCacheOn_ = true;
   glyphTableBuilt_.fill(false);
   struct TCacheOff {
@@ -103,6 +126,24 @@ void TBoardCompiler::CompileNode(TStrNode& node, bool top, std::string& bytes) {
   if (node.Type == 0) {
     bool isBoard = node.Command() == BoardCaption();
     if (isBoard) SetBoardGeometry(node.Value);
+    // The items of a board are compiled in the order the fixed text in force
+    // is found in, so it is followed along instead of looked for again from
+    // the board's start for every item.
+    struct TBoardRun {
+      TFixedRun& run;
+      const TFixedRun outer;
+      const bool board;
+      TBoardRun(TFixedRun& r, bool isBoard) : run(r), outer(r), board(isBoard) {
+        if (board) run = {true, false, 0};
+      }
+      ~TBoardRun() {
+        if (!board) return;
+        // Fixed text of a board nested in another stays in force after it.
+        const TFixedRun inner = run;
+        run = outer;
+        if (run.Active && inner.Touched) run = {true, true, inner.Width};
+      }
+    } boardRun(fixed_, isBoard);
     put(prg::Open);
     put(top || isBoard ? 0 : (node.Pause >> 8));
     for (int i = 0; i < node.Count(); ++i) CompileNode(*node.GetChild(i), false, bytes);
@@ -127,7 +168,7 @@ void TBoardCompiler::CompileNode(TStrNode& node, bool top, std::string& bytes) {
         CompileText(node.Text(), std::numeric_limits<std::int32_t>::max(), bgFlag, color, width,
                     text);
       } else {
-        std::int32_t a = AvailableWidth(node);
+        std::int32_t a = fixed_.Active ? AvailableWidthAfter(node, fixed_.Width) : AvailableWidth(node);
         CompileText(node.Text(), a, bgFlag, color, width, text);
         if (width < a) {
           if (node.Align == 1)
@@ -152,6 +193,8 @@ void TBoardCompiler::CompileNode(TStrNode& node, bool top, std::string& bytes) {
         put(node.Pause & 0xFF);
       }
     }
+    if (fixed_.Active && effect == kEffectFix) fixed_ = {true, true, TextWidth(node.Text())};
+    if (fixed_.Active && effect == kEffectUnfix) fixed_ = {true, true, 0};
   }
   if (top) {
     put(prg::Close);
@@ -159,10 +202,8 @@ void TBoardCompiler::CompileNode(TStrNode& node, bool top, std::string& bytes) {
   }
 }
 
-std::uint8_t TBoardCompiler::GlyphNumber(std::uint8_t fontCode, std::uint8_t code,
-                                         std::uint8_t flag) {
+const std::uint8_t* TBoardCompiler::GlyphTable(std::uint8_t fontCode) {
   const TMyFont& font = svc_.FontsLib.GetFont(fontCode);
-  if (!glyphCacheOn_) return static_cast<std::uint8_t>(font.IndexOf(code, flag) + 1);
   int k = fontCode & 63;
   if (glyphTables_.empty()) glyphTables_.resize(kMaxFonts);
   std::array<std::uint8_t, 512>& table = glyphTables_[k];
@@ -177,7 +218,16 @@ std::uint8_t TBoardCompiler::GlyphNumber(std::uint8_t fontCode, std::uint8_t cod
       if (n == 0) n = 1;
     glyphTableBuilt_[k] = true;
   }
-  return flag < 2 ? table[flag * 256 + code] : static_cast<std::uint8_t>(font.IndexOf(code, flag) + 1);
+  return table.data();
+}
+
+std::uint8_t TBoardCompiler::GlyphNumber(std::uint8_t fontCode, std::uint8_t code,
+                                         std::uint8_t flag) {
+  if (!glyphCacheOn_ || flag >= 2) {
+    const TMyFont& font = svc_.FontsLib.GetFont(fontCode);
+    return static_cast<std::uint8_t>(font.IndexOf(code, flag) + 1);
+  }
+  return GlyphTable(fontCode)[flag * 256 + code];
 }
 
 void TBoardCompiler::CompileText(std::string_view text, std::int32_t budget, bool bgFlag,
@@ -186,8 +236,14 @@ void TBoardCompiler::CompileText(std::string_view text, std::int32_t budget, boo
   width = 0;
   std::uint8_t f = 0;  // the current font code
   std::string pending;
-  auto glyphNumber = [this, &f](char c, std::uint8_t flag) {
-    return static_cast<char>(GlyphNumber(f, static_cast<std::uint8_t>(c), flag));
+  // The current font's glyph width and, while the glyph cache is on, its
+  // glyph numbers: looked up again only when the font changes.
+  int fontOfWidth = -1;
+  std::int32_t glyphWidth = 0;
+  const std::uint8_t* glyphs = nullptr;
+  auto glyphNumber = [&](char c, std::uint8_t flag) {
+    const auto code = static_cast<std::uint8_t>(c);
+    return static_cast<char>(glyphs && flag == 0 ? glyphs[code] : GlyphNumber(f, code, flag));
   };
   // An item w columns wide: the codes pending before it are written.
   auto item = [&](std::int32_t w) {
@@ -196,15 +252,37 @@ void TBoardCompiler::CompileText(std::string_view text, std::int32_t budget, boo
     bytes += pending;
     pending.clear();
   };
-  TMarkupScanner scan(text);
-  TMarkupToken t;
-  while (scan.Next(t)) {
+  std::size_t at = 0;
+  while (at < text.size()) {
     if (budget <= 0) break;
-    const std::int32_t glyphWidth = svc_.FontsLib.GetFont(f).GetWidth();
+    if (fontOfWidth != f) {
+      glyphWidth = svc_.FontsLib.GetFont(f).GetWidth();
+      glyphs = glyphCacheOn_ ? GlyphTable(f) : nullptr;
+      fontOfWidth = f;
+    }
+    if (text[at] != '/') {
+      // A run of plain characters, each an item of the glyph width; the one
+      // that crosses the budget is still written, none after it.
+      std::size_t end = text.find('/', at);
+      if (end == std::string_view::npos) end = text.size();
+      std::size_t n = end - at;
+      if (glyphWidth > 0)
+        n = static_cast<std::size_t>(std::min<std::int64_t>(
+            static_cast<std::int64_t>(n), (static_cast<std::int64_t>(budget) + glyphWidth - 1) / glyphWidth));
+      const auto columns = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * glyphWidth);
+      item(columns);
+      const std::size_t from = bytes.size();
+      bytes.resize(from + n);
+      for (std::size_t k = 0; k < n; ++k) bytes[from + k] = glyphNumber(text[at + k], 0);
+      at += n;
+      continue;
+    }
+    TMarkupScanner scan(text.substr(at));
+    TMarkupToken t;
+    scan.Next(t);
+    at += t.Len;
     switch (t.Kind) {
-      case TMarkupKind::Char:  // the glyph that crosses the budget is still written
-        item(glyphWidth);
-        bytes += glyphNumber(static_cast<char>(t.Value), 0);
+      case TMarkupKind::Char:  // not at a "/"
         break;
       case TMarkupKind::Font: {
         f = static_cast<std::uint8_t>(t.Value);
@@ -282,8 +360,13 @@ std::int32_t TBoardCompiler::TextWidth(std::string_view text) const {
 }
 
 std::int32_t TBoardCompiler::AvailableWidth(TStrNode& node) {
+  const bool own = node.Value == kEffectUnfix || node.Value == kEffectFix;
+  return AvailableWidthAfter(node, own ? 0 : FixedTextWidth(node));
+}
+
+std::int32_t TBoardCompiler::AvailableWidthAfter(TStrNode& node, std::int32_t fixedWidth) {
   std::int32_t a = svc_.AvailCols;
-  if (node.Value != kEffectUnfix && node.Value != kEffectFix) a -= FixedTextWidth(node);
+  if (node.Value != kEffectUnfix && node.Value != kEffectFix) a -= fixedWidth;
   node.SetData(static_cast<std::uint32_t>(a));
   return a;
 }
@@ -325,12 +408,13 @@ int TBoardCompiler::CheckBoardItems(TStrNode& node, TStrNode*& lastItem) const {
   return flags;
 }
 
-bool TBoardCompiler::RepairBoardScript(TStrNode& board) {
+bool TBoardCompiler::RepairBoardScript(TStrNode& board, std::vector<TRepair>* log) {
   if (board.Type != 0 || board.Count() == 0) return false;
   TStrNode* last = nullptr;
   int flags = CheckBoardItems(board, last);
   if (flags == 7) return false;
   const std::string instantCaption = EffectName(FindEffect(kEffectInstant)) + ":";
+  if (log && (flags & 1)) log->push_back({&board, last, false, last->Value, last->Pause, last->Command()});
   if (!(flags & 1)) {
     // The new item is not announced: the current node stays what it was.
     TStrNode::TNotify notify = std::move(board.OnChange);
@@ -345,6 +429,7 @@ bool TBoardCompiler::RepairBoardScript(TStrNode& board) {
     item->Pause = 65280;
     item->Strs = 17;
     item->BackColor = 0;
+    if (log) log->push_back({&board, item, true, 0, 0, {}});
   } else if (!(flags & 2)) {
     last->Value = kEffectInstant;
     last->SetCaption(instantCaption);
@@ -355,13 +440,13 @@ bool TBoardCompiler::RepairBoardScript(TStrNode& board) {
   return true;
 }
 
-bool TBoardCompiler::RepairAllScripts() {
+bool TBoardCompiler::RepairAllScripts(std::vector<TRepair>* log) {
   bool changed = false;
   for (int e = 0; e < svc_.Root().Count(); ++e) {
     TStrNode& ev = *svc_.Root().GetChild(e);
     for (int i = 0; i < ev.Count(); ++i) {
       TStrNode& b = *ev.GetChild(i);
-      if (b.Command() == BoardCaption() && RepairBoardScript(b)) changed = true;
+      if (b.Command() == BoardCaption() && RepairBoardScript(b, log)) changed = true;
     }
   }
   return changed;

@@ -50,6 +50,10 @@ class TBoardCompiler {
   // events 0..2 on every board into programs; every entry empty (and a
   // message) when the document cannot be read.
   void CompileScripts(const std::string& xmlText, TBoardPrograms& programs);
+  // The same for the service's tree as it stands; with keepTree the repairs
+  // are taken back afterwards, so the tree is left as it was (but for the
+  // widths the items keep in their Data).
+  void CompileTree(TBoardPrograms& programs, bool keepTree);
   // The bytes of one node; with top the node is wrapped as a whole program.
   // Entering a board node sets the service's AvailCols and BoardRows.
   void CompileNode(TStrNode& node, bool top, std::string& bytes);
@@ -67,20 +71,43 @@ class TBoardCompiler {
   // Picker grid positions of two palette indices.
   static std::array<std::uint8_t, 2> ColorBytes(std::uint8_t fore, std::uint8_t back);
 
+  // A repair as it can be taken back: the item added to a board, or the
+  // item whose effect, display time and caption were changed, as they were.
+  struct TRepair {
+    TStrNode* Board = nullptr;
+    TStrNode* Item = nullptr;
+    bool Added = false;
+    std::int32_t Value = 0, Pause = 0;
+    std::string Command;
+  };
   // Makes every board of the tree playable; true when any board changed.
-  bool RepairAllScripts();
-  bool RepairBoardScript(TStrNode& board);
+  // With log, each repair is added to it.
+  bool RepairAllScripts(std::vector<TRepair>* log = nullptr);
+  bool RepairBoardScript(TStrNode& board, std::vector<TRepair>* log = nullptr);
   // Flags: 1 a text item, 2 a text item that neither fixes nor releases,
   // 4 something that takes time. lastItem: see the board repair.
   int CheckBoardItems(TStrNode& node, TStrNode*& lastItem) const;
 
  private:
   void SetBoardGeometry(int board);
+  // AvailableWidth with the fixed text in force already known.
+  std::int32_t AvailableWidthAfter(TStrNode& node, std::int32_t fixedWidth);
   // Glyph number of a character (flag * 256 + code) per font, kept only
   // while CompileScripts runs (the fonts cannot change meanwhile).
   std::uint8_t GlyphNumber(std::uint8_t fontCode, std::uint8_t code, std::uint8_t flag);
+  // The glyph numbers of a font by flag * 256 + code (the cache's table).
+  const std::uint8_t* GlyphTable(std::uint8_t fontCode);
 
   TScriptService& svc_;
+  // The fixed text in force while a board's items are compiled in order
+  // (Active only below a board node the compile entered); Touched once an
+  // item fixed or released text.
+  struct TFixedRun {
+    bool Active = false;
+    bool Touched = false;
+    std::int32_t Width = 0;
+  };
+  TFixedRun fixed_;
   bool glyphCacheOn_ = false;
   std::array<bool, kMaxFonts> glyphTableBuilt_{};
   std::vector<std::array<std::uint8_t, 512>> glyphTables_;

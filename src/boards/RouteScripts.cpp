@@ -31,8 +31,8 @@ bool ValidStop(const TRoute& route, int P, int I) {
   return P >= 0 && P < route.PassageCount() && I >= 0 && I < route.GetBusStopCount(P);
 }
 
-// The stop's script with every program that repeats what its board showed
-// last removed; previous holds what each board shows after this stop.
+}  // namespace
+
 std::string WithoutRepeats(const std::string& script, IRouteScriptService& service,
                            std::array<std::string, kBoardCount>& previous) {
   TBoardPrograms programs;
@@ -50,7 +50,21 @@ std::string WithoutRepeats(const std::string& script, IRouteScriptService& servi
   return result;
 }
 
-}  // namespace
+bool IRouteScriptService::GenerateStopScriptsWithoutRepeats(
+    const std::vector<const TBusStop*>& stops, int index, const std::string& number,
+    const std::array<TScriptTemplate, kBoardCount>& templates,
+    const std::array<std::string, 3>& startNames, const std::array<std::string, 3>& endNames,
+    std::array<std::string, kBoardCount>& previous, std::string& result, std::string* error) {
+  std::string script = result;
+  if (!GenerateStopScripts(stops, index, number, templates, startNames, endNames, script, error))
+    return false;
+  result = WithoutRepeats(script, *this, previous);
+  return true;
+}
+
+std::uint32_t IRouteScriptService::BoardsThatMayPlay(const std::string&) {
+  return (1u << kBoardCount) - 1;
+}
 
 TScriptServiceRouteScripts TScriptServiceRouteScripts::Current() {
   return TScriptServiceRouteScripts(ScriptService(), TStopScriptOptions::Current(*Setup));
@@ -75,6 +89,55 @@ std::string TScriptServiceRouteScripts::ClearBoardScript(const std::string& xmlT
   std::string result;
   service_.ClearBoardScript(xmlText, event, result, board);
   return result;
+}
+
+std::uint32_t TScriptServiceRouteScripts::BoardsThatMayPlay(const std::string& xmlText) {
+  return ::BoardsThatMayPlay(xmlText);
+}
+
+bool TScriptServiceRouteScripts::GenerateStopScriptsWithoutRepeats(
+    const std::vector<const TBusStop*>& stops, int index, const std::string& number,
+    const std::array<TScriptTemplate, kBoardCount>& templates,
+    const std::array<std::string, 3>& startNames, const std::array<std::string, 3>& endNames,
+    std::array<std::string, kBoardCount>& previous, std::string& result, std::string* error) {
+  std::string script = result;
+  if (!::GenerateStopScripts(service_, options_, stops, index, number, templates, startNames,
+                             endNames, script, error))
+    return false;
+  // The generator printed the script from the service's tree unless it had
+  // no stop to make it for; the tree can then stand for the text read back.
+  const bool printed = index >= 0 && index < static_cast<int>(stops.size());
+  if (!printed || !ReadBackWrittenTree(service_)) {
+    result = WithoutRepeats(script, *this, previous);
+    return true;
+  }
+  TBoardPrograms programs;
+  service_.Compiler().CompileTree(programs, true);
+  bool cleared = false;
+  for (int e = 0; e < kScriptEvents; ++e)
+    for (int b = 0; b < kBoardCount; ++b) {
+      const std::string& p = programs[e][b];
+      if (p.empty()) continue;
+      if (p != previous[b]) {
+        previous[b] = p;
+        continue;
+      }
+      // As ClearBoardScript: the event's first node of that board is emptied.
+      TStrNode* ev = service_.Root().GetChild(e);
+      for (int i = 0; ev && i < ev->Count(); ++i) {
+        TStrNode* node = ev->GetChild(i);
+        if (node->Command() != BoardCaption() || node->Value != b) continue;
+        while (node->Count() > 0) node->GetChild(node->Count() - 1)->Delete();
+        cleared = true;
+        break;
+      }
+    }
+  // A script nothing was taken from stays the text generated.
+  if (cleared)
+    service_.SaveScripts("", result);
+  else
+    result = std::move(script);
+  return true;
 }
 
 TRouteScriptSettings TRouteScriptSettings::Current(const TSetup& setup) {
@@ -115,8 +178,14 @@ std::array<std::string, 3> PassageEndNames(const TRoute& route, int P) {
   return EndNames(route, P, 1, route.GetBusStopCount(P) - 1);
 }
 
-bool GenerateStopScript(TRoute& route, int P, int I, IRouteScriptService& service,
-                        const TRouteScriptSettings& settings) {
+namespace {
+
+// Generates the script of stop I of passage P and stores it in the stop;
+// with previous, the programs that repeat what the boards show are taken
+// out of it. False, the user told and the stop left as it was, on failure.
+bool GenerateStopScriptFrom(TRoute& route, int P, int I, IRouteScriptService& service,
+                            const TRouteScriptSettings& settings,
+                            std::array<std::string, kBoardCount>* previous) {
   if (!ValidStop(route, P, I)) return true;
   std::string error;
   try {
@@ -124,10 +193,15 @@ bool GenerateStopScript(TRoute& route, int P, int I, IRouteScriptService& servic
     const int count = std::min(route.GetBusStopCount(P), kMaxGeneratedStops);
     for (int J = 0; J < count; ++J) stops.push_back(route.GetBusStop(P, J));
     std::string script = route.GetBusStopScript(P, I);
-    if (service.GenerateStopScripts(stops, I, route.GetNumber(),
-                                    StopTemplates(settings.Templates, I, settings.UseFlipScript),
-                                    PassageStartNames(route, P), PassageEndNames(route, P), script,
-                                    &error)) {
+    const auto templates = StopTemplates(settings.Templates, I, settings.UseFlipScript);
+    const bool generated =
+        previous ? service.GenerateStopScriptsWithoutRepeats(
+                       stops, I, route.GetNumber(), templates, PassageStartNames(route, P),
+                       PassageEndNames(route, P), *previous, script, &error)
+                 : service.GenerateStopScripts(stops, I, route.GetNumber(), templates,
+                                               PassageStartNames(route, P),
+                                               PassageEndNames(route, P), script, &error);
+    if (generated) {
       route.SetBusStopScript(P, I, script);
       return true;
     }
@@ -138,6 +212,13 @@ bool GenerateStopScript(TRoute& route, int P, int I, IRouteScriptService& servic
   return false;
 }
 
+}  // namespace
+
+bool GenerateStopScript(TRoute& route, int P, int I, IRouteScriptService& service,
+                        const TRouteScriptSettings& settings) {
+  return GenerateStopScriptFrom(route, P, I, service, settings, nullptr);
+}
+
 bool GenerateAllScripts(TRoute& route, IRouteScriptService& service,
                         const TRouteScriptSettings& settings, const TScriptProgress& progress) {
   const int total = route.GetTotalBusStopCount();
@@ -146,15 +227,7 @@ bool GenerateAllScripts(TRoute& route, IRouteScriptService& service,
   for (int P = 0; P < route.PassageCount(); ++P) {
     std::array<std::string, kBoardCount> previous;
     for (int I = 0; I < route.GetBusStopCount(P); ++I) {
-      const std::string before = route.GetBusStopScript(P, I);
-      if (!GenerateStopScript(route, P, I, service, settings)) return false;
-      try {
-        route.SetBusStopScript(P, I, WithoutRepeats(route.GetBusStopScript(P, I), service, previous));
-      } catch (const std::exception& e) {
-        route.SetBusStopScript(P, I, before);
-        ShowError(FailureText(route, P, I, e.what()));
-        return false;
-      }
+      if (!GenerateStopScriptFrom(route, P, I, service, settings, &previous)) return false;
       if (progress) progress(++done, total);
     }
   }
@@ -201,9 +274,42 @@ TPreviewPrograms ChoosePreviewPrograms(const std::vector<TBoardPrograms>& compil
 }
 
 TPreviewPrograms PreviewPrograms(const TRoute& route, int P, int I, int activeEvent,
-                                 IRouteScriptService& service) {
+                                 IRouteScriptService& service,
+                                 const std::function<void()>& afterCompile) {
   if (!ValidStop(route, P, I)) return {};
-  std::vector<TBoardPrograms> compiled(static_cast<std::size_t>(I) + 1);
-  for (int J = 0; J <= I; ++J) service.CompileScripts(route.GetBusStopScript(P, J), compiled[J]);
-  return ChoosePreviewPrograms(compiled, activeEvent);
+  static const std::string none;
+  auto script = [&](int J) -> const std::string& {
+    const TBusStop* stop = route.GetBusStop(P, J);
+    return stop ? stop->GetScript() : none;
+  };
+  auto compile = [&](int J, TBoardPrograms& programs) {
+    service.CompileScripts(script(J), programs);
+    if (afterCompile) afterCompile();
+  };
+  // What ChoosePreviewPrograms gives, walked from the stop backwards: a
+  // board shows the last program it was given, so the walk ends once every
+  // board has one, and a stop whose script can hold none of the programs
+  // still looked for is passed over without compiling it.
+  TPreviewPrograms shown;
+  std::uint32_t sought = (1u << kBoardCount) - 1;
+  auto take = [&](const TBoardPrograms& programs, int lastEvent) {
+    for (int e = std::min(lastEvent, kScriptEvents - 1); e >= 0; --e)
+      for (int b = 0; b < kBoardCount; ++b)
+        if ((sought >> b & 1) && !programs[e][b].empty()) {
+          shown[b] = programs[e][b].substr(1);
+          sought &= ~(1u << b);
+        }
+  };
+  TBoardPrograms programs;
+  compile(I, programs);
+  take(programs, activeEvent);
+  bool earlier = false;
+  for (int J = I - 1; J >= 0 && sought != 0; --J) {
+    if ((service.BoardsThatMayPlay(script(J)) & sought) == 0) continue;
+    compile(J, programs);
+    take(programs, kScriptEvents - 1);
+    earlier = true;
+  }
+  if (earlier) compile(I, programs);
+  return shown;
 }

@@ -40,7 +40,25 @@ class IRouteScriptService {
   virtual void CompileScripts(const std::string& xmlText, TBoardPrograms& programs) = 0;
   // The document without the given board's part under the given event.
   virtual std::string ClearBoardScript(const std::string& xmlText, int event, int board) = 0;
+  // As GenerateStopScripts, the result then without the board programs that
+  // repeat what their board shows already: previous holds the program each
+  // board shows before the stop and receives what it shows after it. This
+  // one does it through the three calls above.
+  virtual bool GenerateStopScriptsWithoutRepeats(
+      const std::vector<const TBusStop*>& stops, int index, const std::string& number,
+      const std::array<TScriptTemplate, kBoardCount>& templates,
+      const std::array<std::string, 3>& startNames, const std::array<std::string, 3>& endNames,
+      std::array<std::string, kBoardCount>& previous, std::string& result, std::string* error);
+  // The boards (bit b for board b) whose programs a script may hold: a
+  // board left out has none in it. This one names every board.
+  virtual std::uint32_t BoardsThatMayPlay(const std::string& xmlText);
 };
+
+// The script with every program that repeats what its board showed last
+// removed through the service's calls; previous holds what each board shows
+// after the script.
+std::string WithoutRepeats(const std::string& script, IRouteScriptService& service,
+                           std::array<std::string, kBoardCount>& previous);
 
 // A script service seen through the interface, generating with the options
 // it was given.
@@ -59,6 +77,15 @@ class TScriptServiceRouteScripts : public IRouteScriptService {
                            std::string* error) override;
   void CompileScripts(const std::string& xmlText, TBoardPrograms& programs) override;
   std::string ClearBoardScript(const std::string& xmlText, int event, int board) override;
+  // The script just generated is compiled and cleared on the service's tree
+  // as it was printed, instead of being read back from its text each time.
+  bool GenerateStopScriptsWithoutRepeats(
+      const std::vector<const TBusStop*>& stops, int index, const std::string& number,
+      const std::array<TScriptTemplate, kBoardCount>& templates,
+      const std::array<std::string, 3>& startNames, const std::array<std::string, 3>& endNames,
+      std::array<std::string, kBoardCount>& previous, std::string& result,
+      std::string* error) override;
+  std::uint32_t BoardsThatMayPlay(const std::string& xmlText) override;
 
  private:
   TScriptService& service_;
@@ -136,6 +163,10 @@ using TPreviewPrograms = std::array<std::string, kBoardCount>;
 TPreviewPrograms ChoosePreviewPrograms(const std::vector<TBoardPrograms>& compiled,
                                        int activeEvent);
 // The same for stop I of passage P, its scripts and those before it compiled
-// by the service.
+// by the service: the current stop's always, and of the stops before it only
+// those that may hold a program for a board not found yet at a later stop.
+// The service is left as compiling the current stop's script leaves it.
+// afterCompile, when given, is called after each script compiled.
 TPreviewPrograms PreviewPrograms(const TRoute& route, int P, int I, int activeEvent,
-                                 IRouteScriptService& service);
+                                 IRouteScriptService& service,
+                                 const std::function<void()>& afterCompile = {});

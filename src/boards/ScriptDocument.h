@@ -37,6 +37,23 @@ bool ReadScriptDocument(TScriptService& service, const std::string& fileName,
 // not be written. Leaves the font map the identity.
 bool WriteScriptDocument(TScriptService& service, const std::string& fileName,
                          std::string& xmlText);
+// Makes the service's tree what reading back the text WriteScriptDocument
+// prints from it gives (the items' effects taken from their captions, font
+// codes through the printed font list, the fields the reader sets), without
+// printing and parsing that text; the tree is then as LoadScripts leaves it
+// for that text, as far as its printed fields and what a compile reads go.
+// False, with the tree untouched, where reading the text could not be
+// matched so: a value with a byte the text does not keep, a node the reader
+// would place or type otherwise, a text the reader refuses.
+bool ReadBackWrittenTree(TScriptService& service);
+// The boards (bit b for board b) whose record in events 0 to 2 may not be
+// empty once the document is compiled, from a look at its text alone: a
+// board left out has none for certain, so a walk over many scripts need
+// compile only those that name a board it looks for. Every board is named
+// where the text is not plainly the writer's (a board without "Tablo", a
+// value with an escape, an event placed below the events' level, anything
+// other than elements).
+std::uint32_t BoardsThatMayPlay(std::string_view xmlText);
 // Rewrites the "/F" codes of a text through a font map: code f becomes
 // fontSlot[f & 63] | (f & 192), the line and spacing bits kept.
 std::string RemapFontCodes(std::string_view text,

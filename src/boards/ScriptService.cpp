@@ -199,14 +199,15 @@ void TScriptService::AddEventNode(const std::string& name, int eventNumber) {
 std::string TScriptService::EditorTextToScript(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
-  for (char c : text) {
-    if (c == kAltGlyph)
-      out += "/E";
-    else if (c == '/')
-      out += "//";
-    else
-      out += c;
+  std::size_t from = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c != '/' && c != kAltGlyph) continue;
+    out.append(text.substr(from, at - from));
+    out += c == '/' ? "//" : "/E";
+    from = at + 1;
   }
+  out.append(text.substr(from));
   return out;
 }
 

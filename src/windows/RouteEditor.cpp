@@ -65,6 +65,39 @@ constexpr int kPreviewsLeft = 40, kPreviewsRight = 10, kPreviewsMinHeight = 84;
 // What a window manager's frame adds to the window's height, at most.
 constexpr int kFrameAllowance = 32;
 
+// Long work in the window thread (generation, the previews' compile): about
+// every kProgressRepaintMs the window handles its paint and window-system
+// events, so it never looks hung. What the user types or clicks meanwhile
+// waits until the work is done, and a request to close the window is
+// refused while the work runs.
+class TWindowThreadWork : public QObject {
+ public:
+  explicit TWindowThreadWork(QWidget* window) : window_(window) {
+    window_->installEventFilter(this);
+    clock_.start();
+  }
+  ~TWindowThreadWork() override { window_->removeEventFilter(this); }
+  TWindowThreadWork(const TWindowThreadWork&) = delete;
+  TWindowThreadWork& operator=(const TWindowThreadWork&) = delete;
+
+  bool Due() const { return clock_.elapsed() >= kProgressRepaintMs; }
+  void Paint() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    clock_.restart();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != window_ || e->type() != QEvent::Close) return false;
+    e->ignore();
+    return true;
+  }
+
+ private:
+  QWidget* window_;
+  QElapsedTimer clock_;
+};
+
 QString NativeName(const std::string& programPath) {
   return programPath.empty() ? QString()
                              : QString::fromStdString(fsys::NativePath(programPath).string());
@@ -949,15 +982,14 @@ bool TfrmMain::GenerateAllScripts() {
   Progressor->SetCaption(QTr("Формирование сценариев"));
   Progressor->SetValue(0);
   Progressor->repaint();
-  // The bar is painted at most every 50 ms and at the end: painting it after
-  // every stop would cost more than a stop's scripts.
-  QElapsedTimer sincePaint;
-  sincePaint.start();
+  // The bar and the window are painted at most every 50 ms and at the end:
+  // painting after every stop would cost more than a stop's scripts.
+  TWindowThreadWork work(this);
   const bool generated = ::GenerateAllScripts(
       *route, ScriptsService(), ScriptsSettings(), [&](int done, int total) {
-        if (done < total && sincePaint.elapsed() < kProgressRepaintMs) return;
+        if (done < total && !work.Due()) return;
         Progressor->SetValue(done);
-        sincePaint.restart();
+        work.Paint();
       });
   ShowCurrentStop();
   return generated;
@@ -1040,8 +1072,11 @@ void TfrmMain::PlayPreviews() {
       [route, P = curPassage_, count = curStop_ + 1](const std::string& script) {
         return StopOfScript(*route, P, count, script);
       });
+  TWindowThreadWork work(this);
   const TPreviewPrograms programs =
-      PreviewPrograms(*route, curPassage_, curStop_, PageControl->currentIndex(), service);
+      PreviewPrograms(*route, curPassage_, curStop_, PageControl->currentIndex(), service, [&] {
+        if (work.Due()) work.Paint();
+      });
   missingFonts.Tell();
   // The programs name fonts by their place in the used-font list that the
   // compiling left in the script service.

@@ -1,5 +1,11 @@
 #include "boards/ScriptFixture.h"
 
+#include <cctype>
+#include <random>
+
+#include "boards/Constants.h"
+#include "boards/MarkupScanner.h"
+
 namespace {
 
 const std::string kTrailer = "FC32256.V3K";
@@ -118,6 +124,55 @@ TEST_F(BoardCompilerTest, FixedTextNarrowsTheFollowingItemsUntilReleased) {
                               0x00, 0x03, 0x01, 0x00})));
 }
 
+// The compile of a whole board finds the fixed text in force as the walk
+// from the board's start does for one item: through blocks, releases, and a
+// board nested in the board (whose fixed text stays in force after it).
+TEST_F(BoardCompilerTest, FixedTextInForceIsTheSameForTheWholeBoardAndForOneItem) {
+  TStrNode* b = OneBoard(12);
+  std::vector<TStrNode*> items;
+  auto item = [&](TStrNode* parent, const char* text, int effect) {
+    items.push_back(svc->AddTextItem(parent, text, 0x11, effect, 0x0100, "0700", 1));
+  };
+  item(b, "A", 4);
+  item(b, "ABC", 40);
+  TStrNode* block = AddBlock(b, 2);
+  item(block, "B", 4);
+  item(block, "CC", 40);
+  TStrNode* inner = AddBlock(block, 1);
+  item(inner, "A", 4);
+  item(inner, "", 39);
+  item(block, "C", 4);
+  item(b, "AB", 40);
+  TStrNode* nested = b->AddChild(BoardCaption(), "");
+  nested->Value = 0;
+  item(nested, "A", 4);
+  item(nested, "BBB", 40);
+  item(nested, "C", 4);
+  item(b, "B", 4);
+  TStrNode* nested2 = b->AddChild(BoardCaption(), "");
+  nested2->Value = 0;
+  item(nested2, "A", 4);
+  item(b, "C", 5);
+  item(b, "A", 4);
+
+  std::string bytes;
+  svc->CompileNode(*b, true, bytes);
+  std::vector<std::uint32_t> compiled;
+  for (TStrNode* n : items) compiled.push_back(n->Data());
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (items[k]->Value == 5 || items[k]->Value == 39) continue;  // these take no budget
+    svc->AvailCols = 96;
+    EXPECT_EQ(static_cast<std::uint32_t>(svc->AvailableWidth(*items[k])), compiled[k]) << k;
+  }
+  EXPECT_EQ(compiled[2], 72u);   // after "ABC"
+  EXPECT_EQ(compiled[4], 80u);   // after "CC"
+  EXPECT_EQ(compiled[6], 96u);   // after the release
+  EXPECT_EQ(compiled[8], 96u);   // the nested board starts afresh
+  EXPECT_EQ(compiled[10], 72u);
+  EXPECT_EQ(compiled[11], 72u);  // its fixed "BBB" stays after it
+  EXPECT_EQ(compiled[14], 72u);  // one without fixed text leaves it as it was
+}
+
 TEST_F(BoardCompilerTest, AvailableWidthIsStoredInTheItem) {
   TStrNode* b = OneBoard(12);
   svc->AddTextItem(b, "ABC", 0, 40, 0, "0700", 0);
@@ -202,6 +257,115 @@ TEST_F(BoardCompilerTest, TextEncoderCodes) {
     EXPECT_EQ(bytes, c.bytes) << c.text;
     EXPECT_EQ(width, c.width) << c.text;
     EXPECT_EQ(color, 0) << c.text;
+  }
+}
+
+// The encoder read token by token, as the scanner gives them: what the
+// compiler's encoder must give for any text, budget and font.
+std::string ReferenceEncoding(TScriptService& svc, std::string_view text, std::int32_t budget,
+                              bool bgFlag, std::uint8_t& color, std::int32_t& width) {
+  std::string bytes, pending;
+  color = 0;
+  width = 0;
+  std::uint8_t f = 0;
+  auto glyph = [&](char c, std::uint8_t flag) {
+    return static_cast<char>(svc.FontsLib.GetFont(f).IndexOf(static_cast<std::uint8_t>(c), flag) + 1);
+  };
+  auto item = [&](std::int32_t w) {
+    budget -= w;
+    width += w;
+    bytes += pending;
+    pending.clear();
+  };
+  TMarkupScanner scan(text);
+  TMarkupToken t;
+  while (scan.Next(t)) {
+    if (budget <= 0) break;
+    const std::int32_t w = svc.FontsLib.GetFont(f).GetWidth();
+    switch (t.Kind) {
+      case TMarkupKind::Char: item(w), bytes += glyph(static_cast<char>(t.Value), 0); break;
+      case TMarkupKind::Font: {
+        f = static_cast<std::uint8_t>(t.Value);
+        const int k = f & 63;
+        svc.FontMarks[k] = true;
+        if (!svc.FontUsed[k]) {
+          svc.FontUsed[k] = true;
+          svc.FontSlot[k] = static_cast<std::uint8_t>(svc.UsedFonts.size());
+          svc.UsedFonts.push_back(static_cast<std::uint8_t>(k));
+        }
+        pending += static_cast<char>(0xFB);
+        pending += static_cast<char>(svc.FontSlot[k] | (f & 0xC0));
+        break;
+      }
+      case TMarkupKind::Color: {
+        color = static_cast<std::uint8_t>(t.Value >> 8);
+        const auto cb = TBoardCompiler::ColorBytes(color, bgFlag ? static_cast<std::uint8_t>(t.Value & 0xFF) : 0);
+        pending += static_cast<char>(0xFC);
+        pending += static_cast<char>(cb[0]);
+        pending += static_cast<char>(cb[1]);
+        break;
+      }
+      case TMarkupKind::Field: {
+        const auto k = static_cast<std::uint8_t>(t.Value);
+        item(static_cast<std::int32_t>(GetScriptDataText(k).size()) * w);
+        bytes += static_cast<char>(0xFE);
+        bytes += static_cast<char>(k);
+        bytes += glyph('+', 0);
+        bytes += glyph('-', 0);
+        bytes += glyph('0', 0);
+        break;
+      }
+      case TMarkupKind::Glyph:
+      case TMarkupKind::Alt:
+      case TMarkupKind::Slash:
+        if (budget - w < 0) {
+          width += w;
+          return bytes;
+        }
+        item(w);
+        if (t.Kind == TMarkupKind::Glyph)
+          bytes += static_cast<char>(t.Value);
+        else if (t.Kind == TMarkupKind::Alt)
+          bytes += glyph(static_cast<char>(std::toupper(static_cast<unsigned char>(t.Value))), 1);
+        else
+          bytes += glyph('/', 0);
+        break;
+      case TMarkupKind::Malformed: break;
+    }
+    if (budget < 0) break;
+  }
+  return bytes;
+}
+
+// Runs of plain characters are encoded at once: for texts of every mark-up,
+// fonts of every width (none too), budgets small, exact and unlimited, the
+// bytes, width and colour are those of encoding token by token.
+TEST_F(BoardCompilerTest, TextEncoderGivesWhatEncodingTokenByTokenGives) {
+  svc->FontsLib.Fonts().Add(MakeFont("Z0", 0, {'A', 'B'}, false));
+  svc->FontsLib.Fonts().Add(MakeFont("W5", 5, {'A', 'C', '/'}, true));
+  std::mt19937 random(3);
+  static const char* const pieces[] = {"ABCABC", "A", "BB", "/F000", "/F001", "/F002", "/F003", "/f067",
+                                       "/C0305", "/T00", "/#004", "/EA", "/Eb", "//", "/Q", "/C03", "/", "Z "};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (int n = random() % 10; n > 0; --n) text += pieces[random() % 18];
+    const std::int32_t budgets[] = {static_cast<std::int32_t>(random() % 120) - 4, 2147483647};
+    const std::int32_t budget = budgets[random() % 2];
+    const bool bg = random() % 2;
+    svc->SetIdentityFontMap();
+    std::uint8_t color = 99, refColor = 99;
+    std::int32_t width = -1, refWidth = -1;
+    std::string bytes = "x";
+    svc->CompileText(text, budget, bg, color, width, bytes);
+    const auto slots = svc->FontSlot;
+    const auto used = svc->UsedFonts;
+    svc->SetIdentityFontMap();
+    const std::string expected = "x" + ReferenceEncoding(*svc, text, budget, bg, refColor, refWidth);
+    ASSERT_EQ(bytes, expected) << text << " " << budget;
+    ASSERT_EQ(width, refWidth) << text << " " << budget;
+    ASSERT_EQ(color, refColor) << text << " " << budget;
+    ASSERT_EQ(slots, svc->FontSlot) << text;
+    ASSERT_EQ(used, svc->UsedFonts) << text;
   }
 }
 

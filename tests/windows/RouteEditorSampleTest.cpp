@@ -120,9 +120,10 @@ TEST_F(RouteEditorSample, TheStopScriptOpenedAndClosedFromTheMenuKeepsItsBytes) 
 }
 
 // Without the "Fonts" folder every font the sample's scripts name is
-// missing: "Старт" at the third stop tells each once, listing the three
-// stops whose scripts name it, and so does the next press (before, one box
-// per font for every stop walked, on every press).
+// missing: "Старт" at the third stop tells each once, listing the stops the
+// play compiled that name it (the current one first; stops before it only
+// while a board still lacks a program), and so does the next press (before,
+// one box per font for every stop walked, on every press).
 TEST_F(RouteEditorSample, WithoutFontsEachMissingFontIsToldOncePerPlay) {
   fs::remove_all(prog_ / "Fonts");
   Start();
@@ -139,8 +140,7 @@ TEST_F(RouteEditorSample, WithoutFontsEachMissingFontIsToldOncePerPlay) {
       if (!text.contains(QString::fromUtf8(" не подключен"))) continue;
       EXPECT_TRUE(fonts.insert(text.section(QString::fromUtf8(" не подключен"), 0, 0)).second)
           << text.toStdString();
-      for (const char* stop : {"остановка 1 \"Вокзал\"", "остановка 2 ", "остановка 3 "})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(stop))) << text.toStdString();
+      EXPECT_TRUE(text.contains(QString::fromUtf8("остановка 3 \"Больница\""))) << text.toStdString();
       EXPECT_FALSE(text.contains(QString::fromUtf8("остановка 4 "))) << text.toStdString();
     }
     EXPECT_EQ(fonts.size(), 12u);  // every font of the sample's scripts

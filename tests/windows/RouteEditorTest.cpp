@@ -3,6 +3,7 @@
 // the generation with its progress bar. The windows it opens are played by
 // the test through the editor's calls and the fake dialog service.
 #include <QAction>
+#include <QCloseEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -920,6 +921,67 @@ TEST_F(RouteEditorTest, MenusAndMainButtonsOpenByAltAndALetter) {
   svc.RunEditor = saved;
   form->Route()->Modified = false;
 }
+
+// The long work of the window runs in its thread: its events (a queued call
+// here, as a repaint would be) are handled while it runs, and a request to
+// close the window meanwhile is refused; the work goes on to its end.
+TEST_F(RouteEditorTest, TheWindowGoesOnPaintingButStaysOpenWhileItsScriptsAreMade) {
+  TabloLength[0] = 16;
+  TabloHeight[0] = 2;
+  // Each stop's script takes longer than the window waits between paints.
+  struct TSlowScripts : TFakeScripts {
+    using TFakeScripts::TFakeScripts;
+    bool GenerateStopScripts(const std::vector<const TBusStop*>& stops, int index, const std::string& number,
+                             const std::array<TScriptTemplate, kBoardCount>& templates,
+                             const std::array<std::string, 3>& start, const std::array<std::string, 3>& end,
+                             std::string& result, std::string* error) override {
+      Slow();
+      return TFakeScripts::GenerateStopScripts(stops, index, number, templates, start, end, result, error);
+    }
+    void CompileScripts(const std::string& xmlText, TBoardPrograms& programs) override {
+      Slow();
+      TFakeScripts::CompileScripts(xmlText, programs);
+    }
+    void Slow() {
+      QTest::qSleep(70);
+      if (++steps == 1) {
+        QMetaObject::invokeMethod(form, [this] { ++handled; }, Qt::QueuedConnection);
+        QCoreApplication::postEvent(form, new QCloseEvent);
+      }
+      if (steps == 3) handledMeanwhile = handled;
+    }
+    QWidget* form = nullptr;
+    int steps = 0, handled = 0, handledMeanwhile = 0;
+  };
+  const struct {
+    const char* what;
+    std::function<void(TfrmMain&)> work;
+  } cases[] = {
+      {"generation", [](TfrmMain& f) { EXPECT_TRUE(f.GenerateAllScripts()); }},
+      {"preview", [](TfrmMain& f) {
+         f.SelectStop(0, 3);
+         f.btnPlay->click();
+         EXPECT_TRUE(f.Previews[0]->Playing());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto form = Open(4, 0);
+    form->show();
+    TfrmMain* raw = nullptr;
+    TSlowScripts scripts(raw);
+    scripts.form = form.get();
+    scripts.Programs[2][0] = '\x10' + kEndless;
+    form->UseScriptService(&scripts, TRouteScriptSettings{});
+    c.work(*form);
+    EXPECT_EQ(scripts.handledMeanwhile, 1);
+    EXPECT_TRUE(form->isVisible());
+    form->btnStop->click();
+    form->Route()->Modified = false;
+  }
+  ResetOptions();
+}
+
 
 // ---------------------------------------------------------------- scripts
 

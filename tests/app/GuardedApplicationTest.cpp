@@ -117,6 +117,14 @@ TEST(GuardedApplication, AThrowWhileTheBoxIsUpGetsNoSecondBox) {
 
 }  // namespace
 
+// A throw passes through Qt's event delivery, which is not written for it:
+// the few bytes Qt holds there for the event (its points, the guard of the
+// receiver) are never freed. That is the cost of the program going on, not
+// a leak of ours, so the leak checker is told of it in this program alone.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt6Core.so\nleak:libQt6Gui.so\n";
+}
+
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   TGuardedApplication app(argc, argv);

@@ -38,7 +38,9 @@ class TInterfaceLanguageColumns : public QIdentityProxyModel {
     if (index.column() == kDateColumn)
       return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
     if (files->isDir(source)) return QString();
-    return QLocale().formattedDataSize(files->size(source));
+    // Kilobytes of 1024 bytes, as the language writes them ("кБ"; Qt has no
+    // Russian for "KiB").
+    return QLocale().formattedDataSize(files->size(source), 2, QLocale::DataSizeTraditionalFormat);
   }
 };
 

@@ -204,12 +204,12 @@ QModelIndex ListLine(QTreeView& list, const QString& name) {
 }  // namespace
 
 // Under the C locale Qt writes a listed file's size and date in English
-// ("1 bytes", "13 Dec 2026 09:10:38") into columns sized for English
+// ("1.95 KiB", "13 Dec 2026 09:10:38") into columns sized for English
 // samples, cutting the type ("Тек...ент"): the choosers write them in the
 // interface language, and every column shows its text whole.
 TEST_F(QtTextsTest, ChoosersListSizesAndDatesInTheLanguageUncut) {
   Start(nullptr);
-  dir.Write("route.prg", "x");
+  dir.Write("route.prg", std::string(2000, 'x'));  // kilobytes
   std::filesystem::create_directories(dir.Native() / "Out");
   const QString folder = QString::fromStdString(dir.Native().string());
   TQtDialogService service;

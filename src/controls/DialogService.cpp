@@ -61,6 +61,7 @@ TMsgResult TQtDialogService::Message(QWidget* parent, TMsgKind kind, const QStri
 QStringList TQtDialogService::OpenFiles(QWidget* parent, const TFileDialogParams& params,
                                         bool several) {
   QFileDialog dialog(ParentOr(parent), params.Caption, params.Dir, ToQtFilter(params.Filter));
+  ShowChooserInInterfaceLanguage(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   if (!params.FileName.isEmpty()) dialog.selectFile(params.FileName);
@@ -70,6 +71,7 @@ QStringList TQtDialogService::OpenFiles(QWidget* parent, const TFileDialogParams
 
 QString TQtDialogService::SaveFile(QWidget* parent, const TFileDialogParams& params) {
   QFileDialog dialog(ParentOr(parent), params.Caption, params.Dir, ToQtFilter(params.Filter));
+  ShowChooserInInterfaceLanguage(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   if (!params.FileName.isEmpty()) dialog.selectFile(params.FileName);

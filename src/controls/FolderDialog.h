@@ -9,6 +9,12 @@
 class QFileDialog;
 class QLabel;
 
+// Qt's chooser lists sizes and dates in the interface language (Qt takes them
+// from the process's locale: "74 bytes" and "Dec" under the C locale) in
+// columns wide enough for them and for the types, on a window wide enough
+// for its columns. Called once the chooser is made, before it is shown.
+void ShowChooserInInterfaceLanguage(QFileDialog& chooser);
+
 class TFolderDialog : public QDialog {
   Q_OBJECT
  public:

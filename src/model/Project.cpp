@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileRoutines.h"
 #include "model/FileSys.h"
 #include "model/MessageSink.h"
@@ -126,11 +127,14 @@ std::unique_ptr<TProject> TProject::CreateFromFile(const std::string& fileName, 
       if (fsys::FileExists(path)) {
         std::unique_ptr<TProjectItem> item = TProjectItem::FromFile(path);
         if (!item) {
-          if (error) *error = TrFormat(Tr("Проект \"%s\" не открыт: файл маршрута \"%s\" не прочитан."), {fileName, path});
+          if (error)
+            *error = TrFormat(Tr("Проект \"%s\" не открыт: файл маршрута \"%s\" не прочитан."),
+                              {errtext::ShownPath(fileName), errtext::ShownPath(path)});
           return nullptr;
         }
         group->AddItem(std::move(item));
-      } else if (Messages().Ask(TMsgKind::Warning, "Error", "Not found: " + path, TMsgButtons::OkCancel) ==
+      } else if (Messages().Ask(TMsgKind::Warning, "Error", "Not found: " + errtext::ShownPath(path),
+                                TMsgButtons::OkCancel) ==
                  TMsgResult::Cancel) {
         break;
       }

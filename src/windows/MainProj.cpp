@@ -15,8 +15,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "boards/MissingFonts.h"
 #include "boards/RouteScripts.h"
+#include "boards/ScriptService.h"
 #include "compiler/Compiler.h"
 #include "compiler/SmartDir.h"
 #include "controls/ActionGuard.h"
@@ -25,6 +29,7 @@
 #include "controls/Translation.h"
 #include "model/BusStopsDB.h"
 #include "model/Calendar.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/TabloOptions.h"
 #include "model/WorkDirChange.h"
@@ -55,6 +60,15 @@ std::string ProgramOf(const QString& native) {
 }
 
 std::string WorkDir() { return Setup ? Setup->WorkDir : fsys::CurrentDir(); }
+
+// The route files of a project, group after group, as the project lists them.
+std::vector<std::string> ProjectRouteFiles(const TProject& project) {
+  std::vector<std::string> files;
+  for (int g = 0; g < project.GroupCount(); ++g)
+    for (int i = 0; i < project.GetGroup(g)->ItemCount(); ++i)
+      files.push_back(project.GetGroup(g)->GetItem(i)->FileName);
+  return files;
+}
 
 // The tree's pictures, drawn here: a folder for a group, a bus for a route.
 QIcon GroupIcon() {
@@ -617,17 +631,29 @@ void TfrmMainProj::actScriptsExecuteExecute() {
           TMsgButtons::YesNo) != TMsgResult::Yes)
     return;
   GuardAction(this, [this] {
-    PlaceBars(false);
-    ShowBarProgress(prTotal, tr("Применение шаблонов"), 0, 0);
-    TProgressScope shown(prTotal);
-    TBlockingRun blocking(busy_);
-    StartBusyPaint();
-    TScriptServiceRouteScripts service = TScriptServiceRouteScripts::Current();
-    RegenerateProjectRoutes(Project(), BusStopsDB.get(), service,
-                            TRouteScriptSettings::Current(*Setup), [this](int index, int count) {
-                              ShowBarProgress(prTotal, tr("Применение шаблонов"), count, index);
-                              if (PaintDue(false)) PaintWhileBusy();
-                            });
+    // A font the scripts name and the font set lacks is told once, after the
+    // run, with the routes whose scripts name it: not once for every stop.
+    TMissingFontsReport missingFonts(ScriptService().MissingFonts);
+    {
+      PlaceBars(false);
+      ShowBarProgress(prTotal, tr("Применение шаблонов"), 0, 0);
+      TProgressScope shown(prTotal);
+      TBlockingRun blocking(busy_);
+      StartBusyPaint();
+      TScriptServiceRouteScripts service = TScriptServiceRouteScripts::Current();
+      // Called before each route, in the project's order.
+      const std::vector<std::string> files = ProjectRouteFiles(Project());
+      std::size_t next = 0;
+      RegenerateProjectRoutes(
+          Project(), BusStopsDB.get(), service, TRouteScriptSettings::Current(*Setup),
+          [&](int index, int count) {
+            if (next < files.size())
+              ScriptService().MissingFonts.SetPlace(errtext::ShownPath(files[next++]));
+            ShowBarProgress(prTotal, tr("Применение шаблонов"), count, index);
+            if (PaintDue(false)) PaintWhileBusy();
+          });
+    }
+    missingFonts.Tell();
   });
   AnswerCloseRequest();
 }

@@ -11,12 +11,16 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -177,4 +181,74 @@ TEST_F(QtTextsTest, OverwriteQuestionIsRussian) {
       << question.toStdString();
   buttons.sort();
   EXPECT_EQ(buttons, QStringList({"&Да", "&Нет"}));
+}
+
+namespace {
+
+// The line of a chooser's list that shows name, once the chooser has read it.
+QModelIndex ListLine(QTreeView& list, const QString& name) {
+  QModelIndex found;
+  (void)QTest::qWaitFor(
+      [&] {
+        const QAbstractItemModel* model = list.model();
+        for (int r = 0; r < model->rowCount(list.rootIndex()); ++r) {
+          const QModelIndex line = model->index(r, 0, list.rootIndex());
+          if (line.data().toString() == name) found = line;
+        }
+        return found.isValid();
+      },
+      5000);
+  return found;
+}
+
+}  // namespace
+
+// Under the C locale Qt writes a listed file's size and date in English
+// ("1.95 KiB", "13 Dec 2026 09:10:38") into columns sized for English
+// samples, cutting the type ("Тек...ент"): the choosers write them in the
+// interface language, and every column shows its text whole.
+TEST_F(QtTextsTest, ChoosersListSizesAndDatesInTheLanguageUncut) {
+  Start(nullptr);
+  dir.Write("route.prg", std::string(2000, 'x'));  // kilobytes
+  std::filesystem::create_directories(dir.Native() / "Out");
+  const QString folder = QString::fromStdString(dir.Native().string());
+  TQtDialogService service;
+  struct {
+    const char* name;
+    const char* line;  // the line looked at
+    std::function<void()> open;
+  } choosers[] = {
+      {"open", "route.prg", [&] { service.OpenFiles(nullptr, {"Открыть", folder, {}, "Программы (*.prg)|*.prg", "prg"}, false); }},
+      {"save", "route.prg", [&] { service.SaveFile(nullptr, {"Сохранить", folder, {}, "Программы (*.prg)|*.prg", "prg"}); }},
+      {"folder", "Out", [&] { service.ChooseFolder(nullptr, "Папка", folder, false); }},
+  };
+  for (const auto& c : choosers) {
+    SCOPED_TRACE(c.name);
+    QStringList texts;
+    QStringList cut;
+    bool scrolls = true;
+    QTimer::singleShot(0, [&] {
+      auto* shown = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      auto* list = shown ? shown->findChild<QTreeView*>("treeView") : nullptr;
+      if (!list) return CloseWhatIsShown();
+      const QModelIndex line = ListLine(*list, QString::fromUtf8(c.line));
+      if (line.isValid()) {
+        QCoreApplication::processEvents();  // the columns follow what was read
+        for (int column = 1; column <= 3; ++column) {
+          const QString text = line.siblingAtColumn(column).data().toString();
+          texts << text;
+          if (list->fontMetrics().horizontalAdvance(text) > list->header()->sectionSize(column))
+            cut << text;
+        }
+        scrolls = list->horizontalScrollBar()->maximum() > 0;
+      }
+      shown->reject();
+    });
+    c.open();
+    ASSERT_EQ(texts.size(), 3) << "the line was not listed";
+    for (const QString& text : texts) EXPECT_FALSE(HasLatinLetters(text)) << text.toStdString();
+    EXPECT_FALSE(texts[2].isEmpty());  // the date
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
+    EXPECT_FALSE(scrolls);
+  }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/Project.h"
 #include "model/Route.h"
@@ -173,7 +174,8 @@ TEST_F(TProjectFixture, MissingRoutesAreAskedAbout) {
     EXPECT_FALSE(p->Modified);
     ASSERT_EQ(sink.Messages.size(), 1u);
     EXPECT_EQ(sink.Messages[0].Caption, "Error");
-    EXPECT_EQ(sink.Messages[0].Text, "Not found: " + work + "\\b.bus");
+    // The path as the user's system writes it.
+    EXPECT_EQ(sink.Messages[0].Text, "Not found: " + errtext::ShownPath(work + "\\b.bus"));
   }
 }
 
@@ -202,7 +204,8 @@ TEST_F(TProjectFixture, ARouteThatCannotBeReadStopsTheReading) {
     EXPECT_FALSE(sink.Messages.empty());  // the route reader says why
     if (!c.read) {
       EXPECT_EQ(p, nullptr);
-      EXPECT_NE(error.find(dir.File("broken.bus")), std::string::npos) << error;
+      EXPECT_NE(error.find(errtext::ShownPath(dir.File("broken.bus"))), std::string::npos) << error;
+      EXPECT_NE(error.find(errtext::ShownPath(dir.File("p.prj"))), std::string::npos) << error;
       continue;
     }
     ASSERT_NE(p, nullptr);

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "SampleFixture.h"
 #include "boards/ScriptService.h"
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "windows/MainProj.h"
 
@@ -155,5 +157,59 @@ TEST_F(MainProjCompile, TheWindowTakesTheWindowSystemsEventsWhileTheCompileRuns)
   };
   window->actCompile->trigger();
   EXPECT_EQ(later, QSize(640, 600));
+  EXPECT_TRUE(window->prTotal->isHidden());
+}
+
+namespace {
+
+// The sample without its "Fonts" folder: every font its templates name is
+// missing.
+class MainProjWithoutFonts : public SampleProgram {
+ protected:
+  void SetUp() override {
+    SampleProgram::SetUp();
+    fs::remove_all(tmp.Native() / "program" / "Fonts");
+    TFontsLib& fonts = ScriptService().FontsLib;
+    {
+      const auto lock = fonts.EditLock();
+      fonts.Fonts().Clear();
+    }
+    fonts.SetFontsList({});
+    ScriptService().StartDir = prog;
+    ScriptService().Start();
+    window = std::make_unique<TfrmMainProj>();
+    dialogs.ChosenFiles = {QString::fromStdString((WorkNative() / "Sample.prj").string())};
+    window->actFileOpen->trigger();
+    ASSERT_EQ(window->Project().GroupCount(), 2);
+  }
+  void TearDown() override {
+    window.reset();
+    SampleProgram::TearDown();
+  }
+  std::unique_ptr<TfrmMainProj> window;
+};
+
+}  // namespace
+
+// "Применить шаблоны табло" tells each missing font once for the whole run,
+// naming the route files (as the user's system writes their paths) whose
+// scripts name it, after the run (before, one box for every stop of every
+// route).
+TEST_F(MainProjWithoutFonts, ApplyingTheTemplatesTellsEachMissingFontOnce) {
+  dialogs.Answers = {TMsgResult::Yes};
+  window->actScriptsExecute->trigger();
+  std::set<std::string> fonts;
+  const std::string missing = enc::FromUtf8(" не подключен");
+  for (const auto& m : sink.Messages) {
+    const auto at = m.Text.find(missing);
+    if (at == std::string::npos) continue;
+    EXPECT_TRUE(fonts.insert(m.Text.substr(0, at)).second) << enc::ToUtf8(m.Text);
+    bool named = false;
+    for (const char* route : {"Route1.bus", "Route12.bus", "Route3K.bus"})
+      named |= m.Text.find(errtext::ShownNativePath(WorkNative() / route)) != std::string::npos;
+    EXPECT_TRUE(named) << enc::ToUtf8(m.Text);
+    EXPECT_EQ(m.Text.find('\\'), std::string::npos) << enc::ToUtf8(m.Text);
+  }
+  EXPECT_FALSE(fonts.empty());
   EXPECT_TRUE(window->prTotal->isHidden());
 }

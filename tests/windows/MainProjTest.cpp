@@ -12,6 +12,7 @@
 
 #include "controls/QtString.h"
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/Project.h"
 #include "model/Route.h"
 #include "windows/MainProj.h"
@@ -204,7 +205,7 @@ TEST_F(MainProjTest, OpenWithARouteThatCannotBeReadKeepsTheProject) {
     EXPECT_EQ(TopTexts(), (std::vector<QString>{Q("Mine"), Q("Группа 1")}));  // sorted by text
     // The route reader's reason, then the project's refusal naming the route.
     ASSERT_EQ(sink.Messages.size(), 2u);
-    EXPECT_NE(sink.Messages[1].Text.find(Work("broken.bus")), std::string::npos);
+    EXPECT_NE(sink.Messages[1].Text.find(errtext::ShownPath(Work("broken.bus"))), std::string::npos);
   }
 }
 

@@ -35,7 +35,9 @@ void TMissingFonts::Note(const std::string& fontName, const std::string& documen
   if (!place.empty() && font->Seen.insert(place).second) font->Places.push_back(place);
 }
 
-std::string TMissingFonts::Message(const std::string& fontName, const std::vector<std::string>& places) {
+std::string TMissingFonts::Message(const std::string& name, const std::vector<std::string>& places) {
+  // A script made while no font was loaded names its fonts with nothing.
+  const std::string fontName = name.empty() ? Tr("без имени") : name;
   if (places.empty()) return TrFormat(Tr("Шрифт %s не подключен"), {fontName});
   std::string listed;
   const std::size_t shown = std::min(places.size(), kShownPlaces);

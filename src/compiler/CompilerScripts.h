@@ -8,6 +8,7 @@
 #include <string>
 
 #include "boards/ScriptService.h"
+#include "model/ErrorText.h"
 
 // TBoardPrograms (boards/ScriptService.h): board records by event (0
 // departure, 1 approach, 2 at the stop) and board 0..7; an empty string
@@ -80,7 +81,11 @@ class TScriptServiceScripts : public ICompilerScripts {
   std::string FontMarks() override;
   void SetFontMarks(const std::string& marks) override;
   void BeginFontReport() override { service_.MissingFonts.Begin(); }
-  void SetScriptPlace(const std::string& place) override { service_.MissingFonts.SetPlace(place); }
+  // The place is a file of the program's; a message shows it as the user's
+  // system writes it, worked out only when a font is missing.
+  void SetScriptPlace(const std::string& place) override {
+    service_.MissingFonts.SetPlace([place](const std::string&) { return errtext::ShownPath(place); });
+  }
   void EndFontReport(bool tell) override { service_.MissingFonts.End(tell); }
 
  private:

@@ -30,12 +30,26 @@ std::optional<int> ReplaceRouteStop(TRoute& route, int P, int I,
   return route.ReplaceBusStop(P, I, StopFor(std::move(description)));
 }
 
+std::string StopPlace(const TRoute& route, int P, int I) {
+  return TrFormat(Tr("остановка %s \"%s\""), {val::IntToStr(I + 1), route.GetBusStopName(P, I)});
+}
+
 std::string StopOfScript(const TRoute& route, int P, int count, const std::string& script) {
   count = std::min(count, route.GetBusStopCount(P));
   for (int I = 0; I < count; ++I) {
     const TBusStop* stop = route.GetBusStop(P, I);
-    if (stop && stop->GetScript() == script)
-      return TrFormat(Tr("остановка %s \"%s\""), {val::IntToStr(I + 1), route.GetBusStopName(P, I)});
+    if (stop && stop->GetScript() == script) return StopPlace(route, P, I);
+  }
+  return "";
+}
+
+std::string StopPlaceInRoute(const TRoute& route, int k) {
+  for (int P = 0; P < route.PassageCount(); ++P) {
+    const int count = route.GetBusStopCount(P);
+    if (k < count)
+      return P == 0 ? StopPlace(route, P, k)
+                    : TrFormat(Tr("%s, обратное направление"), {StopPlace(route, P, k)});
+    k -= count;
   }
   return "";
 }

@@ -25,6 +25,11 @@ std::optional<int> AddRouteStop(TRoute& route, int P, int I, TBusStopDescription
 std::optional<int> ReplaceRouteStop(TRoute& route, int P, int I,
                                     TBusStopDescriptionPtr description);
 
+// A stop as messages name it: "остановка N "name"".
+std::string StopPlace(const TRoute& route, int P, int I);
+// The k-th stop of the route counting the forward passage's stops first, as
+// the route's scripts are generated; the backward passage says so.
+std::string StopPlaceInRoute(const TRoute& route, int k);
 // How a message names the stop, among the first count stops of passage P,
 // whose board script is script: its number and name; "" when none is.
 std::string StopOfScript(const TRoute& route, int P, int count, const std::string& script);

@@ -966,7 +966,10 @@ void TfrmMain::BusStopFormScripts() {
                             "сценария. Вы действительно хотите продолжить операцию?"),
                         TMsgButtons::YesNo) == TMsgResult::No)
     return;
-  GenerateStopScript(*route, curPassage_, curStop_, ScriptsService(), ScriptsSettings());
+  TMissingFontsReport missingFonts(ScriptService().MissingFonts);
+  ScriptService().MissingFonts.SetPlace(StopPlace(*route, curPassage_, curStop_));
+  if (GenerateStopScript(*route, curPassage_, curStop_, ScriptsService(), ScriptsSettings()))
+    missingFonts.Tell();
   ShowCurrentStop();
 }
 
@@ -985,12 +988,17 @@ bool TfrmMain::GenerateAllScripts() {
   // The bar and the window are painted at most every 50 ms and at the end:
   // painting after every stop would cost more than a stop's scripts.
   TWindowThreadWork work(this);
+  // A font the scripts name and the font set lacks is told once for the
+  // route, with the stops whose scripts name it.
+  TMissingFontsReport missingFonts(ScriptService().MissingFonts);
   const bool generated = ::GenerateAllScripts(
       *route, ScriptsService(), ScriptsSettings(), [&](int done, int total) {
+        ScriptService().MissingFonts.SetPlace(StopPlaceInRoute(*route, done));
         if (done < total && !work.Due()) return;
         Progressor->SetValue(done);
         work.Paint();
       });
+  if (generated) missingFonts.Tell();
   ShowCurrentStop();
   return generated;
 }

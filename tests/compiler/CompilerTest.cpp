@@ -406,10 +406,13 @@ TEST_F(ColourTest, AMissingFontIsToldOncePerCompileWithWhereItIsNamed) {
     for (const auto& m : sink.Messages)
       if (m.Text.find("не подключен"_cp) != std::string::npos) told.push_back(m.Text);
     const std::string head = "Сценарии, в которых он выбран:\n"_cp;
-    const std::string stopPrg = code == kDeviceColour ? "\n" + ::Setup->StopScriptFile : "";
+    // The files as the user's system writes them.
+    const auto shown = [](const std::string& file) { return errtext::ShownPath(file); };
+    const std::string stopPrg = code == kDeviceColour ? "\n" + shown(::Setup->StopScriptFile) : "";
     EXPECT_EQ(told, (std::vector<std::string>{
-                        "Шрифт X1 не подключен. "_cp + head + r1 + "\n" + r2 + stopPrg,
-                        "Шрифт X2 не подключен. "_cp + head + r1}));
+                        "Шрифт X1 не подключен. "_cp + head + shown(r1) + "\n" + shown(r2) + stopPrg,
+                        "Шрифт X2 не подключен. "_cp + head + shown(r1)}));
+    EXPECT_EQ(shown(r1).find('\\'), std::string::npos);
   }
   SetCompilerScripts(&scripts);
 

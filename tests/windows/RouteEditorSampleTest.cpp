@@ -18,6 +18,7 @@
 #include "controls/QtString.h"
 #include "controls/VisBtn.h"
 #include "model/FileSys.h"
+#include "model/Route.h"
 #include "model/uSetup.h"
 #include "support/TestSupport.h"
 #include "support/qt/FakeDialogService.h"
@@ -146,6 +147,27 @@ TEST_F(RouteEditorSample, WithoutFontsEachMissingFontIsToldOncePerPlay) {
     EXPECT_EQ(fonts.size(), 12u);  // every font of the sample's scripts
   }
   form_->btnStop->click();
+}
+
+// Generating the route's scripts without the "Fonts" folder tells each font
+// once, naming it even when the fonts the scripts were made with had none,
+// with the stops whose scripts name it (before, a box per stop).
+TEST_F(RouteEditorSample, WithoutFontsGenerationTellsEachMissingFontOnce) {
+  fs::remove_all(prog_ / "Fonts");
+  Start();
+  dialogs_.Boxes.clear();
+  ASSERT_TRUE(form_->GenerateAllScripts());
+  std::set<QString> fonts;
+  for (const auto& box : dialogs_.Boxes) {
+    const QString text = box.Text;
+    ASSERT_TRUE(text.contains(QString::fromUtf8(" не подключен"))) << text.toStdString();
+    EXPECT_TRUE(fonts.insert(text.section(QString::fromUtf8(" не подключен"), 0, 0)).second)
+        << text.toStdString();
+    EXPECT_FALSE(text.startsWith(QString::fromUtf8("Шрифт  "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("остановка 1 "))) << text.toStdString();
+  }
+  EXPECT_FALSE(fonts.empty());
+  form_->Route()->Modified = false;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "NumberBoxTyping.h"
 #include "boards/ScriptService.h"
 #include "media/PlaySound.h"
 #include "controls/AltGlyphEdit.h"
@@ -372,17 +373,7 @@ TEST_F(BusNameFormTest, NumbersOutsideTheRangeAreAnsweredAtTheField) {
       auto* field = fresh.findChild<TNumberBox*>(c.Field);
       EXPECT_NE(field, nullptr);
       if (!field) return int(QDialog::Rejected);
-      EXPECT_EQ(field->toolTip(), ToQString(NumberRangeText(field->Range())));
-      field->setFocus();
-      field->selectAll();
-      QTest::keyClicks(field, c.Typed);
-      QTest::keyClick(field, Qt::Key_Tab);
-      EXPECT_EQ(field->value(), c.Value);
-      EXPECT_EQ(field->LastRefusal(), QString::fromUtf8(c.Told));
-      if (*c.Told) {
-        EXPECT_EQ(QToolTip::text(), QString::fromUtf8(c.Told));
-      }
-      QToolTip::hideText();
+      ExpectTypingAnswered(*field, c.Typed, c.Value, c.Told);
       return int(QDialog::Rejected);
     };
     fresh.NewStop();

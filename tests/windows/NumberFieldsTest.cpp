@@ -10,6 +10,7 @@
 #include <QToolTip>
 #include <functional>
 
+#include "NumberBoxTyping.h"
 #include "SampleFixture.h"
 #include "boards/ScriptService.h"
 #include "model/FileSys.h"
@@ -95,17 +96,7 @@ TEST_F(NumberFields, TypingOutsideTheRangeIsAnsweredAtTheField) {
       auto* field = d.findChild<TNumberBox*>(c.Field);
       ASSERT_NE(field, nullptr);
       seen = true;
-      EXPECT_EQ(field->toolTip(), ToQString(NumberRangeText(field->Range())));
-      field->setFocus();
-      field->selectAll();
-      QTest::keyClicks(field, c.Typed);
-      QTest::keyClick(field, Qt::Key_Tab);
-      EXPECT_EQ(field->value(), c.Value);
-      EXPECT_EQ(field->LastRefusal(), QString::fromUtf8(c.Told));
-      if (*c.Told) {
-        EXPECT_EQ(QToolTip::text(), QString::fromUtf8(c.Told));
-      }
-      QToolTip::hideText();
+      ExpectTypingAnswered(*field, c.Typed, c.Value, c.Told);
     });
     EXPECT_TRUE(seen);
   }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "model/Crc.h"
 #include "model/FileSys.h"
 
 void TBitProcessor::Flush(std::string& out) {
@@ -15,15 +16,30 @@ void TBitProcessor::Flush(std::string& out) {
   bits_ = 0;
 }
 
-TLzwEncoderTable::TLzwEncoderTable() : slots_(std::size_t(1) << kBits, 0) {}
+TLzwEncoderTable::TLzwEncoderTable() : slots_(std::size_t(1) << kFirstBits, 0) {}
+
+void TLzwEncoderTable::Grow() {
+  std::vector<std::uint64_t> old(std::size_t(1) << (bits_ + 1), 0);
+  old.swap(slots_);
+  ++bits_;
+  mask_ = (1u << bits_) - 1;
+  for (std::uint64_t e : old) {
+    if (e == 0) continue;
+    std::uint32_t i = Slot(static_cast<std::uint32_t>(e >> 16));
+    while (slots_[i] != 0) i = (i + 1) & mask_;
+    slots_[i] = e;
+  }
+}
 
 int TLzwEncoderTable::Add(std::uint32_t prefix, std::uint8_t b) {
   int code = ++lastCode_;
+  if (2 * (used_ + 1) > slots_.size()) Grow();
   std::uint32_t key = (prefix << 8 | b) + 1;
-  for (std::uint32_t i = Slot(key);; i = (i + 1) & kMask) {
+  for (std::uint32_t i = Slot(key);; i = (i + 1) & mask_) {
     std::uint64_t e = slots_[i];
     if (e == 0) {
       slots_[i] = static_cast<std::uint64_t>(key) << 16 | static_cast<std::uint32_t>(code);
+      ++used_;
       return code;
     }
     if (static_cast<std::uint32_t>(e >> 16) == key) return code;  // the lower code stays
@@ -80,6 +96,13 @@ void PutU32(std::string& s, std::uint32_t v) {
 
 TLzwFileEncoder::TLzwFileEncoder(std::string_view path)
     : path_(path), out_(std::make_unique<medium::TTempFileWriter>(path)) {
+  std::string count;
+  PutU32(count, 0);
+  out_->Write(count);
+}
+
+TLzwFileEncoder::TLzwFileEncoder(const std::filesystem::path& native, std::string_view path)
+    : path_(path), out_(std::make_unique<medium::TTempFileWriter>(native, path)) {
   std::string count;
   PutU32(count, 0);
   out_->Write(count);
@@ -199,16 +222,19 @@ void TLzwFileEncoder::AddEntry(int in, std::string_view filePath, bool compress,
   ++count_;
 }
 
-void TLzwFileEncoder::Finish() {
+void TLzwFileEncoder::Finish(bool durable) {
   if (finished_) return;
   if (!out_) throw EMediumError("Archive \"" + path_ + "\" was abandoned after an error");
   std::string count;
   PutU32(count, count_);
   out_->WriteAt(0, count.data(), count.size());
   std::string trailer;
-  PutU32(trailer, out_->Crc32());
+  const std::uint32_t crc = out_->Crc32();
+  PutU32(trailer, crc);
   out_->Write(trailer);
-  out_->Commit(true);
+  fileCrc_ = TCrc::Crc32Str(trailer, crc);
+  made_ = out_->Stat();
+  out_->Commit(durable);
   out_.reset();
   finished_ = true;
 }

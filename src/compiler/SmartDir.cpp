@@ -1,9 +1,14 @@
 #include "compiler/SmartDir.h"
 
 #include <algorithm>
+#include <array>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <cstring>
 #include <unordered_map>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "compiler/LZW.h"
@@ -42,6 +47,19 @@ void PutDouble(std::string& s, double d) {
   for (int i = 0; i < 8; ++i) s += static_cast<char>((bits >> (8 * i)) & 0xFF);
 }
 
+// AnsiUpperCase, which changes each byte on its own, a byte at a time from
+// a table of its answers.
+std::string Folded(std::string_view name) {
+  static const auto table = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = AnsiUpperCase(std::string(1, static_cast<char>(c)))[0];
+    return t;
+  }();
+  std::string s(name);
+  for (char& c : s) c = table[static_cast<unsigned char>(c)];
+  return s;
+}
+
 // A name that can stand in a folder index: not empty, no folder part.
 bool PlainName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -57,28 +75,28 @@ std::string TSmartDir::Key(std::string_view name) {
 int TSmartDir::Lookup(std::string_view name, bool& found) const {
   std::string key = Key(name);
   auto it = std::lower_bound(records_.begin(), records_.end(), key,
-                             [](const TRecord& r, const std::string& k) { return r.key < k; });
-  found = it != records_.end() && it->key == key;
+                             [](const std::unique_ptr<TRecord>& r, const std::string& k) { return r->key < k; });
+  found = it != records_.end() && (*it)->key == key;
   return static_cast<int>(it - records_.begin());
 }
 
 const TFileInfo* TSmartDir::Find(std::string_view name) const {
   bool found;
   int i = Lookup(name, found);
-  return found ? &records_[i].info : nullptr;
+  return found ? &records_[i]->info : nullptr;
 }
 
 TSmartDir::TRecord& TSmartDir::FindOrInsert(std::string_view name) {
   bool found;
   int i = Lookup(name, found);
   if (!found) {
-    TRecord r;
-    r.key = Key(name);
-    r.name = std::string(name);
+    auto r = std::make_unique<TRecord>();
+    r->key = Key(name);
+    r->name = std::string(name);
     records_.insert(records_.begin() + i, std::move(r));
     ++version_;
   }
-  return records_[i];
+  return *records_[i];
 }
 
 void TSmartDir::Remove(std::string_view name) {
@@ -92,44 +110,67 @@ void TSmartDir::Remove(std::string_view name) {
 
 std::string TSmartDir::PathOf(std::string_view name) const { return fsys::Join(folder_, name); }
 
-std::filesystem::path TSmartDir::NativeOf(std::string_view name) const {
+std::string TSmartDir::NativeNameOf(std::string_view name) const {
   std::string native = enc::ToUtf8(name);
   if (!onDisk_.count(native)) {
-    auto it = folded_.find(AnsiUpperCase(name));
-    if (it != folded_.end()) return nativeDir_ / it->second;
+    auto it = folded_.find(Folded(name));
+    if (it != folded_.end()) return it->second;
   }
-  return nativeDir_ / native;
+  return native;
+}
+
+std::filesystem::path TSmartDir::NativeOf(std::string_view name) const {
+  std::string path = nativeDir_.native();
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += NativeNameOf(name);
+  return std::filesystem::path(std::move(path));
 }
 
 void TSmartDir::NoteOnDisk(const std::filesystem::path& native) {
   std::string name = native.filename().string();
-  if (onDisk_.insert(name).second) folded_.emplace(AnsiUpperCase(enc::FromUtf8(name)), name);
+  if (onDisk_.insert(name).second) folded_.emplace(Folded(enc::FromUtf8(name)), name);
 }
 
 void TSmartDir::NoteGone(const std::filesystem::path& native) {
   std::string name = native.filename().string();
   onDisk_.erase(name);
-  auto it = folded_.find(AnsiUpperCase(enc::FromUtf8(name)));
+  auto it = folded_.find(Folded(enc::FromUtf8(name)));
   if (it != folded_.end() && it->second == name) folded_.erase(it);
 }
 
 void TSmartDir::SetFolder(std::string_view dir) {
+  // An archive still being made for this folder is recorded first.
+  if (packing_ && dir == packing_->folder) CollectPack(true);
   // The native folder found at the load stands for the folder while it is
-  // the same folder.
-  if (loaded_ && dir == folder_ && medium::FolderIdentityNative(nativeDir_) == folderId_) return;
+  // the same folder. In a run (one compile, the only writer at work in the
+  // medium's tree) that is made sure of once, when the writer comes into the
+  // folder, rather than at each of the files it writes there.
+  if (loaded_ && dir == folder_ &&
+      (checkedInRun_ || medium::FolderIdentityNative(nativeDir_) == folderId_)) {
+    checkedInRun_ = deferring_;
+    return;
+  }
   std::unique_ptr<TLeft> back;
   if (left_ && left_->folder == dir) back = std::move(left_);
   Leave();
   folder_ = std::string(dir);
   if (back) {
     left_ = std::move(back);
-    if (TakeBack(dir)) return;
+    if (TakeBack(dir)) {
+      checkedInRun_ = deferring_;
+      return;
+    }
   }
   Load();
+  checkedInRun_ = deferring_;
 }
 
 void TSmartDir::Leave() {
-  if (!loaded_ || indexRemoved_ || saved_ != version_) return;
+  // Left with its index saved: on the disk, or kept for the end of the run
+  // (the route folders of a compile take the writer out of their group
+  // folder and back again for each route).
+  const bool pending = indexRemoved_ && deferring_ && PendingOf(folder_);
+  if (!loaded_ || (indexRemoved_ && !pending) || saved_ != version_) return;
   auto left = std::make_unique<TLeft>();
   left->id = medium::FolderIdentityNative(nativeDir_, &left->changedNs);
   if (!left->id.Exists || left->id != folderId_) return;
@@ -137,14 +178,15 @@ void TSmartDir::Leave() {
   left->nativeDir = nativeDir_;
   left->records = std::move(records_);
   for (auto& r : left->records) {  // only the current folder holds written bytes
-    r.held = false;
-    r.scanned = false;  // taken back without a scan
-    r.bytes = std::string();
+    r->held = false;
+    r->scanned = false;  // taken back without a scan
+    r->bytes = std::string();
   }
   left->onDisk = std::move(onDisk_);
   left->folded = std::move(folded_);
   left->index = std::move(index_);
   left->indexStat = indexStat_;
+  left->pending = pending;
   left_ = std::move(left);
   loaded_ = false;
 }
@@ -160,14 +202,19 @@ bool TSmartDir::TakeBack(std::string_view dir) {
   folded_ = std::move(left->folded);
   nativeDir_ = std::move(left->nativeDir);
   medium::TFileStat index = medium::StatNative(NativeOf(kIndexName));
-  if (!index.Exists || index.Size != left->indexStat.Size || index.MTimeNs != left->indexStat.MTimeNs) {
+  folderId_ = left->id;
+  // Its index as it was left: the same file on the disk, or still none
+  // there and the one kept for the end of the run still kept.
+  const bool same = left->pending ? !index.Exists && deferring_ && PendingOf(std::string(dir))
+                                  : index.Exists && index.Size == left->indexStat.Size &&
+                                        index.MTimeNs == left->indexStat.MTimeNs;
+  if (!same) {
     records_.clear();
     return false;
   }
-  folderId_ = left->id;
   index_ = std::move(left->index);
   indexStat_ = left->indexStat;
-  indexRemoved_ = false;
+  indexRemoved_ = left->pending;
   loaded_ = true;
   ++version_;
   saved_ = version_;
@@ -267,7 +314,7 @@ void TSmartDir::Load() {
     }
     r.stampNs = st->MTimeNs;
     r.scanned = true;
-    records_.push_back(std::move(r));
+    records_.push_back(std::make_unique<TRecord>(std::move(r)));
   }
 }
 
@@ -289,7 +336,8 @@ void TSmartDir::BeforeChange(std::string_view name) {
   indexRemoved_ = true;
 }
 
-void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, std::uint32_t crc) {
+void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, std::uint32_t crc,
+                              const std::string& sourceNative) {
   std::string name;
   EnterFolderOf(target, name);
   if (crc == 0) crc = TCrc::FileCrc32(source);
@@ -304,12 +352,13 @@ void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, 
   std::uint32_t copied;
   medium::TFileStat st;
   try {
-    copied = medium::CopyFileWithCrc(source, native, target, false, &st);
+    copied = medium::CopyFileWithCrc(source, native, target, false, &st, sourceNative);
   } catch (...) {
     Remove(name);
     throw;
   }
   unsynced_ = true;
+  if (deferring_) earlyFlush_.Wrote(nativeDir_, st.Size);
   NoteOnDisk(native);
   TRecord& r = FindOrInsert(name);
   // The record describes the bytes now on the medium.
@@ -363,6 +412,7 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
   r.scanned = false;
   r.bytes.assign(bytes);
   unsynced_ = true;
+  if (deferring_) earlyFlush_.Wrote(nativeDir_, bytes.size());
   ++written_;
 }
 
@@ -425,8 +475,24 @@ void TSmartDir::SaveDirInfo() {
     current_ = version_;
     return;
   }
+  // No record changed since the index kept in this run was made: it still
+  // holds for the folder.
+  if (deferring_ && saved_ == version_ && indexRemoved_ && PendingOf(folder_)) return;
+  // The files are looked at by their names in the folder, not by their
+  // whole paths.
+  const int dirFd = ::open(nativeDir_.empty() ? "." : nativeDir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct TCloser {
+    int fd;
+    ~TCloser() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{dirFd};
+  auto stat = [&](const TRecord& r) {
+    return dirFd >= 0 ? medium::StatAt(dirFd, NativeNameOf(r.name)) : medium::StatNative(NativeOf(r.name));
+  };
   std::string bytes;
-  for (const auto& r : records_) {
+  for (auto& record : records_) {
+    TRecord& r = *record;
     if (r.name.size() > 255)
       throw EMediumError("File name \"" + r.name + "\" is longer than 255 bytes; the index of \"" +
                          folder_ + "\" is not written");
@@ -434,7 +500,8 @@ void TSmartDir::SaveDirInfo() {
     // unknown: the next load takes its CRC from the file. One found as
     // recorded by the load's scan and not touched since is not looked at
     // again, as a write of the same bytes does not look at it.
-    bool trusted = r.scanned ? r.info.mark == 1.0 : Trusted(r, medium::StatNative(NativeOf(r.name)));
+    bool trusted = r.scanned ? r.info.mark == 1.0 : Trusted(r, stat(r));
+    r.checked = trusted;
     bytes += static_cast<char>(r.name.size());
     bytes += r.name;
     PutDouble(bytes, trusted ? 1.0 : 0.0);
@@ -445,6 +512,7 @@ void TSmartDir::SaveDirInfo() {
   std::filesystem::path index = NativeOf(kIndexName);
   // An index already on the disk with these very bytes, untouched since the
   // writer read or wrote it, stays as it is: it already describes the folder.
+  checked_ = version_;
   if (bytes == index_ && IndexAsLeft()) {
     current_ = saved_ = version_;
     return;
@@ -453,13 +521,14 @@ void TSmartDir::SaveDirInfo() {
   // vouches for them is written only once they are on the disk.
   if (unsynced_ && deferring_) {
     BeforeChange({});  // an index on the disk would no longer describe the folder
+    checked_ = version_;  // what the records say of the files still holds
     TPending& kept = pending_[folder_];
     if (kept.bytes != bytes || kept.id != folderId_ || kept.savedNs == 0) {
       // The index's time: not older than any file it describes, nor newer
       // than a file made after it (file times never go back, but may run
       // ahead of the coarse clock).
       std::int64_t at = medium::NowNs();
-      for (const auto& r : records_) at = std::max(at, r.stampNs);
+      for (const auto& r : records_) at = std::max(at, r->stampNs);
       kept = {nativeDir_, folderId_, std::move(bytes), at};
     }
     saved_ = version_;
@@ -481,20 +550,34 @@ void TSmartDir::SaveDirInfo() {
 std::vector<TSmartDir::TPackItem> TSmartDir::PackItems() {
   std::vector<TPackItem> items;
   items.reserve(records_.size());
-  for (auto& r : records_) {
-    items.push_back({NativeOf(r.name), PathOf(r.name), r.held, std::move(r.bytes), r.stampNs});
+  for (auto& record : records_) {
+    TRecord& r = *record;
+    // Found as the writer left it by the look SaveDirInfo took, with
+    // nothing changed since.
+    const bool checked = r.held && r.checked && checked_ == version_;
+    items.push_back({NativeOf(r.name), PathOf(r.name), r.held, checked, std::move(r.bytes), r.stampNs});
     r.held = false;
     r.bytes.clear();
   }
   return items;
 }
 
-void TSmartDir::Pack(std::string_view archivePath, const std::vector<TPackItem>& items, bool compress) {
-  TLzwFileEncoder archive(archivePath);
+TSmartDir::TPacked TSmartDir::Pack(const std::filesystem::path& native, std::string_view archivePath,
+                                   const std::vector<TPackItem>& items, bool compress, bool durable) {
+  TLzwFileEncoder archive(native, archivePath);
+  return Fill(archive, items, compress, durable);
+}
+
+TSmartDir::TPacked TSmartDir::Fill(TLzwFileEncoder& archive, const std::vector<TPackItem>& items, bool compress,
+                                   bool durable) {
   for (const auto& f : items) {
     // A file the writer wrote is packed from its bytes while it is as the
     // writer left it; any other is read. A recorded file that is not there
     // is left out.
+    if (f.checked) {
+      archive.AddBytes(f.path, f.bytes, compress);
+      continue;
+    }
     if (f.held) {
       medium::TFileStat st = medium::StatNative(f.native);
       if (!st.Exists) continue;
@@ -505,7 +588,24 @@ void TSmartDir::Pack(std::string_view archivePath, const std::vector<TPackItem>&
     }
     archive.AddNativeFile(f.native, f.path, compress);
   }
-  archive.Finish();
+  archive.Finish(durable);
+  return {archive.Made(), archive.FileCrc32()};
+}
+
+void TSmartDir::RecordPacked(std::string_view path, const TPacked& packed) {
+  std::string name;
+  EnterFolderOf(path, name);
+  NoteOnDisk(fsys::NativePath(path));
+  // As RecordFile would find it, without reading back what was just written.
+  TFileInfo now{1.0, Low32(packed.stat.Size), packed.crc};
+  const TFileInfo* old = Find(name);
+  if (!old || old->mark != 1.0 || old->size != now.size || old->crc != now.crc) BeforeChange(name);
+  TRecord& r = FindOrInsert(name);
+  r.info = now;
+  r.stampNs = packed.stat.MTimeNs;
+  r.held = false;
+  r.scanned = false;
+  r.bytes.clear();
 }
 
 void TSmartDir::PackDir(bool compress) {
@@ -525,21 +625,73 @@ void TSmartDir::PackDir(bool compress) {
     int i = Lookup(name, found);
     if (found) {
       medium::TFileStat st = medium::StatNative(NativeOf(name));
-      if (Trusted(records_[i], st) && st.MTimeNs >= indexTime) {
+      if (Trusted(*records_[i], st) && st.MTimeNs >= indexTime) {
         SaveDirInfo();
         return;
       }
     }
   }
-  Pack(archive, items, compress);
-  RecordFile(archive);
+  // In a run whose indexes wait for its one flush of the disk, the archive
+  // needs no flush of its own: until that flush nothing vouches for it.
+  if (!deferring_) {
+    TPacked packed = Pack(NativeOf(name), archive, items, compress, true);
+    RecordPacked(archive, packed);
+    SaveDirInfo();
+    return;
+  }
+  // In a run the archive is coded and written on a thread of its own while
+  // the run goes on (the next route folder is being written meanwhile); it
+  // is recorded here when the writer next comes into this folder. The file
+  // is made here, so that this folder's entries change before it is left.
+  auto job = std::make_unique<TPackJob>();
+  job->folder = folder_;
+  job->archive = archive;
+  job->encoder = std::make_unique<TLzwFileEncoder>(NativeOf(name), archive);
+  job->items = std::move(items);
+  NoteOnDisk(NativeOf(name));
+  TPackJob* j = job.get();
+  try {
+    job->thread = std::thread([j, compress] {
+      try {
+        j->result = Fill(*j->encoder, j->items, compress, false);
+      } catch (...) {
+        j->error = std::current_exception();
+      }
+      j->encoder.reset();  // an archive not finished is dropped here
+      j->items = {};
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: done at once.
+    try {
+      job->result = Fill(*job->encoder, job->items, compress, false);
+    } catch (...) {
+      job->error = std::current_exception();
+    }
+    job->encoder.reset();
+  }
+  // This folder's index as it stands without the archive; recording the
+  // archive changes it again.
+  SaveDirInfo();
+  packing_ = std::move(job);
+}
+
+void TSmartDir::CollectPack(bool record) {
+  if (!packing_) return;
+  std::unique_ptr<TPackJob> job = std::move(packing_);
+  if (job->thread.joinable()) job->thread.join();
+  if (!record) return;
+  if (job->error) std::rethrow_exception(job->error);
+  RecordPacked(job->archive, job->result);
+  earlyFlush_.Wrote(nativeDir_, job->result.stat.Size);
   SaveDirInfo();
 }
+
+TSmartDir::~TSmartDir() { CollectPack(false); }
 
 void TSmartDir::PackTo(std::string_view archivePath) {
   if (!loaded_) throw EMediumError("No folder to pack");
   SetFolder(folder_);
-  Pack(archivePath, PackItems(), false);
+  Pack(fsys::NativePath(archivePath), archivePath, PackItems(), false, !deferring_);
 }
 
 std::uint32_t TSmartDir::FileSize(std::string_view path) {
@@ -552,16 +704,33 @@ const TSmartDir::TPending* TSmartDir::PendingOf(const std::string& folder) const
   return it != pending_.end() && it->second.id == folderId_ ? &it->second : nullptr;
 }
 
-void TSmartDir::DeferIndexes() { deferring_ = true; }
+void TSmartDir::DeferIndexes() {
+  deferring_ = true;
+  checkedInRun_ = false;  // the folder left by the run before may be gone since
+}
 
 void TSmartDir::DropIndexes() {
+  CollectPack(false);
+  earlyFlush_.Stop();
   pending_.clear();
-  deferring_ = false;
+  deferring_ = checkedInRun_ = false;
 }
 
 void TSmartDir::CommitIndexes() {
-  deferring_ = false;
-  if (pending_.empty()) return;
+  // An archive that could not be made is reported once the indexes kept so
+  // far are written, as when it fails at once.
+  std::exception_ptr packError;
+  try {
+    CollectPack(true);
+  } catch (...) {
+    packError = std::current_exception();
+  }
+  deferring_ = checkedInRun_ = false;
+  earlyFlush_.Stop();
+  if (pending_.empty()) {
+    if (packError) std::rethrow_exception(packError);
+    return;
+  }
   std::unordered_map<std::string, TPending> pending = std::move(pending_);
   pending_.clear();
   // The files the indexes vouch for go to the disk first, then the indexes.
@@ -601,6 +770,7 @@ void TSmartDir::CommitIndexes() {
     }
   }
   flush();
+  if (packError) std::rethrow_exception(packError);
   if (!firstError.empty()) throw EMediumError(firstError);
 }
 

@@ -101,6 +101,32 @@ TLzwFileEncoder::TLzwFileEncoder(std::string_view path)
   out_->Write(count);
 }
 
+TLzwFileEncoder::TLzwFileEncoder(std::string* memory, std::string_view path) : path_(path), memory_(memory) {
+  memory_->clear();
+  PutU32(*memory_, 0);
+}
+
+void TLzwFileEncoder::Put(std::string_view s) {
+  if (memory_)
+    memory_->append(s);
+  else
+    out_->Write(s);
+}
+
+void TLzwFileEncoder::PutAt(std::uint64_t at, std::string_view s) {
+  if (memory_)
+    memory_->replace(static_cast<std::size_t>(at), s.size(), s);
+  else
+    out_->WriteAt(at, s.data(), s.size());
+}
+
+std::uint64_t TLzwFileEncoder::Offset() const { return memory_ ? memory_->size() : out_->Offset(); }
+
+void TLzwFileEncoder::Abandon() {
+  out_.reset();
+  memory_ = nullptr;
+}
+
 TLzwFileEncoder::TLzwFileEncoder(const std::filesystem::path& native, std::string_view path)
     : path_(path), out_(std::make_unique<medium::TTempFileWriter>(native, path)) {
   std::string count;
@@ -118,21 +144,21 @@ struct TCloser {
 }  // namespace
 
 void TLzwFileEncoder::AddFile(std::string_view filePath, bool compress) {
-  if (!out_) throw EMediumError("Archive \"" + path_ + "\" is finished or abandoned");
+  if (!IsOpen()) throw EMediumError("Archive \"" + path_ + "\" is finished or abandoned");
   try {
     int in = ::open(fsys::NativePath(filePath).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) throw EMediumError(medium::ErrnoMessage("Cannot read", filePath));
     TCloser closer{in};
     AddEntry(in, filePath, compress, {});
   } catch (...) {
-    out_.reset();  // a half-written entry: the archive is abandoned
+    Abandon();  // a half-written entry: the archive is abandoned
     throw;
   }
 }
 
 bool TLzwFileEncoder::AddNativeFile(const std::filesystem::path& native, std::string_view filePath,
                                     bool compress) {
-  if (!out_) throw EMediumError("Archive \"" + path_ + "\" is finished or abandoned");
+  if (!IsOpen()) throw EMediumError("Archive \"" + path_ + "\" is finished or abandoned");
   try {
     // Not blocking: whatever stands there is opened only to learn what it is.
     int in = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -147,18 +173,18 @@ bool TLzwFileEncoder::AddNativeFile(const std::filesystem::path& native, std::st
     AddEntry(in, filePath, compress, {});
     return true;
   } catch (...) {
-    out_.reset();  // a half-written entry: the archive is abandoned
+    Abandon();  // a half-written entry: the archive is abandoned
     throw;
   }
 }
 
 bool TLzwFileEncoder::AddBytes(std::string_view filePath, std::string_view bytes, bool compress) {
-  if (!out_) throw EMediumError("Archive \"" + path_ + "\" is finished or abandoned");
+  if (!IsOpen()) throw EMediumError("Archive \"" + path_ + "\" is finished or abandoned");
   try {
     AddEntry(-1, filePath, compress, bytes);
     return true;
   } catch (...) {
-    out_.reset();  // a half-written entry: the archive is abandoned
+    Abandon();  // a half-written entry: the archive is abandoned
     throw;
   }
 }
@@ -174,10 +200,10 @@ void TLzwFileEncoder::AddEntry(int in, std::string_view filePath, bool compress,
   std::string head;
   head += static_cast<char>(name.size());
   head += name;
-  out_->Write(head);
-  std::uint64_t lengthAt = out_->Offset();
+  Put(head);
+  std::uint64_t lengthAt = Offset();
   std::string placeholder(4, '\0');
-  out_->Write(placeholder);
+  Put(placeholder);
 
   std::uint64_t length = 0;
   auto append = [&](std::string_view bytes) {
@@ -185,7 +211,7 @@ void TLzwFileEncoder::AddEntry(int in, std::string_view filePath, bool compress,
     if (length > 0xFFFFFFFFull)
       throw EMediumError("File \"" + std::string(filePath) +
                          "\" is too large for an archive entry (over 4 GiB)");
-    out_->Write(bytes);
+    Put(bytes);
   };
   constexpr std::size_t kRead = 1 << 16;
   if (!buf_ && in >= 0) buf_ = std::make_unique_for_overwrite<std::uint8_t[]>(kRead);
@@ -218,23 +244,25 @@ void TLzwFileEncoder::AddEntry(int in, std::string_view filePath, bool compress,
   }
   std::string len;
   PutU32(len, static_cast<std::uint32_t>(length));
-  out_->WriteAt(lengthAt, len.data(), len.size());
+  PutAt(lengthAt, len);
   ++count_;
 }
 
 void TLzwFileEncoder::Finish(bool durable) {
   if (finished_) return;
-  if (!out_) throw EMediumError("Archive \"" + path_ + "\" was abandoned after an error");
+  if (!IsOpen()) throw EMediumError("Archive \"" + path_ + "\" was abandoned after an error");
   std::string count;
   PutU32(count, count_);
-  out_->WriteAt(0, count.data(), count.size());
+  PutAt(0, count);
   std::string trailer;
-  const std::uint32_t crc = out_->Crc32();
+  const std::uint32_t crc = memory_ ? TCrc::Crc32Str(*memory_, 0xFFFFFFFFu) : out_->Crc32();
   PutU32(trailer, crc);
-  out_->Write(trailer);
+  Put(trailer);
   fileCrc_ = TCrc::Crc32Str(trailer, crc);
-  made_ = out_->Stat();
-  out_->Commit(durable);
-  out_.reset();
+  if (out_) {
+    made_ = out_->Stat();
+    out_->Commit(durable);
+  }
+  Abandon();
   finished_ = true;
 }

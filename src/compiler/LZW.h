@@ -116,6 +116,8 @@ class TLzwFileEncoder {
   explicit TLzwFileEncoder(std::string_view path);
   // The same for the archive's native path (path names it).
   TLzwFileEncoder(const std::filesystem::path& native, std::string_view path);
+  // The archive's bytes made into *memory instead of a file (path names it).
+  TLzwFileEncoder(std::string* memory, std::string_view path);
   // Appends the file's entry, coded or stored. Throws EMediumError naming the
   // file when it cannot be read, when its name is longer than 255 bytes or
   // when its data would be longer than 32 bits can count; the archive is
@@ -140,9 +142,15 @@ class TLzwFileEncoder {
  private:
   // From the open file in, or from bytes when in is -1.
   void AddEntry(int in, std::string_view filePath, bool compress, std::string_view bytes);
+  bool IsOpen() const { return out_ || memory_; }
+  void Put(std::string_view s);
+  void PutAt(std::uint64_t at, std::string_view s);
+  std::uint64_t Offset() const;
+  void Abandon();
 
   std::string path_;
   std::unique_ptr<medium::TTempFileWriter> out_;
+  std::string* memory_ = nullptr;  // instead of out_
   TLzwEncoder encoder_;
   std::unique_ptr<std::uint8_t[]> buf_;  // read buffer
   std::uint32_t count_ = 0;

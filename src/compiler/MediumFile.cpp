@@ -186,6 +186,29 @@ bool ReadNative(const std::filesystem::path& path, std::string& out) {
   return true;
 }
 
+bool ReadRegularOfSize(const std::filesystem::path& path, std::uint64_t size, std::string& out, TFileStat* st) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat s {};
+  if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || static_cast<std::uint64_t>(s.st_size) != size) {
+    ::close(fd);
+    return false;
+  }
+  std::string data(static_cast<std::size_t>(size), '\0');
+  std::size_t got = 0;
+  while (got < data.size()) {
+    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got != data.size()) return false;
+  out = std::move(data);
+  if (st) *st = FromStat(s);
+  return true;
+}
+
 std::uint32_t CopyFileWithCrc(std::string_view from, std::string_view to, bool durable) {
   return CopyFileWithCrc(from, fsys::NativePath(to), to, durable);
 }

@@ -72,6 +72,9 @@ bool IsTempFileName(std::string_view name);
 
 // Reads a whole file by its native path; false when it cannot be read.
 bool ReadNative(const std::filesystem::path& path, std::string& out);
+// The same for a regular file (not a link) of the given size alone: false,
+// with nothing read, for anything else. *st gets its status.
+bool ReadRegularOfSize(const std::filesystem::path& path, std::uint64_t size, std::string& out, TFileStat* st);
 
 // Copies a file through a temporary file in the target's folder that is
 // renamed over the target (written in place when the target does not exist

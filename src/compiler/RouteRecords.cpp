@@ -13,7 +13,7 @@ namespace routes {
 
 namespace {
 
-constexpr std::string_view kMagic = "RE compiled routes 1\n";
+constexpr std::string_view kMagic = "RE compiled routes 2\n";
 
 std::int64_t Ns(const struct timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -130,6 +130,7 @@ void Put(const TRouteRecords& records, TOut& o) {
   o.Raw(kMagic);
   o.Str(records.Key);
   o.Str(records.StopsDigest);
+  o.Str(records.PointsDigest);
   o.U64(records.Routes.size());
   for (const auto& r : records.Routes) {
     o.Str(r.Folder);
@@ -153,6 +154,7 @@ void Put(const TRouteRecords& records, TOut& o) {
     o.Str(r.Archive);
     o.Stamp(r.ArchiveStamp);
     o.Str(r.Listing);
+    o.Str(r.StopsRead);
   }
 }
 
@@ -224,6 +226,7 @@ TRouteRecords TRouteRecords::Read(const std::string& path) {
   TRouteRecords r;
   r.Key = in.Str();
   r.StopsDigest = in.Str();
+  r.PointsDigest = in.Str();
   r.Routes.resize(in.Count(100));
   for (auto& x : r.Routes) {
     x.Folder = in.Str();
@@ -247,6 +250,7 @@ TRouteRecords TRouteRecords::Read(const std::string& path) {
     x.Archive = in.Str();
     x.ArchiveStamp = in.Stamp();
     x.Listing = in.Str();
+    x.StopsRead = in.Str();
     if (!in.ok) return {};
   }
   if (!in.ok || !in.AtEnd()) return {};

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "compiler/LZW.h"
@@ -347,6 +348,11 @@ void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, 
     TRecord& r = FindOrInsert(name);
     if (r.info.mark == 1.0 && r.info.crc == crc && (r.scanned || Trusted(r, medium::StatNative(native))))
       return;
+    // In a run, found there with these bytes (by their CRC) though nothing
+    // recorded them: recorded as they are, not copied again.
+    if (deferring_ && r.info.mark != 1.0 && onDisk_.count(native.filename().string()) &&
+        TakeAsFound(r, native, crc, nullptr))
+      return;
   }
   BeforeChange(name);
   std::uint32_t copied;
@@ -368,6 +374,28 @@ void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, 
   r.scanned = false;
   r.bytes.clear();
   ++written_;
+}
+
+bool TSmartDir::TakeAsFound(TRecord& r, const std::filesystem::path& native, std::uint32_t crc,
+                            const std::string_view* wanted) {
+  std::string bytes;
+  medium::TFileStat st;
+  if (wanted) {
+    if (!medium::ReadRegularOfSize(native, wanted->size(), bytes, &st) || bytes != *wanted) return false;
+  } else {
+    struct stat s {};
+    if (::lstat(native.c_str(), &s) != 0 || !S_ISREG(s.st_mode) ||
+        !medium::ReadRegularOfSize(native, static_cast<std::uint64_t>(s.st_size), bytes, &st) ||
+        TCrc::Crc32Str(bytes, 0xFFFFFFFFu) != crc)
+      return false;
+  }
+  r.info = {1.0, Low32(st.Size), crc};
+  r.stampNs = st.MTimeNs;
+  r.held = wanted != nullptr;
+  r.scanned = false;
+  r.bytes = r.held ? std::move(bytes) : std::string();
+  ++version_;
+  return true;
 }
 
 void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool erase) {
@@ -392,6 +420,12 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
   {
     TRecord& r = FindOrInsert(name);
     if (r.info.mark == 1.0 && r.info.crc == crc && (r.scanned || Trusted(r, medium::StatNative(native))))
+      return;
+    // In a run, a file with these very bytes that nothing recorded (a
+    // folder packed without an index, a compile cut short): recorded as it
+    // is, not written again.
+    if (deferring_ && r.info.mark != 1.0 && onDisk_.count(native.filename().string()) &&
+        TakeAsFound(r, native, crc, &bytes))
       return;
   }
   BeforeChange(name);
@@ -447,14 +481,20 @@ void TSmartDir::RecordFile(std::string_view path) {
     return;
   }
   NoteOnDisk(native);
-  TFileInfo now{1.0, Low32(st.Size), TCrc::FileCrc32(path)};
+  // A file found as its folder's index records it, and as the load found
+  // it, is not read again for its CRC.
   const TFileInfo* old = Find(name);
+  bool found;
+  const int at = Lookup(name, found);
+  const bool asScanned = found && records_[at]->scanned && old->mark == 1.0 && old->size == Low32(st.Size) &&
+                         records_[at]->stampNs == st.MTimeNs;
+  TFileInfo now{1.0, Low32(st.Size), asScanned ? old->crc : TCrc::FileCrc32(path)};
   if (!old || old->mark != 1.0 || old->size != now.size || old->crc != now.crc) BeforeChange(name);
   TRecord& r = FindOrInsert(name);
   r.info = now;
   r.stampNs = st.MTimeNs;
   r.held = false;
-  r.scanned = false;
+  r.scanned = asScanned;
   r.bytes.clear();
 }
 
@@ -555,7 +595,8 @@ std::vector<TSmartDir::TPackItem> TSmartDir::PackItems() {
     // Found as the writer left it by the look SaveDirInfo took, with
     // nothing changed since.
     const bool checked = r.held && r.checked && checked_ == version_;
-    items.push_back({NativeOf(r.name), PathOf(r.name), r.held, checked, std::move(r.bytes), r.stampNs});
+    items.push_back(
+        {NativeOf(r.name), PathOf(r.name), r.held, checked, std::move(r.bytes), r.stampNs, r.info.size});
     r.held = false;
     r.bytes.clear();
   }
@@ -631,6 +672,31 @@ void TSmartDir::PackDir(bool compress) {
       }
     }
   }
+  // An archive already there (of a folder that keeps no index of its own,
+  // or one that changed) is made in memory and written only when its bytes
+  // differ from the file's; a large one is made in its file as usual.
+  const std::filesystem::path archiveNative = NativeOf(name);
+  std::uint64_t inputs = 0;
+  for (const auto& f : items) inputs += f.size;
+  struct stat there {};
+  if (onDisk_.count(archiveNative.filename().string()) && inputs <= kPackedInMemory &&
+      ::lstat(archiveNative.c_str(), &there) == 0 && S_ISREG(there.st_mode)) {
+    std::string bytes;
+    TPacked packed;
+    {
+      TLzwFileEncoder memory(&bytes, archive);
+      packed = Fill(memory, items, compress, false);
+    }
+    std::string old;
+    if (!medium::ReadRegularOfSize(archiveNative, bytes.size(), old, &packed.stat) || old != bytes) {
+      medium::WriteWholeFile(archiveNative, archive, bytes, !deferring_, &packed.stat);
+      unsynced_ = true;
+      if (deferring_) earlyFlush_.Wrote(nativeDir_, bytes.size());
+    }
+    RecordPacked(archive, packed);
+    SaveDirInfo();
+    return;
+  }
   // In a run whose indexes wait for its one flush of the disk, the archive
   // needs no flush of its own: until that flush nothing vouches for it.
   if (!deferring_) {
@@ -691,7 +757,111 @@ TSmartDir::~TSmartDir() { CollectPack(false); }
 void TSmartDir::PackTo(std::string_view archivePath) {
   if (!loaded_) throw EMediumError("No folder to pack");
   SetFolder(folder_);
-  Pack(fsys::NativePath(archivePath), archivePath, PackItems(), false, !deferring_);
+  const std::filesystem::path native = fsys::NativePath(archivePath);
+  std::vector<TPackItem> items = PackItems();
+  // An archive that already holds exactly these files is not made again.
+  if (StoredArchiveIs(native, items)) return;
+  Pack(native, archivePath, items, false, !deferring_);
+}
+
+bool TSmartDir::StoredArchiveIs(const std::filesystem::path& native, const std::vector<TPackItem>& items) {
+  struct TFd {
+    int fd = -1;
+    ~TFd() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  TFd archive;
+  archive.fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  struct stat st {};
+  if (archive.fd < 0 || ::fstat(archive.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // What Pack would put in: each file as it stands now (the held bytes of
+  // a file still as written).
+  struct TPiece {
+    std::string name;
+    const std::string* bytes = nullptr;
+    const std::filesystem::path* file = nullptr;
+    std::uint64_t size = 0;
+  };
+  std::vector<TPiece> pieces;
+  std::uint64_t total = 4 + 4;
+  for (const auto& f : items) {
+    TPiece p;
+    p.name = fsys::ExtractFileName(f.path);
+    if (p.name.size() > 255) return false;
+    medium::TFileStat now;
+    if (f.held) {
+      now = medium::StatNative(f.native);
+      if (!now.Exists) continue;
+    }
+    if (f.held && now.Size == f.bytes.size() && now.MTimeNs == f.stampNs) {
+      p.bytes = &f.bytes;
+      p.size = f.bytes.size();
+    } else {
+      struct stat fs {};
+      if (::stat(f.native.c_str(), &fs) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) continue;
+        return false;
+      }
+      if (!S_ISREG(fs.st_mode)) continue;
+      p.file = &f.native;
+      p.size = static_cast<std::uint64_t>(fs.st_size);
+    }
+    if (p.size > 0xFFFFFFFFull) return false;
+    total += 1 + p.name.size() + 4 + p.size;
+    pieces.push_back(std::move(p));
+  }
+  if (static_cast<std::uint64_t>(st.st_size) != total) return false;
+  // The archive read a block at a time and compared with the pieces.
+  std::uint32_t crc = 0xFFFFFFFFu;
+  std::vector<char> have(1 << 16), want(1 << 16);
+  auto same = [&](std::string_view expected) {
+    while (!expected.empty()) {
+      const std::size_t n = std::min(expected.size(), have.size());
+      std::size_t got = 0;
+      while (got < n) {
+        ssize_t r = ::read(archive.fd, have.data() + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        got += static_cast<std::size_t>(r);
+      }
+      if (std::memcmp(have.data(), expected.data(), n) != 0) return false;
+      crc = TCrc::Crc32Str(expected.substr(0, n), crc);
+      expected.remove_prefix(n);
+    }
+    return true;
+  };
+  std::string head;
+  PutU32(head, static_cast<std::uint32_t>(pieces.size()));
+  if (!same(head)) return false;
+  for (const auto& p : pieces) {
+    head.clear();
+    head += static_cast<char>(p.name.size());
+    head += p.name;
+    PutU32(head, static_cast<std::uint32_t>(p.size));
+    if (!same(head)) return false;
+    if (p.bytes) {
+      if (!same(*p.bytes)) return false;
+      continue;
+    }
+    TFd file;
+    file.fd = ::open(p.file->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat fs {};
+    if (file.fd < 0 || ::fstat(file.fd, &fs) != 0 || !S_ISREG(fs.st_mode) ||
+        static_cast<std::uint64_t>(fs.st_size) != p.size)
+      return false;
+    std::uint64_t left = p.size;
+    while (left > 0) {
+      ssize_t r = ::read(file.fd, want.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, want.size())));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      if (!same(std::string_view(want.data(), static_cast<std::size_t>(r)))) return false;
+      left -= static_cast<std::uint64_t>(r);
+    }
+  }
+  std::string trailer;
+  PutU32(trailer, crc);
+  return same(trailer);
 }
 
 std::uint32_t TSmartDir::FileSize(std::string_view path) {

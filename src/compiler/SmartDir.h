@@ -141,6 +141,10 @@ class TSmartDir {
   bool IndexAsLeft() const;
   void BeforeChange(std::string_view name);
   void WriteBytes(std::string_view path, std::string_view bytes, bool erase);
+  // A file of the current folder that no record vouches for, found with
+  // the content a write (wanted) or a copy (of that CRC) would give it: the
+  // record takes it as it stands, and true.
+  bool TakeAsFound(TRecord& r, const std::filesystem::path& native, std::uint32_t crc, const std::string_view* wanted);
   struct TPackItem {
     std::filesystem::path native;
     std::string path;
@@ -148,6 +152,7 @@ class TSmartDir {
     bool checked = false;  // held, and found so with nothing changed since
     std::string bytes;
     std::int64_t stampNs = -1;
+    std::uint32_t size = 0;  // as recorded
   };
   // The recorded files to pack; the bytes the records hold move into them.
   std::vector<TPackItem> PackItems();
@@ -157,6 +162,8 @@ class TSmartDir {
   };
   static TPacked Pack(const std::filesystem::path& native, std::string_view archivePath,
                       const std::vector<TPackItem>& items, bool compress, bool durable);
+  // An archive already there is made in memory up to this much input.
+  static constexpr std::uint64_t kPackedInMemory = 8u << 20;
   static TPacked Fill(TLzwFileEncoder& archive, const std::vector<TPackItem>& items, bool compress, bool durable);
   // An archive of PackDir being made on a thread of its own (in a run).
   struct TPackJob {
@@ -172,6 +179,9 @@ class TSmartDir {
   // Waits for the archive being made; with record, records it (which makes
   // its folder current) or passes its failure on.
   void CollectPack(bool record);
+  // True when the stored archive at native holds exactly the items (as
+  // Pack would make it of them now), read and compared piece by piece.
+  static bool StoredArchiveIs(const std::filesystem::path& native, const std::vector<TPackItem>& items);
   // Records an archive Pack made, as RecordFile would.
   void RecordPacked(std::string_view path, const TPacked& packed);
   std::string PathOf(std::string_view name) const;

@@ -258,11 +258,16 @@ void TCompiler::AddFolderFiles(const std::string& folder) {
 }
 
 std::string TCompiler::SoundDeviceName(const std::string& fileName) {
-  std::string full = Settings().GetFullPath(fileName);
-  std::string name = sounds_ ? sounds_->DeviceName(full) : std::string();
-  if (name.empty()) missing_.insert(full);
-  if (recording_) recording_->Sounds.Add(fileName, name);
-  return name;
+  // A name asked again in the compile (the routes' stops share their
+  // sounds) gets the answer it got.
+  auto [known, fresh] = soundNames_.try_emplace(fileName);
+  if (fresh) {
+    std::string full = Settings().GetFullPath(fileName);
+    known->second = sounds_ ? sounds_->DeviceName(full) : std::string();
+    if (known->second.empty()) missing_.insert(full);
+  }
+  if (recording_) recording_->Sounds.Add(fileName, known->second);
+  return known->second;
 }
 
 std::string TCompiler::AddSoundLines(const TPlayList& playlist) {
@@ -431,6 +436,7 @@ void TCompiler::WriteMissingFiles() {
 void TCompiler::Compile(int code) {
   if (ProgramDir.empty()) ProgramDir = fsys::CurrentDir();
   missing_.clear();
+  soundNames_.clear();
   messages_.clear();
   totalRoutes_ = routesDone_ = 0;
   const bool known = code == kDeviceColour || code == kDevice03 || code == kDevice03Texts ||
@@ -671,10 +677,15 @@ bool TCompiler::PassOver(const routes::TRouteRecord& old, const std::string& gro
   // What the route asked of the rest of the compile, asked again: the
   // answers must be the same. (The questions only fill caches and the
   // missing list, as the compile of the route would.)
-  routes::TAsked sounds, videos;
-  old.Sounds.ForEach([&](const std::string& name) { sounds.Add(name, SoundDeviceName(name)); });
-  sounds.Finish();
-  if (sounds.Answers != old.Sounds.Answers) return false;
+  routes::TAsked videos;
+  {
+    std::string answers;  // as TAsked keeps them
+    old.Sounds.ForEach([&](const std::string& name) {
+      answers += SoundDeviceName(name);
+      answers += '\0';
+    });
+    if (routes::TDigest().Add(answers).Hex() != old.Sounds.Answers) return false;
+  }
   if (!old.Videos.Names.empty()) {
     if (!videos_) return false;
     old.Videos.ForEach([&](const std::string& name) { videos.Add(name, videos_->DeviceName(name)); });

@@ -53,6 +53,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "compiler/CompilerScripts.h"
@@ -217,6 +218,7 @@ class TCompiler {
   int totalRoutes_ = 0, routesDone_ = 0, position_ = 0, maximum_ = 0;
   std::string caption_;
   TMissingFiles missing_;
+  std::unordered_map<std::string, std::string> soundNames_;  // SoundDeviceName's answers in this compile
   std::vector<std::string> messages_;
   int calendarCounter_ = 0;
   bool recordRoutes_ = false;            // colour format in cache mode, with a service that can tell

@@ -48,6 +48,16 @@ void CrcAndDate(const std::string& native, std::uint32_t& crc, double& date) {
   ::close(fd);
 }
 
+// MakeRelativePath, without comparing by the locale the usual path whose
+// start is the folder byte for byte.
+std::string RelativeTo(std::string_view path, std::string_view base) {
+  while (!base.empty() && base.back() == '\\') base.remove_suffix(1);
+  if (!base.empty() && path.size() >= base.size() && path.compare(0, base.size(), base) == 0 &&
+      (path.size() == base.size() || path[base.size()] == '\\'))
+    return "." + std::string(path.substr(base.size()));
+  return MakeRelativePath(path, base);
+}
+
 // The path as the disk spells it, when the file exists in another case.
 std::string OnDiskSpelling(const std::string& path) {
   std::string disk = fsys::ProgramPath(fsys::NativePath(path));
@@ -166,7 +176,7 @@ int TCompilerFileList::AddOrRefresh(const std::string& fullPath) {
 }
 
 int TCompilerFileList::AddOrRefresh(const std::string& fullPath, double date, const std::string& native) {
-  std::string name = MakeRelativePath(fullPath, folder_);
+  std::string name = RelativeTo(fullPath, folder_);
   bool found;
   int i = Find(name, found);
   if (found) {
@@ -193,13 +203,13 @@ int TCompilerFileList::EntryOf(const std::string& fullPath) {
   // for again.
   {
     bool found;
-    int i = Find(MakeRelativePath(fullPath, folder_), found);
+    int i = Find(RelativeTo(fullPath, folder_), found);
     if (found && entries_[i].present) return i;
   }
   if (!fsys::FileExists(fullPath)) return -1;
   std::string path = OnDiskSpelling(fullPath);
   bool found;
-  int i = Find(MakeRelativePath(path, folder_), found);
+  int i = Find(RelativeTo(path, folder_), found);
   return found ? i : AddOrRefresh(path);
 }
 

@@ -127,6 +127,10 @@ std::filesystem::path TSmartDir::NativeOf(std::string_view name) const {
   return std::filesystem::path(std::move(path));
 }
 
+void TSmartDir::NoteNameOnDisk(const std::string& name) {
+  if (onDisk_.insert(name).second) folded_.emplace(Folded(enc::FromUtf8(name)), name);
+}
+
 void TSmartDir::NoteOnDisk(const std::filesystem::path& native) {
   std::string name = native.filename().string();
   if (onDisk_.insert(name).second) folded_.emplace(Folded(enc::FromUtf8(name)), name);
@@ -242,7 +246,7 @@ void TSmartDir::Load() {
   indexStat_ = {};
   std::vector<medium::TScannedFile> scan = medium::ScanFolder(folder_, &nativeDir_);
   folderId_ = medium::FolderIdentityNative(nativeDir_);
-  for (const auto& f : scan) NoteOnDisk(nativeDir_ / f.Native);
+  for (const auto& f : scan) NoteNameOnDisk(f.Native);
   std::filesystem::path indexNative = NativeOf(kIndexName);
   medium::TFileStat indexStat;
   for (const auto& f : scan)
@@ -342,12 +346,13 @@ void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, 
   std::string name;
   EnterFolderOf(target, name);
   if (crc == 0) crc = TCrc::FileCrc32(source);
-  std::filesystem::path native = NativeOf(name);
+  std::filesystem::path native;
   {
     // The file is looked at only when its record could spare the copy.
     TRecord& r = FindOrInsert(name);
-    if (r.info.mark == 1.0 && r.info.crc == crc && (r.scanned || Trusted(r, medium::StatNative(native))))
-      return;
+    if (r.info.mark == 1.0 && r.info.crc == crc && r.scanned) return;
+    native = NativeOf(name);
+    if (r.info.mark == 1.0 && r.info.crc == crc && Trusted(r, medium::StatNative(native))) return;
     // In a run, found there with these bytes (by their CRC) though nothing
     // recorded them: recorded as they are, not copied again.
     if (deferring_ && r.info.mark != 1.0 && onDisk_.count(native.filename().string()) &&

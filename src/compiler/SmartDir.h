@@ -190,6 +190,7 @@ class TSmartDir {
   std::filesystem::path NativeOf(std::string_view name) const;
   std::string NativeNameOf(std::string_view name) const;  // the same, without the folder
   void NoteOnDisk(const std::filesystem::path& native);
+  void NoteNameOnDisk(const std::string& name);
   void NoteGone(const std::filesystem::path& native);
 
   // The state of the folder left last with its index saved.

@@ -97,6 +97,12 @@ class TSmartDir {
   // time it was saved at, flushes again and stops deferring. A folder whose
   // index was not written yet has no ".nfo" on the disk, so a run cut short
   // costs rewrites at most. DropIndexes forgets the kept indexes instead.
+  // A run (one compile, the only writer at work in the medium's tree) also
+  // makes sure of a folder's identity once when it comes into it, records
+  // a file found with the bytes it would write as it stands, makes a new
+  // route archive on a thread of its own (recorded when the writer comes
+  // back into its folder, or at the end), and has the disk work on what it
+  // wrote as it goes (medium::TEarlyFlush).
   void DeferIndexes();
   void CommitIndexes();
   void DropIndexes();

@@ -1,10 +1,14 @@
 // Loading and saving a route of 2 x 255 stops with full event playlists,
 // board scripts, video playlists and messages, next to pugixml's own parse of
 // the same file and, for the save, the crash-safe write of its bytes alone.
+// And the same route opened in stop databases of 200 and of 20,000 stops:
+// finding its stops costs no more in the large one.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include "model/BusStopsDB.h"
 #include "model/Encoding.h"
@@ -29,6 +33,53 @@ std::string Script(int n) {
   return s + "</Events></TabloScripts>";
 }
 
+// A stop database of n stops. The large ones get their names in order and
+// their ids given, so that making them takes no time of its own.
+void MakeStops(TBusStopsDB& db, int n, bool large) {
+  for (int i = 0; i < n; ++i) {
+    auto d = TBusStopDescription::Create();
+    std::string number = std::to_string(i);
+    if (large) number = std::string(5 - number.size(), '0') + number;
+    d->SetName(0, "Остановка "_cp + number);
+    d->SetSoundFile(0, ".\\snd\\stop" + std::to_string(i) + ".mp3");
+    d->SetLon(0, 37 + i / (large ? 100000.0 : 10000.0));
+    d->SetLat(0, 55 + i / (large ? 100000.0 : 10000.0));
+    d->SetPointComment(0, "Точка"_cp);
+    d->SetSize(0, 40);
+    if (large) d->SetID(static_cast<std::uint16_t>(i));
+    db.Add(d);
+  }
+  if (large) db.LastID = n - 1;
+}
+
+// The route of 2 x 255 stops, the stops taken from the database in turn.
+std::unique_ptr<TRoute> MakeRoute(TBusStopsDB& db) {
+  auto made = std::make_unique<TRoute>();
+  TRoute& route = *made;
+  route.SetNumber("123");
+  route.SetName("Вокзал - Аэропорт"_cp);
+  for (int p = 0; p < 2; ++p) {
+    for (int i = 0; i < kStopsPerPassage; ++i) {
+      auto stop = TBusStop::CreateEmpty();
+      stop->SetDescription(db.GetItem((p * kStopsPerPassage + i) * 3 % db.Count()));
+      stop->SelectPoint(0);
+      for (int e = 0; e < 3; ++e) {
+        TPlayList* list = stop->Events().GetPlayList(e);
+        list->AddText("%0.\\snd\\gong.mp3");
+        list->AddText("%11");
+        list->AddText("%0.\\snd\\next.mp3");
+        list->AddText("%21");
+        list->AddText("%22");
+      }
+      stop->SetScript(Script(i));
+      stop->VideoPlayList().Add("clip.avi!01011231(08001000:2;12001300)");
+      for (int m = 0; m < 3; ++m) stop->SetMessage(m, "{11111111-2222-3333-4444-555555555555} x");
+      route.InsertBusStop(p, i, std::move(stop));
+    }
+  }
+  return made;
+}
+
 struct TFixture {
   std::string file;
   std::string bytes;
@@ -41,38 +92,9 @@ struct TFixture {
     std::filesystem::create_directories(dir);
     file = fsys::Join(fsys::ProgramPath(dir), "route.bus");
     // A stop database of 2,000 stops, the route's among them.
-    for (int i = 0; i < 2000; ++i) {
-      auto d = TBusStopDescription::Create();
-      d->SetName(0, "Остановка "_cp + std::to_string(i));
-      d->SetSoundFile(0, ".\\snd\\stop" + std::to_string(i) + ".mp3");
-      d->SetLon(0, 37 + i / 10000.0);
-      d->SetLat(0, 55 + i / 10000.0);
-      d->SetPointComment(0, "Точка"_cp);
-      d->SetSize(0, 40);
-      db.Add(d);
-    }
-    TRoute route;
-    route.SetNumber("123");
-    route.SetName("Вокзал - Аэропорт"_cp);
-    for (int p = 0; p < 2; ++p) {
-      for (int i = 0; i < kStopsPerPassage; ++i) {
-        auto stop = TBusStop::CreateEmpty();
-        stop->SetDescription(db.GetItem((p * kStopsPerPassage + i) * 3 % 2000));
-        stop->SelectPoint(0);
-        for (int e = 0; e < 3; ++e) {
-          TPlayList* list = stop->Events().GetPlayList(e);
-          list->AddText("%0.\\snd\\gong.mp3");
-          list->AddText("%11");
-          list->AddText("%0.\\snd\\next.mp3");
-          list->AddText("%21");
-          list->AddText("%22");
-        }
-        stop->SetScript(Script(i));
-        stop->VideoPlayList().Add("clip.avi!01011231(08001000:2;12001300)");
-        for (int m = 0; m < 3; ++m) stop->SetMessage(m, "{11111111-2222-3333-4444-555555555555} x");
-        route.InsertBusStop(p, i, std::move(stop));
-      }
-    }
+    MakeStops(db, 2000, false);
+    auto made = MakeRoute(db);
+    TRoute& route = *made;
     route.SaveToFile(file);
     fsys::ReadFile(file, bytes);
     // The file is written a part at a time; it must be the whole text. Making
@@ -146,8 +168,30 @@ void BM_SafeWriteRoute(benchmark::State& state) {
     if (!fsys::WriteFileAtomic(out, f.bytes)) state.SkipWithError("write failed");
 }
 
+// The route opened in a database of state.range(0) stops.
+void BM_RouteLoadInDb(benchmark::State& state) {
+  struct TDb {
+    TBusStopsDB db;
+    std::string file;
+  };
+  static std::map<int, std::unique_ptr<TDb>> made;
+  const int n = static_cast<int>(state.range(0));
+  auto& slot = made[n];
+  if (!slot) {
+    slot = std::make_unique<TDb>();
+    MakeStops(slot->db, n, true);
+    slot->file = fsys::ChangeFileExt(Fixture().file, "") + std::to_string(n) + ".bus";
+    MakeRoute(slot->db)->SaveToFile(slot->file);
+  }
+  for (auto _ : state) {
+    auto r = TRoute::CreateFromFile(slot->file, &slot->db);
+    if (!r || r->GetTotalBusStopCount() != 2 * kStopsPerPassage) state.SkipWithError("load failed");
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_RouteLoadInDb)->Arg(200)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugiParseRoute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RouteLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RouteSave)->Unit(benchmark::kMillisecond);

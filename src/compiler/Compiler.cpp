@@ -258,11 +258,16 @@ void TCompiler::AddFolderFiles(const std::string& folder) {
 }
 
 std::string TCompiler::SoundDeviceName(const std::string& fileName) {
-  std::string full = Settings().GetFullPath(fileName);
-  std::string name = sounds_ ? sounds_->DeviceName(full) : std::string();
-  if (name.empty()) missing_.insert(full);
-  if (recording_) recording_->Sounds.Add(fileName, name);
-  return name;
+  // A name asked again in the compile (the routes' stops share their
+  // sounds) gets the answer it got.
+  auto [known, fresh] = soundNames_.try_emplace(fileName);
+  if (fresh) {
+    std::string full = Settings().GetFullPath(fileName);
+    known->second = sounds_ ? sounds_->DeviceName(full) : std::string();
+    if (known->second.empty()) missing_.insert(full);
+  }
+  if (recording_) recording_->Sounds.Add(fileName, known->second);
+  return known->second;
 }
 
 std::string TCompiler::AddSoundLines(const TPlayList& playlist) {
@@ -432,6 +437,7 @@ void TCompiler::WriteMissingFiles() {
 void TCompiler::Compile(int code) {
   if (ProgramDir.empty()) ProgramDir = fsys::CurrentDir();
   missing_.clear();
+  soundNames_.clear();
   messages_.clear();
   totalRoutes_ = routesDone_ = 0;
   const bool known = code == kDeviceColour || code == kDevice03 || code == kDevice03Texts ||
@@ -546,10 +552,10 @@ std::string TCompiler::RecordsKey() {
   return d.Hex();
 }
 
-std::string TCompiler::StopsDigest() const {
+bool TCompiler::StopsDigests(std::string& stops, std::string& points) const {
   const TBusStopsDB* db = StopsDB ? StopsDB : BusStopsDB.get();
-  if (!db) return {};
-  routes::TDigest d;
+  if (!db) return false;
+  routes::TDigest d, p;
   d.AddInt(db->Count());
   for (const auto& item : db->Items()) {
     if (!item) {
@@ -560,32 +566,57 @@ std::string TCompiler::StopsDigest() const {
     d.Add(std::string_view(reinterpret_cast<const char*>(&x.GetGuid()), sizeof(TGUID)));
     d.AddInt(x.GetID()).AddInt(x.GetKey());
     for (int l = 0; l < 3; ++l) d.Add(x.GetName(l));
-    const TCoordList& points = x.Points();
-    for (int k = 0; k < points.Count(); ++k) {
-      const TBusStopCoord* p = points.GetPoint(k);
-      if (!p) {
+    const TCoordList& list = x.Points();
+    p.AddInt(list.Count());
+    for (int k = 0; k < list.Count(); ++k) {
+      const TBusStopCoord* c = list.GetPoint(k);
+      if (!c) {
+        p.AddInt(-1);
+        continue;
+      }
+      p.AddDouble(c->GetLon()).AddDouble(c->GetLat()).AddInt(c->GetSize()).AddInt(c->GetExtraSize());
+      p.AddInt(c->GetAzimuth()).AddInt(!c->GetComment().empty());
+    }
+  }
+  stops = "db" + d.Hex();
+  points = p.Hex();
+  return true;
+}
+
+std::string TCompiler::StopsRead(const TRoute& route) {
+  routes::TDigest d;
+  for (int p = 0; p < route.PassageCount(); ++p) {
+    d.AddInt(route.GetBusStopCount(p));
+    for (int i = 0; i < route.GetBusStopCount(p); ++i) {
+      const TBusStop* stop = route.GetBusStop(p, i);
+      if (!stop || !stop->Description()) {
         d.AddInt(-1);
         continue;
       }
-      d.AddDouble(p->GetLon()).AddDouble(p->GetLat()).AddInt(p->GetSize()).AddInt(p->GetExtraSize());
-      d.AddInt(p->GetAzimuth());
+      for (int l = 0; l < 3; ++l) d.Add(stop->Description()->GetName(l));
+      d.Add(stop->GetZoneRecord1()).Add(stop->GetZoneRecord2());
     }
   }
-  return "db" + d.Hex();
+  return d.Hex();
 }
 
 void TCompiler::ReadRouteRecords() {
+  readToPassOver_ = false;
   oldRecords_ = {};
   newRecords_ = {};
   listingDue_.clear();
   if (!CacheMode() || soundFolder_.empty()) return;
   std::string key = RecordsKey();
-  std::string stops = StopsDigest();
-  if (key.empty() || stops.empty()) return;
+  std::string stops, points;
+  if (key.empty() || !StopsDigests(stops, points)) return;
   recordRoutes_ = true;
   newRecords_.Key = key;
   oldRecords_ = routes::TRouteRecords::Read(fsys::Join(soundFolder_, routes::TRouteRecords::kFileName));
   if (oldRecords_.Key != key || oldRecords_.StopsDigest != stops) oldRecords_ = {};
+  // Only the points differ from what the last compile left (a new run of
+  // the program reads the database without the points route loading fills
+  // in): each route is read before it is passed over.
+  readToPassOver_ = oldRecords_.PointsDigest != points;
 }
 
 void TCompiler::WriteRouteRecords() {
@@ -594,10 +625,12 @@ void TCompiler::WriteRouteRecords() {
   const char* ext = Server ? ".pak" : ".lzw";
   // The outputs of the routes compiled here, as they stand now that every
   // index is on the disk.
-  const std::string stops = StopsDigest();
+  std::string stops, points;
+  StopsDigests(stops, points);
   // Nothing to write when every route was passed over, its record kept.
   const bool same = listingDue_.empty() && newRecords_.Routes.size() == oldRecords_.Routes.size() &&
-                    !oldRecords_.Key.empty() && oldRecords_.StopsDigest == stops;
+                    !oldRecords_.Key.empty() && oldRecords_.StopsDigest == stops &&
+                    oldRecords_.PointsDigest == points;
   for (std::size_t i : listingDue_) {
     routes::TRouteRecord& r = newRecords_.Routes[i];
     r.Listing = routes::FolderDigest(r.Folder);
@@ -606,6 +639,7 @@ void TCompiler::WriteRouteRecords() {
   }
   listingDue_.clear();
   newRecords_.StopsDigest = stops;
+  newRecords_.PointsDigest = points;
   std::string error;
   // Only time is lost when it cannot be written: the next compile does all.
   const std::string path = fsys::Join(soundFolder_, routes::TRouteRecords::kFileName);
@@ -626,6 +660,17 @@ bool TCompiler::PassOver(const routes::TRouteRecord& old, const std::string& gro
       routes::StampOf(archive) != old.ArchiveStamp)
     return false;
   if (old.Listing.empty() || routes::FolderDigest(old.Folder) != old.Listing) return false;
+  if (readToPassOver_) {
+    // Read as a compile reads it (which fills in the points it fills in),
+    // and passed over when it reads from its stops what it read then.
+    std::unique_ptr<TRoute> route;
+    try {
+      route = LoadRoute(fileName);
+    } catch (const ECompileError&) {
+      return false;  // its compile says why
+    }
+    if (old.StopsRead.empty() || StopsRead(*route) != old.StopsRead) return false;
+  }
   // An archive made again with the same bytes after the group folder's
   // index was written is dropped from it when the index is loaded: it is
   // recorded again, as packing the route would.
@@ -635,10 +680,15 @@ bool TCompiler::PassOver(const routes::TRouteRecord& old, const std::string& gro
   // What the route asked of the rest of the compile, asked again: the
   // answers must be the same. (The questions only fill caches and the
   // missing list, as the compile of the route would.)
-  routes::TAsked sounds, videos;
-  old.Sounds.ForEach([&](const std::string& name) { sounds.Add(name, SoundDeviceName(name)); });
-  sounds.Finish();
-  if (sounds.Answers != old.Sounds.Answers) return false;
+  routes::TAsked videos;
+  {
+    std::string answers;  // as TAsked keeps them
+    old.Sounds.ForEach([&](const std::string& name) {
+      answers += SoundDeviceName(name);
+      answers += '\0';
+    });
+    if (routes::TDigest().Add(answers).Hex() != old.Sounds.Answers) return false;
+  }
   if (!old.Videos.Names.empty()) {
     if (!videos_) return false;
     old.Videos.ForEach([&](const std::string& name) { videos.Add(name, videos_->DeviceName(name)); });
@@ -883,6 +933,7 @@ std::string TCompiler::CompileRoute(const std::string& groupFolder, int j, const
   std::string name = IntToStrZero(j, 3);
   std::string folder = fsys::Join(groupFolder, name);
   auto route = LoadRoute(fileName);
+  if (recording_) recording_->StopsRead = StopsRead(*route);
   fsys::CreateDir(folder);
   RemoveTempFiles(folder);
   Step(0, route->GetTotalBusStopCount(), Tr("Компиляция маршрута"));

@@ -53,6 +53,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "compiler/CompilerScripts.h"
@@ -196,7 +197,12 @@ class TCompiler {
   void ReadRouteRecords();
   void WriteRouteRecords();
   std::string RecordsKey();
-  std::string StopsDigest() const;
+  // Of the stop database: its stops but for their points, and the points;
+  // false without a database.
+  bool StopsDigests(std::string& stops, std::string& points) const;
+  // What a route's compile reads from its stops: their names and the zones
+  // of their chosen points.
+  static std::string StopsRead(const TRoute& route);
   // Replays what a route recorded and returns true when the route may be
   // passed over; false when it must be compiled.
   bool PassOver(const routes::TRouteRecord& old, const std::string& groupFolder,
@@ -212,9 +218,11 @@ class TCompiler {
   int totalRoutes_ = 0, routesDone_ = 0, position_ = 0, maximum_ = 0;
   std::string caption_;
   TMissingFiles missing_;
+  std::unordered_map<std::string, std::string> soundNames_;  // SoundDeviceName's answers in this compile
   std::vector<std::string> messages_;
   int calendarCounter_ = 0;
   bool recordRoutes_ = false;            // colour format in cache mode, with a service that can tell
+  bool readToPassOver_ = false;          // routes are read before they are passed over (RouteRecords.h)
   routes::TRouteRecords oldRecords_;     // of the compile before
   routes::TRouteRecords newRecords_;     // of this one
   std::vector<std::size_t> listingDue_;  // new records of routes compiled here

@@ -1,5 +1,12 @@
 #include "compiler/CompilerFileList.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
 #include "compiler/MediumFile.h"
 #include "compiler/SmartDir.h"
 #include "model/Crc.h"
@@ -12,6 +19,45 @@
 #include "model/Tr.h"
 
 namespace {
+
+// The CRC-32 of a file and its date from one opening: the date is taken
+// before the bytes are read, so that a change made while they are read
+// leaves the file newer than recorded. A file that cannot be read has the
+// CRC of nothing and date 0.
+void CrcAndDate(const std::string& native, std::uint32_t& crc, double& date) {
+  crc = 0xFFFFFFFFu;
+  date = 0;
+  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return;
+  }
+  date = FileDateOfTime(static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec);
+  constexpr std::size_t kBlock = 1 << 17;
+  const std::size_t block = static_cast<std::uint64_t>(st.st_size) < kBlock
+                                ? static_cast<std::size_t>(st.st_size) + 1
+                                : kBlock;  // one byte more than a small file, to see its end
+  auto buf = std::make_unique_for_overwrite<char[]>(block);
+  for (;;) {
+    ssize_t n = ::read(fd, buf.get(), block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    crc = TCrc::Crc32Str(std::string_view(buf.get(), static_cast<std::size_t>(n)), crc);
+  }
+  ::close(fd);
+}
+
+// MakeRelativePath, without comparing by the locale the usual path whose
+// start is the folder byte for byte.
+std::string RelativeTo(std::string_view path, std::string_view base) {
+  while (!base.empty() && base.back() == '\\') base.remove_suffix(1);
+  if (!base.empty() && path.size() >= base.size() && path.compare(0, base.size(), base) == 0 &&
+      (path.size() == base.size() || path[base.size()] == '\\'))
+    return "." + std::string(path.substr(base.size()));
+  return MakeRelativePath(path, base);
+}
 
 // The path as the disk spells it, when the file exists in another case.
 std::string OnDiskSpelling(const std::string& path) {
@@ -130,12 +176,13 @@ int TCompilerFileList::AddOrRefresh(const std::string& fullPath) {
   return AddOrRefresh(fullPath, FileDate(fullPath));
 }
 
-int TCompilerFileList::AddOrRefresh(const std::string& fullPath, double date) {
-  std::string name = MakeRelativePath(fullPath, folder_);
+int TCompilerFileList::AddOrRefresh(const std::string& fullPath, double date, const std::string& native) {
+  std::string name = RelativeTo(fullPath, folder_);
   bool found;
   int i = Find(name, found);
   if (found) {
     entries_[i].present = true;
+    entries_[i].native = native;
     if (entries_[i].date == date) return i;
   } else {
     TCachedFile e;
@@ -145,10 +192,10 @@ int TCompilerFileList::AddOrRefresh(const std::string& fullPath, double date) {
     i = Find(name, found);
     entries_.insert(entries_.begin() + i, std::move(e));
   }
-  std::string path = ResolveRelativePath(name, folder_);
-  entries_[i].crc = TCrc::FileCrc32(path);
+  TCachedFile& e = entries_[i];
+  e.native = native.empty() ? fsys::NativePath(ResolveRelativePath(name, folder_)).string() : native;
+  CrcAndDate(e.native, e.crc, e.date);
   ++filesRead_;
-  entries_[i].date = FileDate(path);
   return i;
 }
 
@@ -157,13 +204,13 @@ int TCompilerFileList::EntryOf(const std::string& fullPath) {
   // for again.
   {
     bool found;
-    int i = Find(MakeRelativePath(fullPath, folder_), found);
+    int i = Find(RelativeTo(fullPath, folder_), found);
     if (found && entries_[i].present) return i;
   }
   if (!fsys::FileExists(fullPath)) return -1;
   std::string path = OnDiskSpelling(fullPath);
   bool found;
-  int i = Find(MakeRelativePath(path, folder_), found);
+  int i = Find(RelativeTo(path, folder_), found);
   return found ? i : AddOrRefresh(path);
 }
 
@@ -172,8 +219,8 @@ void TCompilerFileList::CopyEntries(const std::string& targetFolder, const std::
   int n = Count();
   for (int k = 0; k < n; ++k) {
     const auto& e = entries_[k];
-    Writer->CopyIfChanged(ResolveRelativePath(e.name, folder_), fsys::Join(target, e.id + suffix),
-                          e.crc);
+    Writer->CopyIfChanged(ResolveRelativePath(e.name, folder_), fsys::Join(target, e.id + suffix), e.crc,
+                          e.native);
     Progress(static_cast<int>(static_cast<long long>(k + 1) * 10000 / n));
   }
   Writer->SetFolder(target);

@@ -31,8 +31,9 @@ class TCompilerFileList {
   void Save();
   // The entry index of a file, added or refreshed when its date changed.
   int AddOrRefresh(const std::string& fullPath);
-  // The same for a file whose date was just read.
-  int AddOrRefresh(const std::string& fullPath, double date);
+  // The same for a file whose date was just read, and whose native path
+  // the scan found (when given).
+  int AddOrRefresh(const std::string& fullPath, double date, const std::string& native = {});
 
   int Count() const { return static_cast<int>(entries_.size()); }
   const TCachedFile& Item(int i) const { return entries_[i]; }

@@ -37,7 +37,7 @@ void TCompilerSoundList::Rescan() {
   for (const auto& f : found) {
     ++processed_;
     Progress(static_cast<int>(static_cast<long long>(processed_) * 10000 / std::max(total_, processed_)));
-    AddOrRefresh(f.path, f.date);
+    AddOrRefresh(f.path, f.date, f.native);
   }
   DropMissing();
   Save();
@@ -76,8 +76,9 @@ void TCompilerSoundList::Collect(const std::string& dir, const std::string& nati
   auto byName = [](const TName& a, const TName& b) { return a.name < b.name; };
   std::sort(files.begin(), files.end(), byName);
   std::sort(dirs.begin(), dirs.end(), byName);
-  for (auto& f : files) found.push_back({fsys::Join(dir, f.name), f.date});
-  for (const auto& d : dirs) Collect(fsys::Join(dir, d.name), nativeDir + "/" + d.native, found);
+  const std::string in = nativeDir.empty() ? std::string("./") : nativeDir + "/";
+  for (auto& f : files) found.push_back({fsys::Join(dir, f.name), f.date, in + f.native});
+  for (const auto& d : dirs) Collect(fsys::Join(dir, d.name), in + d.native, found);
 }
 
 int TCompilerSoundList::ScanFolder(const std::string& dir, bool countOnly) {

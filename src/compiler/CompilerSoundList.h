@@ -45,6 +45,7 @@ class TCompilerSoundList : public TCompilerFileList {
   struct TFound {
     std::string path;
     double date;
+    std::string native;
   };
   // The sound files of a folder tree in ScanFolder's order.
   void Collect(const std::string& dir, const std::string& nativeDir, std::vector<TFound>& found) const;

@@ -20,6 +20,9 @@ struct TCachedFile {
   std::uint32_t crc = 0; // CRC-32 of the file, start 0xFFFFFFFF
   // Found on the disk during the list's life (not kept in the cache file).
   bool present = false;
+  // The file's native path as the scan found it, "" when not known (not
+  // kept in the cache file).
+  std::string native;
 };
 
 // The place of name in entries sorted by name (case-sensitive): its index

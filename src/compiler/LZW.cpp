@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "model/Crc.h"
 #include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/Tr.h"
@@ -17,15 +18,30 @@ void TBitProcessor::Flush(std::string& out) {
   bits_ = 0;
 }
 
-TLzwEncoderTable::TLzwEncoderTable() : slots_(std::size_t(1) << kBits, 0) {}
+TLzwEncoderTable::TLzwEncoderTable() : slots_(std::size_t(1) << kFirstBits, 0) {}
+
+void TLzwEncoderTable::Grow() {
+  std::vector<std::uint64_t> old(std::size_t(1) << (bits_ + 1), 0);
+  old.swap(slots_);
+  ++bits_;
+  mask_ = (1u << bits_) - 1;
+  for (std::uint64_t e : old) {
+    if (e == 0) continue;
+    std::uint32_t i = Slot(static_cast<std::uint32_t>(e >> 16));
+    while (slots_[i] != 0) i = (i + 1) & mask_;
+    slots_[i] = e;
+  }
+}
 
 int TLzwEncoderTable::Add(std::uint32_t prefix, std::uint8_t b) {
   int code = ++lastCode_;
+  if (2 * (used_ + 1) > slots_.size()) Grow();
   std::uint32_t key = (prefix << 8 | b) + 1;
-  for (std::uint32_t i = Slot(key);; i = (i + 1) & kMask) {
+  for (std::uint32_t i = Slot(key);; i = (i + 1) & mask_) {
     std::uint64_t e = slots_[i];
     if (e == 0) {
       slots_[i] = static_cast<std::uint64_t>(key) << 16 | static_cast<std::uint32_t>(code);
+      ++used_;
       return code;
     }
     if (static_cast<std::uint32_t>(e >> 16) == key) return code;  // the lower code stays
@@ -87,6 +103,39 @@ TLzwFileEncoder::TLzwFileEncoder(std::string_view path)
   out_->Write(count);
 }
 
+TLzwFileEncoder::TLzwFileEncoder(std::string* memory, std::string_view path) : path_(path), memory_(memory) {
+  memory_->clear();
+  PutU32(*memory_, 0);
+}
+
+void TLzwFileEncoder::Put(std::string_view s) {
+  if (memory_)
+    memory_->append(s);
+  else
+    out_->Write(s);
+}
+
+void TLzwFileEncoder::PutAt(std::uint64_t at, std::string_view s) {
+  if (memory_)
+    memory_->replace(static_cast<std::size_t>(at), s.size(), s);
+  else
+    out_->WriteAt(at, s.data(), s.size());
+}
+
+std::uint64_t TLzwFileEncoder::Offset() const { return memory_ ? memory_->size() : out_->Offset(); }
+
+void TLzwFileEncoder::Abandon() {
+  out_.reset();
+  memory_ = nullptr;
+}
+
+TLzwFileEncoder::TLzwFileEncoder(const std::filesystem::path& native, std::string_view path)
+    : path_(path), out_(std::make_unique<medium::TTempFileWriter>(native, path)) {
+  std::string count;
+  PutU32(count, 0);
+  out_->Write(count);
+}
+
 namespace {
 
 struct TCloser {
@@ -97,21 +146,21 @@ struct TCloser {
 }  // namespace
 
 void TLzwFileEncoder::AddFile(std::string_view filePath, bool compress) {
-  if (!out_) throw EMediumError("Archive \"" + path_ + "\" is finished or abandoned");
+  if (!IsOpen()) throw EMediumError("Archive \"" + path_ + "\" is finished or abandoned");
   try {
     int in = ::open(fsys::NativePath(filePath).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) throw EMediumError(medium::ErrnoMessage(errtext::TFileStep::Read, filePath));
     TCloser closer{in};
     AddEntry(in, filePath, compress, {});
   } catch (...) {
-    out_.reset();  // a half-written entry: the archive is abandoned
+    Abandon();  // a half-written entry: the archive is abandoned
     throw;
   }
 }
 
 bool TLzwFileEncoder::AddNativeFile(const std::filesystem::path& native, std::string_view filePath,
                                     bool compress) {
-  if (!out_) throw EMediumError("Archive \"" + path_ + "\" is finished or abandoned");
+  if (!IsOpen()) throw EMediumError("Archive \"" + path_ + "\" is finished or abandoned");
   try {
     // Not blocking: whatever stands there is opened only to learn what it is.
     int in = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -126,18 +175,18 @@ bool TLzwFileEncoder::AddNativeFile(const std::filesystem::path& native, std::st
     AddEntry(in, filePath, compress, {});
     return true;
   } catch (...) {
-    out_.reset();  // a half-written entry: the archive is abandoned
+    Abandon();  // a half-written entry: the archive is abandoned
     throw;
   }
 }
 
 bool TLzwFileEncoder::AddBytes(std::string_view filePath, std::string_view bytes, bool compress) {
-  if (!out_) throw EMediumError("Archive \"" + path_ + "\" is finished or abandoned");
+  if (!IsOpen()) throw EMediumError("Archive \"" + path_ + "\" is finished or abandoned");
   try {
     AddEntry(-1, filePath, compress, bytes);
     return true;
   } catch (...) {
-    out_.reset();  // a half-written entry: the archive is abandoned
+    Abandon();  // a half-written entry: the archive is abandoned
     throw;
   }
 }
@@ -153,10 +202,10 @@ void TLzwFileEncoder::AddEntry(int in, std::string_view filePath, bool compress,
   std::string head;
   head += static_cast<char>(name.size());
   head += name;
-  out_->Write(head);
-  std::uint64_t lengthAt = out_->Offset();
+  Put(head);
+  std::uint64_t lengthAt = Offset();
   std::string placeholder(4, '\0');
-  out_->Write(placeholder);
+  Put(placeholder);
 
   std::uint64_t length = 0;
   auto append = [&](std::string_view bytes) {
@@ -164,7 +213,7 @@ void TLzwFileEncoder::AddEntry(int in, std::string_view filePath, bool compress,
     if (length > 0xFFFFFFFFull)
       throw EMediumError(TrFormat(Tr("Файл \"%s\" слишком велик для архива (больше 4 ГиБ)"),
                                   {errtext::ShownPath(filePath)}));
-    out_->Write(bytes);
+    Put(bytes);
   };
   constexpr std::size_t kRead = 1 << 16;
   if (!buf_ && in >= 0) buf_ = std::make_unique_for_overwrite<std::uint8_t[]>(kRead);
@@ -197,20 +246,25 @@ void TLzwFileEncoder::AddEntry(int in, std::string_view filePath, bool compress,
   }
   std::string len;
   PutU32(len, static_cast<std::uint32_t>(length));
-  out_->WriteAt(lengthAt, len.data(), len.size());
+  PutAt(lengthAt, len);
   ++count_;
 }
 
-void TLzwFileEncoder::Finish() {
+void TLzwFileEncoder::Finish(bool durable) {
   if (finished_) return;
-  if (!out_) throw EMediumError("Archive \"" + path_ + "\" was abandoned after an error");
+  if (!IsOpen()) throw EMediumError("Archive \"" + path_ + "\" was abandoned after an error");
   std::string count;
   PutU32(count, count_);
-  out_->WriteAt(0, count.data(), count.size());
+  PutAt(0, count);
   std::string trailer;
-  PutU32(trailer, out_->Crc32());
-  out_->Write(trailer);
-  out_->Commit(true);
-  out_.reset();
+  const std::uint32_t crc = memory_ ? TCrc::Crc32Str(*memory_, 0xFFFFFFFFu) : out_->Crc32();
+  PutU32(trailer, crc);
+  Put(trailer);
+  fileCrc_ = TCrc::Crc32Str(trailer, crc);
+  if (out_) {
+    made_ = out_->Stat();
+    out_->Commit(durable);
+  }
+  Abandon();
   finished_ = true;
 }

@@ -46,14 +46,15 @@ class TBitProcessor {
 };
 
 // The dictionary: (code of a string, next byte) -> code of the longer string,
-// an open-addressing hash table. A string that a file boundary adds twice
-// keeps its lower code.
+// an open-addressing hash table, at most half full: it starts small (most
+// archives are small) and doubles as it fills. A string that a file
+// boundary adds twice keeps its lower code.
 class TLzwEncoderTable {
  public:
   TLzwEncoderTable();
   int Find(std::uint32_t prefix, std::uint8_t b) const {
     std::uint32_t key = (prefix << 8 | b) + 1;
-    for (std::uint32_t i = Slot(key);; i = (i + 1) & kMask) {
+    for (std::uint32_t i = Slot(key);; i = (i + 1) & mask_) {
       std::uint64_t e = slots_[i];
       if (e == 0) return -1;
       if (static_cast<std::uint32_t>(e >> 16) == key) return static_cast<int>(e & 0xFFFF);
@@ -64,10 +65,13 @@ class TLzwEncoderTable {
   int LastCode() const { return lastCode_; }
 
  private:
-  static constexpr int kBits = 18;
-  static constexpr std::uint32_t kMask = (1u << kBits) - 1;
-  static std::uint32_t Slot(std::uint32_t key) { return (key * 2654435761u) >> (32 - kBits); }
+  static constexpr int kFirstBits = 12;
+  std::uint32_t Slot(std::uint32_t key) const { return (key * 2654435761u) >> (32 - bits_); }
+  void Grow();
 
+  int bits_ = kFirstBits;
+  std::uint32_t mask_ = (1u << kFirstBits) - 1;
+  std::uint32_t used_ = 0;
   std::vector<std::uint64_t> slots_;  // (key + 1) << 16 | code; 0 = free
   int lastCode_ = 255;
 };
@@ -110,6 +114,10 @@ class TLzwEncoder : public TLzw {
 class TLzwFileEncoder {
  public:
   explicit TLzwFileEncoder(std::string_view path);
+  // The same for the archive's native path (path names it).
+  TLzwFileEncoder(const std::filesystem::path& native, std::string_view path);
+  // The archive's bytes made into *memory instead of a file (path names it).
+  TLzwFileEncoder(std::string* memory, std::string_view path);
   // Appends the file's entry, coded or stored. Throws EMediumError naming the
   // file when it cannot be read, when its name is longer than 255 bytes or
   // when its data would be longer than 32 bits can count; the archive is
@@ -121,18 +129,32 @@ class TLzwFileEncoder {
   // The same for a file's bytes already in memory (filePath names it).
   bool AddBytes(std::string_view filePath, std::string_view bytes, bool compress);
   // Writes the file count, appends the CRC-32 trailer and puts the archive
-  // in place.
-  void Finish();
+  // in place. With durable its data is on the disk before it takes the
+  // place (a writer whose run ends in one flush of the disk needs no flush
+  // of each archive).
+  void Finish(bool durable = true);
   std::uint32_t FileCount() const { return count_; }
+  // After Finish: the archive's status as it was put in place, and the
+  // CRC-32 (start 0xFFFFFFFF) of all its bytes, the trailer's too.
+  const medium::TFileStat& Made() const { return made_; }
+  std::uint32_t FileCrc32() const { return fileCrc_; }
 
  private:
   // From the open file in, or from bytes when in is -1.
   void AddEntry(int in, std::string_view filePath, bool compress, std::string_view bytes);
+  bool IsOpen() const { return out_ || memory_; }
+  void Put(std::string_view s);
+  void PutAt(std::uint64_t at, std::string_view s);
+  std::uint64_t Offset() const;
+  void Abandon();
 
   std::string path_;
   std::unique_ptr<medium::TTempFileWriter> out_;
+  std::string* memory_ = nullptr;  // instead of out_
   TLzwEncoder encoder_;
   std::unique_ptr<std::uint8_t[]> buf_;  // read buffer
   std::uint32_t count_ = 0;
   bool finished_ = false;
+  medium::TFileStat made_;
+  std::uint32_t fileCrc_ = 0;
 };

@@ -9,7 +9,11 @@
 #include <cerrno>
 #include <ctime>
 #include <cstring>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "model/Crc.h"
@@ -86,6 +90,12 @@ TFileStat StatNative(const std::filesystem::path& path) {
 TFileStat StatOpen(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return {};
+  return FromStat(st);
+}
+
+TFileStat StatAt(int dirFd, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(dirFd, name.c_str(), &st, 0) != 0) return {};
   return FromStat(st);
 }
 
@@ -176,13 +186,37 @@ bool ReadNative(const std::filesystem::path& path, std::string& out) {
   return true;
 }
 
+bool ReadRegularOfSize(const std::filesystem::path& path, std::uint64_t size, std::string& out, TFileStat* st) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat s {};
+  if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || static_cast<std::uint64_t>(s.st_size) != size) {
+    ::close(fd);
+    return false;
+  }
+  std::string data(static_cast<std::size_t>(size), '\0');
+  std::size_t got = 0;
+  while (got < data.size()) {
+    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got != data.size()) return false;
+  out = std::move(data);
+  if (st) *st = FromStat(s);
+  return true;
+}
+
 std::uint32_t CopyFileWithCrc(std::string_view from, std::string_view to, bool durable) {
   return CopyFileWithCrc(from, fsys::NativePath(to), to, durable);
 }
 
 std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path& target,
-                              std::string_view to, bool durable, TFileStat* made) {
-  int in = ::open(fsys::NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
+                              std::string_view to, bool durable, TFileStat* made,
+                              const std::string& fromNative) {
+  int in = ::open(fromNative.empty() ? fsys::NativePath(from).c_str() : fromNative.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) throw EMediumError(ErrnoMessage(errtext::TFileStep::Copy, from));
   // A buffer no larger than the file needs (one byte more to see its end).
   std::size_t block = kBlock;
@@ -244,6 +278,74 @@ bool SyncFileSystemNative(const std::filesystem::path& dir) {
 }
 
 void SyncFileSystem(std::string_view dir) { SyncFileSystemNative(fsys::NativePath(dir)); }
+
+struct TEarlyFlush::TShared {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool due = false, stop = false;
+  std::thread thread;
+};
+
+TEarlyFlush::TEarlyFlush() = default;
+
+TEarlyFlush::~TEarlyFlush() { Stop(); }
+
+void TEarlyFlush::Wrote(const std::filesystem::path& nativeDir, std::uint64_t bytes) {
+  if (failed_) return;
+  noted_ += bytes + kPerFile;
+  if (noted_ < kEvery) return;
+  noted_ = 0;
+  if (!shared_) {
+    fd_ = ::open(nativeDir.empty() ? "." : nativeDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) {
+      failed_ = true;
+      return;
+    }
+    shared_ = std::make_unique<TShared>();
+    try {
+      shared_->thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      shared_.reset();
+      ::close(fd_);
+      fd_ = -1;
+      failed_ = true;
+      return;
+    }
+  }
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->due = true;
+  }
+  shared_->wake.notify_one();
+}
+
+void TEarlyFlush::Run() {
+  std::unique_lock lock(shared_->mutex);
+  for (;;) {
+    shared_->wake.wait(lock, [this] { return shared_->due || shared_->stop; });
+    if (shared_->stop) return;
+    shared_->due = false;
+    lock.unlock();
+    ::syncfs(fd_);  // a failure shows again at the flush that counts
+    lock.lock();
+  }
+}
+
+void TEarlyFlush::Stop() {
+  if (shared_) {
+    {
+      std::lock_guard lock(shared_->mutex);
+      shared_->stop = true;
+    }
+    shared_->wake.notify_one();
+    shared_->thread.join();
+    shared_.reset();
+  }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  noted_ = 0;
+  failed_ = false;
+}
 
 void SyncFolder(std::string_view dir) {
   int fd = ::open(fsys::NativePath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -339,6 +441,13 @@ std::uint32_t TTempFileWriter::Crc32() {
     pos += static_cast<std::uint64_t>(n);
   }
   return crc;
+}
+
+TFileStat TTempFileWriter::Stat() {
+  FlushBuffer();
+  TFileStat st = StatOpen(fd_);
+  if (!st.Exists) Fail(errtext::TFileStep::Read);
+  return st;
 }
 
 void TTempFileWriter::Commit(bool durable) {

@@ -34,6 +34,8 @@ TFileStat StatFile(std::string_view path);
 TFileStat StatNative(const std::filesystem::path& path);
 // Status of an open file.
 TFileStat StatOpen(int fd);
+// Status of the file of a name in the folder open as dirFd (links followed).
+TFileStat StatAt(int dirFd, const std::string& name);
 
 // What tells a folder from another one made later under the same name.
 struct TFolderId {
@@ -70,6 +72,9 @@ bool IsTempFileName(std::string_view name);
 
 // Reads a whole file by its native path; false when it cannot be read.
 bool ReadNative(const std::filesystem::path& path, std::string& out);
+// The same for a regular file (not a link) of the given size alone: false,
+// with nothing read, for anything else. *st gets its status.
+bool ReadRegularOfSize(const std::filesystem::path& path, std::uint64_t size, std::string& out, TFileStat* st);
 
 // Copies a file through a temporary file in the target's folder that is
 // renamed over the target (written in place when the target does not exist
@@ -79,8 +84,10 @@ bool ReadNative(const std::filesystem::path& path, std::string& out);
 std::uint32_t CopyFileWithCrc(std::string_view from, std::string_view to, bool durable);
 // The same onto a native target path; toName names it in messages. *made,
 // when given, gets the status of the file made, taken from the open file.
+// fromNative, when given, is the source's native path.
 std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path& to,
-                              std::string_view toName, bool durable, TFileStat* made = nullptr);
+                              std::string_view toName, bool durable, TFileStat* made = nullptr,
+                              const std::string& fromNative = {});
 // Writes data as a whole new file the same way; with durable the data is
 // flushed to the disk before the rename. Throws EMediumError naming toName.
 // *made, when given, gets the status of the file made.
@@ -98,6 +105,37 @@ void SyncFileSystem(std::string_view dir);
 bool SyncFileSystemNative(const std::filesystem::path& dir);
 // Makes the latest changes of a folder's entries (a deleted file) durable.
 void SyncFolder(std::string_view dir);
+
+// Gets the disk going on what a long run of writes wrote while the run goes
+// on: a thread of its own flushes the file system now and then, so that the
+// flush the run must end with finds little left to do. Only a head start:
+// nothing relies on these flushes having happened, and when no thread can
+// be made there are none.
+class TEarlyFlush {
+ public:
+  TEarlyFlush();
+  ~TEarlyFlush();
+  TEarlyFlush(const TEarlyFlush&) = delete;
+  TEarlyFlush& operator=(const TEarlyFlush&) = delete;
+
+  // Notes a file of that many bytes written in the folder (the first one
+  // noted after Stop names the file system).
+  void Wrote(const std::filesystem::path& nativeDir, std::uint64_t bytes);
+  // Waits for a flush under way and ends the thread.
+  void Stop();
+
+ private:
+  // What a file costs the flush besides its bytes (its inode and entry).
+  static constexpr std::uint64_t kPerFile = 4096;
+  static constexpr std::uint64_t kEvery = 16u << 20;
+  void Run();
+
+  std::uint64_t noted_ = 0;  // since the thread was last woken
+  int fd_ = -1;
+  bool failed_ = false;  // no thread: nothing more is tried until Stop
+  struct TShared;
+  std::unique_ptr<TShared> shared_;
+};
 
 // Error text for the last failed system call, naming the file.
 std::string ErrnoMessage(errtext::TFileStep step, std::string_view path);
@@ -121,6 +159,8 @@ class TTempFileWriter {
   void WriteAt(std::uint64_t offset, const void* data, std::size_t n);
   // CRC-32 (start 0xFFFFFFFF) of everything written so far, read back.
   std::uint32_t Crc32();
+  // The status of the file with everything written so far.
+  TFileStat Stat();
   // Flushes, optionally to the disk, and renames over the target.
   void Commit(bool durable);
   const std::string& Target() const { return target_; }

@@ -13,7 +13,7 @@ namespace routes {
 
 namespace {
 
-constexpr std::string_view kMagic = "RE compiled routes 1\n";
+constexpr std::string_view kMagic = "RE compiled routes 2\n";
 
 std::int64_t Ns(const struct timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -130,6 +130,7 @@ void Put(const TRouteRecords& records, TOut& o) {
   o.Raw(kMagic);
   o.Str(records.Key);
   o.Str(records.StopsDigest);
+  o.Str(records.PointsDigest);
   o.U64(records.Routes.size());
   for (const auto& r : records.Routes) {
     o.Str(r.Folder);
@@ -153,6 +154,7 @@ void Put(const TRouteRecords& records, TOut& o) {
     o.Str(r.Archive);
     o.Stamp(r.ArchiveStamp);
     o.Str(r.Listing);
+    o.Str(r.StopsRead);
   }
 }
 
@@ -171,17 +173,25 @@ std::string FolderDigest(const std::string& programPath) {
   std::uint64_t sum = 0, count = 0;
   while (struct dirent* e = ::readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    TDigest entry;
-    entry.Add(e->d_name);
+    // The name eight bytes at a time and each number whole, every step
+    // mixed: a folder of many files is looked at on every compile.
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    const std::size_t n = std::strlen(e->d_name);
+    for (std::size_t i = 0; i < n; i += 8) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, e->d_name + i, std::min<std::size_t>(8, n - i));
+      h = Mix(h ^ w);
+    }
+    h = Mix(h ^ n);
     struct stat st {};
     if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       TStamp s = FromStat(st);
-      entry.AddInt(s.Mode).AddInt(static_cast<std::int64_t>(s.Size)).AddInt(static_cast<std::int64_t>(s.Ino));
-      entry.AddInt(s.MTimeNs).AddInt(s.CTimeNs);
+      for (std::uint64_t v : {std::uint64_t(s.Mode), s.Size, s.Ino, std::uint64_t(s.MTimeNs), std::uint64_t(s.CTimeNs)})
+        h = Mix(h ^ v);
     } else {
-      entry.AddInt(-1);
+      h = Mix(h ^ ~0ull);
     }
-    sum += Mix(entry.Value());
+    sum += h;
     ++count;
   }
   ::closedir(d);
@@ -224,6 +234,7 @@ TRouteRecords TRouteRecords::Read(const std::string& path) {
   TRouteRecords r;
   r.Key = in.Str();
   r.StopsDigest = in.Str();
+  r.PointsDigest = in.Str();
   r.Routes.resize(in.Count(100));
   for (auto& x : r.Routes) {
     x.Folder = in.Str();
@@ -247,6 +258,7 @@ TRouteRecords TRouteRecords::Read(const std::string& path) {
     x.Archive = in.Str();
     x.ArchiveStamp = in.Stamp();
     x.Listing = in.Str();
+    x.StopsRead = in.Str();
     if (!in.ok) return {};
   }
   if (!in.ok || !in.AtEnd()) return {};

@@ -19,11 +19,16 @@
 //     were on the disk.
 // The file also holds one key of everything else the outputs depend on (the
 // format, the folders, the options of "Tablo.ini", the settings read by the
-// route compile, the calendar, the script service's fonts) and a digest of
-// the stop database as the compile left it: route loading fills unset
-// points of the stops it finds, so a route may be passed over only while
-// the database is as the last compile left it (loading it again would then
-// change nothing there).
+// route compile, the calendar, the script service's fonts) and two digests
+// of the stop database as the compile left it: of its stops without their
+// points, and of the points. Route loading fills unset points of the stops
+// it finds, and a new run of the program reads the database without those
+// fill-ins: while only the points differ from what the last compile left,
+// a route is read (as a compile reads it, filling what it fills) and passed
+// over when what it reads from its stops (their names and the zones of
+// their chosen points, kept as a digest in its record) is what it read
+// then; while the points are as the last compile left them, reading it
+// again would change nothing there and it is not read.
 //
 // The file ("CompiledRoutes.inf" in the sound folder, beside "Sounds.inf")
 // is written whole (temporary file, flush, rename) only after a compile went
@@ -104,12 +109,14 @@ struct TRouteRecord {
   std::string Archive;  // its file in the group folder
   TStamp ArchiveStamp;
   std::string Listing;  // FolderDigest of the route folder
+  std::string StopsRead;  // a digest of what its compile read from its stops
 };
 
 struct TRouteRecords {
   static constexpr const char* kFileName = "CompiledRoutes.inf";
   std::string Key;       // everything else the outputs depend on
-  std::string StopsDigest;  // the stop database as the compile left it
+  std::string StopsDigest;   // the stop database as the compile left it, but for the points
+  std::string PointsDigest;  // its points
   std::vector<TRouteRecord> Routes;
 
   // The records read from a file; empty when it is missing or malformed.

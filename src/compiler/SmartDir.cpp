@@ -1,9 +1,15 @@
 #include "compiler/SmartDir.h"
 
 #include <algorithm>
+#include <array>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <cstring>
 #include <unordered_map>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "compiler/LZW.h"
@@ -44,6 +50,19 @@ void PutDouble(std::string& s, double d) {
   for (int i = 0; i < 8; ++i) s += static_cast<char>((bits >> (8 * i)) & 0xFF);
 }
 
+// AnsiUpperCase, which changes each byte on its own, a byte at a time from
+// a table of its answers.
+std::string Folded(std::string_view name) {
+  static const auto table = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = AnsiUpperCase(std::string(1, static_cast<char>(c)))[0];
+    return t;
+  }();
+  std::string s(name);
+  for (char& c : s) c = table[static_cast<unsigned char>(c)];
+  return s;
+}
+
 // A name that can stand in a folder index: not empty, no folder part.
 bool PlainName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -59,28 +78,28 @@ std::string TSmartDir::Key(std::string_view name) {
 int TSmartDir::Lookup(std::string_view name, bool& found) const {
   std::string key = Key(name);
   auto it = std::lower_bound(records_.begin(), records_.end(), key,
-                             [](const TRecord& r, const std::string& k) { return r.key < k; });
-  found = it != records_.end() && it->key == key;
+                             [](const std::unique_ptr<TRecord>& r, const std::string& k) { return r->key < k; });
+  found = it != records_.end() && (*it)->key == key;
   return static_cast<int>(it - records_.begin());
 }
 
 const TFileInfo* TSmartDir::Find(std::string_view name) const {
   bool found;
   int i = Lookup(name, found);
-  return found ? &records_[i].info : nullptr;
+  return found ? &records_[i]->info : nullptr;
 }
 
 TSmartDir::TRecord& TSmartDir::FindOrInsert(std::string_view name) {
   bool found;
   int i = Lookup(name, found);
   if (!found) {
-    TRecord r;
-    r.key = Key(name);
-    r.name = std::string(name);
+    auto r = std::make_unique<TRecord>();
+    r->key = Key(name);
+    r->name = std::string(name);
     records_.insert(records_.begin() + i, std::move(r));
     ++version_;
   }
-  return records_[i];
+  return *records_[i];
 }
 
 void TSmartDir::Remove(std::string_view name) {
@@ -94,44 +113,71 @@ void TSmartDir::Remove(std::string_view name) {
 
 std::string TSmartDir::PathOf(std::string_view name) const { return fsys::Join(folder_, name); }
 
-std::filesystem::path TSmartDir::NativeOf(std::string_view name) const {
+std::string TSmartDir::NativeNameOf(std::string_view name) const {
   std::string native = enc::ToUtf8(name);
   if (!onDisk_.count(native)) {
-    auto it = folded_.find(AnsiUpperCase(name));
-    if (it != folded_.end()) return nativeDir_ / it->second;
+    auto it = folded_.find(Folded(name));
+    if (it != folded_.end()) return it->second;
   }
-  return nativeDir_ / native;
+  return native;
+}
+
+std::filesystem::path TSmartDir::NativeOf(std::string_view name) const {
+  std::string path = nativeDir_.native();
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += NativeNameOf(name);
+  return std::filesystem::path(std::move(path));
+}
+
+void TSmartDir::NoteNameOnDisk(const std::string& name) {
+  if (onDisk_.insert(name).second) folded_.emplace(Folded(enc::FromUtf8(name)), name);
 }
 
 void TSmartDir::NoteOnDisk(const std::filesystem::path& native) {
   std::string name = native.filename().string();
-  if (onDisk_.insert(name).second) folded_.emplace(AnsiUpperCase(enc::FromUtf8(name)), name);
+  if (onDisk_.insert(name).second) folded_.emplace(Folded(enc::FromUtf8(name)), name);
 }
 
 void TSmartDir::NoteGone(const std::filesystem::path& native) {
   std::string name = native.filename().string();
   onDisk_.erase(name);
-  auto it = folded_.find(AnsiUpperCase(enc::FromUtf8(name)));
+  auto it = folded_.find(Folded(enc::FromUtf8(name)));
   if (it != folded_.end() && it->second == name) folded_.erase(it);
 }
 
 void TSmartDir::SetFolder(std::string_view dir) {
+  // An archive still being made for this folder is recorded first.
+  if (packing_ && dir == packing_->folder) CollectPack(true);
   // The native folder found at the load stands for the folder while it is
-  // the same folder.
-  if (loaded_ && dir == folder_ && medium::FolderIdentityNative(nativeDir_) == folderId_) return;
+  // the same folder. In a run (one compile, the only writer at work in the
+  // medium's tree) that is made sure of once, when the writer comes into the
+  // folder, rather than at each of the files it writes there.
+  if (loaded_ && dir == folder_ &&
+      (checkedInRun_ || medium::FolderIdentityNative(nativeDir_) == folderId_)) {
+    checkedInRun_ = deferring_;
+    return;
+  }
   std::unique_ptr<TLeft> back;
   if (left_ && left_->folder == dir) back = std::move(left_);
   Leave();
   folder_ = std::string(dir);
   if (back) {
     left_ = std::move(back);
-    if (TakeBack(dir)) return;
+    if (TakeBack(dir)) {
+      checkedInRun_ = deferring_;
+      return;
+    }
   }
   Load();
+  checkedInRun_ = deferring_;
 }
 
 void TSmartDir::Leave() {
-  if (!loaded_ || indexRemoved_ || saved_ != version_) return;
+  // Left with its index saved: on the disk, or kept for the end of the run
+  // (the route folders of a compile take the writer out of their group
+  // folder and back again for each route).
+  const bool pending = indexRemoved_ && deferring_ && PendingOf(folder_);
+  if (!loaded_ || (indexRemoved_ && !pending) || saved_ != version_) return;
   auto left = std::make_unique<TLeft>();
   left->id = medium::FolderIdentityNative(nativeDir_, &left->changedNs);
   if (!left->id.Exists || left->id != folderId_) return;
@@ -139,14 +185,15 @@ void TSmartDir::Leave() {
   left->nativeDir = nativeDir_;
   left->records = std::move(records_);
   for (auto& r : left->records) {  // only the current folder holds written bytes
-    r.held = false;
-    r.scanned = false;  // taken back without a scan
-    r.bytes = std::string();
+    r->held = false;
+    r->scanned = false;  // taken back without a scan
+    r->bytes = std::string();
   }
   left->onDisk = std::move(onDisk_);
   left->folded = std::move(folded_);
   left->index = std::move(index_);
   left->indexStat = indexStat_;
+  left->pending = pending;
   left_ = std::move(left);
   loaded_ = false;
 }
@@ -162,14 +209,19 @@ bool TSmartDir::TakeBack(std::string_view dir) {
   folded_ = std::move(left->folded);
   nativeDir_ = std::move(left->nativeDir);
   medium::TFileStat index = medium::StatNative(NativeOf(kIndexName));
-  if (!index.Exists || index.Size != left->indexStat.Size || index.MTimeNs != left->indexStat.MTimeNs) {
+  folderId_ = left->id;
+  // Its index as it was left: the same file on the disk, or still none
+  // there and the one kept for the end of the run still kept.
+  const bool same = left->pending ? !index.Exists && deferring_ && PendingOf(std::string(dir))
+                                  : index.Exists && index.Size == left->indexStat.Size &&
+                                        index.MTimeNs == left->indexStat.MTimeNs;
+  if (!same) {
     records_.clear();
     return false;
   }
-  folderId_ = left->id;
   index_ = std::move(left->index);
   indexStat_ = left->indexStat;
-  indexRemoved_ = false;
+  indexRemoved_ = left->pending;
   loaded_ = true;
   ++version_;
   saved_ = version_;
@@ -197,7 +249,7 @@ void TSmartDir::Load() {
   indexStat_ = {};
   std::vector<medium::TScannedFile> scan = medium::ScanFolder(folder_, &nativeDir_);
   folderId_ = medium::FolderIdentityNative(nativeDir_);
-  for (const auto& f : scan) NoteOnDisk(nativeDir_ / f.Native);
+  for (const auto& f : scan) NoteNameOnDisk(f.Native);
   std::filesystem::path indexNative = NativeOf(kIndexName);
   medium::TFileStat indexStat;
   for (const auto& f : scan)
@@ -270,7 +322,7 @@ void TSmartDir::Load() {
     }
     r.stampNs = st->MTimeNs;
     r.scanned = true;
-    records_.push_back(std::move(r));
+    records_.push_back(std::make_unique<TRecord>(std::move(r)));
   }
 }
 
@@ -292,27 +344,35 @@ void TSmartDir::BeforeChange(std::string_view name) {
   indexRemoved_ = true;
 }
 
-void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, std::uint32_t crc) {
+void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, std::uint32_t crc,
+                              const std::string& sourceNative) {
   std::string name;
   EnterFolderOf(target, name);
   if (crc == 0) crc = TCrc::FileCrc32(source);
-  std::filesystem::path native = NativeOf(name);
+  std::filesystem::path native;
   {
     // The file is looked at only when its record could spare the copy.
     TRecord& r = FindOrInsert(name);
-    if (r.info.mark == 1.0 && r.info.crc == crc && (r.scanned || Trusted(r, medium::StatNative(native))))
+    if (r.info.mark == 1.0 && r.info.crc == crc && r.scanned) return;
+    native = NativeOf(name);
+    if (r.info.mark == 1.0 && r.info.crc == crc && Trusted(r, medium::StatNative(native))) return;
+    // In a run, found there with these bytes (by their CRC) though nothing
+    // recorded them: recorded as they are, not copied again.
+    if (deferring_ && r.info.mark != 1.0 && onDisk_.count(native.filename().string()) &&
+        TakeAsFound(r, native, crc, nullptr))
       return;
   }
   BeforeChange(name);
   std::uint32_t copied;
   medium::TFileStat st;
   try {
-    copied = medium::CopyFileWithCrc(source, native, target, false, &st);
+    copied = medium::CopyFileWithCrc(source, native, target, false, &st, sourceNative);
   } catch (...) {
     Remove(name);
     throw;
   }
   unsynced_ = true;
+  if (deferring_) earlyFlush_.Wrote(nativeDir_, st.Size);
   NoteOnDisk(native);
   TRecord& r = FindOrInsert(name);
   // The record describes the bytes now on the medium.
@@ -322,6 +382,28 @@ void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, 
   r.scanned = false;
   r.bytes.clear();
   ++written_;
+}
+
+bool TSmartDir::TakeAsFound(TRecord& r, const std::filesystem::path& native, std::uint32_t crc,
+                            const std::string_view* wanted) {
+  std::string bytes;
+  medium::TFileStat st;
+  if (wanted) {
+    if (!medium::ReadRegularOfSize(native, wanted->size(), bytes, &st) || bytes != *wanted) return false;
+  } else {
+    struct stat s {};
+    if (::lstat(native.c_str(), &s) != 0 || !S_ISREG(s.st_mode) ||
+        !medium::ReadRegularOfSize(native, static_cast<std::uint64_t>(s.st_size), bytes, &st) ||
+        TCrc::Crc32Str(bytes, 0xFFFFFFFFu) != crc)
+      return false;
+  }
+  r.info = {1.0, Low32(st.Size), crc};
+  r.stampNs = st.MTimeNs;
+  r.held = wanted != nullptr;
+  r.scanned = false;
+  r.bytes = r.held ? std::move(bytes) : std::string();
+  ++version_;
+  return true;
 }
 
 void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool erase) {
@@ -347,6 +429,12 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
     TRecord& r = FindOrInsert(name);
     if (r.info.mark == 1.0 && r.info.crc == crc && (r.scanned || Trusted(r, medium::StatNative(native))))
       return;
+    // In a run, a file with these very bytes that nothing recorded (a
+    // folder packed without an index, a compile cut short): recorded as it
+    // is, not written again.
+    if (deferring_ && r.info.mark != 1.0 && onDisk_.count(native.filename().string()) &&
+        TakeAsFound(r, native, crc, &bytes))
+      return;
   }
   BeforeChange(name);
   medium::TFileStat st;  // of the file written, from the open file
@@ -366,6 +454,7 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
   r.scanned = false;
   r.bytes.assign(bytes);
   unsynced_ = true;
+  if (deferring_) earlyFlush_.Wrote(nativeDir_, bytes.size());
   ++written_;
 }
 
@@ -400,14 +489,20 @@ void TSmartDir::RecordFile(std::string_view path) {
     return;
   }
   NoteOnDisk(native);
-  TFileInfo now{1.0, Low32(st.Size), TCrc::FileCrc32(path)};
+  // A file found as its folder's index records it, and as the load found
+  // it, is not read again for its CRC.
   const TFileInfo* old = Find(name);
+  bool found;
+  const int at = Lookup(name, found);
+  const bool asScanned = found && records_[at]->scanned && old->mark == 1.0 && old->size == Low32(st.Size) &&
+                         records_[at]->stampNs == st.MTimeNs;
+  TFileInfo now{1.0, Low32(st.Size), asScanned ? old->crc : TCrc::FileCrc32(path)};
   if (!old || old->mark != 1.0 || old->size != now.size || old->crc != now.crc) BeforeChange(name);
   TRecord& r = FindOrInsert(name);
   r.info = now;
   r.stampNs = st.MTimeNs;
   r.held = false;
-  r.scanned = false;
+  r.scanned = asScanned;
   r.bytes.clear();
 }
 
@@ -428,8 +523,24 @@ void TSmartDir::SaveDirInfo() {
     current_ = version_;
     return;
   }
+  // No record changed since the index kept in this run was made: it still
+  // holds for the folder.
+  if (deferring_ && saved_ == version_ && indexRemoved_ && PendingOf(folder_)) return;
+  // The files are looked at by their names in the folder, not by their
+  // whole paths.
+  const int dirFd = ::open(nativeDir_.empty() ? "." : nativeDir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct TCloser {
+    int fd;
+    ~TCloser() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{dirFd};
+  auto stat = [&](const TRecord& r) {
+    return dirFd >= 0 ? medium::StatAt(dirFd, NativeNameOf(r.name)) : medium::StatNative(NativeOf(r.name));
+  };
   std::string bytes;
-  for (const auto& r : records_) {
+  for (auto& record : records_) {
+    TRecord& r = *record;
     if (r.name.size() > 255)
       throw EMediumError(TrFormat(Tr("Имя файла \"%s\" длиннее 255 байт: оглавление папки \"%s\" не записано"),
                                   {r.name, errtext::ShownPath(folder_)}));
@@ -437,7 +548,8 @@ void TSmartDir::SaveDirInfo() {
     // unknown: the next load takes its CRC from the file. One found as
     // recorded by the load's scan and not touched since is not looked at
     // again, as a write of the same bytes does not look at it.
-    bool trusted = r.scanned ? r.info.mark == 1.0 : Trusted(r, medium::StatNative(NativeOf(r.name)));
+    bool trusted = r.scanned ? r.info.mark == 1.0 : Trusted(r, stat(r));
+    r.checked = trusted;
     bytes += static_cast<char>(r.name.size());
     bytes += r.name;
     PutDouble(bytes, trusted ? 1.0 : 0.0);
@@ -448,6 +560,7 @@ void TSmartDir::SaveDirInfo() {
   std::filesystem::path index = NativeOf(kIndexName);
   // An index already on the disk with these very bytes, untouched since the
   // writer read or wrote it, stays as it is: it already describes the folder.
+  checked_ = version_;
   if (bytes == index_ && IndexAsLeft()) {
     current_ = saved_ = version_;
     return;
@@ -456,13 +569,14 @@ void TSmartDir::SaveDirInfo() {
   // vouches for them is written only once they are on the disk.
   if (unsynced_ && deferring_) {
     BeforeChange({});  // an index on the disk would no longer describe the folder
+    checked_ = version_;  // what the records say of the files still holds
     TPending& kept = pending_[folder_];
     if (kept.bytes != bytes || kept.id != folderId_ || kept.savedNs == 0) {
       // The index's time: not older than any file it describes, nor newer
       // than a file made after it (file times never go back, but may run
       // ahead of the coarse clock).
       std::int64_t at = medium::NowNs();
-      for (const auto& r : records_) at = std::max(at, r.stampNs);
+      for (const auto& r : records_) at = std::max(at, r->stampNs);
       kept = {nativeDir_, folderId_, std::move(bytes), at};
     }
     saved_ = version_;
@@ -484,20 +598,35 @@ void TSmartDir::SaveDirInfo() {
 std::vector<TSmartDir::TPackItem> TSmartDir::PackItems() {
   std::vector<TPackItem> items;
   items.reserve(records_.size());
-  for (auto& r : records_) {
-    items.push_back({NativeOf(r.name), PathOf(r.name), r.held, std::move(r.bytes), r.stampNs});
+  for (auto& record : records_) {
+    TRecord& r = *record;
+    // Found as the writer left it by the look SaveDirInfo took, with
+    // nothing changed since.
+    const bool checked = r.held && r.checked && checked_ == version_;
+    items.push_back(
+        {NativeOf(r.name), PathOf(r.name), r.held, checked, std::move(r.bytes), r.stampNs, r.info.size});
     r.held = false;
     r.bytes.clear();
   }
   return items;
 }
 
-void TSmartDir::Pack(std::string_view archivePath, const std::vector<TPackItem>& items, bool compress) {
-  TLzwFileEncoder archive(archivePath);
+TSmartDir::TPacked TSmartDir::Pack(const std::filesystem::path& native, std::string_view archivePath,
+                                   const std::vector<TPackItem>& items, bool compress, bool durable) {
+  TLzwFileEncoder archive(native, archivePath);
+  return Fill(archive, items, compress, durable);
+}
+
+TSmartDir::TPacked TSmartDir::Fill(TLzwFileEncoder& archive, const std::vector<TPackItem>& items, bool compress,
+                                   bool durable) {
   for (const auto& f : items) {
     // A file the writer wrote is packed from its bytes while it is as the
     // writer left it; any other is read. A recorded file that is not there
     // is left out.
+    if (f.checked) {
+      archive.AddBytes(f.path, f.bytes, compress);
+      continue;
+    }
     if (f.held) {
       medium::TFileStat st = medium::StatNative(f.native);
       if (!st.Exists) continue;
@@ -508,7 +637,24 @@ void TSmartDir::Pack(std::string_view archivePath, const std::vector<TPackItem>&
     }
     archive.AddNativeFile(f.native, f.path, compress);
   }
-  archive.Finish();
+  archive.Finish(durable);
+  return {archive.Made(), archive.FileCrc32()};
+}
+
+void TSmartDir::RecordPacked(std::string_view path, const TPacked& packed) {
+  std::string name;
+  EnterFolderOf(path, name);
+  NoteOnDisk(fsys::NativePath(path));
+  // As RecordFile would find it, without reading back what was just written.
+  TFileInfo now{1.0, Low32(packed.stat.Size), packed.crc};
+  const TFileInfo* old = Find(name);
+  if (!old || old->mark != 1.0 || old->size != now.size || old->crc != now.crc) BeforeChange(name);
+  TRecord& r = FindOrInsert(name);
+  r.info = now;
+  r.stampNs = packed.stat.MTimeNs;
+  r.held = false;
+  r.scanned = false;
+  r.bytes.clear();
 }
 
 void TSmartDir::PackDir(bool compress) {
@@ -528,21 +674,202 @@ void TSmartDir::PackDir(bool compress) {
     int i = Lookup(name, found);
     if (found) {
       medium::TFileStat st = medium::StatNative(NativeOf(name));
-      if (Trusted(records_[i], st) && st.MTimeNs >= indexTime) {
+      if (Trusted(*records_[i], st) && st.MTimeNs >= indexTime) {
         SaveDirInfo();
         return;
       }
     }
   }
-  Pack(archive, items, compress);
-  RecordFile(archive);
+  // An archive already there (of a folder that keeps no index of its own,
+  // or one that changed) is made in memory and written only when its bytes
+  // differ from the file's; a large one is made in its file as usual.
+  const std::filesystem::path archiveNative = NativeOf(name);
+  std::uint64_t inputs = 0;
+  for (const auto& f : items) inputs += f.size;
+  struct stat there {};
+  if (onDisk_.count(archiveNative.filename().string()) && inputs <= kPackedInMemory &&
+      ::lstat(archiveNative.c_str(), &there) == 0 && S_ISREG(there.st_mode)) {
+    std::string bytes;
+    TPacked packed;
+    {
+      TLzwFileEncoder memory(&bytes, archive);
+      packed = Fill(memory, items, compress, false);
+    }
+    std::string old;
+    if (!medium::ReadRegularOfSize(archiveNative, bytes.size(), old, &packed.stat) || old != bytes) {
+      medium::WriteWholeFile(archiveNative, archive, bytes, !deferring_, &packed.stat);
+      unsynced_ = true;
+      if (deferring_) earlyFlush_.Wrote(nativeDir_, bytes.size());
+    }
+    RecordPacked(archive, packed);
+    SaveDirInfo();
+    return;
+  }
+  // In a run whose indexes wait for its one flush of the disk, the archive
+  // needs no flush of its own: until that flush nothing vouches for it.
+  if (!deferring_) {
+    TPacked packed = Pack(NativeOf(name), archive, items, compress, true);
+    RecordPacked(archive, packed);
+    SaveDirInfo();
+    return;
+  }
+  // In a run the archive is coded and written on a thread of its own while
+  // the run goes on (the next route folder is being written meanwhile); it
+  // is recorded here when the writer next comes into this folder. The file
+  // is made here, so that this folder's entries change before it is left.
+  auto job = std::make_unique<TPackJob>();
+  job->folder = folder_;
+  job->archive = archive;
+  job->encoder = std::make_unique<TLzwFileEncoder>(NativeOf(name), archive);
+  job->items = std::move(items);
+  NoteOnDisk(NativeOf(name));
+  TPackJob* j = job.get();
+  try {
+    job->thread = std::thread([j, compress] {
+      try {
+        j->result = Fill(*j->encoder, j->items, compress, false);
+      } catch (...) {
+        j->error = std::current_exception();
+      }
+      j->encoder.reset();  // an archive not finished is dropped here
+      j->items = {};
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: done at once.
+    try {
+      job->result = Fill(*job->encoder, job->items, compress, false);
+    } catch (...) {
+      job->error = std::current_exception();
+    }
+    job->encoder.reset();
+  }
+  // This folder's index as it stands without the archive; recording the
+  // archive changes it again.
+  SaveDirInfo();
+  packing_ = std::move(job);
+}
+
+void TSmartDir::CollectPack(bool record) {
+  if (!packing_) return;
+  std::unique_ptr<TPackJob> job = std::move(packing_);
+  if (job->thread.joinable()) job->thread.join();
+  if (!record) return;
+  if (job->error) std::rethrow_exception(job->error);
+  RecordPacked(job->archive, job->result);
+  earlyFlush_.Wrote(nativeDir_, job->result.stat.Size);
   SaveDirInfo();
 }
+
+TSmartDir::~TSmartDir() { CollectPack(false); }
 
 void TSmartDir::PackTo(std::string_view archivePath) {
   if (!loaded_) throw EMediumError("No folder to pack");
   SetFolder(folder_);
-  Pack(archivePath, PackItems(), false);
+  const std::filesystem::path native = fsys::NativePath(archivePath);
+  std::vector<TPackItem> items = PackItems();
+  // An archive that already holds exactly these files is not made again.
+  if (StoredArchiveIs(native, items)) return;
+  Pack(native, archivePath, items, false, !deferring_);
+}
+
+bool TSmartDir::StoredArchiveIs(const std::filesystem::path& native, const std::vector<TPackItem>& items) {
+  struct TFd {
+    int fd = -1;
+    ~TFd() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  TFd archive;
+  archive.fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  struct stat st {};
+  if (archive.fd < 0 || ::fstat(archive.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // What Pack would put in: each file as it stands now (the held bytes of
+  // a file still as written).
+  struct TPiece {
+    std::string name;
+    const std::string* bytes = nullptr;
+    const std::filesystem::path* file = nullptr;
+    std::uint64_t size = 0;
+  };
+  std::vector<TPiece> pieces;
+  std::uint64_t total = 4 + 4;
+  for (const auto& f : items) {
+    TPiece p;
+    p.name = fsys::ExtractFileName(f.path);
+    if (p.name.size() > 255) return false;
+    medium::TFileStat now;
+    if (f.held) {
+      now = medium::StatNative(f.native);
+      if (!now.Exists) continue;
+    }
+    if (f.held && now.Size == f.bytes.size() && now.MTimeNs == f.stampNs) {
+      p.bytes = &f.bytes;
+      p.size = f.bytes.size();
+    } else {
+      struct stat fs {};
+      if (::stat(f.native.c_str(), &fs) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) continue;
+        return false;
+      }
+      if (!S_ISREG(fs.st_mode)) continue;
+      p.file = &f.native;
+      p.size = static_cast<std::uint64_t>(fs.st_size);
+    }
+    if (p.size > 0xFFFFFFFFull) return false;
+    total += 1 + p.name.size() + 4 + p.size;
+    pieces.push_back(std::move(p));
+  }
+  if (static_cast<std::uint64_t>(st.st_size) != total) return false;
+  // The archive read a block at a time and compared with the pieces.
+  std::uint32_t crc = 0xFFFFFFFFu;
+  std::vector<char> have(1 << 16), want(1 << 16);
+  auto same = [&](std::string_view expected) {
+    while (!expected.empty()) {
+      const std::size_t n = std::min(expected.size(), have.size());
+      std::size_t got = 0;
+      while (got < n) {
+        ssize_t r = ::read(archive.fd, have.data() + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        got += static_cast<std::size_t>(r);
+      }
+      if (std::memcmp(have.data(), expected.data(), n) != 0) return false;
+      crc = TCrc::Crc32Str(expected.substr(0, n), crc);
+      expected.remove_prefix(n);
+    }
+    return true;
+  };
+  std::string head;
+  PutU32(head, static_cast<std::uint32_t>(pieces.size()));
+  if (!same(head)) return false;
+  for (const auto& p : pieces) {
+    head.clear();
+    head += static_cast<char>(p.name.size());
+    head += p.name;
+    PutU32(head, static_cast<std::uint32_t>(p.size));
+    if (!same(head)) return false;
+    if (p.bytes) {
+      if (!same(*p.bytes)) return false;
+      continue;
+    }
+    TFd file;
+    file.fd = ::open(p.file->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat fs {};
+    if (file.fd < 0 || ::fstat(file.fd, &fs) != 0 || !S_ISREG(fs.st_mode) ||
+        static_cast<std::uint64_t>(fs.st_size) != p.size)
+      return false;
+    std::uint64_t left = p.size;
+    while (left > 0) {
+      ssize_t r = ::read(file.fd, want.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, want.size())));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      if (!same(std::string_view(want.data(), static_cast<std::size_t>(r)))) return false;
+      left -= static_cast<std::uint64_t>(r);
+    }
+  }
+  std::string trailer;
+  PutU32(trailer, crc);
+  return same(trailer);
 }
 
 std::uint32_t TSmartDir::FileSize(std::string_view path) {
@@ -555,16 +882,33 @@ const TSmartDir::TPending* TSmartDir::PendingOf(const std::string& folder) const
   return it != pending_.end() && it->second.id == folderId_ ? &it->second : nullptr;
 }
 
-void TSmartDir::DeferIndexes() { deferring_ = true; }
+void TSmartDir::DeferIndexes() {
+  deferring_ = true;
+  checkedInRun_ = false;  // the folder left by the run before may be gone since
+}
 
 void TSmartDir::DropIndexes() {
+  CollectPack(false);
+  earlyFlush_.Stop();
   pending_.clear();
-  deferring_ = false;
+  deferring_ = checkedInRun_ = false;
 }
 
 void TSmartDir::CommitIndexes() {
-  deferring_ = false;
-  if (pending_.empty()) return;
+  // An archive that could not be made is reported once the indexes kept so
+  // far are written, as when it fails at once.
+  std::exception_ptr packError;
+  try {
+    CollectPack(true);
+  } catch (...) {
+    packError = std::current_exception();
+  }
+  deferring_ = checkedInRun_ = false;
+  earlyFlush_.Stop();
+  if (pending_.empty()) {
+    if (packError) std::rethrow_exception(packError);
+    return;
+  }
   std::unordered_map<std::string, TPending> pending = std::move(pending_);
   pending_.clear();
   // The files the indexes vouch for go to the disk first, then the indexes.
@@ -604,6 +948,7 @@ void TSmartDir::CommitIndexes() {
     }
   }
   flush();
+  if (packError) std::rethrow_exception(packError);
   if (!firstError.empty()) throw EMediumError(firstError);
 }
 

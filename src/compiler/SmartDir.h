@@ -24,14 +24,17 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "compiler/LZW.h"
 #include "compiler/MediumFile.h"
 
 struct TFileInfo {
@@ -45,6 +48,7 @@ class TSmartDir {
   static constexpr const char* kIndexName = ".nfo";
 
   TSmartDir() = default;
+  ~TSmartDir();
   TSmartDir(const TSmartDir&) = delete;
   TSmartDir& operator=(const TSmartDir&) = delete;
 
@@ -59,8 +63,10 @@ class TSmartDir {
   const std::string& Folder() const { return folder_; }
 
   // Copies source onto target unless the target's record shows the same
-  // CRC-32; crc 0 asks the writer to compute the source's CRC.
-  void CopyIfChanged(std::string_view source, std::string_view target, std::uint32_t crc = 0);
+  // CRC-32; crc 0 asks the writer to compute the source's CRC. sourceNative,
+  // when given, is the source's native path.
+  void CopyIfChanged(std::string_view source, std::string_view target, std::uint32_t crc = 0,
+                     const std::string& sourceNative = {});
   // Writes data as the whole file unless recorded with the same CRC-32;
   // empty data deletes the file and its record.
   void WriteTextIfChanged(std::string_view path, std::string_view data);
@@ -91,6 +97,12 @@ class TSmartDir {
   // time it was saved at, flushes again and stops deferring. A folder whose
   // index was not written yet has no ".nfo" on the disk, so a run cut short
   // costs rewrites at most. DropIndexes forgets the kept indexes instead.
+  // A run (one compile, the only writer at work in the medium's tree) also
+  // makes sure of a folder's identity once when it comes into it, records
+  // a file found with the bytes it would write as it stands, makes a new
+  // route archive on a thread of its own (recorded when the writer comes
+  // back into its folder, or at the end), and has the disk work on what it
+  // wrote as it goes (medium::TEarlyFlush).
   void DeferIndexes();
   void CommitIndexes();
   void DropIndexes();
@@ -101,8 +113,8 @@ class TSmartDir {
 
   // The index of the current folder.
   int Count() const { return static_cast<int>(records_.size()); }
-  const std::string& Name(int i) const { return records_[i].name; }
-  const TFileInfo& Info(int i) const { return records_[i].info; }
+  const std::string& Name(int i) const { return records_[i]->name; }
+  const TFileInfo& Info(int i) const { return records_[i]->info; }
   const TFileInfo* Find(std::string_view name) const;
 
   // Files written, copied or deleted on the medium since the writer was made.
@@ -116,6 +128,8 @@ class TSmartDir {
     TFileInfo info;
     std::int64_t stampNs = -1;  // modification time the writer last saw; -1 unknown
     bool held = false;  // bytes hold what the writer wrote there while in the folder
+    // Found as recorded by the last look SaveDirInfo took at the folder.
+    bool checked = false;
     // Found as recorded (present, the recorded size, not newer than the
     // index) by the scan of the folder's load, and not touched since.
     bool scanned = false;
@@ -133,21 +147,56 @@ class TSmartDir {
   bool IndexAsLeft() const;
   void BeforeChange(std::string_view name);
   void WriteBytes(std::string_view path, std::string_view bytes, bool erase);
+  // A file of the current folder that no record vouches for, found with
+  // the content a write (wanted) or a copy (of that CRC) would give it: the
+  // record takes it as it stands, and true.
+  bool TakeAsFound(TRecord& r, const std::filesystem::path& native, std::uint32_t crc, const std::string_view* wanted);
   struct TPackItem {
     std::filesystem::path native;
     std::string path;
     bool held = false;  // bytes are the file's as written, while it has this size and time
+    bool checked = false;  // held, and found so with nothing changed since
     std::string bytes;
     std::int64_t stampNs = -1;
+    std::uint32_t size = 0;  // as recorded
   };
   // The recorded files to pack; the bytes the records hold move into them.
   std::vector<TPackItem> PackItems();
-  static void Pack(std::string_view archivePath, const std::vector<TPackItem>& items, bool compress);
+  struct TPacked {
+    medium::TFileStat stat;
+    std::uint32_t crc = 0;
+  };
+  static TPacked Pack(const std::filesystem::path& native, std::string_view archivePath,
+                      const std::vector<TPackItem>& items, bool compress, bool durable);
+  // An archive already there is made in memory up to this much input.
+  static constexpr std::uint64_t kPackedInMemory = 8u << 20;
+  static TPacked Fill(TLzwFileEncoder& archive, const std::vector<TPackItem>& items, bool compress, bool durable);
+  // An archive of PackDir being made on a thread of its own (in a run).
+  struct TPackJob {
+    std::string folder;   // where it is recorded
+    std::string archive;  // its path
+    std::unique_ptr<TLzwFileEncoder> encoder;
+    std::vector<TPackItem> items;
+    TPacked result;
+    std::exception_ptr error;
+    std::thread thread;
+  };
+  std::unique_ptr<TPackJob> packing_;
+  // Waits for the archive being made; with record, records it (which makes
+  // its folder current) or passes its failure on.
+  void CollectPack(bool record);
+  // True when the stored archive at native holds exactly the items (as
+  // Pack would make it of them now), read and compared piece by piece.
+  static bool StoredArchiveIs(const std::filesystem::path& native, const std::vector<TPackItem>& items);
+  // Records an archive Pack made, as RecordFile would.
+  void RecordPacked(std::string_view path, const TPacked& packed);
   std::string PathOf(std::string_view name) const;
   // The file of a name in the current folder as it stands on the disk (in
   // another case when so found), from the names the writer keeps.
   std::filesystem::path NativeOf(std::string_view name) const;
+  std::string NativeNameOf(std::string_view name) const;  // the same, without the folder
   void NoteOnDisk(const std::filesystem::path& native);
+  void NoteNameOnDisk(const std::string& name);
   void NoteGone(const std::filesystem::path& native);
 
   // The state of the folder left last with its index saved.
@@ -156,11 +205,12 @@ class TSmartDir {
     medium::TFolderId id;
     std::int64_t changedNs = -1;
     std::filesystem::path nativeDir;
-    std::vector<TRecord> records;
+    std::vector<std::unique_ptr<TRecord>> records;
     std::unordered_set<std::string> onDisk;
     std::unordered_map<std::string, std::string> folded;
     std::string index;
     medium::TFileStat indexStat;
+    bool pending = false;  // no index on the disk; the one kept in the run holds
   };
   bool TakeBack(std::string_view dir);
   void Leave();
@@ -174,12 +224,18 @@ class TSmartDir {
   };
   const TPending* PendingOf(const std::string& folder) const;
   bool deferring_ = false;
+  medium::TEarlyFlush earlyFlush_;  // while deferring
+  // The current folder was found to be the one loaded during this run of
+  // deferred indexes: it is not looked up again while the writer stays.
+  bool checkedInRun_ = false;
   std::unordered_map<std::string, TPending> pending_;  // by folder
 
   std::string folder_;
   bool loaded_ = false;
   medium::TFolderId folderId_;
-  std::vector<TRecord> records_;
+  // Sorted by key; held by pointer, so that a record put in its place moves
+  // no others' contents.
+  std::vector<std::unique_ptr<TRecord>> records_;
   std::filesystem::path nativeDir_;
   std::unordered_set<std::string> onDisk_;                  // native names
   std::unordered_map<std::string, std::string> folded_;   // upper-case name -> native name
@@ -190,6 +246,7 @@ class TSmartDir {
   std::uint64_t version_ = 0;     // counts changes of the records and the folder
   std::uint64_t current_ = ~0ull; // version_ when the index on the disk was found current
   std::uint64_t saved_ = ~0ull;   // version_ when the index was last saved or found current
+  std::uint64_t checked_ = ~0ull; // version_ when SaveDirInfo last looked at every file
   std::unique_ptr<TLeft> left_;
   long long written_ = 0, deleted_ = 0;
 };

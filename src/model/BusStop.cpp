@@ -22,43 +22,11 @@ void Note(TLoadNotes* notes, const std::string& text) {
     ShowWarning(text);
 }
 
-std::size_t GuidHash(const TGUID& g) {
-  std::uint64_t h = (static_cast<std::uint64_t>(g.D1) << 32) ^
-                    (static_cast<std::uint64_t>(g.D2) << 16) ^ g.D3;
-  for (std::uint8_t b : g.D4) h = h * 0x100000001B3ULL ^ b;
-  return static_cast<std::size_t>(h ^ (h >> 29));
-}
-
 }  // namespace
 
 bool TGuidFinder::Find(const TGUID& guid, int& index) {
   index = -1;
-  if (!db_) return false;
-  if (++lookups_ <= kSearched) return db_->FindByGuid(guid, index);
-  const auto& items = db_->Items();
-  if (lookups_ == kSearched + 1) {
-    std::size_t size = 16;
-    while (size < 2 * items.size()) size *= 2;
-    slots_.assign(size, -1);
-    // The first of equal GUIDs stays, as the database's search finds it.
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      const TGUID& g = items[i]->GetGuid();
-      for (std::size_t s = GuidHash(g) & (size - 1);; s = (s + 1) & (size - 1)) {
-        if (slots_[s] < 0) {
-          slots_[s] = static_cast<int>(i);
-          break;
-        }
-        if (items[static_cast<std::size_t>(slots_[s])]->GetGuid() == g) break;
-      }
-    }
-  }
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = GuidHash(guid) & mask; slots_[s] >= 0; s = (s + 1) & mask)
-    if (items[static_cast<std::size_t>(slots_[s])]->GetGuid() == guid) {
-      index = slots_[s];
-      return true;
-    }
-  return false;
+  return db_ && db_->FindByGuid(guid, index);
 }
 
 std::unique_ptr<TBusStop> TBusStop::Create(const pugi::xml_node& node, int version, TBusStopsDB* db,

@@ -41,22 +41,15 @@ using TLoadNotes = std::vector<std::string>;
 using TParsedRoute = std::shared_ptr<const xml::TParsedFile>;
 
 // Finds descriptions of a stop database by GUID while a route is read, with
-// the database's own search (the first match in its order). The first few
-// look-ups search the database; after them an index is made once, as a route
-// of many stops would search a large database again and again. The database
-// must not change while the finder is used.
+// the database's own search (the first match in its order, through the
+// table the database keeps).
 class TGuidFinder {
  public:
   explicit TGuidFinder(const TBusStopsDB* db) : db_(db) {}
   bool Find(const TGUID& guid, int& index);
 
  private:
-  static constexpr int kSearched = 8;
   const TBusStopsDB* db_;
-  int lookups_ = 0;
-  // Open addressing: a power-of-two table of database indices (-1 free),
-  // at most half full, probed from a GUID's hash onwards.
-  std::vector<int> slots_;
 };
 
 class TBusStop {

@@ -1025,6 +1025,7 @@ const TBusStopDescriptionPtr& TBusStopsDB::GetItem(int i) const {
 }
 
 void TBusStopsDB::Clear() {
+  byGuid_.clear();
   // Let go in the order the descriptions lie in memory (for a loaded
   // database, the file's order) rather than by name: with many entries,
   // visiting them all over memory takes about as long as the rest.
@@ -1035,8 +1036,47 @@ void TBusStopsDB::Clear() {
 TBusStopDescriptionPtr TBusStopsDB::Delete(int i) {
   if (i < 0 || i >= Count()) return nullptr;
   TBusStopDescriptionPtr d = items_[i];
+  Unindex(d.get());
   items_.erase(items_.begin() + i);
   return d;
+}
+
+std::size_t TBusStopsDB::TGuidHash::operator()(const TGUID& g) const noexcept {
+  std::uint64_t h = (static_cast<std::uint64_t>(g.D1) << 32) ^ (static_cast<std::uint64_t>(g.D2) << 16) ^ g.D3;
+  for (std::uint8_t b : g.D4) h = h * 0x100000001B3ULL ^ b;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+void TBusStopsDB::Index(const TBusStopDescription* d, int at) { byGuid_.emplace(d->GetGuid(), TIndexed{d, at}); }
+
+void TBusStopsDB::Unindex(const TBusStopDescription* d) {
+  auto [b, e] = byGuid_.equal_range(d->GetGuid());
+  for (auto it = b; it != e; ++it)
+    if (it->second.d == d) {
+      byGuid_.erase(it);
+      return;
+    }
+  // Its GUID was changed in place: found by the description itself.
+  for (auto it = byGuid_.begin(); it != byGuid_.end(); ++it)
+    if (it->second.d == d) {
+      byGuid_.erase(it);
+      return;
+    }
+}
+
+int TBusStopsDB::IndexOf(const TIndexed& e) const {
+  // Where it was last found, unless entries were added or taken out before it.
+  if (e.at >= 0 && e.at < Count() && items_[e.at].get() == e.d) return e.at;
+  const TBusStopDescription* d = e.d;
+  int result = 0;
+  const int pos = FindPosition(*d, result);
+  e.at = -1;
+  for (int i = pos; i >= 0 && i < Count() && items_[i]->NameKey() == d->NameKey(); ++i)
+    if (items_[i].get() == d) return e.at = i;
+  // A name changed in place leaves the list out of order: looked for in all.
+  for (int i = 0; i < Count(); ++i)
+    if (items_[i].get() == d) return e.at = i;
+  return -1;
 }
 
 int TBusStopsDB::FindPosition(const TBusStopDescription& description, int& result) const {
@@ -1085,6 +1125,7 @@ int TBusStopsDB::Add(const TBusStopDescriptionPtr& description) {
   }
   if (pos < 0) pos = Count();
   items_.insert(items_.begin() + pos, description);
+  Index(description.get(), pos);
   return pos;
 }
 
@@ -1105,10 +1146,13 @@ bool TBusStopsDB::FindByGuid(const std::string& guidText, int& index) const {
 }
 
 bool TBusStopsDB::FindByGuid(const TGUID& guid, int& index) const {
-  for (index = 0; index < Count(); ++index)
-    if (items_[index]->GetGuid() == guid) return true;
   index = -1;
-  return false;
+  auto [b, e] = byGuid_.equal_range(guid);
+  for (auto it = b; it != e; ++it) {
+    const int i = IndexOf(it->second);
+    if (i >= 0 && (index < 0 || i < index)) index = i;
+  }
+  return index >= 0;
 }
 
 bool TBusStopsDB::FindByID(std::uint16_t id, int& index) const {
@@ -1152,6 +1196,7 @@ void TBusStopsDB::MergeFrom(TBusStopsDB& other) {
   for (const auto& e : items_) guids.insert(e->GetGuid());
   std::vector<TBusStopDescriptionPtr> incoming;
   incoming.swap(other.items_);
+  other.byGuid_.clear();
   for (const auto& o : incoming) {
     if (guids.count(o->GetGuid())) continue;
     int result = 0;
@@ -1369,8 +1414,12 @@ int TBusStopsDB::TakeIn(TLoaded& taken, bool& broken) {
     if (leader[i] != static_cast<int>(i) && !dropped[leader[i]])
       loaded[leader[i]]->MergeFrom(loaded[i].get());
   items_.reserve(order.size());
+  byGuid_.reserve(order.size());
   for (int i : order)
-    if (leader[i] == i && !dropped[i]) items_.push_back(std::move(loaded[i]));
+    if (leader[i] == i && !dropped[i]) {
+      Index(loaded[i].get(), static_cast<int>(items_.size()));
+      items_.push_back(std::move(loaded[i]));
+    }
   return noId;
 }
 

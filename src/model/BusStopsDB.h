@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/BusStopDescription.h"
@@ -54,6 +55,8 @@ class TBusStopsDB {
   // comparison's result there; index -1 and result 1 when all are less.
   int FindPosition(const TBusStopDescription& description, int& result) const;
   bool FindByName(const std::string& name, int& index) const;
+  // The first entry with the GUID, found through a table kept with the list
+  // (a description's GUID does not change while it is in the database).
   bool FindByGuid(const std::string& guidText, int& index) const;
   bool FindByGuid(const TGUID& guid, int& index) const;
   bool FindByID(std::uint16_t id, int& index) const;
@@ -128,6 +131,21 @@ class TBusStopsDB {
   };
   // Takes loaded entries in; yields how many were left out for want of an id.
   int TakeIn(TLoaded& loaded, bool& broken);
+
+  // The entries by GUID, kept with the list through every change of it.
+  // Several entries may share one (a file may hold them so).
+  struct TGuidHash {
+    std::size_t operator()(const TGUID& g) const noexcept;
+  };
+  struct TIndexed {
+    const TBusStopDescription* d;
+    mutable int at;  // where it was last found in the list (checked before use)
+  };
+  std::unordered_multimap<TGUID, TIndexed, TGuidHash> byGuid_;
+  void Index(const TBusStopDescription* d, int at);
+  void Unindex(const TBusStopDescription* d);
+  // The entry's place in the list, -1 when it is not there.
+  int IndexOf(const TIndexed& e) const;
 
   std::vector<TBusStopDescriptionPtr> items_;
   bool loadFailed_ = false;

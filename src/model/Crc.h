@@ -4,6 +4,7 @@
 // the CRC-32 from 0xFFFFFFFF is CRC-32/MPEG-2.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,3 +26,14 @@ class TCrc {
 // low byte first. A length that does not fit the width raises
 // std::length_error: a frame is never written with a cut length.
 std::string FrameWithCrc16(std::string_view data, int lengthWidth = 2);
+
+// The two ways a block's CRC-32 is taken, each callable alone so that each
+// can be checked against the definition: the table (slicing by 8) on every
+// processor, and folding by carry-less multiplication where the processor
+// has it (TCrc picks it at run time for blocks of some length). Folding
+// without the instructions falls back on the table.
+namespace crc32_ways {
+std::uint32_t Table(std::uint32_t crc, const void* data, std::size_t n);
+bool HasFolding();
+std::uint32_t Folding(std::uint32_t crc, const void* data, std::size_t n);
+}  // namespace crc32_ways

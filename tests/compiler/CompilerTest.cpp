@@ -280,13 +280,12 @@ TEST_F(ColourTest, CacheModeSecondCompileCopiesNothing) {
   auto first = times();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   NewCompiler()->Compile(kDeviceColour);
-  // Nothing changed: no route file and no sound is written again. The
-  // system folder keeps no index of its own (it is packed without one), so
-  // its files and archive are made again, and "data.nfo" carries the time
-  // of the compile.
+  // Nothing changed: no file is written again, the system folder's neither
+  // (it keeps no index of its own: its files and archive are found with the
+  // bytes wanted); only "data.nfo" carries the time of the compile.
   std::vector<std::string> again = changed(first, times());
   std::sort(again.begin(), again.end());
-  EXPECT_EQ(again, (std::vector<std::string>{"Brigh.dat", "Fonts.dat", "Groups.inf", "KAVROSYS.lzw", "data.nfo"}));
+  EXPECT_EQ(again, (std::vector<std::string>{"data.nfo"}));
   EXPECT_LE(w.Written() - before, 6);
 
   // One changed sound is the only sound copied again.

@@ -128,6 +128,9 @@ class TSampleWorld {
   }
   int Code() const { return code_; }
   TBusStopsDB& Db() { return *db_; }
+  // The stop database read from its file again, as a new run of the program
+  // reads it.
+  void ReloadStops() { db_ = std::make_unique<TBusStopsDB>(::Setup->WorkDir + "\\BusStops.db"); }
   TScriptService& Service() { return service_; }
 
   std::unique_ptr<TProject> project;
@@ -431,6 +434,69 @@ TEST_F(SampleWarm, WhatMakesARouteCompileAgain) {
     }
     ASSERT_NO_FATAL_FAILURE(c.undo());
   }
+}
+
+// A new run of the program reads the stop database without the points that
+// loading the routes filled in; its first compile passes over the unchanged
+// routes all the same (reading them fills those points in again), and the
+// tree is the one a compile into an empty folder makes.
+TEST_F(SampleWarm, FirstCompileOfANewRunPassesOverUnchangedRoutes) {
+  const fs::path work = progNative / "WorkDir";
+  // A stop whose point the routes fill in: "Вокзал" without its point.
+  {
+    std::string db = ReadNative(work / "BusStops.db");
+    const std::string point = "<Coord0 x=\"40.1\" y=\"56.1\"";
+    auto at = db.find(point);
+    ASSERT_NE(at, std::string::npos);
+    db.erase(at, db.find("/>", at) + 2 - at);
+    std::ofstream(work / "BusStops.db", std::ios::binary | std::ios::trunc) << db;
+  }
+  world.ReloadStops();
+  auto vokzal = [&]() -> const TBusStopCoord* {
+    int i = -1;
+    if (!world.Db().FindByGuid("{5E3600FD-F4B9-4E62-A410-E906014316DF}", i)) return nullptr;
+    return world.Db().GetItem(i)->Points().GetPoint(0);
+  };
+  ASSERT_TRUE(vokzal());
+  ASSERT_EQ(vokzal()->GetLat(), kUnsetCoord);
+
+  auto compile = [&](const std::string& out) {
+    TSmartDir writer;  // a new run of the program
+    auto c = world.Compiler(out, &writer);
+    c->Compile(kDeviceColour);
+    return c->RoutesPassedOver();
+  };
+  auto tree = [](const std::string& out) {
+    auto t = Tree(fsys::NativePath(out));
+    if (t.count("data.nfo")) t["data.nfo"] = "present, " + std::to_string(t["data.nfo"].size()) + " bytes";
+    return t;
+  };
+  const std::string out = tmp.File("out");
+  EXPECT_EQ(compile(out), 0);
+  EXPECT_NE(vokzal()->GetLat(), kUnsetCoord);  // filled in by the routes
+  EXPECT_EQ(compile(out), 3);
+
+  world.ReloadStops();
+  world.project = TProject::CreateFromFile(::Setup->WorkDir + "\\Sample.prj", ::Setup->WorkDir);
+  ASSERT_EQ(vokzal()->GetLat(), kUnsetCoord);
+  EXPECT_EQ(compile(out), 3);
+  EXPECT_NE(vokzal()->GetLat(), kUnsetCoord);  // as a compile of every route leaves it
+  const std::string clean = tmp.File("clean");
+  fsys::ForceDirectories(clean);
+  EXPECT_EQ(compile(clean), 0);
+  EXPECT_TRUE(tree(out) == tree(clean));
+
+  // A point the user changed is read by the routes that use it: they are
+  // compiled again, the others passed over.
+  int i = -1;
+  ASSERT_TRUE(world.Db().FindByGuid("{5E3600FD-F4B9-4E62-A410-E906014316DF}", i));
+  world.Db().GetItem(i)->SetSize(0, vokzal()->GetSize() + 10);
+  const int passed = compile(out);
+  EXPECT_LT(passed, 3);
+  const std::string clean2 = tmp.File("clean2");
+  fsys::ForceDirectories(clean2);
+  compile(clean2);
+  EXPECT_TRUE(tree(out) == tree(clean2));
 }
 
 // The set-up script speaks the sample's sounds (where espeak-ng is installed).

@@ -215,7 +215,7 @@ TEST_F(MediumTest, StaleTemporaryFilesOfTheWriterAreRemoved) {
   for (const char* f : kept) EXPECT_TRUE(fs::exists(tmp.Native() / f)) << f;
 }
 
-TEST_F(MediumTest, WarmCompileWithExtraSoundsRewritesOnlyTheSystemFolder) {
+TEST_F(MediumTest, WarmCompileWithExtraSoundsRewritesNothing) {
   UseDisplay = true;
   UseExtSound = true;
   std::string a = Sound("a.mp3", "AAAA"), b = Sound("b.mp3", "BBBB");
@@ -245,8 +245,52 @@ TEST_F(MediumTest, WarmCompileWithExtraSoundsRewritesOnlyTheSystemFolder) {
   std::vector<std::string> again;
   for (const auto& [path, time] : times())
     if (!first.count(path) || first.at(path) != time) again.push_back(path);
-  EXPECT_EQ(again, (std::vector<std::string>{"KAVROSYS.lzw", "KAVROSYS/Brigh.dat", "KAVROSYS/Fonts.dat",
-                                             "KAVROSYS/Groups.inf", "data.nfo"}));
+  // The system folder keeps no index of its own: its files and archive are
+  // found with the bytes wanted and left as they are.
+  EXPECT_EQ(again, (std::vector<std::string>{"data.nfo"}));
+}
+
+// The slides' archive is made again only when a slide changed, and then as
+// a compile into an empty folder makes it.
+TEST_F(MediumTest, SlidesArchiveIsWrittenOnlyWhenASlideChanged) {
+  UseDisplay = true;  // cache mode
+  UseVideo = true;
+  fsys::ForceDirectories(::Setup->VideoDir);
+  fsys::ForceDirectories(::Setup->ImagesDir);
+  const fs::path images = Native(::Setup->ImagesDir);
+  std::ofstream(images / "a.jpg", std::ios::binary) << "slide A";
+  std::ofstream(images / "b.jpg", std::ios::binary) << "slide B";
+  AddRouteToGroup(0, MakeRoute("r.bus", "5", "N", {{"S1", {}, ""}}, {}));
+  NewCompiler()->Compile(kDeviceColour);
+  const fs::path itr = Native(out) / "Images.itr";
+  ASSERT_TRUE(fs::exists(itr));
+  const auto made = fs::last_write_time(itr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  NewCompiler()->Compile(kDeviceColour);
+  EXPECT_EQ(fs::last_write_time(itr), made);
+
+  struct TCase {
+    const char* what;
+    std::function<void()> change;
+  };
+  const TCase cases[] = {
+      {"a slide of other bytes, same size", [&] { std::ofstream(images / "a.jpg", std::ios::binary) << "slide a"; }},
+      {"a slide more", [&] { std::ofstream(images / "c.jpg", std::ios::binary) << "slide C"; }},
+      {"a slide less", [&] { fs::remove(images / "b.jpg"); }},
+      {"the archive cut short", [&] { fs::resize_file(itr, fs::file_size(itr) - 1); }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    c.change();
+    NewCompiler()->Compile(kDeviceColour);
+    const std::string clean = tmp.File("clean" + std::to_string(++n));
+    fsys::ForceDirectories(clean);
+    NewCompiler(clean)->Compile(kDeviceColour);
+    EXPECT_EQ(tmp.Read(fs::relative(itr, tmp.Native()).string()),
+              tmp.Read(fs::relative(Native(clean) / "Images.itr", tmp.Native()).string()));
+  }
 }
 
 TEST_F(MediumTest, StopScriptIsReadInTheEncodingsScriptFilesHave) {

@@ -478,3 +478,101 @@ TEST(SmartDir, DeferredIndexesAreWrittenTogetherAtTheEnd) {
   cut.DropIndexes();
   EXPECT_FALSE(m.Has(".nfo"));
 }
+
+// In a run, an archive is made on a thread of its own while the run goes
+// on, and recorded in its folder once the writer comes back there; the
+// indexes at the end hold every archive as it is on the disk. An archive
+// that cannot be made is reported at the end, after the indexes kept so far
+// are written, and leaves neither a record nor a temporary file.
+TEST(SmartDir, ArchivesOfARunAreMadeAsItGoesOn) {
+  TMedium m;
+  for (const char* d : {"r1", "r2", "r3"}) stdfs::create_directory(m.tmp.Native() / "m" / d);
+  auto& w = m.writer;
+  auto route = [&](const std::string& dir, const std::string& bytes) {
+    w.WriteTextIfChanged(fsys::Join(m.File(dir), "a.evt"), bytes);
+    w.WriteTextIfChanged(fsys::Join(m.File(dir), "b.evt"), bytes + bytes);
+    w.SaveDirInfo();
+    w.PackDir(true);
+  };
+  w.DeferIndexes();
+  route("r1", "one");
+  route("r2", "two");
+  w.SetFolder(m.Dir());
+  ASSERT_NE(w.Find("r1.lzw"), nullptr);
+  ASSERT_NE(w.Find("r2.lzw"), nullptr);
+  EXPECT_EQ(w.Find("r2.lzw")->crc, TCrc::FileCrc32(m.File("r2.lzw")));
+  w.CommitIndexes();
+  EXPECT_EQ(m.Get(".nfo"), Record("r1.lzw", m.Get("r1.lzw")) + Record("r2.lzw", m.Get("r2.lzw")));
+  EXPECT_NE(m.Get("r2.lzw").find("b.evt"), std::string::npos);
+
+  // The next run finds them as it left them.
+  TSmartDir next;
+  next.DeferIndexes();
+  next.WriteTextIfChanged(fsys::Join(m.File("r1"), "a.evt"), "one");
+  next.WriteTextIfChanged(fsys::Join(m.File("r1"), "b.evt"), "oneone");
+  next.SaveDirInfo();
+  const std::string archive = m.Get("r1.lzw");
+  next.PackDir(true);
+  next.CommitIndexes();
+  EXPECT_EQ(next.Written(), 0);
+  EXPECT_EQ(m.Get("r1.lzw"), archive);
+
+  // A folder where the archive should go: it cannot be put in place.
+  stdfs::create_directory(m.tmp.Native() / "m" / "r3.lzw");
+  TSmartDir failing;
+  failing.DeferIndexes();
+  failing.WriteTextIfChanged(fsys::Join(m.File("r3"), "a.evt"), "three");
+  failing.SaveDirInfo();
+  failing.PackDir(true);
+  EXPECT_THROW(failing.CommitIndexes(), EMediumError);
+  EXPECT_EQ(m.Get("r3/.nfo"), Record("a.evt", "three"));
+  EXPECT_EQ(m.Get(".nfo"), Record("r1.lzw", m.Get("r1.lzw")) + Record("r2.lzw", m.Get("r2.lzw")));
+  for (const auto& e : stdfs::directory_iterator(m.tmp.Native() / "m"))
+    EXPECT_NE(e.path().filename().string().rfind(".r3.lzw.", 0), 0u) << e.path();
+}
+
+// A run that writes much has the disk work on it as it goes; the end of the
+// run is as for any other.
+TEST(SmartDir, LongRunIsFlushedAsItGoes) {
+  TMedium m;
+  auto& w = m.writer;
+  w.DeferIndexes();
+  const std::string block(512 * 1024, 'x');
+  std::string index;
+  for (int i = 0; i < 48; ++i) {  // 24 MB
+    const std::string name = "f" + std::to_string(100 + i) + ".mp3";
+    const std::string bytes = std::to_string(i) + block;
+    w.WriteTextIfChanged(m.File(name), bytes);
+    index += Record(name, bytes);
+  }
+  w.SaveDirInfo();
+  w.CommitIndexes();
+  EXPECT_EQ(m.Get(".nfo"), index);
+  TSmartDir next;
+  next.WriteTextIfChanged(m.File("f100.mp3"), "0" + block);
+  EXPECT_EQ(next.Written(), 0);
+}
+
+// In a run the writer makes sure once that the folder it comes into is the
+// one it loaded; the next run makes sure again.
+TEST(SmartDir, EachRunLooksAgainAtTheFolderItIsIn) {
+  TMedium m;
+  auto& w = m.writer;
+  w.DeferIndexes();
+  w.WriteTextIfChanged(m.File("a.dat"), "a");
+  w.WriteTextIfChanged(m.File("b.dat"), "b");
+  w.SaveDirInfo();
+  w.CommitIndexes();
+  stdfs::remove_all(m.tmp.Native() / "m");
+  stdfs::create_directory(m.tmp.Native() / "m");
+  m.Put("b.dat", "B");  // same size, other content, made by other means
+  w.DeferIndexes();
+  w.WriteTextIfChanged(m.File("a.dat"), "a");
+  w.WriteTextIfChanged(m.File("b.dat"), "b");
+  w.SaveDirInfo();
+  w.CommitIndexes();
+  EXPECT_EQ(m.Get("a.dat"), "a");
+  EXPECT_EQ(m.Get("b.dat"), "b");
+  EXPECT_EQ(w.Written(), 4);
+  EXPECT_EQ(m.Get(".nfo"), Record("a.dat", "a") + Record("b.dat", "b"));
+}

@@ -354,3 +354,78 @@ TEST(BusStopsDB, FilePastTheIdRangeTellsHowManyStopsWereLeftOut) {
   EXPECT_EQ(dir.Read("BusStops.db.bak"), file);
   EXPECT_NE(sink.Messages.back().Text.find("BusStops.db.bak"), std::string::npos);
 }
+
+// The search by GUID goes through a table kept with the list: after every
+// kind of change it finds what a search of the whole list finds (the first
+// entry with the GUID, or none).
+TEST(BusStopsDB, GuidSearchAgreesWithTheListAfterEveryChange) {
+  TTempDir tmp;
+  auto linear = [](const TBusStopsDB& db, const TGUID& g) {
+    for (int i = 0; i < db.Count(); ++i)
+      if (db.GetItem(i)->GetGuid() == g) return i;
+    return -1;
+  };
+  std::vector<TGUID> asked;  // every GUID the database ever held, and one it never did
+  auto agrees = [&](const TBusStopsDB& db, const char* what) {
+    for (int i = 0; i < db.Count(); ++i) asked.push_back(db.GetItem(i)->GetGuid());
+    for (const TGUID& g : asked) {
+      int index = -2;
+      const int want = linear(db, g);
+      EXPECT_EQ(db.FindByGuid(g, index), want >= 0) << what;
+      EXPECT_EQ(index, want) << what;
+    }
+  };
+  asked.push_back(NewGuid());
+  auto stop = [](const std::string& name) {
+    auto d = TBusStopDescription::Create();
+    d->SetName(0, name);
+    return d;
+  };
+
+  tmp.Write("BusStops.db", V2File());
+  TBusStopsDB db(tmp.File("BusStops.db"));
+  agrees(db, "loaded");
+  for (const char* n : {"Яблоня", "Берёза", "Дуб", "Клён"}) db.Add(stop(enc::FromUtf8(n)));
+  agrees(db, "added at their places");
+  db.Add(stop(enc::FromUtf8("Дуб")));  // merged into the entry of that name
+  agrees(db, "merged by name");
+  int index = -1;
+  ASSERT_TRUE(db.FindByGuid(kGuidA, index));
+  db.Delete(index);
+  agrees(db, "deleted");
+  ASSERT_TRUE(db.FindByGuid(kGuidB, index));
+  db.Detach(index);
+  agrees(db, "detached");
+  {
+    TBusStopDescription work;
+    work.Assign(db.GetItem(2).get());
+    work.SetName(0, enc::FromUtf8("Акация"));  // moves to the front
+    db.ApplyEdit(db.GetItem(2), work);
+  }
+  agrees(db, "renamed");
+  {
+    // Two entries of one GUID (a file may hold them): the first in the
+    // list's order is found, and the other once the first is gone.
+    auto twin = stop(enc::FromUtf8("Ясень"));
+    twin->SetGuid(db.GetItem(0)->GetGuid());
+    db.Add(twin);
+    agrees(db, "a second entry of one GUID");
+    db.Delete(0);
+    agrees(db, "the first of them deleted");
+  }
+  TBusStopsDB copy = db;
+  agrees(copy, "copied");
+  db.GetItem(1)->SetName(0, enc::FromUtf8("Ааа"));  // renamed in place: the list is out of order
+  agrees(db, "renamed in place");
+  {
+    tmp.Write("Merge.db", V2File());
+    TBusStopsDB other(tmp.File("Merge.db"));
+    db.MergeFrom(other);
+    agrees(db, "merged from another database");
+    agrees(other, "the other database, left empty");
+  }
+  db.Clear();
+  agrees(db, "cleared");
+  ASSERT_TRUE(db.Load());
+  agrees(db, "loaded again");
+}

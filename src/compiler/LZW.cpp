@@ -35,7 +35,7 @@ void TLzwEncoderTable::Grow() {
 
 int TLzwEncoderTable::Add(std::uint32_t prefix, std::uint8_t b) {
   int code = ++lastCode_;
-  if (2 * (used_ + 1) > slots_.size()) Grow();
+  if (4 * (used_ + 1) > slots_.size()) Grow();
   std::uint32_t key = (prefix << 8 | b) + 1;
   for (std::uint32_t i = Slot(key);; i = (i + 1) & mask_) {
     std::uint64_t e = slots_[i];

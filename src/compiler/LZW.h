@@ -46,7 +46,8 @@ class TBitProcessor {
 };
 
 // The dictionary: (code of a string, next byte) -> code of the longer string,
-// an open-addressing hash table, at most half full: it starts small (most
+// an open-addressing hash table, at most a quarter full (a search for a
+// string not in it, the usual case, stops soon): it starts small (most
 // archives are small) and doubles as it fills. A string that a file
 // boundary adds twice keeps its lower code.
 class TLzwEncoderTable {

@@ -48,6 +48,14 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
   return files;
 }
 
+// The files of a produced tree; "data.nfo" (which holds the time of its
+// compile) by its size alone.
+std::map<std::string, std::string> MediumTree(const std::string& out) {
+  auto t = Tree(fsys::NativePath(out));
+  if (t.count("data.nfo")) t["data.nfo"] = "present, " + std::to_string(t["data.nfo"].size()) + " bytes";
+  return t;
+}
+
 // Copies the sample program folder and puts stand-in sounds where the
 // speech script would put spoken ones.
 void MakeSample(const fs::path& to) {
@@ -221,7 +229,16 @@ class TSampleInCacheMode : public ::testing::Test {
   TSampleWorld world;
 };
 class SampleKilled : public TSampleInCacheMode {};
-class SampleWarm : public TSampleInCacheMode {};
+class SampleWarm : public TSampleInCacheMode {
+ protected:
+  // A compile by a new run of the program; the routes it passed over.
+  int compile(const std::string& out) {
+    TSmartDir writer;
+    auto c = world.Compiler(out, &writer);
+    c->Compile(kDeviceColour);
+    return c->RoutesPassedOver();
+  }
+};
 
 // A compile of the sample killed at points along its way, over an older
 // tree and over nothing: the medium never carries "data.nfo" unless whole,
@@ -234,18 +251,13 @@ TEST_F(SampleKilled, NextCompileMakesTheWholeTree) {
     c->OnProgress = std::move(progress);
     c->Compile(kDeviceColour);
   };
-  auto tree = [](const std::string& out) {
-    auto t = Tree(fsys::NativePath(out));
-    if (t.count("data.nfo")) t["data.nfo"] = "present, " + std::to_string(t["data.nfo"].size()) + " bytes";
-    return t;
-  };
   int n = 0;
   for (bool cache : {true, false}) {
     UseDisplay = cache;
     int steps = 0;
     const std::string cleanOut = tmp.File("clean" + std::to_string(cache));
     compile(cleanOut, [&](TCompiler&) { ++steps; });
-    const auto clean = tree(cleanOut);
+    const auto clean = MediumTree(cleanOut);
     ASSERT_EQ(clean.count("data.nfo"), cache ? 1u : 0u);
     ASSERT_GT(steps, 20);
 
@@ -288,7 +300,7 @@ TEST_F(SampleKilled, NextCompileMakesTheWholeTree) {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_FALSE(fsys::PathExists(fsys::Join(out, "data.nfo"))) << "a medium cut short marked complete";
         compile(out);
-        auto got = tree(out);
+        auto got = MediumTree(out);
         if (got == clean) continue;
         for (const auto& [rel, bytes] : clean)
           EXPECT_TRUE(got.count(rel) && got[rel] == bytes) << rel << " missing or differs";
@@ -306,17 +318,6 @@ TEST_F(SampleKilled, NextCompileMakesTheWholeTree) {
 // changed sample, byte for byte.
 TEST_F(SampleWarm, WhatMakesARouteCompileAgain) {
   const fs::path work = progNative / "WorkDir";
-  auto compile = [&](const std::string& out) {
-    TSmartDir writer;  // a new run of the program
-    auto c = world.Compiler(out, &writer);
-    c->Compile(kDeviceColour);
-    return c->RoutesPassedOver();
-  };
-  auto tree = [](const std::string& out) {
-    auto t = Tree(fsys::NativePath(out));
-    if (t.count("data.nfo")) t["data.nfo"] = "present, " + std::to_string(t["data.nfo"].size()) + " bytes";
-    return t;
-  };
   auto replaceIn = [](const fs::path& file, const std::string& from, const std::string& to) {
     std::string text = ReadNative(file);
     auto at = text.find(from);
@@ -421,7 +422,7 @@ TEST_F(SampleWarm, WhatMakesARouteCompileAgain) {
     const std::string clean = tmp.File("clean" + std::to_string(++n));
     fsys::ForceDirectories(clean);
     EXPECT_EQ(compile(clean), 0);
-    auto got = tree(out), want = tree(clean);
+    auto got = MediumTree(out), want = MediumTree(clean);
     if (c.soundGone) {
       for (auto* t : {&got, &want})
         for (auto it = t->begin(); it != t->end();)
@@ -460,17 +461,6 @@ TEST_F(SampleWarm, FirstCompileOfANewRunPassesOverUnchangedRoutes) {
   ASSERT_TRUE(vokzal());
   ASSERT_EQ(vokzal()->GetLat(), kUnsetCoord);
 
-  auto compile = [&](const std::string& out) {
-    TSmartDir writer;  // a new run of the program
-    auto c = world.Compiler(out, &writer);
-    c->Compile(kDeviceColour);
-    return c->RoutesPassedOver();
-  };
-  auto tree = [](const std::string& out) {
-    auto t = Tree(fsys::NativePath(out));
-    if (t.count("data.nfo")) t["data.nfo"] = "present, " + std::to_string(t["data.nfo"].size()) + " bytes";
-    return t;
-  };
   const std::string out = tmp.File("out");
   EXPECT_EQ(compile(out), 0);
   EXPECT_NE(vokzal()->GetLat(), kUnsetCoord);  // filled in by the routes
@@ -484,7 +474,7 @@ TEST_F(SampleWarm, FirstCompileOfANewRunPassesOverUnchangedRoutes) {
   const std::string clean = tmp.File("clean");
   fsys::ForceDirectories(clean);
   EXPECT_EQ(compile(clean), 0);
-  EXPECT_TRUE(tree(out) == tree(clean));
+  EXPECT_TRUE(MediumTree(out) == MediumTree(clean));
 
   // A point the user changed is read by the routes that use it: they are
   // compiled again, the others passed over.
@@ -496,7 +486,7 @@ TEST_F(SampleWarm, FirstCompileOfANewRunPassesOverUnchangedRoutes) {
   const std::string clean2 = tmp.File("clean2");
   fsys::ForceDirectories(clean2);
   compile(clean2);
-  EXPECT_TRUE(tree(out) == tree(clean2));
+  EXPECT_TRUE(MediumTree(out) == MediumTree(clean2));
 }
 
 // The set-up script speaks the sample's sounds (where espeak-ng is installed).

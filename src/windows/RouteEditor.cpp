@@ -35,6 +35,7 @@
 #include "boards/ui/VisStringWidget.h"
 #include "controls/ActionGuard.h"
 #include "controls/DialogService.h"
+#include "controls/LongWork.h"
 #include "controls/QORProgressor.h"
 #include "controls/QtString.h"
 #include "controls/Translation.h"
@@ -68,7 +69,7 @@ constexpr int kFrameAllowance = 32;
 // Long work in the window thread (generation, the previews' compile): about
 // every kProgressRepaintMs the window handles its paint and window-system
 // events, so it never looks hung. What the user types or clicks meanwhile
-// waits until the work is done, and a request to close the window is
+// is dropped, and a request to close the window is
 // refused while the work runs.
 class TWindowThreadWork : public QObject {
  public:
@@ -82,7 +83,7 @@ class TWindowThreadWork : public QObject {
 
   bool Due() const { return clock_.elapsed() >= kProgressRepaintMs; }
   void Paint() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    TakeEventsDroppingInput();
     clock_.restart();
   }
 

@@ -1,6 +1,7 @@
 #include "model/BusStop.h"
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "model/Assert.h"
@@ -91,7 +92,7 @@ void TBusStop::SelectPoint(int i) {
 }
 
 void TBusStop::SetPoint(std::int32_t size, std::int32_t extraSize, std::int32_t azimuth, double lat,
-                        double lon) {
+                        double lon, const TGuidFinder* finder) {
   point_ = kNoPoint;
   if (lon == kUnsetCoord || lat == kUnsetCoord || !description_) return;
   // Coordinates out of range cannot be a point of the description.
@@ -106,6 +107,7 @@ void TBusStop::SetPoint(std::int32_t size, std::int32_t extraSize, std::int32_t 
     if (std::fabs(p.GetLon() - kUnsetCoord) < kSamePoint &&
         std::fabs(p.GetLat() - kUnsetCoord) < kSamePoint) {
       if (size == 0) return;
+      if (finder) finder->BeforeChange();
       p.SetLon(lon);
       p.SetLat(lat);
       p.SetComment("Координата"_cp);
@@ -201,14 +203,71 @@ void TBusStop::ReadV0(const pugi::xml_node& node, TBusStopsDB* db) {
   }
 }
 
+namespace {
+
+// An attribute's value as code page 1251 text, or nothing (xml::Attr for an
+// attribute already found).
+TVar ValueOf(const pugi::xml_attribute& a) {
+  if (!a) return std::nullopt;
+  return enc::FromUtf8(a.value());
+}
+
+// The elements of a stop read below, each the first child of its name (what
+// child() finds), gathered in one pass over the stop's children rather than
+// one search per name.
+struct TStopParts {
+  pugi::xml_node coord, events, scripts, script, video, messages;
+
+  explicit TStopParts(const pugi::xml_node& stop) {
+    for (pugi::xml_node c = stop.first_child(); c; c = c.next_sibling()) {
+      const char* name = c.name();
+      pugi::xml_node* part = nullptr;
+      switch (name[0]) {
+        case 'C': part = std::strcmp(name, "Coord") == 0 ? &coord : nullptr; break;
+        case 'E': part = std::strcmp(name, "Events") == 0 ? &events : nullptr; break;
+        case 'M': part = std::strcmp(name, "Messages") == 0 ? &messages : nullptr; break;
+        case 'V': part = std::strcmp(name, "VideoPlayList") == 0 ? &video : nullptr; break;
+        case 'S':
+          part = std::strcmp(name, "Script") == 0    ? &script
+                 : std::strcmp(name, "Scripts") == 0 ? &scripts
+                                                     : nullptr;
+          break;
+        default: break;
+      }
+      if (part && !*part) *part = c;
+    }
+  }
+};
+
+// The attributes of a stop's "Coord", each the first of its name, in one pass.
+struct TCoordAttrs {
+  pugi::xml_attribute x, y, size, extraSize, azimuth;
+
+  explicit TCoordAttrs(const pugi::xml_node& coord) {
+    for (pugi::xml_attribute a = coord.first_attribute(); a; a = a.next_attribute()) {
+      const char* name = a.name();
+      pugi::xml_attribute* slot = nullptr;
+      if (std::strcmp(name, "x") == 0) slot = &x;
+      else if (std::strcmp(name, "y") == 0) slot = &y;
+      else if (std::strcmp(name, "size") == 0) slot = &size;
+      else if (std::strcmp(name, "extraSize") == 0) slot = &extraSize;
+      else if (std::strcmp(name, "azimuth") == 0) slot = &azimuth;
+      if (slot && !*slot) *slot = a;
+    }
+  }
+};
+
+}  // namespace
+
 void TBusStop::ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db,
                        TLoadNotes* notes, TGuidFinder* finder, const TParsedRoute& document) {
-  pugi::xml_node coord = node.child("Coord");
-  double x = VarToFloatDef(xml::Attr(coord, "x"), kUnsetCoord);
-  double y = VarToFloatDef(xml::Attr(coord, "y"), kUnsetCoord);
-  std::int32_t size = OleVarToIntDef(xml::Attr(coord, "size"), 0);
-  std::int32_t extraSize = OleVarToIntDef(xml::Attr(coord, "extraSize"), 0);
-  std::int32_t azimuth = version == 2 ? OleVarToIntDef(xml::Attr(coord, "azimuth"), 0) : 0;
+  const TStopParts parts(node);
+  const TCoordAttrs coord(parts.coord);
+  double x = VarToFloatDef(ValueOf(coord.x), kUnsetCoord);
+  double y = VarToFloatDef(ValueOf(coord.y), kUnsetCoord);
+  std::int32_t size = OleVarToIntDef(ValueOf(coord.size), 0);
+  std::int32_t extraSize = OleVarToIntDef(ValueOf(coord.extraSize), 0);
+  std::int32_t azimuth = version == 2 ? OleVarToIntDef(ValueOf(coord.azimuth), 0) : 0;
 
   std::string guidText = xml::Attr(node, "guid").value_or("");
   std::string name = xml::Attr(node, "name").value_or("");
@@ -225,9 +284,9 @@ void TBusStop::ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db,
     description_ = TBusStopDescription::Create(guidText);
     description_->SetName(0, name);
   }
-  SetPoint(size, extraSize, azimuth, y, x);
+  SetPoint(size, extraSize, azimuth, y, x, finder);
 
-  for (pugi::xml_node ev : node.child("Events").children()) {
+  for (pugi::xml_node ev : parts.events.children()) {
     if (ev.type() != pugi::node_element) continue;
     int e = OleVarToIntDef(xml::Attr(ev, "number"), 0);
     if (e < 0 || e >= kEventCount) continue;
@@ -235,10 +294,10 @@ void TBusStop::ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db,
   }
 
   SetScript(std::string());
-  if (pugi::xml_node scripts = node.child("Scripts")) {
-    ConvertOldScripts(scripts, version, notes);
+  if (parts.scripts) {
+    ConvertOldScripts(parts.scripts, version, notes);
   } else if (version == 2) {
-    pugi::xml_node first = node.child("Script").first_child();
+    pugi::xml_node first = parts.script.first_child();
     if (first.type() == pugi::node_element) {
       if (document) {
         scriptDoc_ = document;
@@ -249,18 +308,18 @@ void TBusStop::ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db,
       }
     }
   } else {
-    script_ = enc::FromUtf8(node.child("Script").text().get());
+    script_ = enc::FromUtf8(parts.script.text().get());
   }
 
   if (version != 2) return;
   video_.Clear();
-  for (pugi::xml_node item : node.child("VideoPlayList").children()) {
+  for (pugi::xml_node item : parts.video.children()) {
     if (item.type() != pugi::node_element) continue;
     if (auto line = xml::Attr(item, "Value")) video_.Add(*line);
   }
   for (auto& m : messages_) m.clear();
   int k = 0;
-  for (pugi::xml_node m : node.child("Messages").children()) {
+  for (pugi::xml_node m : parts.messages.children()) {
     if (m.type() != pugi::node_element) continue;
     if (k >= kStopMessageCount) break;
     messages_[k++] = xml::Attr(m, "Value").value_or("");

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,14 +43,21 @@ using TParsedRoute = std::shared_ptr<const xml::TParsedFile>;
 
 // Finds descriptions of a stop database by GUID while a route is read, with
 // the database's own search (the first match in its order, through the
-// table the database keeps).
+// table the database keeps). With beforeChange given, that is called before
+// the reading changes a description of the database (a point of the route
+// stored in it); it may raise an exception to stop the reading first.
 class TGuidFinder {
  public:
-  explicit TGuidFinder(const TBusStopsDB* db) : db_(db) {}
+  explicit TGuidFinder(const TBusStopsDB* db, std::function<void()> beforeChange = {})
+      : db_(db), beforeChange_(std::move(beforeChange)) {}
   bool Find(const TGUID& guid, int& index);
+  void BeforeChange() const {
+    if (beforeChange_) beforeChange_();
+  }
 
  private:
   const TBusStopsDB* db_;
+  std::function<void()> beforeChange_;
 };
 
 class TBusStop {
@@ -83,9 +91,10 @@ class TBusStop {
   // Chooses point i when it exists and has a comment; else none.
   void SelectPoint(int i);
   // Chooses the description's point at these coordinates, or stores them
-  // in its first free point (comment "Координата") when size is not 0.
+  // in its first free point (comment "Координата") when size is not 0
+  // (after asking the finder, when given, as its BeforeChange says).
   void SetPoint(std::int32_t size, std::int32_t extraSize, std::int32_t azimuth, double lat,
-                double lon);
+                double lon, const TGuidFinder* finder = nullptr);
   // Of the chosen point: -1000 / 0 when none is chosen.
   double GetX() const;
   double GetY() const;

@@ -202,7 +202,11 @@ void TPlayList::LoadFromXml(const pugi::xml_node& node, int version) {
   if (version < 0 || version > 2)
     throw std::runtime_error(Tr("TPlayList - версия маршрута не поддерживается"));
   items_.clear();
-  for (pugi::xml_node c : node.children()) {
+  std::size_t count = 0;
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+    count += c.type() == pugi::node_element;
+  items_.reserve(count);
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element) continue;
     // An absent "value" reads as an empty text.
     items_.push_back(ItemOfStoredText(version == 0 ? c.text().get() : c.attribute("value").value()));

@@ -1,6 +1,8 @@
 #include "model/Route.h"
 
+#include <future>
 #include <stdexcept>
+#include <system_error>
 
 #include "model/Assert.h"
 #include "model/Encoding.h"
@@ -24,6 +26,51 @@ constexpr std::size_t kSaveChunk = 256 * 1024;
 void ShowFileMessage(const std::string& caption, const std::string& text) {
   Messages().Show(TMsgKind::Warning, caption, text);
 }
+
+// From this size on, the nesting depth of a route file is checked on a
+// thread of its own while the stops are read: the walk over every node of a
+// large file costs about half as much as reading its stops, and a thread
+// costs far less. A smaller file is checked at once.
+constexpr std::size_t kDepthThreadFrom = 256 * 1024;
+
+// The depth check of a parsed route file (xml::WithinDepth), beside the
+// reading or at once. Waited for when it goes, so that the walk never
+// outlives the document.
+class TDepthCheck {
+ public:
+  TDepthCheck(const pugi::xml_document& doc, std::size_t size) {
+    if (size >= kDepthThreadFrom) {
+      try {
+        walk_ = std::async(std::launch::async, [&doc, this] { return xml::WithinDepth(doc, &error_); });
+        return;
+      } catch (const std::system_error&) {
+        // no thread to be had: checked here
+      }
+    }
+    passed_ = xml::WithinDepth(doc, &error_);
+    done_ = true;
+  }
+  TDepthCheck(const TDepthCheck&) = delete;
+  TDepthCheck& operator=(const TDepthCheck&) = delete;
+  ~TDepthCheck() {
+    if (walk_.valid()) walk_.wait();
+  }
+  // Whether the file nests no deeper than allowed (else Error says so).
+  bool Passed() {
+    if (!done_) {
+      passed_ = walk_.get();
+      done_ = true;
+    }
+    return passed_;
+  }
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::future<bool> walk_;
+  std::string error_;
+  bool passed_ = false;
+  bool done_ = false;
+};
 
 // A required "Value" attribute of a message or video line.
 std::string RequiredValue(const pugi::xml_node& n) {
@@ -73,13 +120,20 @@ bool TRoute::LoadFromFile(const std::string& fileName, TBusStopsDB* db, bool* un
   auto parsed = std::make_shared<xml::TParsedFile>();
   pugi::xml_document& doc = parsed->doc;
   std::string error;
-  if (!xml::LoadFile(fileName, doc, &error, &parsed->text)) {
-    ShowError(TrFormat(Tr("Не удалось прочитать файл маршрута \"%s\": %s"), {errtext::ShownPath(fileName), error}));
+  auto cannotRead = [&](const std::string& why) {
+    ShowError(TrFormat(Tr("Не удалось прочитать файл маршрута \"%s\": %s"), {errtext::ShownPath(fileName), why}));
     return false;
-  }
+  };
+  if (!xml::LoadFile(fileName, doc, &error, &parsed->text, xml::TDepthCheck::ByCaller))
+    return cannotRead(error);
+  // A file nested too deep is refused as unreadable before anything else is
+  // said about it, and before the reading changes the stop database.
+  TDepthCheck depth(doc, parsed->text.size());
+  auto tooDeep = [&depth] { return !depth.Passed(); };
   pugi::xml_node root = doc.child("Route");
   if (!root) root = doc.child("Bus");
   if (!root) {
+    if (tooDeep()) return cannotRead(depth.Error());
     ShowFileMessage("Error", "Route file incorrect or damaged");
     return false;
   }
@@ -89,20 +143,26 @@ bool TRoute::LoadFromFile(const std::string& fileName, TBusStopsDB* db, bool* un
     // The whole number counts: "258" is no version 2.
     int version = VarToIntDef(xml::Attr(root, "version"), 0);
     if (version < 0 || version > 2) {
+      if (tooDeep()) return cannotRead(depth.Error());
       if (unsupportedVersion) *unsupportedVersion = true;
       ShowFileMessage(Tr("Ошибка"), Tr("Версия файла не поддерживается в данной программе! ") + "\r\n" +
                                         Tr("Обновите версию программы."));
       return false;
     }
     loaded.Delay = 10;
-    if (version == 0)
+    if (version == 0) {
       loaded.ReadV0(root, db);
-    else
-      loaded.ReadV12(root, version, db, &notes, parsed);
+    } else {
+      loaded.ReadV12(root, version, db, &notes, parsed, [&] {
+        if (tooDeep()) throw std::runtime_error(depth.Error());
+      });
+    }
   } catch (const std::exception& e) {
+    if (tooDeep()) return cannotRead(depth.Error());
     ShowError(TrFormat(Tr("Файл маршрута \"%s\" повреждён и не прочитан: %s"), {errtext::ShownPath(fileName), e.what()}));
     return false;
   }
+  if (tooDeep()) return cannotRead(depth.Error());
   TakeContentFrom(loaded);
   Modified = false;
   if (!notes.empty()) {
@@ -137,7 +197,8 @@ void TRoute::ReadV0(const pugi::xml_node& root, TBusStopsDB* db) {
 }
 
 void TRoute::ReadV12(const pugi::xml_node& root, int version, TBusStopsDB* db,
-                     TLoadNotes* notes, const TParsedRoute& document) {
+                     TLoadNotes* notes, const TParsedRoute& document,
+                     std::function<void()> beforeDbChange) {
   Clear();
   SetName(VarToStrDef(xml::Attr(root, "name"), ""));
   SetNumber(VarToStrDef(xml::Attr(root, "number"), ""));
@@ -148,7 +209,7 @@ void TRoute::ReadV12(const pugi::xml_node& root, int version, TBusStopsDB* db,
     SpCity = VarToStrDef(xml::Attr(root, "SpCity"), "");
   }
   int k = 0;
-  TGuidFinder finder(db);
+  TGuidFinder finder(db, std::move(beforeDbChange));
   for (pugi::xml_node p : root.child("Passages").children()) {
     if (p.type() != pugi::node_element) continue;
     auto passage = TPassage::CreateFromXML(p, version, db, notes, &finder, document);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,8 +118,9 @@ class TRoute {
   bool ValidP(int P) const { return P >= 0 && P < PassageCount(); }
   TPassage& Passage(int P) const;  // asserted
   void ReadV0(const pugi::xml_node& root, TBusStopsDB* db);
+  // beforeDbChange: as TGuidFinder's.
   void ReadV12(const pugi::xml_node& root, int version, TBusStopsDB* db, TLoadNotes* notes,
-               const TParsedRoute& document);
+               const TParsedRoute& document, std::function<void()> beforeDbChange = {});
   void TakeContentFrom(TRoute& other);
   // The file's text through the writer (the one printer of a route).
   void Write(xml::TWriter& w) const;

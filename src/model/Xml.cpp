@@ -75,7 +75,7 @@ namespace {
 // Parses UTF-8 text; with owned set, the text is pugixml's allocation and
 // the document parses it in place and frees it.
 bool Parse(pugi::xml_document& doc, std::string_view utf8, std::string* error,
-           char* owned = nullptr) {
+           char* owned = nullptr, TDepthCheck depth = TDepthCheck::Here) {
   const unsigned options = pugi::parse_default | pugi::parse_declaration;
   pugi::xml_parse_result r =
       owned ? doc.load_buffer_inplace_own(owned, utf8.size(), options, pugi::encoding_utf8)
@@ -88,7 +88,7 @@ bool Parse(pugi::xml_document& doc, std::string_view utf8, std::string* error,
       *error = errtext::XmlParseError(r);
     return false;
   }
-  if (!WithinDepth(doc, error)) {
+  if (depth == TDepthCheck::Here && !WithinDepth(doc, error)) {
     doc.reset();
     return false;
   }
@@ -167,7 +167,8 @@ bool LoadBytes(std::string_view bytes, pugi::xml_document& doc, std::string* err
   return Parse(doc, bytes, error);
 }
 
-bool LoadFile(std::string_view path, pugi::xml_document& doc, std::string* error, std::string* text) {
+bool LoadFile(std::string_view path, pugi::xml_document& doc, std::string* error, std::string* text,
+              TDepthCheck depth) {
   if (text) text->clear();
   char* data = nullptr;
   std::size_t size = 0;
@@ -191,7 +192,7 @@ bool LoadFile(std::string_view path, pugi::xml_document& doc, std::string* error
   if (bom) std::memmove(data, data + bom, size - bom);
   if (text) text->assign(data, size - bom);
   doc.reset();
-  return Parse(doc, std::string_view(data, size - bom), error, data);
+  return Parse(doc, std::string_view(data, size - bom), error, data, depth);
 }
 
 bool LoadCp1251(std::string_view text, pugi::xml_document& doc, std::string* error) {

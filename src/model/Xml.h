@@ -29,13 +29,18 @@ inline constexpr int kMaxDepth = 64;
 // Load function checks it.
 bool WithinDepth(const pugi::xml_node& root, std::string* error = nullptr, int rootDepth = 0);
 
+// Who checks a loaded document's nesting depth: the Load function, or the
+// caller, who must call WithinDepth itself before trusting the document
+// (a reader may check it beside its own work on the tree).
+enum class TDepthCheck { Here, ByCaller };
+
 // Reads and parses a file. False, with *error set, when the file cannot be
 // read or is not well-formed XML. With text given, the UTF-8 bytes parsed
 // are copied there before the parse (which overwrites them), so that the
 // offsets of the nodes point into it; it is left empty when the file had
 // to be converted first.
 bool LoadFile(std::string_view path, pugi::xml_document& doc, std::string* error = nullptr,
-              std::string* text = nullptr);
+              std::string* text = nullptr, TDepthCheck depth = TDepthCheck::Here);
 // Parses UTF-8 bytes, or bytes in the encoding their declaration names.
 bool LoadBytes(std::string_view bytes, pugi::xml_document& doc, std::string* error = nullptr);
 // Parses XML held as code page 1251 text in memory (sub-trees kept in the model).

@@ -413,6 +413,71 @@ TEST(Route, DeeplyNestedFileIsRefusedWithAMessage) {
 
 namespace {
 
+std::string Nest(int levels) {
+  std::string s;
+  for (int i = 0; i < levels; ++i) s += "<d>";
+  for (int i = 0; i < levels; ++i) s += "</d>";
+  return s;
+}
+
+}  // namespace
+
+TEST(RouteFile, NestingTooDeepIsRefusedWhereverItLiesBeforeTheDatabaseChanges) {
+  // The root lies at depth 1, its parts at 2, a stop at 5, its script's root at 7. The
+  // first stop stores its point in the database's entry when it is read.
+  const std::string filling = std::string("<BusStop guid=\"") + kGuidA +
+                              "\" name=\"x\"><Coord x=\"38\" y=\"56\" size=\"40\"/></BusStop>";
+  auto route = [&](const std::string& attrs, const std::string& stop, const std::string& tail) {
+    return "<Route" + attrs + "><Passages><Passage><BusStops>" + filling + stop +
+           "</BusStops></Passage></Passages>" + tail + "</Route>";
+  };
+  struct {
+    const char* where;
+    const char* version;
+    std::string stop, tail;
+    bool tooDeep;
+  } cases[] = {
+      {"in a script, at the bound", "2", "<BusStop><Script>" + Nest(xml::kMaxDepth - 6) + "</Script></BusStop>",
+       "", false},
+      {"in a script", "2", "<BusStop><Script>" + Nest(xml::kMaxDepth - 5) + "</Script></BusStop>", "", true},
+      {"in an unread part of a stop", "2", "<BusStop><Other>" + Nest(xml::kMaxDepth - 5) + "</Other></BusStop>",
+       "", true},
+      {"after the passages", "2", "", "<Colors>" + Nest(xml::kMaxDepth - 1) + "</Colors>", true},
+      {"in the messages", "2", "", "<Messages>" + Nest(xml::kMaxDepth - 1) + "</Messages>", true},
+      {"in a file of an unknown version", "7", "", Nest(xml::kMaxDepth), true},
+      {"after a malformed number", "2",
+       "<BusStop><Coord x=\"abc\"/></BusStop><BusStop>" + Nest(xml::kMaxDepth) + "</BusStop>", "", true},
+  };
+  for (const bool large : {false, true}) {
+    // A large file is checked beside the reading, a small one before it.
+    const std::string padding = large ? " SpCity=\"" + std::string(512 * 1024, 'a') + "\"" : "";
+    for (const auto& c : cases) {
+      const std::string where = std::string(c.where) + (large ? " (large file)" : "");
+      TRouteFixture f;
+      const std::string text = route(std::string(" version=\"") + c.version + "\"" + padding, c.stop, c.tail);
+      bool unsupported = false;
+      f.dir.Write("r.bus", text);
+      TRoute r;
+      const bool loaded = r.LoadFromFile(f.dir.File("r.bus"), &f.db, &unsupported);
+      EXPECT_EQ(loaded, !c.tooDeep) << where;
+      EXPECT_FALSE(unsupported) << where;
+      ASSERT_EQ(f.sink.Messages.size(), c.tooDeep ? 1u : 0u) << where;
+      if (!c.tooDeep) {
+        EXPECT_EQ(r.GetBusStopCount(0), 2) << where;
+        EXPECT_EQ(f.station->GetLon(1), 38) << where;
+        continue;
+      }
+      EXPECT_EQ(f.sink.Messages[0].Kind, TMsgKind::Error) << where;
+      EXPECT_NE(f.sink.Messages[0].Text.find("вложены глубже"_cp), std::string::npos) << where;
+      // Nothing of the refused file reaches the database.
+      EXPECT_EQ(f.station->GetLon(1), -1000) << where;
+      EXPECT_EQ(f.station->GetPointComment(1), "") << where;
+    }
+  }
+}
+
+namespace {
+
 // A version 2 route file with a stop for each script in the first passage,
 // each script the XML written inside the stop's "Script" element.
 std::string RouteWithScripts(const std::vector<std::string>& scripts) {

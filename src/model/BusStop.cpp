@@ -257,6 +257,20 @@ struct TCoordAttrs {
   }
 };
 
+// Adds the item of a video line. The stops of a route mostly show the same
+// clips: the item last read is copied for the same line (a copy costs far
+// less than reading the line's schedule again).
+void AddVideoLine(TVideoPlayList& list, const std::string& line) {
+  thread_local std::string lastLine;
+  thread_local std::unique_ptr<TVideoPlaylistItem> lastItem;
+  if (!lastItem || lastLine != line) {
+    lastItem.reset();
+    lastItem = std::make_unique<TVideoPlaylistItem>(line);
+    lastLine = line;
+  }
+  list.Insert(list.Count(), std::make_unique<TVideoPlaylistItem>(*lastItem));
+}
+
 }  // namespace
 
 void TBusStop::ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db,
@@ -269,20 +283,22 @@ void TBusStop::ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db,
   std::int32_t extraSize = OleVarToIntDef(ValueOf(coord.extraSize), 0);
   std::int32_t azimuth = version == 2 ? OleVarToIntDef(ValueOf(coord.azimuth), 0) : 0;
 
-  std::string guidText = xml::Attr(node, "guid").value_or("");
-  std::string name = xml::Attr(node, "name").value_or("");
+  // The GUID and the name are made texts only where they are needed: a stop
+  // found in the database by its GUID needs neither. Absent reads as empty.
+  const std::string_view guidValue = node.attribute("guid").value();
+  const char* nameValue = node.attribute("name").value();
   int index = -1;
-  if (!guidText.empty() && db) {
-    auto guid = StringToGuid(guidText);
+  if (!guidValue.empty() && db) {
+    auto guid = enc::IsAscii(guidValue) ? StringToGuid(guidValue) : StringToGuid(enc::FromUtf8(guidValue));
     bool found = guid && (finder ? finder->Find(*guid, index) : db->FindByGuid(*guid, index));
     if (found)
       description_ = db->GetItem(index);
-    else if (db->FindByName(name, index))
+    else if (db->FindByName(enc::FromUtf8(nameValue), index))
       description_ = db->GetItem(index);
   }
   if (!description_) {
-    description_ = TBusStopDescription::Create(guidText);
-    description_->SetName(0, name);
+    description_ = TBusStopDescription::Create(enc::FromUtf8(guidValue));
+    description_->SetName(0, enc::FromUtf8(nameValue));
   }
   SetPoint(size, extraSize, azimuth, y, x, finder);
 
@@ -315,7 +331,7 @@ void TBusStop::ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db,
   video_.Clear();
   for (pugi::xml_node item : parts.video.children()) {
     if (item.type() != pugi::node_element) continue;
-    if (auto line = xml::Attr(item, "Value")) video_.Add(*line);
+    if (auto line = xml::Attr(item, "Value")) AddVideoLine(video_, *line);
   }
   for (auto& m : messages_) m.clear();
   int k = 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "model/Assert.h"
 #include "model/BusStop.h"
@@ -231,6 +233,50 @@ TEST(BusStop, WrittenElement) {
   EXPECT_EQ(copy->Description(), stop.Description());
   EXPECT_EQ(copy->Events().GetPlayList(1)->Item(0), stop.Events().GetPlayList(1)->Item(0));
   EXPECT_NE(copy->VideoPlayList().GetItem(0), stop.VideoPlayList().GetItem(0));
+}
+
+TEST(BusStop, VideoLinesReadInARowAreEachTheirOwnItem) {
+  // Stops read one after another, the same lines again and again and others
+  // between them: each stop holds what its lines give, in items of its own.
+  TDbFixture f;
+  const std::vector<std::vector<std::string>> stops = {
+      {"v.avi!01011231(08001000:2;12001300)"},
+      {"v.avi!01011231(08001000:2;12001300)", "v.avi!01011231(08001000:2;12001300)"},
+      {"w.avi", "v.avi!01011231(08001000:2;12001300)"},
+      {"v.avi!01011231(08001000:3;12001300)"},
+      {"v.avi!01011231(08001000:2;12001300)", "bad.avi!01011231(08001000:x)"},
+      {"v.avi!01011231(08001000:2;12001300)", "", "v.avi"},
+  };
+  std::vector<std::unique_ptr<TBusStop>> read;
+  for (const auto& lines : stops) {
+    std::string xml = "<BusStop><VideoPlayList>";
+    for (const auto& l : lines) xml += "<Item Value=\"" + l + "\"/>";
+    xml += "</VideoPlayList></BusStop>";
+    TVideoPlayList expected;
+    bool bad = false;
+    try {
+      for (const auto& l : lines) expected.Add(l);
+    } catch (const EConvertError&) {
+      bad = true;
+    }
+    if (bad) {
+      EXPECT_THROW(Read(xml, 2, &f.db), EConvertError) << xml;
+      continue;
+    }
+    read.push_back(Read(xml, 2, &f.db));
+    const TVideoPlayList& got = read.back()->VideoPlayList();
+    EXPECT_EQ(got.Lines(), expected.Lines()) << xml;
+    ASSERT_EQ(got.Count(), expected.Count()) << xml;
+    for (int i = 0; i < got.Count(); ++i) {
+      EXPECT_EQ(got.GetItem(i)->Days.size(), expected.GetItem(i)->Days.size()) << xml;
+      EXPECT_EQ(got.GetItem(i)->GetScheduleText(), expected.GetItem(i)->GetScheduleText()) << xml;
+    }
+  }
+  // A change to one stop's item is no change to another's.
+  read[0]->VideoPlayList().GetItem(0)->FileName = "changed.avi";
+  EXPECT_EQ(read[1]->VideoPlayList().GetItem(0)->FileName, "v.avi");
+  EXPECT_EQ(read[1]->VideoPlayList().GetItem(1)->FileName, "v.avi");
+  EXPECT_NE(read[1]->VideoPlayList().GetItem(0), read[1]->VideoPlayList().GetItem(1));
 }
 
 TEST(SoundTemplates, MiddleAndLastStop) {

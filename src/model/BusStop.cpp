@@ -9,6 +9,7 @@
 #include "model/Encoding.h"
 #include "model/LangStrings.h"
 #include "model/MessageSink.h"
+#include "model/Values.h"
 #include "model/Xml.h"
 #include "model/Tr.h"
 
@@ -212,6 +213,23 @@ TVar ValueOf(const pugi::xml_attribute& a) {
   return enc::FromUtf8(a.value());
 }
 
+// OleVarToIntDef and VarToFloatDef of an attribute's value. A plain ASCII
+// number, the usual value, is read where it stands; anything else goes the
+// general way (with its errors).
+std::int32_t IntOf(const pugi::xml_attribute& a, std::int32_t def) {
+  const std::string_view v = a.value();
+  if (!v.empty() && enc::IsAscii(v))
+    if (auto i = val::ParseInt(v)) return static_cast<std::int32_t>(*i);
+  return OleVarToIntDef(ValueOf(a), def);
+}
+
+double FloatOf(const pugi::xml_attribute& a, double def) {
+  const std::string_view v = a.value();
+  if (a && enc::IsAscii(v))
+    if (auto f = val::ParseFloat(v)) return *f;
+  return VarToFloatDef(ValueOf(a), def);
+}
+
 // The elements of a stop read below, each the first child of its name (what
 // child() finds), gathered in one pass over the stop's children rather than
 // one search per name.
@@ -257,16 +275,29 @@ struct TCoordAttrs {
   }
 };
 
+// The bytes of the file an element was parsed from, up to the node after it
+// (the element whole, and what follows up to that node), or nothing when
+// they are not known.
+std::string_view BytesOf(const pugi::xml_node& element, const TParsedRoute& document) {
+  if (!element || !document || document->text.empty()) return {};
+  const pugi::xml_node next = element.next_sibling();
+  if (!next) return {};
+  const std::ptrdiff_t from = element.offset_debug(), to = next.offset_debug();
+  if (from < 0 || to <= from || static_cast<std::size_t>(to) > document->text.size()) return {};
+  return std::string_view(document->text).substr(static_cast<std::size_t>(from),
+                                                 static_cast<std::size_t>(to - from));
+}
+
 // Adds the item of a video line. The stops of a route mostly show the same
 // clips: the item last read is copied for the same line (a copy costs far
 // less than reading the line's schedule again).
-void AddVideoLine(TVideoPlayList& list, const std::string& line) {
-  thread_local std::string lastLine;
+void AddVideoLine(TVideoPlayList& list, std::string_view utf8) {
+  thread_local std::string lastLine;  // as the file holds it
   thread_local std::unique_ptr<TVideoPlaylistItem> lastItem;
-  if (!lastItem || lastLine != line) {
+  if (!lastItem || lastLine != utf8) {
     lastItem.reset();
-    lastItem = std::make_unique<TVideoPlaylistItem>(line);
-    lastLine = line;
+    lastItem = std::make_unique<TVideoPlaylistItem>(enc::FromUtf8(utf8));
+    lastLine = utf8;
   }
   list.Insert(list.Count(), std::make_unique<TVideoPlaylistItem>(*lastItem));
 }
@@ -277,11 +308,11 @@ void TBusStop::ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db,
                        TLoadNotes* notes, TGuidFinder* finder, const TParsedRoute& document) {
   const TStopParts parts(node);
   const TCoordAttrs coord(parts.coord);
-  double x = VarToFloatDef(ValueOf(coord.x), kUnsetCoord);
-  double y = VarToFloatDef(ValueOf(coord.y), kUnsetCoord);
-  std::int32_t size = OleVarToIntDef(ValueOf(coord.size), 0);
-  std::int32_t extraSize = OleVarToIntDef(ValueOf(coord.extraSize), 0);
-  std::int32_t azimuth = version == 2 ? OleVarToIntDef(ValueOf(coord.azimuth), 0) : 0;
+  double x = FloatOf(coord.x, kUnsetCoord);
+  double y = FloatOf(coord.y, kUnsetCoord);
+  std::int32_t size = IntOf(coord.size, 0);
+  std::int32_t extraSize = IntOf(coord.extraSize, 0);
+  std::int32_t azimuth = version == 2 ? IntOf(coord.azimuth, 0) : 0;
 
   // The GUID and the name are made texts only where they are needed: a stop
   // found in the database by its GUID needs neither. Absent reads as empty.
@@ -302,11 +333,17 @@ void TBusStop::ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db,
   }
   SetPoint(size, extraSize, azimuth, y, x, finder);
 
-  for (pugi::xml_node ev : parts.events.children()) {
-    if (ev.type() != pugi::node_element) continue;
-    int e = OleVarToIntDef(xml::Attr(ev, "number"), 0);
-    if (e < 0 || e >= kEventCount) continue;
-    events_.GetPlayList(e)->LoadFromXml(ev, version);
+  const std::string_view eventBytes = finder ? BytesOf(parts.events, document) : std::string_view();
+  if (const TEventsList* same = finder ? finder->EventsReadFrom(eventBytes) : nullptr) {
+    events_.Assign(same);
+  } else {
+    for (pugi::xml_node ev : parts.events.children()) {
+      if (ev.type() != pugi::node_element) continue;
+      int e = IntOf(ev.attribute("number"), 0);
+      if (e < 0 || e >= kEventCount) continue;
+      events_.GetPlayList(e)->LoadFromXml(ev, version);
+    }
+    if (!eventBytes.empty()) finder->KeepEvents(eventBytes, events_);
   }
 
   SetScript(std::string());
@@ -331,14 +368,14 @@ void TBusStop::ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db,
   video_.Clear();
   for (pugi::xml_node item : parts.video.children()) {
     if (item.type() != pugi::node_element) continue;
-    if (auto line = xml::Attr(item, "Value")) AddVideoLine(video_, *line);
+    if (pugi::xml_attribute line = item.attribute("Value")) AddVideoLine(video_, line.value());
   }
   for (auto& m : messages_) m.clear();
   int k = 0;
   for (pugi::xml_node m : parts.messages.children()) {
     if (m.type() != pugi::node_element) continue;
     if (k >= kStopMessageCount) break;
-    messages_[k++] = xml::Attr(m, "Value").value_or("");
+    messages_[k++] = enc::FromUtf8(m.attribute("Value").value());  // absent: empty
   }
 }
 

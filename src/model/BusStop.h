@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/BusStopDescription.h"
@@ -41,11 +42,15 @@ using TLoadNotes = std::vector<std::string>;
 // from it still holds its board script as an element there.
 using TParsedRoute = std::shared_ptr<const xml::TParsedFile>;
 
-// Finds descriptions of a stop database by GUID while a route is read, with
-// the database's own search (the first match in its order, through the
-// table the database keeps). With beforeChange given, that is called before
-// the reading changes a description of the database (a point of the route
-// stored in it); it may raise an exception to stop the reading first.
+// What the stops of one route file share while they are read. Finds
+// descriptions of a stop database by GUID, with the database's own search
+// (the first match in its order, through the table the database keeps).
+// With beforeChange given, that is called before the reading changes a
+// description of the database (a point of the route stored in it); it may
+// raise an exception to stop the reading first. And it keeps the event
+// playlists last read with the file's bytes they were read from: the stops
+// of a route mostly repeat the same events, and the same bytes give the same
+// lists.
 class TGuidFinder {
  public:
   explicit TGuidFinder(const TBusStopsDB* db, std::function<void()> beforeChange = {})
@@ -54,10 +59,20 @@ class TGuidFinder {
   void BeforeChange() const {
     if (beforeChange_) beforeChange_();
   }
+  // The events read last from these bytes, or nullptr.
+  const TEventsList* EventsReadFrom(std::string_view bytes) const {
+    return !bytes.empty() && bytes == eventBytes_ ? &events_ : nullptr;
+  }
+  void KeepEvents(std::string_view bytes, const TEventsList& events) {
+    eventBytes_ = bytes;
+    events_.Assign(&events);
+  }
 
  private:
   const TBusStopsDB* db_;
   std::function<void()> beforeChange_;
+  std::string_view eventBytes_;  // in the file's text, which outlives the reading
+  TEventsList events_;
 };
 
 class TBusStop {

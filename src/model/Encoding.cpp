@@ -240,8 +240,14 @@ bool IsCp1251Utf8(std::string_view s) {
 }
 
 std::string FromUtf8(std::string_view s) {
+  // Most texts of the files are ASCII, at least at their start: that part is
+  // taken as it stands.
+  const std::size_t ascii = AsciiPrefix(s.data(), s.size());
+  if (ascii == s.size()) return std::string(s);
   std::string out;
-  AppendFromUtf8(out, s);
+  out.reserve(s.size());
+  out.assign(s.data(), ascii);
+  AppendFromUtf8(out, s.substr(ascii));
   return out;
 }
 

@@ -1,8 +1,9 @@
 #include "model/Route.h"
 
-#include <future>
+#include <semaphore>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "model/Assert.h"
 #include "model/Encoding.h"
@@ -29,36 +30,46 @@ void ShowFileMessage(const std::string& caption, const std::string& text) {
 
 // From this size on, the nesting depth of a route file is checked on a
 // thread of its own while the stops are read: the walk over every node of a
-// large file costs about half as much as reading its stops, and a thread
-// costs far less. A smaller file is checked at once.
-constexpr std::size_t kDepthThreadFrom = 256 * 1024;
+// large file costs about as much as reading its stops, and a thread costs
+// far less. A smaller file is checked at once.
+constexpr long long kDepthThreadFrom = 256 * 1024;
 
 // The depth check of a parsed route file (xml::WithinDepth), beside the
-// reading or at once. Waited for when it goes, so that the walk never
-// outlives the document.
-class TDepthCheck {
+// reading or at once. The thread is started before the file is read, so
+// that it is ready once the file is parsed. Waited for when it goes: the
+// walk never outlives the document.
+class TNestingCheck {
  public:
-  TDepthCheck(const pugi::xml_document& doc, std::size_t size) {
-    if (size >= kDepthThreadFrom) {
-      try {
-        walk_ = std::async(std::launch::async, [&doc, this] { return xml::WithinDepth(doc, &error_); });
-        return;
-      } catch (const std::system_error&) {
-        // no thread to be had: checked here
-      }
+  explicit TNestingCheck(bool ownThread) {
+    if (!ownThread) return;
+    try {
+      thread_ = std::thread([this] { Walk(); });
+    } catch (const std::system_error&) {
+      // no thread to be had: checked at once
     }
-    passed_ = xml::WithinDepth(doc, &error_);
-    done_ = true;
   }
-  TDepthCheck(const TDepthCheck&) = delete;
-  TDepthCheck& operator=(const TDepthCheck&) = delete;
-  ~TDepthCheck() {
-    if (walk_.valid()) walk_.wait();
+  TNestingCheck(const TNestingCheck&) = delete;
+  TNestingCheck& operator=(const TNestingCheck&) = delete;
+  ~TNestingCheck() {
+    if (!thread_.joinable()) return;
+    if (!begun_) start_.release();  // nothing to check: the thread just ends
+    thread_.join();
+  }
+  // The file is parsed: the check begins.
+  void Begin(const pugi::xml_document& doc) {
+    doc_ = &doc;
+    begun_ = true;
+    if (thread_.joinable()) {
+      start_.release();
+    } else {
+      passed_ = xml::WithinDepth(doc, &error_);
+      done_ = true;
+    }
   }
   // Whether the file nests no deeper than allowed (else Error says so).
   bool Passed() {
     if (!done_) {
-      passed_ = walk_.get();
+      walked_.acquire();
       done_ = true;
     }
     return passed_;
@@ -66,10 +77,20 @@ class TDepthCheck {
   const std::string& Error() const { return error_; }
 
  private:
-  std::future<bool> walk_;
-  std::string error_;
+  void Walk() {
+    start_.acquire();
+    if (doc_) passed_ = xml::WithinDepth(*doc_, &error_);
+    walked_.release();
+  }
+
+  // Set before start_ is released, read by the thread after it took it.
+  const pugi::xml_document* doc_ = nullptr;
+  // Set by the thread before walked_ is released.
   bool passed_ = false;
-  bool done_ = false;
+  std::string error_;
+  std::binary_semaphore start_{0}, walked_{0};
+  bool begun_ = false, done_ = false;
+  std::thread thread_;  // last: starts once the rest is made
 };
 
 // A required "Value" attribute of a message or video line.
@@ -124,11 +145,12 @@ bool TRoute::LoadFromFile(const std::string& fileName, TBusStopsDB* db, bool* un
     ShowError(TrFormat(Tr("Не удалось прочитать файл маршрута \"%s\": %s"), {errtext::ShownPath(fileName), why}));
     return false;
   };
-  if (!xml::LoadFile(fileName, doc, &error, &parsed->text, xml::TDepthCheck::ByCaller))
-    return cannotRead(error);
   // A file nested too deep is refused as unreadable before anything else is
   // said about it, and before the reading changes the stop database.
-  TDepthCheck depth(doc, parsed->text.size());
+  TNestingCheck depth(fsys::FileSize(fileName) >= kDepthThreadFrom);
+  if (!xml::LoadFile(fileName, doc, &error, &parsed->text, xml::TDepthCheck::ByCaller))
+    return cannotRead(error);
+  depth.Begin(doc);
   auto tooDeep = [&depth] { return !depth.Passed(); };
   pugi::xml_node root = doc.child("Route");
   if (!root) root = doc.child("Bus");

@@ -411,6 +411,61 @@ TEST(Route, DeeplyNestedFileIsRefusedWithAMessage) {
   EXPECT_NE(sink.Messages.back().Text.find("64"), std::string::npos) << sink.Messages.back().Text;
 }
 
+TEST(RouteFile, StopsWithTheSameOrNearlyTheSameEventsReadAsEachAlone) {
+  // Each stop's events as read from the route, stop after stop, and as the
+  // stop's element read alone gives them.
+  const std::string events[] = {
+      "<Events><Event number=\"0\"><File value=\"%0a.mp3\"/><File value=\"%11\"/></Event></Events>",
+      "<Events><Event number=\"0\"><File value=\"%0a.mp3\"/><File value=\"%11\"/></Event></Events>",
+      "<Events><Event number=\"0\"><File value=\"%0b.mp3\"/><File value=\"%11\"/></Event></Events>",
+      "<Events><Event number='0'><File value='%0b.mp3'/><File value=\"%11\"/></Event></Events>",
+      "<Events><Event number=\"1\"><File value=\"%0b.mp3\"/><File value=\"%11\"/></Event></Events>",
+      "<Events><Event number=\"1\"><File value=\"%0b.mp3\"/><File value=\"%12\"/></Event></Events>",
+      "<Events><Event number=\"1\"><File value=\"%0b.mp3\"/><File value=\"%12\"/></Event></Events>",
+      "<Events><Event number=\"1\"><File value=\"%0b.mp3\"/><File value=\"%12\"/></Event></Events>",
+      "<Events><Event number=\"1\"><File value=\"%0&#1074;.mp3\"/></Event></Events>",
+      "<Events><Event number=\"1\"><File value=\"%0в.mp3\"/></Event></Events>",
+      "<Events/>",
+      "<Events><Event number=\"2\"><File value=\"%0a.mp3\"/></Event><Event number=\"0\"/></Events>",
+  };
+  // What follows the events: the next element, text, or nothing.
+  const char* const after[] = {"<Script/>", "<Script/>", "x<Script/>", "", "<Script/>", "<Messages/>"};
+  std::vector<std::string> stops;
+  std::string text = "<Route version=\"2\"><Passages><Passage><BusStops>";
+  for (std::size_t i = 0; i < std::size(events); ++i) {
+    stops.push_back("<BusStop name=\"S" + std::to_string(i) + "\">" + events[i] + after[i % std::size(after)] +
+                    "</BusStop>");
+    text += stops.back();
+  }
+  text += "</BusStops></Passage><Passage><BusStops>" + stops[1] + stops[0] + stops[1] +
+          "</BusStops></Passage></Passages></Route>";
+  TRouteFixture f;
+  auto r = f.Load(text);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->GetBusStopCount(0), static_cast<int>(std::size(events)));
+  auto alone = [](const std::string& stop) {
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(stop.c_str()));
+    return TBusStop::Create(doc.document_element(), 2, nullptr);
+  };
+  for (std::size_t i = 0; i < std::size(events); ++i) {
+    const TBusStop* got = r->GetBusStop(0, static_cast<int>(i));
+    auto want = alone(stops[i]);
+    EXPECT_EQ(got->Events(), want->Events()) << stops[i];
+    for (int e = 0; e < kEventCount; ++e)
+      EXPECT_EQ(got->Events().GetPlayList(e)->ToTexts(), want->Events().GetPlayList(e)->ToTexts()) << stops[i];
+  }
+  const std::size_t second[] = {1, 0, 1};
+  for (std::size_t i = 0; i < std::size(second); ++i)
+    for (int e = 0; e < kEventCount; ++e)
+      EXPECT_EQ(r->GetBusStop(1, static_cast<int>(i))->Events().GetPlayList(e)->ToTexts(),
+                alone(stops[second[i]])->Events().GetPlayList(e)->ToTexts())
+          << i;
+  // A stop's lists are its own: a change to one is no change to another.
+  r->GetBusStop(0, 1)->Events().GetPlayList(0)->AddText("%0c.mp3");
+  EXPECT_EQ(r->GetBusStop(0, 0)->Events().GetPlayList(0)->Count(), 2);
+}
+
 namespace {
 
 std::string Nest(int levels) {

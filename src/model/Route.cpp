@@ -1,9 +1,11 @@
 #include "model/Route.h"
 
+#include <array>
 #include <semaphore>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "model/Assert.h"
 #include "model/Encoding.h"
@@ -28,48 +30,70 @@ void ShowFileMessage(const std::string& caption, const std::string& text) {
   Messages().Show(TMsgKind::Warning, caption, text);
 }
 
-// From this size on, the nesting depth of a route file is checked on a
-// thread of its own while the stops are read: the walk over every node of a
-// large file costs about as much as reading its stops, and a thread costs
-// far less. A smaller file is checked at once.
+// From this size on, the nesting depth of a route file is checked on threads
+// of their own while the stops are read: the walk over every node of a large
+// file costs about as much as reading its stops, and a thread costs far
+// less. A smaller file is checked at once.
 constexpr long long kDepthThreadFrom = 256 * 1024;
 
+// xml::WithinDepth over the document a node lies in, but for the node's
+// sub-tree.
+bool WithinDepthBesides(const pugi::xml_node& left, std::string* error) {
+  std::vector<pugi::xml_node> path;  // left, its parent, ..., the document
+  for (pugi::xml_node n = left; n; n = n.parent()) path.push_back(n);
+  for (std::size_t i = path.size() - 1; i > 0; --i) {
+    const int depth = static_cast<int>(path.size() - 1 - i);  // of path[i]
+    for (pugi::xml_node c = path[i].first_child(); c; c = c.next_sibling())
+      if (c != path[i - 1] && !xml::WithinDepth(c, error, depth + 1)) return false;
+  }
+  return true;
+}
+
 // The depth check of a parsed route file (xml::WithinDepth), beside the
-// reading or at once. The thread is started before the file is read, so
-// that it is ready once the file is parsed. Waited for when it goes: the
-// walk never outlives the document.
+// reading of its stops: the last passage is walked on one thread, the rest
+// of the file on another, each taking less time than the reading. The
+// threads are started before the file is read, so that they are ready once
+// it is parsed. Waited for when it goes: no walk outlives the document.
 class TNestingCheck {
  public:
-  explicit TNestingCheck(bool ownThread) {
-    if (!ownThread) return;
+  explicit TNestingCheck(bool ownThreads) : threads_(ownThreads) {
+    if (!threads_) return;
     try {
-      thread_ = std::thread([this] { Walk(); });
+      for (auto& w : walkers_) w.thread = std::thread([this, &w] { Walk(w); });
     } catch (const std::system_error&) {
-      // no thread to be had: checked at once
+      // too few threads to be had: the file is checked at once
+      threads_ = false;
+      Release();
     }
   }
   TNestingCheck(const TNestingCheck&) = delete;
   TNestingCheck& operator=(const TNestingCheck&) = delete;
-  ~TNestingCheck() {
-    if (!thread_.joinable()) return;
-    if (!begun_) start_.release();  // nothing to check: the thread just ends
-    thread_.join();
-  }
+  ~TNestingCheck() { Release(); }
+
   // The file is parsed: the check begins.
   void Begin(const pugi::xml_document& doc) {
-    doc_ = &doc;
-    begun_ = true;
-    if (thread_.joinable()) {
-      start_.release();
-    } else {
+    if (!threads_) {
       passed_ = xml::WithinDepth(doc, &error_);
       done_ = true;
+      return;
     }
+    doc_ = &doc;
+    const pugi::xml_node last = doc.document_element().child("Passages").last_child();
+    if (last.type() == pugi::node_element) last_ = last;
+    for (auto& w : walkers_) w.start.release();
+    begun_ = true;
   }
   // Whether the file nests no deeper than allowed (else Error says so).
   bool Passed() {
     if (!done_) {
-      walked_.acquire();
+      passed_ = true;
+      for (auto& w : walkers_) {
+        w.walked.acquire();
+        if (passed_ && !w.passed) {
+          passed_ = false;
+          error_ = w.error;
+        }
+      }
       done_ = true;
     }
     return passed_;
@@ -77,20 +101,52 @@ class TNestingCheck {
   const std::string& Error() const { return error_; }
 
  private:
-  void Walk() {
-    start_.acquire();
-    if (doc_) passed_ = xml::WithinDepth(*doc_, &error_);
-    walked_.release();
+  struct TWalker {
+    std::binary_semaphore start{0}, walked{0};
+    // Set by the thread before walked is released.
+    bool passed = true;
+    std::string error;
+    std::thread thread;
+  };
+
+  // The first walker takes the file but for the last passage, the second
+  // that passage (without one, the first takes the whole file).
+  void Walk(TWalker& w) {
+    w.start.acquire();
+    if (doc_) {
+      const bool first = &w == &walkers_[0];
+      if (!last_)
+        w.passed = !first || xml::WithinDepth(*doc_, &w.error);
+      else if (first)
+        w.passed = WithinDepthBesides(last_, &w.error);
+      else
+        w.passed = xml::WithinDepth(last_, &w.error, Depth(last_));
+    }
+    w.walked.release();
+  }
+  static int Depth(pugi::xml_node n) {
+    int depth = 0;
+    while ((n = n.parent())) ++depth;
+    return depth;
+  }
+  // Lets every thread go (with nothing to do unless the check has begun) and
+  // waits for it to end.
+  void Release() {
+    for (auto& w : walkers_) {
+      if (!w.thread.joinable()) continue;
+      if (!begun_) w.start.release();
+      w.thread.join();
+    }
   }
 
-  // Set before start_ is released, read by the thread after it took it.
+  // Set before the walkers are started, read by their threads after.
   const pugi::xml_document* doc_ = nullptr;
-  // Set by the thread before walked_ is released.
+  pugi::xml_node last_;
+  std::array<TWalker, 2> walkers_;
+  bool threads_;
+  bool begun_ = false, done_ = false;
   bool passed_ = false;
   std::string error_;
-  std::binary_semaphore start_{0}, walked_{0};
-  bool begun_ = false, done_ = false;
-  std::thread thread_;  // last: starts once the rest is made
 };
 
 // A required "Value" attribute of a message or video line.

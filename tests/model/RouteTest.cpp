@@ -482,8 +482,10 @@ TEST(RouteFile, NestingTooDeepIsRefusedWhereverItLiesBeforeTheDatabaseChanges) {
   // first stop stores its point in the database's entry when it is read.
   const std::string filling = std::string("<BusStop guid=\"") + kGuidA +
                               "\" name=\"x\"><Coord x=\"38\" y=\"56\" size=\"40\"/></BusStop>";
-  auto route = [&](const std::string& attrs, const std::string& stop, const std::string& tail) {
+  auto route = [&](const std::string& attrs, const std::string& stop, const std::string& tail,
+                   const std::string& second) {
     return "<Route" + attrs + "><Passages><Passage><BusStops>" + filling + stop +
+           "</BusStops></Passage><Passage><BusStops><BusStop/>" + second +
            "</BusStops></Passage></Passages>" + tail + "</Route>";
   };
   struct {
@@ -491,6 +493,7 @@ TEST(RouteFile, NestingTooDeepIsRefusedWhereverItLiesBeforeTheDatabaseChanges) {
     const char* version;
     std::string stop, tail;
     bool tooDeep;
+    std::string second = "";  // more stops of the second passage
   } cases[] = {
       {"in a script, at the bound", "2", "<BusStop><Script>" + Nest(xml::kMaxDepth - 6) + "</Script></BusStop>",
        "", false},
@@ -502,6 +505,10 @@ TEST(RouteFile, NestingTooDeepIsRefusedWhereverItLiesBeforeTheDatabaseChanges) {
       {"in a file of an unknown version", "7", "", Nest(xml::kMaxDepth), true},
       {"after a malformed number", "2",
        "<BusStop><Coord x=\"abc\"/></BusStop><BusStop>" + Nest(xml::kMaxDepth) + "</BusStop>", "", true},
+      {"in the second passage, at the bound", "2", "<BusStop/>", "", false,
+       "<BusStop><Script>" + Nest(xml::kMaxDepth - 6) + "</Script></BusStop>"},
+      {"in the second passage", "2", "<BusStop/>", "", true,
+       "<BusStop><Script>" + Nest(xml::kMaxDepth - 5) + "</Script></BusStop>"},
   };
   for (const bool large : {false, true}) {
     // A large file is checked beside the reading, a small one before it.
@@ -509,7 +516,8 @@ TEST(RouteFile, NestingTooDeepIsRefusedWhereverItLiesBeforeTheDatabaseChanges) {
     for (const auto& c : cases) {
       const std::string where = std::string(c.where) + (large ? " (large file)" : "");
       TRouteFixture f;
-      const std::string text = route(std::string(" version=\"") + c.version + "\"" + padding, c.stop, c.tail);
+      const std::string text =
+          route(std::string(" version=\"") + c.version + "\"" + padding, c.stop, c.tail, c.second);
       bool unsupported = false;
       f.dir.Write("r.bus", text);
       TRoute r;

@@ -1,7 +1,6 @@
 #include "model/Route.h"
 
 #include <array>
-#include <semaphore>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -34,7 +33,7 @@ void ShowFileMessage(const std::string& caption, const std::string& text) {
 // of their own while the stops are read: the walk over every node of a large
 // file costs about as much as reading its stops, and a thread costs far
 // less. A smaller file is checked at once.
-constexpr long long kDepthThreadFrom = 256 * 1024;
+constexpr std::size_t kDepthThreadFrom = 256 * 1024;
 
 // xml::WithinDepth over the document a node lies in, but for the node's
 // sub-tree.
@@ -51,59 +50,45 @@ bool WithinDepthBesides(const pugi::xml_node& left, std::string* error) {
 
 // The depth check of a parsed route file (xml::WithinDepth), beside the
 // reading of its stops: the last passage is walked on one thread, the rest
-// of the file on another, each taking less time than the reading. The
-// threads are started before the file is read, so that they are ready once
-// it is parsed. Waited for when it goes: no walk outlives the document.
+// of the file on another, each taking less time than the reading; a small
+// file is walked at once. Waited for when it goes: no walk outlives the
+// document.
 class TNestingCheck {
  public:
-  explicit TNestingCheck(bool ownThreads) : threads_(ownThreads) {
-    if (!threads_) return;
-    try {
-      for (auto& w : walkers_) w.thread = std::thread([this, &w] { Walk(w); });
-    } catch (const std::system_error&) {
-      // too few threads to be had: the file is checked at once
-      threads_ = false;
-      Release();
-    }
-  }
+  TNestingCheck() = default;
   TNestingCheck(const TNestingCheck&) = delete;
   TNestingCheck& operator=(const TNestingCheck&) = delete;
-  ~TNestingCheck() { Release(); }
+  ~TNestingCheck() { Join(); }
 
-  // The file is parsed: the check begins.
-  void Begin(const pugi::xml_document& doc) {
-    if (!threads_) {
-      passed_ = xml::WithinDepth(doc, &error_);
-      done_ = true;
-      return;
+  // The file is parsed: the check begins, on threads when ownThreads.
+  void Begin(const pugi::xml_document& doc, bool ownThreads) {
+    if (ownThreads) {
+      const pugi::xml_node last = doc.document_element().child("Passages").last_child();
+      if (last.type() == pugi::node_element) last_ = last;
+      try {
+        for (auto& w : walkers_) w.thread = std::thread([this, &doc, &w] { Walk(doc, w); });
+        return;
+      } catch (const std::system_error&) {
+        Join();  // too few threads to be had: the whole file is walked here
+      }
     }
-    doc_ = &doc;
-    const pugi::xml_node last = doc.document_element().child("Passages").last_child();
-    if (last.type() == pugi::node_element) last_ = last;
-    for (auto& w : walkers_) w.start.release();
-    begun_ = true;
+    last_ = pugi::xml_node();
+    for (auto& w : walkers_) Walk(doc, w);
   }
   // Whether the file nests no deeper than allowed (else Error says so).
   bool Passed() {
-    if (!done_) {
-      passed_ = true;
-      for (auto& w : walkers_) {
-        w.walked.acquire();
-        if (passed_ && !w.passed) {
-          passed_ = false;
-          error_ = w.error;
-        }
+    Join();
+    for (const auto& w : walkers_)
+      if (!w.passed) {
+        error_ = w.error;
+        return false;
       }
-      done_ = true;
-    }
-    return passed_;
+    return true;
   }
   const std::string& Error() const { return error_; }
 
  private:
   struct TWalker {
-    std::binary_semaphore start{0}, walked{0};
-    // Set by the thread before walked is released.
     bool passed = true;
     std::string error;
     std::thread thread;
@@ -111,41 +96,27 @@ class TNestingCheck {
 
   // The first walker takes the file but for the last passage, the second
   // that passage (without one, the first takes the whole file).
-  void Walk(TWalker& w) {
-    w.start.acquire();
-    if (doc_) {
-      const bool first = &w == &walkers_[0];
-      if (!last_)
-        w.passed = !first || xml::WithinDepth(*doc_, &w.error);
-      else if (first)
-        w.passed = WithinDepthBesides(last_, &w.error);
-      else
-        w.passed = xml::WithinDepth(last_, &w.error, Depth(last_));
-    }
-    w.walked.release();
+  void Walk(const pugi::xml_document& doc, TWalker& w) {
+    const bool first = &w == &walkers_[0];
+    if (!last_)
+      w.passed = !first || xml::WithinDepth(doc, &w.error);
+    else if (first)
+      w.passed = WithinDepthBesides(last_, &w.error);
+    else
+      w.passed = xml::WithinDepth(last_, &w.error, Depth(last_));
   }
   static int Depth(pugi::xml_node n) {
     int depth = 0;
     while ((n = n.parent())) ++depth;
     return depth;
   }
-  // Lets every thread go (with nothing to do unless the check has begun) and
-  // waits for it to end.
-  void Release() {
-    for (auto& w : walkers_) {
-      if (!w.thread.joinable()) continue;
-      if (!begun_) w.start.release();
-      w.thread.join();
-    }
+  void Join() {
+    for (auto& w : walkers_)
+      if (w.thread.joinable()) w.thread.join();
   }
 
-  // Set before the walkers are started, read by their threads after.
-  const pugi::xml_document* doc_ = nullptr;
-  pugi::xml_node last_;
+  pugi::xml_node last_;  // set before the walkers start
   std::array<TWalker, 2> walkers_;
-  bool threads_;
-  bool begun_ = false, done_ = false;
-  bool passed_ = false;
   std::string error_;
 };
 
@@ -201,12 +172,12 @@ bool TRoute::LoadFromFile(const std::string& fileName, TBusStopsDB* db, bool* un
     ShowError(TrFormat(Tr("Не удалось прочитать файл маршрута \"%s\": %s"), {errtext::ShownPath(fileName), why}));
     return false;
   };
-  // A file nested too deep is refused as unreadable before anything else is
-  // said about it, and before the reading changes the stop database.
-  TNestingCheck depth(fsys::FileSize(fileName) >= kDepthThreadFrom);
   if (!xml::LoadFile(fileName, doc, &error, &parsed->text, xml::TDepthCheck::ByCaller))
     return cannotRead(error);
-  depth.Begin(doc);
+  // A file nested too deep is refused as unreadable before anything else is
+  // said about it, and before the reading changes the stop database.
+  TNestingCheck depth;
+  depth.Begin(doc, parsed->text.size() >= kDepthThreadFrom);
   auto tooDeep = [&depth] { return !depth.Passed(); };
   pugi::xml_node root = doc.child("Route");
   if (!root) root = doc.child("Bus");

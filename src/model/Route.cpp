@@ -66,7 +66,14 @@ class TNestingCheck {
       const pugi::xml_node last = doc.document_element().child("Passages").last_child();
       if (last.type() == pugi::node_element) last_ = last;
       try {
-        for (auto& w : walkers_) w.thread = std::thread([this, &doc, &w] { Walk(doc, w); });
+        for (auto& w : walkers_)
+          w.thread = std::thread([this, &doc, &w] {
+            try {
+              Walk(doc, w);
+            } catch (...) {
+              w.passed = false;  // no memory left for the walk: the file is refused
+            }
+          });
         return;
       } catch (const std::system_error&) {
         Join();  // too few threads to be had: the whole file is walked here

@@ -31,9 +31,9 @@ void ShowFileMessage(const std::string& caption, const std::string& text) {
 
 // From this size on, the nesting depth of a route file is checked on threads
 // of their own while the stops are read: the walk over every node of a large
-// file costs about as much as reading its stops, and a thread costs far
-// less. A smaller file is checked at once.
-constexpr std::size_t kDepthThreadFrom = 256 * 1024;
+// file costs about as much as reading its stops. A smaller file is checked
+// at once, the walk costing less than starting the threads.
+constexpr std::size_t kDepthThreadFrom = 512 * 1024;
 
 // xml::WithinDepth over the document a node lies in, but for the node's
 // sub-tree.

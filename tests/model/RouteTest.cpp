@@ -512,7 +512,7 @@ TEST(RouteFile, NestingTooDeepIsRefusedWhereverItLiesBeforeTheDatabaseChanges) {
   };
   for (const bool large : {false, true}) {
     // A large file is checked beside the reading, a small one before it.
-    const std::string padding = large ? " SpCity=\"" + std::string(512 * 1024, 'a') + "\"" : "";
+    const std::string padding = large ? " SpCity=\"" + std::string(1024 * 1024, 'a') + "\"" : "";
     for (const auto& c : cases) {
       const std::string where = std::string(c.where) + (large ? " (large file)" : "");
       TRouteFixture f;

@@ -2,8 +2,8 @@
 # Installs what is needed, builds every test twice (plain, and with
 # AddressSanitizer and UndefinedBehaviorSanitizer) and runs them all; then
 # builds the threaded tests (the board preview and player, the sound player
-# and the speech program, the saves written in parts) with ThreadSanitizer
-# and runs those.
+# and the speech program, the saves written in parts, the route file's depth
+# check) with ThreadSanitizer and runs those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -30,4 +30,4 @@ cmake --build build-tsan -j "$jobs" --target boards_tests media_tests model_test
 supp="$PWD/scripts/tsan.supp"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$supp" \
   ctest --output-on-failure -j "$jobs" --timeout 300 --no-tests=error \
-  -R '^(FontReloadTest|VisStringThread|VisStringPreview|PlayerTest|PlayerDelay|PlaySoundTest|MediaGraphTest|TtsTest)\.|^SafeFileParts\.|^RouteFile\.(SaveThenLoad|LongCyrillic|BrokenScript|ScriptsKept)|^BusStopsDB\.SaveThenLoad')
+  -R '^(FontReloadTest|VisStringThread|VisStringPreview|PlayerTest|PlayerDelay|PlaySoundTest|MediaGraphTest|TtsTest)\.|^SafeFileParts\.|^RouteFile\.(SaveThenLoad|LongCyrillic|BrokenScript|ScriptsKept|NestingTooDeep)|^BusStopsDB\.SaveThenLoad')

@@ -107,6 +107,7 @@ class TSmartDir {
   void CommitIndexes();
   void DropIndexes();
   int PendingIndexes() const { return static_cast<int>(pending_.size()); }
+  bool Deferring() const { return deferring_; }
 
   // Size of a file (low 32 bits), 0 when it does not exist.
   static std::uint32_t FileSize(std::string_view path);

@@ -196,6 +196,7 @@ class TSmartDir {
   // another case when so found), from the names the writer keeps.
   std::filesystem::path NativeOf(std::string_view name) const;
   std::string NativeNameOf(std::string_view name) const;  // the same, without the folder
+  std::filesystem::path InFolder(const std::string& nativeName) const;  // a native name in the folder
   void NoteOnDisk(const std::filesystem::path& native);
   void NoteNameOnDisk(const std::string& name);
   void NoteGone(const std::filesystem::path& native);

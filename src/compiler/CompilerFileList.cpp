@@ -216,13 +216,29 @@ int TCompilerFileList::EntryOf(const std::string& fullPath) {
 
 void TCompilerFileList::CopyEntries(const std::string& targetFolder, const std::string& suffix) {
   std::string target = fsys::ExcludeTrailingBackslash(targetFolder);
-  int n = Count();
-  for (int k = 0; k < n; ++k) {
-    const auto& e = entries_[k];
-    Writer->CopyIfChanged(ResolveRelativePath(e.name, folder_), fsys::Join(target, e.id + suffix), e.crc,
-                          e.native);
-    Progress(static_cast<int>(static_cast<long long>(k + 1) * 10000 / n));
+  // Outside a compile the copies are a run of their own: the disk is
+  // flushed as they go and once at the end, before the folder's index.
+  const bool ownRun = !Writer->Deferring();
+  if (ownRun) Writer->DeferIndexes();
+  try {
+    int n = Count();
+    for (int k = 0; k < n; ++k) {
+      const auto& e = entries_[k];
+      Writer->CopyIfChanged(ResolveRelativePath(e.name, folder_), fsys::Join(target, e.id + suffix), e.crc,
+                            e.native);
+      Progress(static_cast<int>(static_cast<long long>(k + 1) * 10000 / n));
+    }
+    Writer->SetFolder(target);
+    Writer->SaveDirInfo();
+  } catch (...) {
+    if (ownRun) {
+      try {
+        Writer->CommitIndexes();
+      } catch (const EMediumError&) {
+        // the first error is the one to report
+      }
+    }
+    throw;
   }
-  Writer->SetFolder(target);
-  Writer->SaveDirInfo();
+  if (ownRun) Writer->CommitIndexes();
 }

@@ -219,10 +219,15 @@ std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path
   int in = ::open(fromNative.empty() ? fsys::NativePath(from).c_str() : fromNative.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) throw EMediumError(ErrnoMessage(errtext::TFileStep::Copy, from));
   // A buffer no larger than the file needs (one byte more to see its end).
+  // A regular file's read that comes short at the size the file had when
+  // opened is its end: no further read is asked for (a file grown since
+  // fills the byte more and is read on).
   std::size_t block = kBlock;
-  if (struct stat st {}; ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) &&
-                         static_cast<std::uint64_t>(st.st_size) < kBlock)
-    block = static_cast<std::size_t>(st.st_size) + 1;
+  std::uint64_t expected = ~0ull;
+  if (struct stat st {}; ::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
+    expected = static_cast<std::uint64_t>(st.st_size);
+    if (expected < kBlock) block = static_cast<std::size_t>(expected) + 1;
+  }
   fsys::TSafeFile out;
   std::string error;
   if (!out.Open(target, to, kMediumFile, &error)) {
@@ -236,6 +241,7 @@ std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path
   };
   auto buf = std::make_unique_for_overwrite<char[]>(block);
   std::uint32_t crc = 0xFFFFFFFFu;
+  std::uint64_t total = 0;
   for (;;) {
     ssize_t n = ::read(in, buf.get(), block);
     if (n < 0) {
@@ -245,6 +251,8 @@ std::uint32_t CopyFileWithCrc(std::string_view from, const std::filesystem::path
     if (n == 0) break;
     crc = CrcBlock(crc, buf.get(), static_cast<std::size_t>(n));
     if (!out.Write(std::string_view(buf.get(), static_cast<std::size_t>(n)), &error)) fail(error);
+    total += static_cast<std::uint64_t>(n);
+    if (static_cast<std::size_t>(n) < block && total == expected) break;
   }
   if (made) *made = StatOpen(out.Fd());
   ::close(in);

@@ -122,10 +122,12 @@ std::string TSmartDir::NativeNameOf(std::string_view name) const {
   return native;
 }
 
-std::filesystem::path TSmartDir::NativeOf(std::string_view name) const {
+std::filesystem::path TSmartDir::NativeOf(std::string_view name) const { return InFolder(NativeNameOf(name)); }
+
+std::filesystem::path TSmartDir::InFolder(const std::string& nativeName) const {
   std::string path = nativeDir_.native();
   if (!path.empty() && path.back() != '/') path += '/';
-  path += NativeNameOf(name);
+  path += nativeName;
   return std::filesystem::path(std::move(path));
 }
 
@@ -349,17 +351,18 @@ void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, 
   std::string name;
   EnterFolderOf(target, name);
   if (crc == 0) crc = TCrc::FileCrc32(source);
+  std::string nativeName;
   std::filesystem::path native;
   {
     // The file is looked at only when its record could spare the copy.
     TRecord& r = FindOrInsert(name);
     if (r.info.mark == 1.0 && r.info.crc == crc && r.scanned) return;
-    native = NativeOf(name);
+    nativeName = NativeNameOf(name);
+    native = InFolder(nativeName);
     if (r.info.mark == 1.0 && r.info.crc == crc && Trusted(r, medium::StatNative(native))) return;
     // In a run, found there with these bytes (by their CRC) though nothing
     // recorded them: recorded as they are, not copied again.
-    if (deferring_ && r.info.mark != 1.0 && onDisk_.count(native.filename().string()) &&
-        TakeAsFound(r, native, crc, nullptr))
+    if (deferring_ && r.info.mark != 1.0 && onDisk_.count(nativeName) && TakeAsFound(r, native, crc, nullptr))
       return;
   }
   BeforeChange(name);
@@ -373,7 +376,7 @@ void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, 
   }
   unsynced_ = true;
   if (deferring_) earlyFlush_.Wrote(nativeDir_, st.Size);
-  NoteOnDisk(native);
+  NoteNameOnDisk(nativeName);
   TRecord& r = FindOrInsert(name);
   // The record describes the bytes now on the medium.
   r.info = {1.0, Low32(st.Size), copied};
@@ -409,7 +412,8 @@ bool TSmartDir::TakeAsFound(TRecord& r, const std::filesystem::path& native, std
 void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool erase) {
   std::string name;
   EnterFolderOf(path, name);
-  std::filesystem::path native = NativeOf(name);
+  const std::string nativeName = NativeNameOf(name);
+  const std::filesystem::path native = InFolder(nativeName);
   if (erase) {
     if (medium::StatNative(native).Exists) {
       BeforeChange(name);
@@ -432,8 +436,7 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
     // In a run, a file with these very bytes that nothing recorded (a
     // folder packed without an index, a compile cut short): recorded as it
     // is, not written again.
-    if (deferring_ && r.info.mark != 1.0 && onDisk_.count(native.filename().string()) &&
-        TakeAsFound(r, native, crc, &bytes))
+    if (deferring_ && r.info.mark != 1.0 && onDisk_.count(nativeName) && TakeAsFound(r, native, crc, &bytes))
       return;
   }
   BeforeChange(name);
@@ -446,7 +449,7 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
     Remove(name);
     throw;
   }
-  NoteOnDisk(native);
+  NoteNameOnDisk(nativeName);
   TRecord& r = FindOrInsert(name);
   r.info = {1.0, Low32(bytes.size()), crc};
   r.stampNs = st.MTimeNs;

@@ -107,6 +107,7 @@ class TSmartDir {
   void CommitIndexes();
   void DropIndexes();
   int PendingIndexes() const { return static_cast<int>(pending_.size()); }
+  bool Deferring() const { return deferring_; }
 
   // Size of a file (low 32 bits), 0 when it does not exist.
   static std::uint32_t FileSize(std::string_view path);
@@ -195,6 +196,7 @@ class TSmartDir {
   // another case when so found), from the names the writer keeps.
   std::filesystem::path NativeOf(std::string_view name) const;
   std::string NativeNameOf(std::string_view name) const;  // the same, without the folder
+  std::filesystem::path InFolder(const std::string& nativeName) const;  // a native name in the folder
   void NoteOnDisk(const std::filesystem::path& native);
   void NoteNameOnDisk(const std::string& name);
   void NoteGone(const std::filesystem::path& native);

@@ -51,6 +51,14 @@ std::vector<std::string> FindNoCase(const stdfs::path& dir, const std::string& n
   return found;
 }
 
+// A name of digits, dots, dashes and underscores has no other spelling in
+// another case: when it is missing, no other name of the folder is it.
+bool CaseFree(const std::string& name) {
+  for (char c : name)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-')) return false;
+  return true;
+}
+
 std::string ErrnoText(errtext::TFileStep step, const stdfs::path& p) {
   const int e = errno;
   return errtext::NativeFileError(step, p, e);
@@ -75,7 +83,8 @@ stdfs::path NativePath(std::string_view programPath, std::string* ambiguity) {
     }
     stdfs::path next = result / part;
     if (matching && !Exists(next) && name != "." && name != "..") {
-      std::vector<std::string> found = FindNoCase(result, name);
+      std::vector<std::string> found;
+      if (!CaseFree(name)) found = FindNoCase(result, name);
       if (found.empty()) {
         matching = false;
       } else {

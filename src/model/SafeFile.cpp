@@ -250,12 +250,12 @@ bool TSafeFile::Commit(bool durable, std::string* error) {
   // and descriptor go; for a large one, that is left to a thread of its own
   // by holding the file open over the rename.
   int replaced = -1;
-  if (replacedSize_ >= kReleaseAside && temp_ != target_.string())
+  if (replacedSize_ >= kReleaseAside && temp_ != target_.native())
     replaced = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   std::optional<errtext::TFileStep> failed;
   if (::close(fd) != 0)
     failed = errtext::TFileStep::Write;
-  else if (temp_ != target_.string() && ::rename(temp_.c_str(), target_.c_str()) != 0)
+  else if (temp_ != target_.native() && ::rename(temp_.c_str(), target_.c_str()) != 0)
     failed = errtext::TFileStep::Replace;
   if (failed) {
     const int e = errno;

@@ -187,7 +187,10 @@ TEST(SoundList, CopyToTheMedium) {
   EXPECT_EQ(writer.Written(), 4);
   EXPECT_EQ(medium.Read("Sounds/WUKA2031.mp3"), "pike");
   EXPECT_EQ(progress, (std::vector<int>{2500, 5000, 7500, 10000}));
+  // Outside a compile the copy is a run of its own, ended with its index.
   EXPECT_NE(medium.Read("Sounds/.nfo"), "");
+  EXPECT_FALSE(writer.Deferring());
+  EXPECT_EQ(writer.PendingIndexes(), 0);
 
   // Not in cache mode: only what the compile asks for, copied again only
   // when changed.
@@ -197,6 +200,17 @@ TEST(SoundList, CopyToTheMedium) {
   asked.CopyTo(medium.File("Sounds"));
   EXPECT_EQ(writer.Written(), 4);
   EXPECT_EQ(asked.FilesRead(), 1);
+
+  // In a compile's run the copy leaves the index to the end of the run.
+  s.Put("new.mp3", "new");
+  list.Rescan();
+  writer.DeferIndexes();
+  list.CopyTo(medium.File("Sounds"));
+  EXPECT_TRUE(writer.Deferring());
+  EXPECT_EQ(writer.PendingIndexes(), 1);
+  writer.CommitIndexes();
+  EXPECT_EQ(writer.Written(), 5);
+  EXPECT_NE(medium.Read("Sounds/.nfo").find("new_"), std::string::npos);
 }
 
 TEST(VideoList, DeviceNames) {

@@ -173,6 +173,26 @@ TEST(SmartDir, CopiesAgainWhatTheMediumLost) {
   EXPECT_EQ(m.Get("x.evt"), "x");
 }
 
+// A copy reads its source to the end whatever its size against the copy
+// buffer: the copied bytes and the recorded CRC are the source's.
+TEST(SmartDir, CopiesWholeFilesOfEverySize) {
+  TMedium m;
+  TTempDir src;
+  const std::size_t block = 1 << 18;
+  for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(4095), block - 1, block, block + 1,
+                           3 * block + 7}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 + size);
+    const std::string name = "s" + std::to_string(size) + ".mp3";
+    src.Write(name, bytes);
+    m.writer.CopyIfChanged(src.File(name), m.File(name));
+    EXPECT_EQ(m.Get(name), bytes) << size;
+    ASSERT_NE(m.writer.Find(name), nullptr) << size;
+    EXPECT_EQ(m.writer.Find(name)->crc, TCrc::Crc32Str(bytes, 0xFFFFFFFFu)) << size;
+    EXPECT_EQ(m.writer.Find(name)->size, size);
+  }
+}
+
 TEST(SmartDir, FolderMadeAgainIsForgotten) {
   TMedium m;
   m.writer.WriteTextIfChanged(m.File("a.dat"), "a");

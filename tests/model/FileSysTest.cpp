@@ -50,6 +50,12 @@ TEST(FileSys, FindsNamesWithoutRegardToCase) {
   EXPECT_FALSE(fsys::FileExists(dir.Path() + "\\sounds\\missing.mp3"));
   // A missing last part keeps its own spelling under the found folders.
   EXPECT_EQ(fsys::NativePath(dir.Path() + "\\SOUNDS\\new.mp3"), dir.Native() / "Sounds" / "new.mp3");
+  // Names without letters have one spelling; a missing one is taken as
+  // written, and one with letters still finds its other spelling beside them.
+  std::filesystem::create_directories(dir.Native() / "Sounds" / "001");
+  dir.Write("Sounds\\001\\A-1.dat", "y");
+  EXPECT_EQ(fsys::NativePath(dir.Path() + "\\sounds\\002\\0.dir"), dir.Native() / "Sounds" / "002" / "0.dir");
+  EXPECT_EQ(fsys::NativePath(dir.Path() + "\\sounds\\001\\a-1.DAT"), dir.Native() / "Sounds" / "001" / "A-1.dat");
 }
 
 TEST(FileSys, AtomicWriteReplacesWholeOrLeavesTheOldFile) {

@@ -257,17 +257,22 @@ void TCompiler::AddFolderFiles(const std::string& folder) {
   }
 }
 
-std::string TCompiler::SoundDeviceName(const std::string& fileName) {
+std::string TCompiler::SoundDeviceName(const std::string& fileName, bool* scanned) {
   // A name asked again in the compile (the routes' stops share their
   // sounds) gets the answer it got.
   auto [known, fresh] = soundNames_.try_emplace(fileName);
+  TSoundName& answer = known->second;
   if (fresh) {
     std::string full = Settings().GetFullPath(fileName);
-    known->second = sounds_ ? sounds_->DeviceName(full) : std::string();
-    if (known->second.empty()) missing_.insert(full);
+    if (sounds_) answer.name = sounds_->DeviceName(full, &answer.scanned);
+    if (answer.name.empty()) missing_.insert(full);
   }
-  if (recording_) recording_->Sounds.Add(fileName, known->second);
-  return known->second;
+  if (recording_) {
+    recording_->Sounds.Add(fileName, answer.name);
+    recording_->SoundsFromList = recording_->SoundsFromList && answer.scanned;
+  }
+  if (scanned) *scanned = answer.scanned;
+  return answer.name;
 }
 
 std::string TCompiler::AddSoundLines(const TPlayList& playlist) {
@@ -324,12 +329,18 @@ void TCompiler::MakeSoundList(bool cache) {
   sounds_ = std::make_unique<TCompilerSoundList>(soundFolder_, false, "mp3");
   sounds_->Writer = Writer;
   sounds_->OnProgress = [this](int pos) { SetPosition(pos); };
+  soundList_.clear();
   if (cache) {
     // The scan looks at every file: the cache's records are not looked at
     // one by one before it.
     sounds_->Load(false);
     sounds_->Rescan();
+    routes::TDigest d;
+    d.AddInt(sounds_->Count());
+    for (int i = 0; i < sounds_->Count(); ++i) d.Add(sounds_->Item(i).name).Add(sounds_->Item(i).id);
+    soundList_ = "sounds" + d.Hex();
   }
+  soundListSame_ = !soundList_.empty() && oldRecords_.SoundList == soundList_;
 }
 
 void TCompiler::CopyCloseSound(const std::string& soundsFolder) {
@@ -630,7 +641,7 @@ void TCompiler::WriteRouteRecords() {
   // Nothing to write when every route was passed over, its record kept.
   const bool same = listingDue_.empty() && newRecords_.Routes.size() == oldRecords_.Routes.size() &&
                     !oldRecords_.Key.empty() && oldRecords_.StopsDigest == stops &&
-                    oldRecords_.PointsDigest == points;
+                    oldRecords_.PointsDigest == points && oldRecords_.SoundList == soundList_;
   for (std::size_t i : listingDue_) {
     routes::TRouteRecord& r = newRecords_.Routes[i];
     r.Listing = routes::FolderDigest(r.Folder);
@@ -640,6 +651,7 @@ void TCompiler::WriteRouteRecords() {
   listingDue_.clear();
   newRecords_.StopsDigest = stops;
   newRecords_.PointsDigest = points;
+  newRecords_.SoundList = soundList_;
   std::string error;
   // Only time is lost when it cannot be written: the next compile does all.
   const std::string path = fsys::Join(soundFolder_, routes::TRouteRecords::kFileName);
@@ -648,8 +660,7 @@ void TCompiler::WriteRouteRecords() {
   oldRecords_ = {};
 }
 
-bool TCompiler::PassOver(const routes::TRouteRecord& old, const std::string& groupFolder,
-                         const std::string& fileName) {
+bool TCompiler::PassOver(routes::TRouteRecord& old, const std::string& groupFolder, const std::string& fileName) {
   if (old.File != fileName || routes::StampOf(fileName) != old.FileStamp) return false;
   for (const auto& x : old.ExtSounds)
     if (routes::StampOf(x.Path) != x.Stamp) return false;
@@ -679,13 +690,20 @@ bool TCompiler::PassOver(const routes::TRouteRecord& old, const std::string& gro
   if (!info || info->mark != 1.0) Writer->RecordFile(archive);
   // What the route asked of the rest of the compile, asked again: the
   // answers must be the same. (The questions only fill caches and the
-  // missing list, as the compile of the route would.)
+  // missing list, as the compile of the route would.) Sounds all answered
+  // from the sound list as its scan left it have the same answers while
+  // that list is the same, and need not be asked: such answers neither
+  // change the list nor name a missing file.
   routes::TAsked videos;
-  {
+  bool soundsFromList = old.SoundsFromList;
+  if (!soundListSame_ || !old.SoundsFromList) {
+    soundsFromList = true;
     std::string answers;  // as TAsked keeps them
     old.Sounds.ForEach([&](const std::string& name) {
-      answers += SoundDeviceName(name);
+      bool scanned = false;
+      answers += SoundDeviceName(name, &scanned);
       answers += '\0';
+      soundsFromList = soundsFromList && scanned;
     });
     if (routes::TDigest().Add(answers).Hex() != old.Sounds.Answers) return false;
   }
@@ -708,6 +726,7 @@ bool TCompiler::PassOver(const routes::TRouteRecord& old, const std::string& gro
     if (x.Listed && !x.Stamp.Exists) missing_.insert(x.Path);
   ICompilerScripts& scripts = ScriptService();
   scripts.SetFontMarks(OrMarks(scripts.FontMarks(), old.FontMarks));
+  old.SoundsFromList = soundsFromList;
   return true;
 }
 

@@ -89,7 +89,10 @@ int TCompilerFileList::IndexOf(const std::string& name) const {
 void TCompilerFileList::Load(bool checkFiles) {
   entries_.clear();
   deviceNames_.clear();
-  std::vector<TCachedFile> records = ReadFileListCache(fsys::Join(folder_, cacheName_), devicesHaveExt_);
+  std::vector<TCachedFile> records =
+      ReadFileListCache(fsys::Join(folder_, cacheName_), devicesHaveExt_, &cacheBytes_);
+  cacheRead_ = !cacheBytes_.empty();
+  deviceNames_.reserve(records.size());
   if (!checkFiles) {
     bool clash = false;
     for (const auto& r : records)
@@ -157,8 +160,11 @@ void TCompilerFileList::Save() {
     for (const auto& s : skipped) text += "\r\n" + errtext::ShownPath(s);
     ShowWarning(text);
   }
+  if (cacheRead_ && bytes == cacheBytes_) return;
   std::string error;
   if (!fsys::WriteFileAtomic(fsys::Join(folder_, cacheName_), bytes, &error)) throw EMediumError(error);
+  cacheBytes_ = std::move(bytes);
+  cacheRead_ = true;
 }
 
 std::string TCompilerFileList::NewDeviceName(const std::string& name) {
@@ -176,42 +182,51 @@ int TCompilerFileList::AddOrRefresh(const std::string& fullPath) {
   return AddOrRefresh(fullPath, FileDate(fullPath));
 }
 
-int TCompilerFileList::AddOrRefresh(const std::string& fullPath, double date, const std::string& native) {
+int TCompilerFileList::AddOrRefresh(const std::string& fullPath, double date, std::string native) {
   std::string name = RelativeTo(fullPath, folder_);
   bool found;
   int i = Find(name, found);
   if (found) {
     entries_[i].present = true;
-    entries_[i].native = native;
+    entries_[i].native = std::move(native);
     if (entries_[i].date == date) return i;
   } else {
     TCachedFile e;
     e.name = name;
     e.id = NewDeviceName(name);  // may drop a record of a file that is gone
     e.present = true;
+    e.native = std::move(native);
     i = Find(name, found);
     entries_.insert(entries_.begin() + i, std::move(e));
   }
   TCachedFile& e = entries_[i];
-  e.native = native.empty() ? fsys::NativePath(ResolveRelativePath(name, folder_)).string() : native;
+  if (e.native.empty()) e.native = fsys::NativePath(ResolveRelativePath(name, folder_)).string();
   CrcAndDate(e.native, e.crc, e.date);
   ++filesRead_;
   return i;
 }
 
-int TCompilerFileList::EntryOf(const std::string& fullPath) {
+int TCompilerFileList::EntryOf(const std::string& fullPath, bool* scanned) {
+  if (scanned) *scanned = false;
   // A file found on the disk in the list's life (one compile) is not looked
   // for again.
   {
     bool found;
     int i = Find(RelativeTo(fullPath, folder_), found);
-    if (found && entries_[i].present) return i;
+    if (found && entries_[i].present) {
+      if (scanned) *scanned = entries_[i].scanned;
+      return i;
+    }
   }
   if (!fsys::FileExists(fullPath)) return -1;
   std::string path = OnDiskSpelling(fullPath);
   bool found;
   int i = Find(RelativeTo(path, folder_), found);
   return found ? i : AddOrRefresh(path);
+}
+
+void TCompilerFileList::MarkScanned() {
+  for (auto& e : entries_) e.scanned = true;
 }
 
 void TCompilerFileList::CopyEntries(const std::string& targetFolder, const std::string& suffix) {

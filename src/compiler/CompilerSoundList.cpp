@@ -34,12 +34,13 @@ void TCompilerSoundList::Rescan() {
   std::vector<TFound> found;
   Collect(Folder(), fsys::NativePath(Folder()).string(), found);
   total_ = static_cast<int>(found.size());
-  for (const auto& f : found) {
+  for (auto& f : found) {
     ++processed_;
     Progress(static_cast<int>(static_cast<long long>(processed_) * 10000 / std::max(total_, processed_)));
-    AddOrRefresh(f.path, f.date, f.native);
+    AddOrRefresh(f.path, f.date, std::move(f.native));
   }
   DropMissing();
+  MarkScanned();
   Save();
 }
 
@@ -73,12 +74,22 @@ void TCompilerSoundList::Collect(const std::string& dir, const std::string& nati
     }
     ::closedir(d);
   }
-  auto byName = [](const TName& a, const TName& b) { return a.name < b.name; };
-  std::sort(files.begin(), files.end(), byName);
-  std::sort(dirs.begin(), dirs.end(), byName);
+  // Sorted through pointers: an entry holds two strings to move.
+  auto sorted = [](std::vector<TName>& names) {
+    std::vector<TName*> order;
+    order.reserve(names.size());
+    for (auto& n : names) order.push_back(&n);
+    std::sort(order.begin(), order.end(), [](const TName* a, const TName* b) { return a->name < b->name; });
+    return order;
+  };
   const std::string in = nativeDir.empty() ? std::string("./") : nativeDir + "/";
-  for (auto& f : files) found.push_back({fsys::Join(dir, f.name), f.date, in + f.native});
-  for (const auto& d : dirs) Collect(fsys::Join(dir, d.name), in + d.native, found);
+  const std::string prefix = fsys::IncludeTrailingBackslash(dir);
+  auto path = [&](const std::string& name) {
+    return dir.empty() || (!name.empty() && name.front() == '\\') ? fsys::Join(dir, name) : prefix + name;
+  };
+  found.reserve(found.size() + files.size());
+  for (TName* f : sorted(files)) found.push_back({path(f->name), f->date, in + f->native});
+  for (TName* d : sorted(dirs)) Collect(path(d->name), in + d->native, found);
 }
 
 int TCompilerSoundList::ScanFolder(const std::string& dir, bool countOnly) {
@@ -111,12 +122,17 @@ std::string TCompilerSoundList::DeviceNameWith(const std::string& name,
   return prefix + digits;
 }
 
-std::string TCompilerSoundList::DeviceName(const std::string& fullPath) {
-  if (auto it = named_.find(fullPath); it != named_.end()) return it->second;
-  int i = EntryOf(fullPath);
+std::string TCompilerSoundList::DeviceName(const std::string& fullPath, bool* scanned) {
+  if (auto it = named_.find(fullPath); it != named_.end()) {
+    if (scanned) *scanned = it->second.scanned;
+    return it->second.name;
+  }
+  bool fromScan = false;
+  int i = EntryOf(fullPath, &fromScan);
+  if (scanned) *scanned = fromScan;
   if (i < 0) return "";
   std::string name = Item(i).id + "." + ext_;
-  named_.emplace(fullPath, name);
+  named_.emplace(fullPath, TNamed{name, fromScan});
   return name;
 }
 

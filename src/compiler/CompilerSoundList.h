@@ -33,8 +33,10 @@ class TCompilerSoundList : public TCompilerFileList {
   int ScanFolder(const std::string& dir, bool countOnly);
   // id + "." + Ext of an existing file (added when new); "" when it is missing.
   // A file once found keeps its name for the life of the list (one compile)
-  // without being looked for again.
-  std::string DeviceName(const std::string& fullPath);
+  // without being looked for again. scanned (when given) tells whether the
+  // answer came from the list as Rescan left it, without a look at the
+  // disk: while that list stays the same, so does the answer.
+  std::string DeviceName(const std::string& fullPath, bool* scanned = nullptr);
   // Copies every entry to targetFolder\id.ext through the writer.
   void CopyTo(const std::string& targetFolder, const std::string& ext = "");
 
@@ -51,5 +53,9 @@ class TCompilerSoundList : public TCompilerFileList {
   void Collect(const std::string& dir, const std::string& nativeDir, std::vector<TFound>& found) const;
 
   std::string ext_;
-  std::unordered_map<std::string, std::string> named_;  // full path -> device name
+  struct TNamed {
+    std::string name;
+    bool scanned = false;
+  };
+  std::unordered_map<std::string, TNamed> named_;  // by full path
 };

@@ -23,6 +23,9 @@ struct TCachedFile {
   // The file's native path as the scan found it, "" when not known (not
   // kept in the cache file).
   std::string native;
+  // In the list as the scan of its folder left it, not added after (not
+  // kept in the cache file).
+  bool scanned = false;
 };
 
 // The place of name in entries sorted by name (case-sensitive): its index
@@ -40,7 +43,9 @@ int FindSortedByName(const std::vector<TEntry>& entries, const std::string& name
 // plain safe file name (with one dot before an extension only when
 // devicesHaveExt), a name twice) gives no records at all. The records
 // come back sorted by name (case-sensitive), whatever order the file had.
-std::vector<TCachedFile> ReadFileListCache(std::string_view path, bool devicesHaveExt);
+// The file's bytes go to bytes when given (empty when it cannot be read).
+std::vector<TCachedFile> ReadFileListCache(std::string_view path, bool devicesHaveExt,
+                                           std::string* bytes = nullptr);
 // The cache file's bytes; records whose name or device name is longer than
 // 255 bytes are left out and their names added to skipped.
 std::string FileListCacheBytes(const std::vector<const TCachedFile*>& records,
@@ -57,8 +62,11 @@ double FileDate(std::string_view path);
 // The same for a modification time in nanoseconds since 1970.
 double FileDateOfTime(std::int64_t mtimeNs);
 
-// Case-insensitive (ASCII) ordering for the sets of device names: the
-// medium's file system ignores case.
-struct TDeviceNameLess {
+// Case-insensitive (ASCII) hashing and equality for the sets of device
+// names: the medium's file system ignores case.
+struct TDeviceNameHash {
+  std::size_t operator()(const std::string& name) const;
+};
+struct TDeviceNameEqual {
   bool operator()(const std::string& a, const std::string& b) const;
 };

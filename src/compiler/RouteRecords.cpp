@@ -13,7 +13,7 @@ namespace routes {
 
 namespace {
 
-constexpr std::string_view kMagic = "RE compiled routes 2\n";
+constexpr std::string_view kMagic = "RE compiled routes 3\n";
 
 std::int64_t Ns(const struct timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -131,6 +131,7 @@ void Put(const TRouteRecords& records, TOut& o) {
   o.Str(records.Key);
   o.Str(records.StopsDigest);
   o.Str(records.PointsDigest);
+  o.Str(records.SoundList);
   o.U64(records.Routes.size());
   for (const auto& r : records.Routes) {
     o.Str(r.Folder);
@@ -139,6 +140,7 @@ void Put(const TRouteRecords& records, TOut& o) {
     o.Str(r.Record);
     o.U64(r.Stops);
     PutAsked(o, r.Sounds);
+    o.U64(r.SoundsFromList);
     PutAsked(o, r.Videos);
     o.U64(r.ExtSounds.size());
     for (const auto& x : r.ExtSounds) {
@@ -235,6 +237,7 @@ TRouteRecords TRouteRecords::Read(const std::string& path) {
   r.Key = in.Str();
   r.StopsDigest = in.Str();
   r.PointsDigest = in.Str();
+  r.SoundList = in.Str();
   r.Routes.resize(in.Count(100));
   for (auto& x : r.Routes) {
     x.Folder = in.Str();
@@ -243,6 +246,7 @@ TRouteRecords TRouteRecords::Read(const std::string& path) {
     x.Record = in.Str();
     x.Stops = static_cast<std::uint32_t>(in.U64());
     x.Sounds = GetAsked(in);
+    x.SoundsFromList = in.U64() != 0;
     x.Videos = GetAsked(in);
     x.ExtSounds.resize(in.Count(64));
     for (auto& e : x.ExtSounds) {

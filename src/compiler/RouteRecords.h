@@ -7,7 +7,10 @@
 //   - its file, with the file's size, times and inode as stat gives them;
 //   - what the route asked of the rest of the compile, with the answers: the
 //     device names of its sounds and videos (a sound that is gone, renamed
-//     or new gives another answer), the status of the files of its joined
+//     or new gives another answer), whether every sound was answered from
+//     the sound list as its scan left it (then, while that list stays the
+//     same, so do the answers, which need not be asked again), the status
+//     of the files of its joined
 //     passage sounds, its message lines and the text of its "Messages.txt"
 //     (which also holds the lines of the project and of the routes before
 //     it), the fonts its scripts marked used;
@@ -21,7 +24,8 @@
 // format, the folders, the options of "Tablo.ini", the settings read by the
 // route compile, the calendar, the script service's fonts) and two digests
 // of the stop database as the compile left it: of its stops without their
-// points, and of the points. Route loading fills unset points of the stops
+// points, and of the points; and a digest of the sound list as its scan
+// left it (the names and device names). Route loading fills unset points of the stops
 // it finds, and a new run of the program reads the database without those
 // fill-ins: while only the points differ from what the last compile left,
 // a route is read (as a compile reads it, filling what it fills) and passed
@@ -102,6 +106,7 @@ struct TRouteRecord {
   std::string Record;  // 32 bytes of "Routes.inf"
   std::uint32_t Stops = 0;  // of all passages: the progress steps of its compile
   TAsked Sounds, Videos;
+  bool SoundsFromList = true;  // every sound answered from the scanned sound list
   std::vector<TExtSound> ExtSounds;
   std::vector<std::string> Messages;  // the route's message lines as read
   std::uint32_t MessagesCrc = 0, MessagesSize = 0;
@@ -117,6 +122,7 @@ struct TRouteRecords {
   std::string Key;       // everything else the outputs depend on
   std::string StopsDigest;   // the stop database as the compile left it, but for the points
   std::string PointsDigest;  // its points
+  std::string SoundList;     // the sound list as its scan left it
   std::vector<TRouteRecord> Routes;
 
   // The records read from a file; empty when it is missing or malformed.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -116,6 +117,38 @@ TEST(SoundList, CacheRoundTripAndStaleEntries) {
   EXPECT_EQ(next.FilesRead(), 1);
   EXPECT_EQ(next.Item(next.IndexOf(".\\a.mp3")).crc, TCrc::Crc32Str("AAA", 0xFFFFFFFF));
   EXPECT_EQ(next.Item(next.IndexOf(".\\a.mp3")).id, "a___TQ01");  // ids stay
+}
+
+// A scan that finds the files as the cache records them leaves "Sounds.inf"
+// as it is (a warm compile writes nothing but "data.nfo"); one that finds a
+// change writes it again.
+TEST(SoundList, CacheIsWrittenOnlyWhenItChanges) {
+  TSounds s;
+  auto inode = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat((s.work.Native() / "Sounds.inf").c_str(), &st), 0);
+    return st.st_ino;
+  };
+  {
+    TCompilerSoundList list(s.work.Path(), true);
+    list.Rescan();
+  }
+  const auto first = inode();
+  const std::string bytes = s.work.Read("Sounds.inf");
+  {
+    TCompilerSoundList list(s.work.Path(), false);
+    list.Load(false);
+    list.Rescan();
+  }
+  EXPECT_EQ(inode(), first);
+  Touch(s.work, "a.mp3", "AAA");
+  {
+    TCompilerSoundList list(s.work.Path(), false);
+    list.Load(false);
+    list.Rescan();
+  }
+  EXPECT_NE(inode(), first);
+  EXPECT_NE(s.work.Read("Sounds.inf"), bytes);
 }
 
 // A compile takes the cache's records on trust until its scan: the list and

@@ -12,6 +12,7 @@ routes::TRouteRecords Sample() {
   routes::TRouteRecords r;
   r.Key = "key";
   r.StopsDigest = "db0123";
+  r.SoundList = "sounds4567";
   for (int i = 0; i < 2; ++i) {
     routes::TRouteRecord x;
     x.Folder = "C:\\out\\001\\00" + std::to_string(i);
@@ -22,6 +23,7 @@ routes::TRouteRecords Sample() {
     x.Sounds.Add(".\\snd\\s10.mp3", "s10_ABCD.mp3");
     x.Sounds.Add(".\\snd\\s11.mp3", "");
     x.Sounds.Finish();
+    x.SoundsFromList = i == 0;
     x.Videos.Finish();
     x.ExtSounds.push_back({"C:\\work\\ext.mp3", true, {}});
     x.Messages = {"{GUID} text", "plain"};
@@ -54,6 +56,9 @@ TEST(RouteRecords, ReadBackAsWritten) {
   x->Sounds.ForEach([&](const std::string& n) { names.push_back(n); });
   EXPECT_EQ(names, (std::vector<std::string>{".\\snd\\s10.mp3", ".\\snd\\s11.mp3"}));
   EXPECT_EQ(x->Sounds.Answers, r.Routes[1].Sounds.Answers);
+  EXPECT_FALSE(x->SoundsFromList);
+  EXPECT_TRUE(back.Find("C:\\out\\001\\000")->SoundsFromList);
+  EXPECT_EQ(back.SoundList, "sounds4567");
   EXPECT_FALSE(back.Find("C:\\out\\001\\002"));
 }
 

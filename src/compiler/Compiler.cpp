@@ -100,6 +100,9 @@ class TAskedVideoNames : public IVideoDeviceNames {
   routes::TAsked* asked_;
 };
 
+// Threads that take the listings of route folders ahead (RouteRecords.h).
+constexpr int kListingThreads = 2;
+
 std::string OrMarks(std::string a, const std::string& b) {
   if (a.size() < b.size()) a.resize(b.size(), '\0');
   for (std::size_t i = 0; i < b.size(); ++i) a[i] = static_cast<char>(a[i] | b[i]);
@@ -491,6 +494,7 @@ void TCompiler::Compile(int code) {
     }
   } catch (...) {
     recording_ = nullptr;
+    listings_.Stop();
     try {
       Writer->CommitIndexes();
     } catch (const EMediumError&) {
@@ -628,9 +632,19 @@ void TCompiler::ReadRouteRecords() {
   // the program reads the database without the points route loading fills
   // in): each route is read before it is passed over.
   readToPassOver_ = oldRecords_.PointsDigest != points;
+  std::vector<std::string> folders;
+  for (int i = 0; i < project_->GroupCount(); ++i) {
+    const std::string group = fsys::Join(output_, IntToStrZero(i + 1, 3));
+    for (int j = 0; j < project_->GetGroup(i)->ItemCount(); ++j) {
+      std::string folder = fsys::Join(group, IntToStrZero(j, 3));
+      if (oldRecords_.Find(folder)) folders.push_back(std::move(folder));
+    }
+  }
+  listings_.Start(folders, kListingThreads);
 }
 
 void TCompiler::WriteRouteRecords() {
+  listings_.Stop();
   if (!recordRoutes_) return;
   recordRoutes_ = false;
   const char* ext = Server ? ".pak" : ".lzw";
@@ -670,7 +684,7 @@ bool TCompiler::PassOver(routes::TRouteRecord& old, const std::string& groupFold
   if (old.Archive != fsys::ExtractFileName(old.Folder) + (Server ? ".pak" : ".lzw") ||
       routes::StampOf(archive) != old.ArchiveStamp)
     return false;
-  if (old.Listing.empty() || routes::FolderDigest(old.Folder) != old.Listing) return false;
+  if (old.Listing.empty() || listings_.Take(old.Folder) != old.Listing) return false;
   if (readToPassOver_) {
     // Read as a compile reads it (which fills in the points it fills in),
     // and passed over when it reads from its stops what it read then.

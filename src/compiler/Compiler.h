@@ -233,6 +233,7 @@ class TCompiler {
   routes::TRouteRecords oldRecords_;     // of the compile before
   routes::TRouteRecords newRecords_;     // of this one
   std::vector<std::size_t> listingDue_;  // new records of routes compiled here
+  routes::TListingsAhead listings_;      // of the folders of the routes with records
   routes::TRouteRecord* recording_ = nullptr;  // the route being compiled
   int passedOver_ = 0;
   struct {

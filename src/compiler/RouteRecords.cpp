@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 #include "model/FileSys.h"
 
@@ -198,6 +199,70 @@ std::string FolderDigest(const std::string& programPath) {
   }
   ::closedir(d);
   return TDigest().AddInt(static_cast<std::int64_t>(count)).AddInt(static_cast<std::int64_t>(sum)).Hex();
+}
+
+void TListingsAhead::Start(const std::vector<std::string>& folders, int threads) {
+  Stop();
+  count_ = folders.size();
+  items_ = std::make_unique<TItem[]>(count_);
+  for (std::size_t i = 0; i < count_; ++i) {
+    items_[i].folder = folders[i];
+    index_.emplace(folders[i], i);
+  }
+  next_ = 0;
+  stop_ = false;
+  for (int t = 0; t < threads && static_cast<std::size_t>(t) < count_; ++t) {
+    try {
+      threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: the listings are taken when asked for
+    }
+  }
+}
+
+void TListingsAhead::Claim(TItem& item) {
+  int expected = 0;
+  if (!item.state.compare_exchange_strong(expected, 1)) return;
+  std::string listing;
+  try {
+    listing = FolderDigest(item.folder);
+  } catch (...) {
+    // none: the route is compiled
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    item.listing = std::move(listing);
+    item.state = 2;
+  }
+  taken_.notify_all();
+}
+
+void TListingsAhead::Work() {
+  while (!stop_) {
+    std::size_t i = next_++;
+    if (i >= count_) break;
+    Claim(items_[i]);
+  }
+}
+
+std::string TListingsAhead::Take(const std::string& folder) {
+  auto it = index_.find(folder);
+  if (it == index_.end() || items_[it->second].used) return FolderDigest(folder);
+  TItem& item = items_[it->second];
+  item.used = true;
+  Claim(item);
+  std::unique_lock<std::mutex> lock(mutex_);
+  taken_.wait(lock, [&] { return item.state == 2; });
+  return std::move(item.listing);
+}
+
+void TListingsAhead::Stop() {
+  stop_ = true;
+  for (auto& t : threads_) t.join();
+  threads_.clear();
+  index_.clear();
+  items_.reset();
+  count_ = 0;
 }
 
 void TAsked::Add(const std::string& name, const std::string& answer) {

@@ -43,9 +43,15 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace routes {
@@ -129,6 +135,46 @@ struct TRouteRecords {
   static TRouteRecords Read(const std::string& path);
   std::string Bytes() const;
   TRouteRecord* Find(const std::string& folder);
+};
+
+// The listings (FolderDigest) of route folders, taken ahead on threads of
+// their own while the compile does its other work: a look at every entry of
+// every route folder is most of the time of a compile that passes over its
+// routes. Nothing a compile does before it comes to a route changes that
+// route's folder, so a listing taken ahead is the one it would take then.
+class TListingsAhead {
+ public:
+  TListingsAhead() = default;
+  ~TListingsAhead() { Stop(); }
+  TListingsAhead(const TListingsAhead&) = delete;
+  TListingsAhead& operator=(const TListingsAhead&) = delete;
+
+  // Starts taking the listings of the folders, in their order, on up to
+  // threads threads.
+  void Start(const std::vector<std::string>& folders, int threads);
+  // The listing of a folder given to Start (taken here when no thread has
+  // come to it yet), once; else FolderDigest now.
+  std::string Take(const std::string& folder);
+  // Waits for the threads and forgets the listings.
+  void Stop();
+
+ private:
+  struct TItem {
+    std::string folder, listing;
+    std::atomic<int> state{0};  // 0 not begun, 1 being taken, 2 taken
+    bool used = false;
+  };
+  void Work();
+  // Takes item i unless another has begun it.
+  void Claim(TItem& item);
+  std::unique_ptr<TItem[]> items_;
+  std::size_t count_ = 0;
+  std::unordered_map<std::string, std::size_t> index_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable taken_;
+  std::vector<std::thread> threads_;
 };
 
 // A running 64-bit FNV-1a digest, printed as 16 hex digits.

@@ -3,6 +3,8 @@
 // compiled), never half read.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "compiler/RouteRecords.h"
 #include "support/TestSupport.h"
 
@@ -81,4 +83,38 @@ TEST(RouteRecords, DamagedFilesAreThrownAwayWhole) {
     tmp.Write("records", damaged);
     EXPECT_TRUE(routes::TRouteRecords::Read(tmp.File("records")).Routes.empty());
   }
+}
+
+// The listings taken ahead on threads are those of the folders asked for,
+// in whatever order the compile asks; a folder not given, or asked for a
+// second time, is looked at when asked; listings never asked for hold up
+// nothing.
+TEST(RouteRecords, ListingsTakenAheadAreThoseOfTheirFolders) {
+  TTempDir tmp;
+  std::vector<std::string> folders;
+  for (int i = 0; i < 40; ++i) {
+    std::string f = "f" + std::to_string(i);
+    std::filesystem::create_directories(tmp.Native() / f);
+    for (int k = 0; k <= i % 7; ++k) tmp.Write(f + "\\" + std::to_string(k), std::string(k + i, 'x'));
+    folders.push_back(tmp.File(f));
+  }
+  std::vector<std::string> want;
+  for (const auto& f : folders) want.push_back(routes::FolderDigest(f));
+  ASSERT_NE(want[0], "");
+  ASSERT_NE(want[0], want[1]);
+  for (int threads : {0, 1, 3}) {
+    SCOPED_TRACE(threads);
+    routes::TListingsAhead ahead;
+    ahead.Start(folders, threads);
+    for (std::size_t i = 0; i < folders.size(); i += 2) EXPECT_EQ(ahead.Take(folders[i]), want[i]);
+    for (std::size_t i = 1; i < folders.size(); i += 2) EXPECT_EQ(ahead.Take(folders[i]), want[i]);
+    tmp.Write("f0\\new", "n");
+    EXPECT_NE(ahead.Take(folders[0]), want[0]);
+    tmp.Write("f1\\new", "n");
+    EXPECT_EQ(ahead.Take(folders[1] + "\\"), routes::FolderDigest(folders[1]));
+    std::filesystem::remove(tmp.Native() / "f0" / "new");
+    std::filesystem::remove(tmp.Native() / "f1" / "new");
+  }
+  routes::TListingsAhead unused;
+  unused.Start(folders, 2);
 }

@@ -264,18 +264,22 @@ std::string TCompiler::SoundDeviceName(const std::string& fileName, bool* scanne
   // A name asked again in the compile (the routes' stops share their
   // sounds) gets the answer it got.
   auto [known, fresh] = soundNames_.try_emplace(fileName);
-  TSoundName& answer = known->second;
+  const std::string& answer = known->second;
+  bool fromList = false;
   if (fresh) {
     std::string full = Settings().GetFullPath(fileName);
-    if (sounds_) answer.name = sounds_->DeviceName(full, &answer.scanned);
-    if (answer.name.empty()) missing_.insert(full);
+    if (sounds_) known->second = sounds_->DeviceName(full, &fromList);
+    if (answer.empty()) missing_.insert(full);
+    if (!fromList) soundsOffList_.insert(fileName);
+  } else {
+    fromList = soundsOffList_.empty() || !soundsOffList_.count(fileName);
   }
   if (recording_) {
-    recording_->Sounds.Add(fileName, answer.name);
-    recording_->SoundsFromList = recording_->SoundsFromList && answer.scanned;
+    recording_->Sounds.Add(fileName, answer);
+    recording_->SoundsFromList = recording_->SoundsFromList && fromList;
   }
-  if (scanned) *scanned = answer.scanned;
-  return answer.name;
+  if (scanned) *scanned = fromList;
+  return answer;
 }
 
 std::string TCompiler::AddSoundLines(const TPlayList& playlist) {
@@ -452,6 +456,7 @@ void TCompiler::Compile(int code) {
   if (ProgramDir.empty()) ProgramDir = fsys::CurrentDir();
   missing_.clear();
   soundNames_.clear();
+  soundsOffList_.clear();
   messages_.clear();
   totalRoutes_ = routesDone_ = 0;
   const bool known = code == kDeviceColour || code == kDevice03 || code == kDevice03Texts ||

@@ -54,6 +54,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "compiler/CompilerScripts.h"
@@ -219,11 +220,8 @@ class TCompiler {
   int totalRoutes_ = 0, routesDone_ = 0, position_ = 0, maximum_ = 0;
   std::string caption_;
   TMissingFiles missing_;
-  struct TSoundName {
-    std::string name;
-    bool scanned = false;
-  };
-  std::unordered_map<std::string, TSoundName> soundNames_;  // SoundDeviceName's answers in this compile
+  std::unordered_map<std::string, std::string> soundNames_;  // SoundDeviceName's answers in this compile
+  std::unordered_set<std::string> soundsOffList_;  // of those, not answered from the scanned sound list
   std::string soundList_;       // a digest of the sound list as its scan left it; "" without a scan
   bool soundListSame_ = false;  // the last compile's records were made with the same list
   std::vector<std::string> messages_;

@@ -89,9 +89,7 @@ int TCompilerFileList::IndexOf(const std::string& name) const {
 void TCompilerFileList::Load(bool checkFiles) {
   entries_.clear();
   deviceNames_.clear();
-  std::vector<TCachedFile> records =
-      ReadFileListCache(fsys::Join(folder_, cacheName_), devicesHaveExt_, &cacheBytes_);
-  cacheRead_ = !cacheBytes_.empty();
+  std::vector<TCachedFile> records = ReadFileListCache(fsys::Join(folder_, cacheName_), devicesHaveExt_);
   deviceNames_.reserve(records.size());
   if (!checkFiles) {
     bool clash = false;
@@ -160,11 +158,13 @@ void TCompilerFileList::Save() {
     for (const auto& s : skipped) text += "\r\n" + errtext::ShownPath(s);
     ShowWarning(text);
   }
-  if (cacheRead_ && bytes == cacheBytes_) return;
+  const std::string path = fsys::Join(folder_, cacheName_);
+  // Unchanged, as after a compile with nothing new, it is not written again.
+  std::string old;
+  if (fsys::FileExists(path) && fsys::ReadFile(path, old) && old == bytes) return;
+  old = std::string();
   std::string error;
-  if (!fsys::WriteFileAtomic(fsys::Join(folder_, cacheName_), bytes, &error)) throw EMediumError(error);
-  cacheBytes_ = std::move(bytes);
-  cacheRead_ = true;
+  if (!fsys::WriteFileAtomic(path, bytes, &error)) throw EMediumError(error);
 }
 
 std::string TCompilerFileList::NewDeviceName(const std::string& name) {

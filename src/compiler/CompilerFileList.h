@@ -27,7 +27,7 @@ class TCompilerFileList {
   // file would take is looked at first, as if it had been dropped at once.
   void Load(bool checkFiles = true);
   void DropMissing();
-  // Writes the cache file, unless it holds these records as Load read it.
+  // Writes the cache file, unless it already holds these records.
   void Save();
   // The entry index of a file, added or refreshed when its date changed.
   int AddOrRefresh(const std::string& fullPath);
@@ -76,8 +76,6 @@ class TCompilerFileList {
   const char* cacheName_;
   bool devicesHaveExt_;
   std::vector<TCachedFile> entries_;  // sorted by name, case-sensitive
-  bool cacheRead_ = false;  // cacheBytes_ holds the cache file as Load read it
-  std::string cacheBytes_;
   std::unordered_set<std::string, TDeviceNameHash, TDeviceNameEqual> deviceNames_;
   long long filesRead_ = 0;
 };

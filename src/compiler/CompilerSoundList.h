@@ -10,6 +10,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "compiler/CompilerFileList.h"
@@ -44,18 +45,20 @@ class TCompilerSoundList : public TCompilerFileList {
   // Four characters of the transliterated name padded with "_", then digits.
   std::string DeviceNameWith(const std::string& name, const std::string& digits) const override;
 
+  struct TFolder {
+    std::string path, prefix;  // the program path, and with a trailing "\\"
+  };
   struct TFound {
-    std::string path;
+    std::string name;    // in its folder
+    std::size_t folder;  // in the folders of the scan
     double date;
     std::string native;
   };
-  // The sound files of a folder tree in ScanFolder's order.
-  void Collect(const std::string& dir, const std::string& nativeDir, std::vector<TFound>& found) const;
+  // The sound files of a folder tree in ScanFolder's order, and its folders.
+  void Collect(const std::string& dir, const std::string& nativeDir, std::vector<TFolder>& folders,
+               std::vector<TFound>& found) const;
 
   std::string ext_;
-  struct TNamed {
-    std::string name;
-    bool scanned = false;
-  };
-  std::unordered_map<std::string, TNamed> named_;  // by full path
+  std::unordered_map<std::string, std::string> named_;  // full path -> device name
+  std::unordered_set<std::string> unscanned_;  // of named_, not answered from the scanned list
 };

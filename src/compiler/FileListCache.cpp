@@ -43,15 +43,10 @@ bool IsSafeDeviceName(std::string_view name, bool allowDot) {
   return KeptWhole(stem) && KeptWhole(ext);
 }
 
-std::vector<TCachedFile> ReadFileListCache(std::string_view path, bool devicesHaveExt, std::string* bytes) {
+std::vector<TCachedFile> ReadFileListCache(std::string_view path, bool devicesHaveExt) {
   std::vector<TCachedFile> out;
-  std::string own;
-  std::string& data = bytes ? *bytes : own;
-  data.clear();
-  if (!fsys::FileExists(path) || !fsys::ReadFile(path, data)) {
-    data.clear();
-    return out;
-  }
+  std::string data;
+  if (!fsys::FileExists(path) || !fsys::ReadFile(path, data)) return out;
   std::size_t p = 0;
   auto take = [&](std::size_t n, std::string& s) {
     if (data.size() - p < n) return false;

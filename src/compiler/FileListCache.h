@@ -20,12 +20,12 @@ struct TCachedFile {
   std::uint32_t crc = 0; // CRC-32 of the file, start 0xFFFFFFFF
   // Found on the disk during the list's life (not kept in the cache file).
   bool present = false;
-  // The file's native path as the scan found it, "" when not known (not
-  // kept in the cache file).
-  std::string native;
   // In the list as the scan of its folder left it, not added after (not
   // kept in the cache file).
   bool scanned = false;
+  // The file's native path as the scan found it, "" when not known (not
+  // kept in the cache file).
+  std::string native;
 };
 
 // The place of name in entries sorted by name (case-sensitive): its index
@@ -43,9 +43,7 @@ int FindSortedByName(const std::vector<TEntry>& entries, const std::string& name
 // plain safe file name (with one dot before an extension only when
 // devicesHaveExt), a name twice) gives no records at all. The records
 // come back sorted by name (case-sensitive), whatever order the file had.
-// The file's bytes go to bytes when given (empty when it cannot be read).
-std::vector<TCachedFile> ReadFileListCache(std::string_view path, bool devicesHaveExt,
-                                           std::string* bytes = nullptr);
+std::vector<TCachedFile> ReadFileListCache(std::string_view path, bool devicesHaveExt);
 // The cache file's bytes; records whose name or device name is longer than
 // 255 bytes are left out and their names added to skipped.
 std::string FileListCacheBytes(const std::vector<const TCachedFile*>& records,

@@ -162,7 +162,6 @@ void TCompilerFileList::Save() {
   // Unchanged, as after a compile with nothing new, it is not written again.
   std::string old;
   if (fsys::FileExists(path) && fsys::ReadFile(path, old) && old == bytes) return;
-  old = std::string();
   std::string error;
   if (!fsys::WriteFileAtomic(path, bytes, &error)) throw EMediumError(error);
 }

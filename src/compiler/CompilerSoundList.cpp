@@ -93,7 +93,8 @@ void TCompilerSoundList::Collect(const std::string& dir, const std::string& nati
   auto native = [&](const std::string& name) {
     std::string path;
     path.reserve(in.size() + name.size());
-    return path.append(in).append(name);
+    path.append(in).append(name);
+    return path;
   };
   const std::size_t here = folders.size();
   folders.push_back({dir, fsys::IncludeTrailingBackslash(dir)});

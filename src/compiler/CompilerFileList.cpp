@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -89,21 +90,22 @@ int TCompilerFileList::IndexOf(const std::string& name) const {
 void TCompilerFileList::Load(bool checkFiles) {
   entries_.clear();
   deviceNames_.clear();
+  deviceNamesMade_ = false;
   std::vector<TCachedFile> records = ReadFileListCache(fsys::Join(folder_, cacheName_), devicesHaveExt_);
-  deviceNames_.reserve(records.size());
   if (!checkFiles) {
-    bool clash = false;
-    for (const auto& r : records)
-      if (!deviceNames_.insert(r.id).second) {
-        clash = true;
-        break;
-      }
-    if (!clash) {
+    std::vector<const std::string*> ids;
+    ids.reserve(records.size());
+    for (const auto& r : records) ids.push_back(&r.id);
+    std::sort(ids.begin(), ids.end(), [](const std::string* a, const std::string* b) { return CompareText(*a, *b) < 0; });
+    auto clash = std::adjacent_find(ids.begin(), ids.end(),
+                                    [](const std::string* a, const std::string* b) { return SameText(*a, *b); });
+    if (clash == ids.end()) {
       entries_ = std::move(records);  // already in name order, none present yet
       return;
     }
-    deviceNames_.clear();
   }
+  deviceNames_.reserve(records.size());
+  deviceNamesMade_ = true;
   for (auto& r : records) {
     if (!fsys::FileExists(ResolveRelativePath(r.name, folder_))) continue;
     if (!deviceNames_.insert(r.id).second) continue;
@@ -112,13 +114,20 @@ void TCompilerFileList::Load(bool checkFiles) {
   }
 }
 
+void TCompilerFileList::MakeDeviceNames() {
+  if (deviceNamesMade_) return;
+  deviceNames_.reserve(entries_.size());
+  for (const auto& e : entries_) deviceNames_.insert(e.id);
+  deviceNamesMade_ = true;
+}
+
 void TCompilerFileList::DropMissing() {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     TCachedFile& e = entries_[i];
     if (!e.present) {
       if (!fsys::FileExists(ResolveRelativePath(e.name, folder_))) {
-        deviceNames_.erase(e.id);
+        if (deviceNamesMade_) deviceNames_.erase(e.id);
         continue;
       }
       e.present = true;
@@ -167,6 +176,7 @@ void TCompilerFileList::Save() {
 }
 
 std::string TCompilerFileList::NewDeviceName(const std::string& name) {
+  MakeDeviceNames();
   std::string digits = IntToBase36(TCrc::Crc16Str(name, 0xFFFF), 4, true);
   std::string device = DeviceNameWith(name, digits);
   while (deviceNames_.count(device) && !DropIfMissing(device)) {

@@ -76,6 +76,10 @@ class TCompilerFileList {
   const char* cacheName_;
   bool devicesHaveExt_;
   std::vector<TCachedFile> entries_;  // sorted by name, case-sensitive
+  // The entries' device names, made when a new name is first chosen: a
+  // compile that finds no new file needs none.
+  void MakeDeviceNames();
   std::unordered_set<std::string, TDeviceNameHash, TDeviceNameEqual> deviceNames_;
+  bool deviceNamesMade_ = false;
   long long filesRead_ = 0;
 };

@@ -46,7 +46,7 @@ class TCompilerSoundList : public TCompilerFileList {
   std::string DeviceNameWith(const std::string& name, const std::string& digits) const override;
 
   struct TFolder {
-    std::string path, prefix;  // the program path, and with a trailing "\\"
+    std::string path, prefix;  // the program path, and with a trailing "\"
   };
   struct TFound {
     std::string name;    // in its folder

@@ -25,14 +25,14 @@
 // route compile, the calendar, the script service's fonts) and two digests
 // of the stop database as the compile left it: of its stops without their
 // points, and of the points; and a digest of the sound list as its scan
-// left it (the names and device names). Route loading fills unset points of the stops
-// it finds, and a new run of the program reads the database without those
-// fill-ins: while only the points differ from what the last compile left,
-// a route is read (as a compile reads it, filling what it fills) and passed
-// over when what it reads from its stops (their names and the zones of
-// their chosen points, kept as a digest in its record) is what it read
-// then; while the points are as the last compile left them, reading it
-// again would change nothing there and it is not read.
+// left it (the names and device names). Route loading fills unset points
+// of the stops it finds, and a new run of the program reads the database
+// without those fill-ins: while only the points differ from what the last
+// compile left, a route is read (as a compile reads it, filling what it
+// fills) and passed over when what it reads from its stops (their names
+// and the zones of their chosen points, kept as a digest in its record) is
+// what it read then; while the points are as the last compile left them,
+// reading it again would change nothing there and it is not read.
 //
 // The file ("CompiledRoutes.inf" in the sound folder, beside "Sounds.inf")
 // is written whole (temporary file, flush, rename) only after a compile went
@@ -165,7 +165,7 @@ class TListingsAhead {
     bool used = false;
   };
   void Work();
-  // Takes item i unless another has begun it.
+  // Takes the item's listing unless another thread has begun it.
   void Claim(TItem& item);
   std::unique_ptr<TItem[]> items_;
   std::size_t count_ = 0;

@@ -93,13 +93,17 @@ void TCompilerFileList::Load(bool checkFiles) {
   deviceNamesMade_ = false;
   std::vector<TCachedFile> records = ReadFileListCache(fsys::Join(folder_, cacheName_), devicesHaveExt_);
   if (!checkFiles) {
-    std::vector<const std::string*> ids;
+    // Two records that claim one device name have one hash: by hash, only
+    // names of one hash are compared.
+    std::vector<std::pair<std::size_t, const std::string*>> ids;
     ids.reserve(records.size());
-    for (const auto& r : records) ids.push_back(&r.id);
-    std::sort(ids.begin(), ids.end(), [](const std::string* a, const std::string* b) { return CompareText(*a, *b) < 0; });
-    auto clash = std::adjacent_find(ids.begin(), ids.end(),
-                                    [](const std::string* a, const std::string* b) { return SameText(*a, *b); });
-    if (clash == ids.end()) {
+    for (const auto& r : records) ids.emplace_back(TDeviceNameHash()(r.id), &r.id);
+    std::sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    bool clash = false;
+    for (std::size_t i = 0; i < ids.size() && !clash; ++i)
+      for (std::size_t j = i + 1; j < ids.size() && ids[j].first == ids[i].first && !clash; ++j)
+        clash = SameText(*ids[i].second, *ids[j].second);
+    if (!clash) {
       entries_ = std::move(records);  // already in name order, none present yet
       return;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "compiler/CompilerSoundList.h"
@@ -12,6 +13,7 @@
 #include "model/Crc.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"
+#include "model/LocaleText.h"
 #include "model/VideoPlayList.h"
 #include "support/TestSupport.h"
 
@@ -175,6 +177,28 @@ TEST(SoundList, RecordsTakenOnTrustUntilTheScan) {
       {".\\sub\\Щука.mp3"_cp, "WUKA2031"}, {".\\Ёж.MP3"_cp, "EZ__7YK0"},
   };
   EXPECT_EQ(checked.first, expected);
+}
+
+// Records that claim one device name (in another case) are not taken on
+// trust: the list comes out as from the load that looks at each record, one
+// of them named anew.
+TEST(SoundList, RecordsClaimingOneDeviceNameAreNotTakenOnTrust) {
+  TSounds s;
+  s.Put("kept.mp3", "k");
+  const std::string cache =
+      CacheRecord(".\\a.mp3", "a___TQ01", 1.0, 1) + CacheRecord(".\\kept.mp3", "A___tq01", 1.0, 1);
+  auto run = [&](bool checkFiles) {
+    s.Put("Sounds.inf", cache);
+    TCompilerSoundList list(s.work.Path(), false);
+    list.Load(checkFiles);
+    list.Rescan();
+    return std::make_pair(s.Ids(list), s.work.Read("Sounds.inf"));
+  };
+  auto checked = run(true);
+  EXPECT_EQ(run(false), checked);
+  std::set<std::string> upper;
+  for (const auto& [name, id] : checked.first) EXPECT_TRUE(upper.insert(UpperCaseAscii(id)).second) << id;
+  EXPECT_EQ(checked.first.at(".\\a.mp3"), "a___TQ01");
 }
 
 TEST(SoundList, BrokenCacheIsThrownAway) {

@@ -2,7 +2,7 @@
 // that holds a few sound files. The list that was read gives every file one
 // device id, unique without regard to case, and is saved and read back
 // unchanged.
-#include <set>
+#include <unordered_set>
 
 #include "FuzzSupport.h"
 #include "compiler/CompilerSoundList.h"
@@ -26,7 +26,7 @@ std::string SoundFolder() {
 }
 
 void Check(const TCompilerSoundList& list) {
-  std::set<std::string, TDeviceNameLess> ids;
+  std::unordered_set<std::string, TDeviceNameHash, TDeviceNameEqual> ids;
   for (int i = 0; i < list.Count(); ++i) {
     const auto& e = list.Item(i);
     FUZZ_CHECK(list.IndexOf(e.name) == i, "an entry is not found by its name");

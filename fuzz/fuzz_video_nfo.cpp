@@ -2,7 +2,7 @@
 // holds a few video files. The list that was read gives every file one device
 // file name, unique without regard to case, and is saved and read back
 // unchanged.
-#include <set>
+#include <unordered_set>
 
 #include "FuzzSupport.h"
 #include "compiler/CompilerVideoList.h"
@@ -24,7 +24,7 @@ std::string VideoFolder() {
 }
 
 void Check(const TCompilerVideoList& list) {
-  std::set<std::string, TDeviceNameLess> names;
+  std::unordered_set<std::string, TDeviceNameHash, TDeviceNameEqual> names;
   for (int i = 0; i < list.Count(); ++i) {
     const auto& e = list.Item(i);
     FUZZ_CHECK(list.IndexOf(e.name) == i, "an entry is not found by its name");

@@ -100,6 +100,9 @@ class TAskedVideoNames : public IVideoDeviceNames {
   routes::TAsked* asked_;
 };
 
+// Threads that take the listings of route folders ahead (RouteRecords.h).
+constexpr int kListingThreads = 2;
+
 std::string OrMarks(std::string a, const std::string& b) {
   if (a.size() < b.size()) a.resize(b.size(), '\0');
   for (std::size_t i = 0; i < b.size(); ++i) a[i] = static_cast<char>(a[i] | b[i]);
@@ -257,17 +260,26 @@ void TCompiler::AddFolderFiles(const std::string& folder) {
   }
 }
 
-std::string TCompiler::SoundDeviceName(const std::string& fileName) {
+std::string TCompiler::SoundDeviceName(const std::string& fileName, bool* scanned) {
   // A name asked again in the compile (the routes' stops share their
   // sounds) gets the answer it got.
   auto [known, fresh] = soundNames_.try_emplace(fileName);
+  const std::string& answer = known->second;
+  bool fromList = false;
   if (fresh) {
     std::string full = Settings().GetFullPath(fileName);
-    known->second = sounds_ ? sounds_->DeviceName(full) : std::string();
-    if (known->second.empty()) missing_.insert(full);
+    if (sounds_) known->second = sounds_->DeviceName(full, &fromList);
+    if (answer.empty()) missing_.insert(full);
+    if (!fromList) soundsOffList_.insert(fileName);
+  } else {
+    fromList = soundsOffList_.empty() || !soundsOffList_.count(fileName);
   }
-  if (recording_) recording_->Sounds.Add(fileName, known->second);
-  return known->second;
+  if (recording_) {
+    recording_->Sounds.Add(fileName, answer);
+    recording_->SoundsFromList = recording_->SoundsFromList && fromList;
+  }
+  if (scanned) *scanned = fromList;
+  return answer;
 }
 
 std::string TCompiler::AddSoundLines(const TPlayList& playlist) {
@@ -324,12 +336,18 @@ void TCompiler::MakeSoundList(bool cache) {
   sounds_ = std::make_unique<TCompilerSoundList>(soundFolder_, false, "mp3");
   sounds_->Writer = Writer;
   sounds_->OnProgress = [this](int pos) { SetPosition(pos); };
+  soundList_.clear();
   if (cache) {
     // The scan looks at every file: the cache's records are not looked at
     // one by one before it.
     sounds_->Load(false);
     sounds_->Rescan();
+    routes::TDigest d;
+    d.AddInt(sounds_->Count());
+    for (int i = 0; i < sounds_->Count(); ++i) d.Add(sounds_->Item(i).name).Add(sounds_->Item(i).id);
+    soundList_ = "sounds" + d.Hex();
   }
+  soundListSame_ = !soundList_.empty() && oldRecords_.SoundList == soundList_;
 }
 
 void TCompiler::CopyCloseSound(const std::string& soundsFolder) {
@@ -438,6 +456,7 @@ void TCompiler::Compile(int code) {
   if (ProgramDir.empty()) ProgramDir = fsys::CurrentDir();
   missing_.clear();
   soundNames_.clear();
+  soundsOffList_.clear();
   messages_.clear();
   totalRoutes_ = routesDone_ = 0;
   const bool known = code == kDeviceColour || code == kDevice03 || code == kDevice03Texts ||
@@ -480,6 +499,7 @@ void TCompiler::Compile(int code) {
     }
   } catch (...) {
     recording_ = nullptr;
+    listings_.Stop();
     try {
       Writer->CommitIndexes();
     } catch (const EMediumError&) {
@@ -617,9 +637,19 @@ void TCompiler::ReadRouteRecords() {
   // the program reads the database without the points route loading fills
   // in): each route is read before it is passed over.
   readToPassOver_ = oldRecords_.PointsDigest != points;
+  std::vector<std::string> folders;
+  for (int i = 0; i < project_->GroupCount(); ++i) {
+    const std::string group = fsys::Join(output_, IntToStrZero(i + 1, 3));
+    for (int j = 0; j < project_->GetGroup(i)->ItemCount(); ++j) {
+      std::string folder = fsys::Join(group, IntToStrZero(j, 3));
+      if (oldRecords_.Find(folder)) folders.push_back(std::move(folder));
+    }
+  }
+  listings_.Start(folders, kListingThreads);
 }
 
 void TCompiler::WriteRouteRecords() {
+  listings_.Stop();
   if (!recordRoutes_) return;
   recordRoutes_ = false;
   const char* ext = Server ? ".pak" : ".lzw";
@@ -630,7 +660,7 @@ void TCompiler::WriteRouteRecords() {
   // Nothing to write when every route was passed over, its record kept.
   const bool same = listingDue_.empty() && newRecords_.Routes.size() == oldRecords_.Routes.size() &&
                     !oldRecords_.Key.empty() && oldRecords_.StopsDigest == stops &&
-                    oldRecords_.PointsDigest == points;
+                    oldRecords_.PointsDigest == points && oldRecords_.SoundList == soundList_;
   for (std::size_t i : listingDue_) {
     routes::TRouteRecord& r = newRecords_.Routes[i];
     r.Listing = routes::FolderDigest(r.Folder);
@@ -640,6 +670,7 @@ void TCompiler::WriteRouteRecords() {
   listingDue_.clear();
   newRecords_.StopsDigest = stops;
   newRecords_.PointsDigest = points;
+  newRecords_.SoundList = soundList_;
   std::string error;
   // Only time is lost when it cannot be written: the next compile does all.
   const std::string path = fsys::Join(soundFolder_, routes::TRouteRecords::kFileName);
@@ -648,8 +679,7 @@ void TCompiler::WriteRouteRecords() {
   oldRecords_ = {};
 }
 
-bool TCompiler::PassOver(const routes::TRouteRecord& old, const std::string& groupFolder,
-                         const std::string& fileName) {
+bool TCompiler::PassOver(routes::TRouteRecord& old, const std::string& groupFolder, const std::string& fileName) {
   if (old.File != fileName || routes::StampOf(fileName) != old.FileStamp) return false;
   for (const auto& x : old.ExtSounds)
     if (routes::StampOf(x.Path) != x.Stamp) return false;
@@ -659,7 +689,7 @@ bool TCompiler::PassOver(const routes::TRouteRecord& old, const std::string& gro
   if (old.Archive != fsys::ExtractFileName(old.Folder) + (Server ? ".pak" : ".lzw") ||
       routes::StampOf(archive) != old.ArchiveStamp)
     return false;
-  if (old.Listing.empty() || routes::FolderDigest(old.Folder) != old.Listing) return false;
+  if (old.Listing.empty() || listings_.Take(old.Folder) != old.Listing) return false;
   if (readToPassOver_) {
     // Read as a compile reads it (which fills in the points it fills in),
     // and passed over when it reads from its stops what it read then.
@@ -679,13 +709,20 @@ bool TCompiler::PassOver(const routes::TRouteRecord& old, const std::string& gro
   if (!info || info->mark != 1.0) Writer->RecordFile(archive);
   // What the route asked of the rest of the compile, asked again: the
   // answers must be the same. (The questions only fill caches and the
-  // missing list, as the compile of the route would.)
+  // missing list, as the compile of the route would.) Sounds all answered
+  // from the sound list as its scan left it have the same answers while
+  // that list is the same, and need not be asked: such answers neither
+  // change the list nor name a missing file.
   routes::TAsked videos;
-  {
+  bool soundsFromList = old.SoundsFromList;
+  if (!soundListSame_ || !old.SoundsFromList) {
+    soundsFromList = true;
     std::string answers;  // as TAsked keeps them
     old.Sounds.ForEach([&](const std::string& name) {
-      answers += SoundDeviceName(name);
+      bool scanned = false;
+      answers += SoundDeviceName(name, &scanned);
       answers += '\0';
+      soundsFromList = soundsFromList && scanned;
     });
     if (routes::TDigest().Add(answers).Hex() != old.Sounds.Answers) return false;
   }
@@ -708,6 +745,7 @@ bool TCompiler::PassOver(const routes::TRouteRecord& old, const std::string& gro
     if (x.Listed && !x.Stamp.Exists) missing_.insert(x.Path);
   ICompilerScripts& scripts = ScriptService();
   scripts.SetFontMarks(OrMarks(scripts.FontMarks(), old.FontMarks));
+  old.SoundsFromList = soundsFromList;
   return true;
 }
 

@@ -54,6 +54,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "compiler/CompilerScripts.h"
@@ -140,8 +141,9 @@ class TCompiler {
   // items; the others' full paths go to the missing list.
   std::string AddSoundLines(const TPlayList& playlist);
   // The device name of a sound file (a playlist's path), "" (and the path
-  // listed missing) when it does not exist.
-  std::string SoundDeviceName(const std::string& fileName);
+  // listed missing) when it does not exist. scanned as for
+  // TCompilerSoundList::DeviceName.
+  std::string SoundDeviceName(const std::string& fileName, bool* scanned = nullptr);
 
   // Throws ECompileError when the output folder may not be written (see above).
   void CheckOutputFolder() const;
@@ -205,8 +207,8 @@ class TCompiler {
   static std::string StopsRead(const TRoute& route);
   // Replays what a route recorded and returns true when the route may be
   // passed over; false when it must be compiled.
-  bool PassOver(const routes::TRouteRecord& old, const std::string& groupFolder,
-                const std::string& fileName);
+  // It may bring the record up to date on what its answers depend on.
+  bool PassOver(routes::TRouteRecord& old, const std::string& groupFolder, const std::string& fileName);
 
   std::string output_;
   TProject* project_;
@@ -219,6 +221,9 @@ class TCompiler {
   std::string caption_;
   TMissingFiles missing_;
   std::unordered_map<std::string, std::string> soundNames_;  // SoundDeviceName's answers in this compile
+  std::unordered_set<std::string> soundsOffList_;  // of those, not answered from the scanned sound list
+  std::string soundList_;       // a digest of the sound list as its scan left it; "" without a scan
+  bool soundListSame_ = false;  // the last compile's records were made with the same list
   std::vector<std::string> messages_;
   int calendarCounter_ = 0;
   bool recordRoutes_ = false;            // colour format in cache mode, with a service that can tell
@@ -226,6 +231,7 @@ class TCompiler {
   routes::TRouteRecords oldRecords_;     // of the compile before
   routes::TRouteRecords newRecords_;     // of this one
   std::vector<std::size_t> listingDue_;  // new records of routes compiled here
+  routes::TListingsAhead listings_;      // of the folders of the routes with records
   routes::TRouteRecord* recording_ = nullptr;  // the route being compiled
   int passedOver_ = 0;
   struct {

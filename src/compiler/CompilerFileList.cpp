@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -89,20 +90,26 @@ int TCompilerFileList::IndexOf(const std::string& name) const {
 void TCompilerFileList::Load(bool checkFiles) {
   entries_.clear();
   deviceNames_.clear();
+  deviceNamesMade_ = false;
   std::vector<TCachedFile> records = ReadFileListCache(fsys::Join(folder_, cacheName_), devicesHaveExt_);
   if (!checkFiles) {
+    // Two records that claim one device name have one hash: by hash, only
+    // names of one hash are compared.
+    std::vector<std::pair<std::size_t, const std::string*>> ids;
+    ids.reserve(records.size());
+    for (const auto& r : records) ids.emplace_back(TDeviceNameHash()(r.id), &r.id);
+    std::sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     bool clash = false;
-    for (const auto& r : records)
-      if (!deviceNames_.insert(r.id).second) {
-        clash = true;
-        break;
-      }
+    for (std::size_t i = 0; i < ids.size() && !clash; ++i)
+      for (std::size_t j = i + 1; j < ids.size() && ids[j].first == ids[i].first && !clash; ++j)
+        clash = SameText(*ids[i].second, *ids[j].second);
     if (!clash) {
       entries_ = std::move(records);  // already in name order, none present yet
       return;
     }
-    deviceNames_.clear();
   }
+  deviceNames_.reserve(records.size());
+  deviceNamesMade_ = true;
   for (auto& r : records) {
     if (!fsys::FileExists(ResolveRelativePath(r.name, folder_))) continue;
     if (!deviceNames_.insert(r.id).second) continue;
@@ -111,13 +118,20 @@ void TCompilerFileList::Load(bool checkFiles) {
   }
 }
 
+void TCompilerFileList::MakeDeviceNames() {
+  if (deviceNamesMade_) return;
+  deviceNames_.reserve(entries_.size());
+  for (const auto& e : entries_) deviceNames_.insert(e.id);
+  deviceNamesMade_ = true;
+}
+
 void TCompilerFileList::DropMissing() {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     TCachedFile& e = entries_[i];
     if (!e.present) {
       if (!fsys::FileExists(ResolveRelativePath(e.name, folder_))) {
-        deviceNames_.erase(e.id);
+        if (deviceNamesMade_) deviceNames_.erase(e.id);
         continue;
       }
       e.present = true;
@@ -157,11 +171,16 @@ void TCompilerFileList::Save() {
     for (const auto& s : skipped) text += "\r\n" + errtext::ShownPath(s);
     ShowWarning(text);
   }
+  const std::string path = fsys::Join(folder_, cacheName_);
+  // Unchanged, as after a compile with nothing new, it is not written again.
+  std::string old;
+  if (fsys::FileExists(path) && fsys::ReadFile(path, old) && old == bytes) return;
   std::string error;
-  if (!fsys::WriteFileAtomic(fsys::Join(folder_, cacheName_), bytes, &error)) throw EMediumError(error);
+  if (!fsys::WriteFileAtomic(path, bytes, &error)) throw EMediumError(error);
 }
 
 std::string TCompilerFileList::NewDeviceName(const std::string& name) {
+  MakeDeviceNames();
   std::string digits = IntToBase36(TCrc::Crc16Str(name, 0xFFFF), 4, true);
   std::string device = DeviceNameWith(name, digits);
   while (deviceNames_.count(device) && !DropIfMissing(device)) {
@@ -176,42 +195,51 @@ int TCompilerFileList::AddOrRefresh(const std::string& fullPath) {
   return AddOrRefresh(fullPath, FileDate(fullPath));
 }
 
-int TCompilerFileList::AddOrRefresh(const std::string& fullPath, double date, const std::string& native) {
+int TCompilerFileList::AddOrRefresh(const std::string& fullPath, double date, std::string native) {
   std::string name = RelativeTo(fullPath, folder_);
   bool found;
   int i = Find(name, found);
   if (found) {
     entries_[i].present = true;
-    entries_[i].native = native;
+    entries_[i].native = std::move(native);
     if (entries_[i].date == date) return i;
   } else {
     TCachedFile e;
     e.name = name;
     e.id = NewDeviceName(name);  // may drop a record of a file that is gone
     e.present = true;
+    e.native = std::move(native);
     i = Find(name, found);
     entries_.insert(entries_.begin() + i, std::move(e));
   }
   TCachedFile& e = entries_[i];
-  e.native = native.empty() ? fsys::NativePath(ResolveRelativePath(name, folder_)).string() : native;
+  if (e.native.empty()) e.native = fsys::NativePath(ResolveRelativePath(name, folder_)).string();
   CrcAndDate(e.native, e.crc, e.date);
   ++filesRead_;
   return i;
 }
 
-int TCompilerFileList::EntryOf(const std::string& fullPath) {
+int TCompilerFileList::EntryOf(const std::string& fullPath, bool* scanned) {
+  if (scanned) *scanned = false;
   // A file found on the disk in the list's life (one compile) is not looked
   // for again.
   {
     bool found;
     int i = Find(RelativeTo(fullPath, folder_), found);
-    if (found && entries_[i].present) return i;
+    if (found && entries_[i].present) {
+      if (scanned) *scanned = entries_[i].scanned;
+      return i;
+    }
   }
   if (!fsys::FileExists(fullPath)) return -1;
   std::string path = OnDiskSpelling(fullPath);
   bool found;
   int i = Find(RelativeTo(path, folder_), found);
   return found ? i : AddOrRefresh(path);
+}
+
+void TCompilerFileList::MarkScanned() {
+  for (auto& e : entries_) e.scanned = true;
 }
 
 void TCompilerFileList::CopyEntries(const std::string& targetFolder, const std::string& suffix) {

@@ -6,8 +6,8 @@
 #pragma once
 
 #include <functional>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "compiler/FileListCache.h"
@@ -27,13 +27,13 @@ class TCompilerFileList {
   // file would take is looked at first, as if it had been dropped at once.
   void Load(bool checkFiles = true);
   void DropMissing();
-  // Writes the cache file.
+  // Writes the cache file, unless it already holds these records.
   void Save();
   // The entry index of a file, added or refreshed when its date changed.
   int AddOrRefresh(const std::string& fullPath);
   // The same for a file whose date was just read, and whose native path
   // the scan found (when given).
-  int AddOrRefresh(const std::string& fullPath, double date, const std::string& native = {});
+  int AddOrRefresh(const std::string& fullPath, double date, std::string native = {});
 
   int Count() const { return static_cast<int>(entries_.size()); }
   const TCachedFile& Item(int i) const { return entries_[i]; }
@@ -52,8 +52,12 @@ class TCompilerFileList {
   // The device name of a file for the given four (or more) base-36 digits.
   virtual std::string DeviceNameWith(const std::string& name, const std::string& digits) const = 0;
   // The entry of an existing file (added when new, as the disk spells its
-  // name); -1 when the file is missing.
-  int EntryOf(const std::string& fullPath);
+  // name); -1 when the file is missing. scanned (when given) tells whether
+  // the answer came from the list as the scan left it, without a look at
+  // the disk.
+  int EntryOf(const std::string& fullPath, bool* scanned = nullptr);
+  // Marks every entry as the scan left the list (TCachedFile::scanned).
+  void MarkScanned();
   // Copies every entry to targetFolder\(device name + suffix) through the
   // writer and saves the folder's index.
   void CopyEntries(const std::string& targetFolder, const std::string& suffix);
@@ -72,6 +76,10 @@ class TCompilerFileList {
   const char* cacheName_;
   bool devicesHaveExt_;
   std::vector<TCachedFile> entries_;  // sorted by name, case-sensitive
-  std::set<std::string, TDeviceNameLess> deviceNames_;
+  // The entries' device names, made when a new name is first chosen: a
+  // compile that finds no new file needs none.
+  void MakeDeviceNames();
+  std::unordered_set<std::string, TDeviceNameHash, TDeviceNameEqual> deviceNames_;
+  bool deviceNamesMade_ = false;
   long long filesRead_ = 0;
 };

@@ -26,25 +26,32 @@ TCompilerSoundList::TCompilerSoundList(std::string folder, bool useCache, std::s
 
 void TCompilerSoundList::Load(bool checkFiles) {
   named_.clear();
+  unscanned_.clear();
   TCompilerFileList::Load(checkFiles);
 }
 
 void TCompilerSoundList::Rescan() {
   processed_ = 0;
+  std::vector<TFolder> folders;
   std::vector<TFound> found;
-  Collect(Folder(), fsys::NativePath(Folder()).string(), found);
+  Collect(Folder(), fsys::NativePath(Folder()).string(), folders, found);
   total_ = static_cast<int>(found.size());
-  for (const auto& f : found) {
+  for (auto& f : found) {
     ++processed_;
     Progress(static_cast<int>(static_cast<long long>(processed_) * 10000 / std::max(total_, processed_)));
-    AddOrRefresh(f.path, f.date, f.native);
+    const TFolder& in = folders[f.folder];
+    std::string path = in.path.empty() || (!f.name.empty() && f.name.front() == '\\')
+                           ? fsys::Join(in.path, f.name)
+                           : in.prefix + f.name;
+    AddOrRefresh(path, f.date, std::move(f.native));
   }
   DropMissing();
+  MarkScanned();
   Save();
 }
 
 void TCompilerSoundList::Collect(const std::string& dir, const std::string& nativeDir,
-                                 std::vector<TFound>& found) const {
+                                 std::vector<TFolder>& folders, std::vector<TFound>& found) const {
   struct TName {
     std::string name, native;
     double date = 0;
@@ -73,12 +80,27 @@ void TCompilerSoundList::Collect(const std::string& dir, const std::string& nati
     }
     ::closedir(d);
   }
-  auto byName = [](const TName& a, const TName& b) { return a.name < b.name; };
-  std::sort(files.begin(), files.end(), byName);
-  std::sort(dirs.begin(), dirs.end(), byName);
+  // Sorted through pointers: an entry holds two strings to move.
+  auto sorted = [](std::vector<TName>& names) {
+    std::vector<TName*> order;
+    order.reserve(names.size());
+    for (auto& n : names) order.push_back(&n);
+    std::sort(order.begin(), order.end(), [](const TName* a, const TName* b) { return a->name < b->name; });
+    return order;
+  };
   const std::string in = nativeDir.empty() ? std::string("./") : nativeDir + "/";
-  for (auto& f : files) found.push_back({fsys::Join(dir, f.name), f.date, in + f.native});
-  for (const auto& d : dirs) Collect(fsys::Join(dir, d.name), in + d.native, found);
+  // The native path of a file in this folder, kept by the list: no room to spare.
+  auto native = [&](const std::string& name) {
+    std::string path;
+    path.reserve(in.size() + name.size());
+    path.append(in).append(name);
+    return path;
+  };
+  const std::size_t here = folders.size();
+  folders.push_back({dir, fsys::IncludeTrailingBackslash(dir)});
+  found.reserve(found.size() + files.size());
+  for (TName* f : sorted(files)) found.push_back({std::move(f->name), here, f->date, native(f->native)});
+  for (TName* d : sorted(dirs)) Collect(fsys::Join(dir, d->name), in + d->native, folders, found);
 }
 
 int TCompilerSoundList::ScanFolder(const std::string& dir, bool countOnly) {
@@ -111,12 +133,18 @@ std::string TCompilerSoundList::DeviceNameWith(const std::string& name,
   return prefix + digits;
 }
 
-std::string TCompilerSoundList::DeviceName(const std::string& fullPath) {
-  if (auto it = named_.find(fullPath); it != named_.end()) return it->second;
-  int i = EntryOf(fullPath);
+std::string TCompilerSoundList::DeviceName(const std::string& fullPath, bool* scanned) {
+  if (auto it = named_.find(fullPath); it != named_.end()) {
+    if (scanned) *scanned = unscanned_.empty() || !unscanned_.count(fullPath);
+    return it->second;
+  }
+  bool fromScan = false;
+  int i = EntryOf(fullPath, &fromScan);
+  if (scanned) *scanned = fromScan;
   if (i < 0) return "";
   std::string name = Item(i).id + "." + ext_;
   named_.emplace(fullPath, name);
+  if (!fromScan) unscanned_.insert(fullPath);
   return name;
 }
 

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "compiler/CompilerFileList.h"
@@ -33,8 +34,10 @@ class TCompilerSoundList : public TCompilerFileList {
   int ScanFolder(const std::string& dir, bool countOnly);
   // id + "." + Ext of an existing file (added when new); "" when it is missing.
   // A file once found keeps its name for the life of the list (one compile)
-  // without being looked for again.
-  std::string DeviceName(const std::string& fullPath);
+  // without being looked for again. scanned (when given) tells whether the
+  // answer came from the list as Rescan left it, without a look at the
+  // disk: while that list stays the same, so does the answer.
+  std::string DeviceName(const std::string& fullPath, bool* scanned = nullptr);
   // Copies every entry to targetFolder\id.ext through the writer.
   void CopyTo(const std::string& targetFolder, const std::string& ext = "");
 
@@ -42,14 +45,20 @@ class TCompilerSoundList : public TCompilerFileList {
   // Four characters of the transliterated name padded with "_", then digits.
   std::string DeviceNameWith(const std::string& name, const std::string& digits) const override;
 
+  struct TFolder {
+    std::string path, prefix;  // the program path, and with a trailing "\"
+  };
   struct TFound {
-    std::string path;
+    std::string name;    // in its folder
+    std::size_t folder;  // in the folders of the scan
     double date;
     std::string native;
   };
-  // The sound files of a folder tree in ScanFolder's order.
-  void Collect(const std::string& dir, const std::string& nativeDir, std::vector<TFound>& found) const;
+  // The sound files of a folder tree in ScanFolder's order, and its folders.
+  void Collect(const std::string& dir, const std::string& nativeDir, std::vector<TFolder>& folders,
+               std::vector<TFound>& found) const;
 
   std::string ext_;
   std::unordered_map<std::string, std::string> named_;  // full path -> device name
+  std::unordered_set<std::string> unscanned_;  // of named_, not answered from the scanned list
 };

@@ -11,6 +11,16 @@
 
 namespace {
 
+// A character SafeFileName keeps as it is.
+bool KeptInFileName(unsigned char c) {
+  static constexpr std::string_view kBad = " \"*+,./:;<=>?[]\\|";
+  return c >= 35 && c < 127 && kBad.find(static_cast<char>(c)) == std::string_view::npos;
+}
+
+bool KeptWhole(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return KeptInFileName(static_cast<unsigned char>(c)); });
+}
+
 std::uint32_t GetU32(const char* p) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
   return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 |
@@ -30,7 +40,7 @@ bool IsSafeDeviceName(std::string_view name, bool allowDot) {
     }
   }
   if (stem.empty()) return false;
-  return SafeFileName(stem) == stem && SafeFileName(ext) == ext;
+  return KeptWhole(stem) && KeptWhole(ext);
 }
 
 std::vector<TCachedFile> ReadFileListCache(std::string_view path, bool devicesHaveExt) {
@@ -57,8 +67,9 @@ std::vector<TCachedFile> ReadFileListCache(std::string_view path, bool devicesHa
     if (tail[12] != '\x0D' || r.name.empty() || !IsSafeDeviceName(r.id, devicesHaveExt)) return {};
     out.push_back(std::move(r));
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const TCachedFile& a, const TCachedFile& b) { return a.name < b.name; });
+  // Written in name order, so usually read so.
+  auto byName = [](const TCachedFile& a, const TCachedFile& b) { return a.name < b.name; };
+  if (!std::is_sorted(out.begin(), out.end(), byName)) std::stable_sort(out.begin(), out.end(), byName);
   for (std::size_t i = 1; i < out.size(); ++i)
     if (out[i].name == out[i - 1].name) return {};
   return out;
@@ -104,6 +115,15 @@ double FileDateOfTime(std::int64_t mtimeNs) {
   return 25569.0 + (localSecs + static_cast<double>(ns) / 1e9) / 86400.0;
 }
 
-bool TDeviceNameLess::operator()(const std::string& a, const std::string& b) const {
-  return CompareText(a, b) < 0;
+std::size_t TDeviceNameHash::operator()(const std::string& name) const {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+    h = (h ^ c) * 0x100000001b3ull;
+  }
+  return static_cast<std::size_t>(h);
+}
+
+bool TDeviceNameEqual::operator()(const std::string& a, const std::string& b) const {
+  return SameText(a, b);
 }

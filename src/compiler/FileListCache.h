@@ -20,6 +20,9 @@ struct TCachedFile {
   std::uint32_t crc = 0; // CRC-32 of the file, start 0xFFFFFFFF
   // Found on the disk during the list's life (not kept in the cache file).
   bool present = false;
+  // In the list as the scan of its folder left it, not added after (not
+  // kept in the cache file).
+  bool scanned = false;
   // The file's native path as the scan found it, "" when not known (not
   // kept in the cache file).
   std::string native;
@@ -57,8 +60,11 @@ double FileDate(std::string_view path);
 // The same for a modification time in nanoseconds since 1970.
 double FileDateOfTime(std::int64_t mtimeNs);
 
-// Case-insensitive (ASCII) ordering for the sets of device names: the
-// medium's file system ignores case.
-struct TDeviceNameLess {
+// Case-insensitive (ASCII) hashing and equality for the sets of device
+// names: the medium's file system ignores case.
+struct TDeviceNameHash {
+  std::size_t operator()(const std::string& name) const;
+};
+struct TDeviceNameEqual {
   bool operator()(const std::string& a, const std::string& b) const;
 };

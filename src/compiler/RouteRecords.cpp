@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 #include "model/FileSys.h"
 
@@ -13,7 +14,7 @@ namespace routes {
 
 namespace {
 
-constexpr std::string_view kMagic = "RE compiled routes 2\n";
+constexpr std::string_view kMagic = "RE compiled routes 3\n";
 
 std::int64_t Ns(const struct timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -131,6 +132,7 @@ void Put(const TRouteRecords& records, TOut& o) {
   o.Str(records.Key);
   o.Str(records.StopsDigest);
   o.Str(records.PointsDigest);
+  o.Str(records.SoundList);
   o.U64(records.Routes.size());
   for (const auto& r : records.Routes) {
     o.Str(r.Folder);
@@ -139,6 +141,7 @@ void Put(const TRouteRecords& records, TOut& o) {
     o.Str(r.Record);
     o.U64(r.Stops);
     PutAsked(o, r.Sounds);
+    o.U64(r.SoundsFromList);
     PutAsked(o, r.Videos);
     o.U64(r.ExtSounds.size());
     for (const auto& x : r.ExtSounds) {
@@ -198,6 +201,70 @@ std::string FolderDigest(const std::string& programPath) {
   return TDigest().AddInt(static_cast<std::int64_t>(count)).AddInt(static_cast<std::int64_t>(sum)).Hex();
 }
 
+void TListingsAhead::Start(const std::vector<std::string>& folders, int threads) {
+  Stop();
+  count_ = folders.size();
+  items_ = std::make_unique<TItem[]>(count_);
+  for (std::size_t i = 0; i < count_; ++i) {
+    items_[i].folder = folders[i];
+    index_.emplace(folders[i], i);
+  }
+  next_ = 0;
+  stop_ = false;
+  for (int t = 0; t < threads && static_cast<std::size_t>(t) < count_; ++t) {
+    try {
+      threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: the listings are taken when asked for
+    }
+  }
+}
+
+void TListingsAhead::Claim(TItem& item) {
+  int expected = 0;
+  if (!item.state.compare_exchange_strong(expected, 1)) return;
+  std::string listing;
+  try {
+    listing = FolderDigest(item.folder);
+  } catch (...) {
+    // none: the route is compiled
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    item.listing = std::move(listing);
+    item.state = 2;
+  }
+  taken_.notify_all();
+}
+
+void TListingsAhead::Work() {
+  while (!stop_) {
+    std::size_t i = next_++;
+    if (i >= count_) break;
+    Claim(items_[i]);
+  }
+}
+
+std::string TListingsAhead::Take(const std::string& folder) {
+  auto it = index_.find(folder);
+  if (it == index_.end() || items_[it->second].used) return FolderDigest(folder);
+  TItem& item = items_[it->second];
+  item.used = true;
+  Claim(item);
+  std::unique_lock<std::mutex> lock(mutex_);
+  taken_.wait(lock, [&] { return item.state == 2; });
+  return std::move(item.listing);
+}
+
+void TListingsAhead::Stop() {
+  stop_ = true;
+  for (auto& t : threads_) t.join();
+  threads_.clear();
+  index_.clear();
+  items_.reset();
+  count_ = 0;
+}
+
 void TAsked::Add(const std::string& name, const std::string& answer) {
   std::size_t shared = 0;
   const std::size_t most = std::min<std::size_t>({last_.size(), name.size(), 255});
@@ -235,6 +302,7 @@ TRouteRecords TRouteRecords::Read(const std::string& path) {
   r.Key = in.Str();
   r.StopsDigest = in.Str();
   r.PointsDigest = in.Str();
+  r.SoundList = in.Str();
   r.Routes.resize(in.Count(100));
   for (auto& x : r.Routes) {
     x.Folder = in.Str();
@@ -243,6 +311,7 @@ TRouteRecords TRouteRecords::Read(const std::string& path) {
     x.Record = in.Str();
     x.Stops = static_cast<std::uint32_t>(in.U64());
     x.Sounds = GetAsked(in);
+    x.SoundsFromList = in.U64() != 0;
     x.Videos = GetAsked(in);
     x.ExtSounds.resize(in.Count(64));
     for (auto& e : x.ExtSounds) {

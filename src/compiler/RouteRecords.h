@@ -7,7 +7,10 @@
 //   - its file, with the file's size, times and inode as stat gives them;
 //   - what the route asked of the rest of the compile, with the answers: the
 //     device names of its sounds and videos (a sound that is gone, renamed
-//     or new gives another answer), the status of the files of its joined
+//     or new gives another answer), whether every sound was answered from
+//     the sound list as its scan left it (then, while that list stays the
+//     same, so do the answers, which need not be asked again), the status
+//     of the files of its joined
 //     passage sounds, its message lines and the text of its "Messages.txt"
 //     (which also holds the lines of the project and of the routes before
 //     it), the fonts its scripts marked used;
@@ -21,14 +24,15 @@
 // format, the folders, the options of "Tablo.ini", the settings read by the
 // route compile, the calendar, the script service's fonts) and two digests
 // of the stop database as the compile left it: of its stops without their
-// points, and of the points. Route loading fills unset points of the stops
-// it finds, and a new run of the program reads the database without those
-// fill-ins: while only the points differ from what the last compile left,
-// a route is read (as a compile reads it, filling what it fills) and passed
-// over when what it reads from its stops (their names and the zones of
-// their chosen points, kept as a digest in its record) is what it read
-// then; while the points are as the last compile left them, reading it
-// again would change nothing there and it is not read.
+// points, and of the points; and a digest of the sound list as its scan
+// left it (the names and device names). Route loading fills unset points
+// of the stops it finds, and a new run of the program reads the database
+// without those fill-ins: while only the points differ from what the last
+// compile left, a route is read (as a compile reads it, filling what it
+// fills) and passed over when what it reads from its stops (their names
+// and the zones of their chosen points, kept as a digest in its record) is
+// what it read then; while the points are as the last compile left them,
+// reading it again would change nothing there and it is not read.
 //
 // The file ("CompiledRoutes.inf" in the sound folder, beside "Sounds.inf")
 // is written whole (temporary file, flush, rename) only after a compile went
@@ -39,9 +43,15 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace routes {
@@ -102,6 +112,7 @@ struct TRouteRecord {
   std::string Record;  // 32 bytes of "Routes.inf"
   std::uint32_t Stops = 0;  // of all passages: the progress steps of its compile
   TAsked Sounds, Videos;
+  bool SoundsFromList = true;  // every sound answered from the scanned sound list
   std::vector<TExtSound> ExtSounds;
   std::vector<std::string> Messages;  // the route's message lines as read
   std::uint32_t MessagesCrc = 0, MessagesSize = 0;
@@ -117,12 +128,53 @@ struct TRouteRecords {
   std::string Key;       // everything else the outputs depend on
   std::string StopsDigest;   // the stop database as the compile left it, but for the points
   std::string PointsDigest;  // its points
+  std::string SoundList;     // the sound list as its scan left it
   std::vector<TRouteRecord> Routes;
 
   // The records read from a file; empty when it is missing or malformed.
   static TRouteRecords Read(const std::string& path);
   std::string Bytes() const;
   TRouteRecord* Find(const std::string& folder);
+};
+
+// The listings (FolderDigest) of route folders, taken ahead on threads of
+// their own while the compile does its other work: a look at every entry of
+// every route folder is most of the time of a compile that passes over its
+// routes. Nothing a compile does before it comes to a route changes that
+// route's folder, so a listing taken ahead is the one it would take then.
+class TListingsAhead {
+ public:
+  TListingsAhead() = default;
+  ~TListingsAhead() { Stop(); }
+  TListingsAhead(const TListingsAhead&) = delete;
+  TListingsAhead& operator=(const TListingsAhead&) = delete;
+
+  // Starts taking the listings of the folders, in their order, on up to
+  // threads threads.
+  void Start(const std::vector<std::string>& folders, int threads);
+  // The listing of a folder given to Start (taken here when no thread has
+  // come to it yet), once; else FolderDigest now.
+  std::string Take(const std::string& folder);
+  // Waits for the threads and forgets the listings.
+  void Stop();
+
+ private:
+  struct TItem {
+    std::string folder, listing;
+    std::atomic<int> state{0};  // 0 not begun, 1 being taken, 2 taken
+    bool used = false;
+  };
+  void Work();
+  // Takes the item's listing unless another thread has begun it.
+  void Claim(TItem& item);
+  std::unique_ptr<TItem[]> items_;
+  std::size_t count_ = 0;
+  std::unordered_map<std::string, std::size_t> index_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable taken_;
+  std::vector<std::thread> threads_;
 };
 
 // A running 64-bit FNV-1a digest, printed as 16 hex digits.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "compiler/CompilerSoundList.h"
@@ -11,6 +13,7 @@
 #include "model/Crc.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"
+#include "model/LocaleText.h"
 #include "model/VideoPlayList.h"
 #include "support/TestSupport.h"
 
@@ -118,6 +121,38 @@ TEST(SoundList, CacheRoundTripAndStaleEntries) {
   EXPECT_EQ(next.Item(next.IndexOf(".\\a.mp3")).id, "a___TQ01");  // ids stay
 }
 
+// A scan that finds the files as the cache records them leaves "Sounds.inf"
+// as it is (a warm compile writes nothing but "data.nfo"); one that finds a
+// change writes it again.
+TEST(SoundList, CacheIsWrittenOnlyWhenItChanges) {
+  TSounds s;
+  auto inode = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat((s.work.Native() / "Sounds.inf").c_str(), &st), 0);
+    return st.st_ino;
+  };
+  {
+    TCompilerSoundList list(s.work.Path(), true);
+    list.Rescan();
+  }
+  const auto first = inode();
+  const std::string bytes = s.work.Read("Sounds.inf");
+  {
+    TCompilerSoundList list(s.work.Path(), false);
+    list.Load(false);
+    list.Rescan();
+  }
+  EXPECT_EQ(inode(), first);
+  Touch(s.work, "a.mp3", "AAA");
+  {
+    TCompilerSoundList list(s.work.Path(), false);
+    list.Load(false);
+    list.Rescan();
+  }
+  EXPECT_NE(inode(), first);
+  EXPECT_NE(s.work.Read("Sounds.inf"), bytes);
+}
+
 // A compile takes the cache's records on trust until its scan: the list and
 // "Sounds.inf" come out as from the load that looks at each record's file.
 // A record of a file that is gone is dropped, and the id it held goes to a
@@ -142,6 +177,28 @@ TEST(SoundList, RecordsTakenOnTrustUntilTheScan) {
       {".\\sub\\Щука.mp3"_cp, "WUKA2031"}, {".\\Ёж.MP3"_cp, "EZ__7YK0"},
   };
   EXPECT_EQ(checked.first, expected);
+}
+
+// Records that claim one device name (in another case) are not taken on
+// trust: the list comes out as from the load that looks at each record, one
+// of them named anew.
+TEST(SoundList, RecordsClaimingOneDeviceNameAreNotTakenOnTrust) {
+  TSounds s;
+  s.Put("kept.mp3", "k");
+  const std::string cache =
+      CacheRecord(".\\a.mp3", "a___TQ01", 1.0, 1) + CacheRecord(".\\kept.mp3", "A___tq01", 1.0, 1);
+  auto run = [&](bool checkFiles) {
+    s.Put("Sounds.inf", cache);
+    TCompilerSoundList list(s.work.Path(), false);
+    list.Load(checkFiles);
+    list.Rescan();
+    return std::make_pair(s.Ids(list), s.work.Read("Sounds.inf"));
+  };
+  auto checked = run(true);
+  EXPECT_EQ(run(false), checked);
+  std::set<std::string> upper;
+  for (const auto& [name, id] : checked.first) EXPECT_TRUE(upper.insert(UpperCaseAscii(id)).second) << id;
+  EXPECT_EQ(checked.first.at(".\\a.mp3"), "a___TQ01");
 }
 
 TEST(SoundList, BrokenCacheIsThrownAway) {

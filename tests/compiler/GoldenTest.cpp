@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -435,6 +436,51 @@ TEST_F(SampleWarm, WhatMakesARouteCompileAgain) {
     }
     ASSERT_NO_FATAL_FAILURE(c.undo());
   }
+}
+
+// A route's sounds all found in the sound list as its scan left it are not
+// asked for again while that list stays the same; a sound from elsewhere
+// (outside the sound folder, so no scan sees it come) is asked for at every
+// compile: while it is missing it stays on the missing list, and once it is
+// there the route is compiled again.
+TEST_F(SampleWarm, ASoundFromOutsideTheSoundFolderIsAskedForAtEveryCompile) {
+  const fs::path work = progNative / "WorkDir";
+  {
+    std::string text = ReadNative(work / "Route12.bus");
+    const std::string from = "%0.\\Sounds\\rynok.mp3";
+    auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, from.size(), "%0.\\..\\elsewhere\\extra.mp3");
+    std::ofstream(work / "Route12.bus", std::ios::binary | std::ios::trunc) << text;
+  }
+  const std::string out = tmp.File("out");
+  auto compile = [&](std::vector<std::string>* missing) {
+    TSmartDir writer;
+    auto c = world.Compiler(out, &writer);
+    c->Compile(kDeviceColour);
+    *missing = c->MissingFiles();
+    return c->RoutesPassedOver();
+  };
+  auto named = [](const std::vector<std::string>& paths, const std::string& name) {
+    return std::any_of(paths.begin(), paths.end(),
+                       [&](const std::string& p) { return p.find(name) != std::string::npos; });
+  };
+  std::vector<std::string> missing;
+  EXPECT_EQ(compile(&missing), 0);
+  EXPECT_TRUE(named(missing, "extra.mp3"));
+  sink.Messages.clear();
+  EXPECT_EQ(compile(&missing), 3);
+  EXPECT_TRUE(named(missing, "extra.mp3")) << "a route passed over lost its missing sound";
+
+  fs::create_directories(progNative / "elsewhere");
+  std::ofstream(progNative / "elsewhere" / "extra.mp3", std::ios::binary) << "ID3 extra";
+  EXPECT_LE(compile(&missing), 2);
+  EXPECT_TRUE(missing.empty());
+  const std::string clean = tmp.File("clean");
+  fsys::ForceDirectories(clean);
+  TSmartDir writer;
+  world.Compiler(clean, &writer)->Compile(kDeviceColour);
+  EXPECT_TRUE(MediumTree(out) == MediumTree(clean));
 }
 
 // A new run of the program reads the stop database without the points that

@@ -3,6 +3,8 @@
 // compiled), never half read.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "compiler/RouteRecords.h"
 #include "support/TestSupport.h"
 
@@ -12,6 +14,7 @@ routes::TRouteRecords Sample() {
   routes::TRouteRecords r;
   r.Key = "key";
   r.StopsDigest = "db0123";
+  r.SoundList = "sounds4567";
   for (int i = 0; i < 2; ++i) {
     routes::TRouteRecord x;
     x.Folder = "C:\\out\\001\\00" + std::to_string(i);
@@ -22,6 +25,7 @@ routes::TRouteRecords Sample() {
     x.Sounds.Add(".\\snd\\s10.mp3", "s10_ABCD.mp3");
     x.Sounds.Add(".\\snd\\s11.mp3", "");
     x.Sounds.Finish();
+    x.SoundsFromList = i == 0;
     x.Videos.Finish();
     x.ExtSounds.push_back({"C:\\work\\ext.mp3", true, {}});
     x.Messages = {"{GUID} text", "plain"};
@@ -54,6 +58,9 @@ TEST(RouteRecords, ReadBackAsWritten) {
   x->Sounds.ForEach([&](const std::string& n) { names.push_back(n); });
   EXPECT_EQ(names, (std::vector<std::string>{".\\snd\\s10.mp3", ".\\snd\\s11.mp3"}));
   EXPECT_EQ(x->Sounds.Answers, r.Routes[1].Sounds.Answers);
+  EXPECT_FALSE(x->SoundsFromList);
+  EXPECT_TRUE(back.Find("C:\\out\\001\\000")->SoundsFromList);
+  EXPECT_EQ(back.SoundList, "sounds4567");
   EXPECT_FALSE(back.Find("C:\\out\\001\\002"));
 }
 
@@ -76,4 +83,38 @@ TEST(RouteRecords, DamagedFilesAreThrownAwayWhole) {
     tmp.Write("records", damaged);
     EXPECT_TRUE(routes::TRouteRecords::Read(tmp.File("records")).Routes.empty());
   }
+}
+
+// The listings taken ahead on threads are those of the folders asked for,
+// in whatever order the compile asks; a folder not given, or asked for a
+// second time, is looked at when asked; listings never asked for hold up
+// nothing.
+TEST(RouteRecords, ListingsTakenAheadAreThoseOfTheirFolders) {
+  TTempDir tmp;
+  std::vector<std::string> folders;
+  for (int i = 0; i < 40; ++i) {
+    std::string f = "f" + std::to_string(i);
+    std::filesystem::create_directories(tmp.Native() / f);
+    for (int k = 0; k <= i % 7; ++k) tmp.Write(f + "\\" + std::to_string(k), std::string(k + i, 'x'));
+    folders.push_back(tmp.File(f));
+  }
+  std::vector<std::string> want;
+  for (const auto& f : folders) want.push_back(routes::FolderDigest(f));
+  ASSERT_NE(want[0], "");
+  ASSERT_NE(want[0], want[1]);
+  for (int threads : {0, 1, 3}) {
+    SCOPED_TRACE(threads);
+    routes::TListingsAhead ahead;
+    ahead.Start(folders, threads);
+    for (std::size_t i = 0; i < folders.size(); i += 2) EXPECT_EQ(ahead.Take(folders[i]), want[i]);
+    for (std::size_t i = 1; i < folders.size(); i += 2) EXPECT_EQ(ahead.Take(folders[i]), want[i]);
+    tmp.Write("f0\\new", "n");
+    EXPECT_NE(ahead.Take(folders[0]), want[0]);
+    tmp.Write("f1\\new", "n");
+    EXPECT_EQ(ahead.Take(folders[1] + "\\"), routes::FolderDigest(folders[1]));
+    std::filesystem::remove(tmp.Native() / "f0" / "new");
+    std::filesystem::remove(tmp.Native() / "f1" / "new");
+  }
+  routes::TListingsAhead unused;
+  unused.Start(folders, 2);
 }

@@ -341,7 +341,8 @@ void TCompiler::MakeSoundList(bool cache) {
     // The scan looks at every file: the cache's records are not looked at
     // one by one before it.
     sounds_->Load(false);
-    sounds_->Rescan();
+    // A new sound is read once, by its copy onto the medium.
+    sounds_->Rescan(true);
     routes::TDigest d;
     d.AddInt(sounds_->Count());
     for (int i = 0; i < sounds_->Count(); ++i) d.Add(sounds_->Item(i).name).Add(sounds_->Item(i).id);

@@ -89,6 +89,7 @@ int TCompilerFileList::IndexOf(const std::string& name) const {
 
 void TCompilerFileList::Load(bool checkFiles) {
   entries_.clear();
+  crcsFromCopy_ = false;
   deviceNames_.clear();
   deviceNamesMade_ = false;
   std::vector<TCachedFile> records = ReadFileListCache(fsys::Join(folder_, cacheName_), devicesHaveExt_);
@@ -163,7 +164,10 @@ void TCompilerFileList::Progress(int position) {
 
 void TCompilerFileList::Save() {
   std::vector<const TCachedFile*> records;
-  for (const auto& e : entries_) records.push_back(&e);
+  // A record stands for a date and a CRC read together: one whose CRC is
+  // still to come is not kept (its file is read again next time).
+  for (const auto& e : entries_)
+    if (!e.crcFromCopy) records.push_back(&e);
   std::vector<std::string> skipped;
   std::string bytes = FileListCacheBytes(records, skipped);
   if (!skipped.empty()) {
@@ -195,7 +199,8 @@ int TCompilerFileList::AddOrRefresh(const std::string& fullPath) {
   return AddOrRefresh(fullPath, FileDate(fullPath));
 }
 
-int TCompilerFileList::AddOrRefresh(const std::string& fullPath, double date, std::string native) {
+int TCompilerFileList::AddOrRefresh(const std::string& fullPath, double date, std::string native,
+                                     bool crcFromCopy) {
   std::string name = RelativeTo(fullPath, folder_);
   bool found;
   int i = Find(name, found);
@@ -214,6 +219,15 @@ int TCompilerFileList::AddOrRefresh(const std::string& fullPath, double date, st
   }
   TCachedFile& e = entries_[i];
   if (e.native.empty()) e.native = fsys::NativePath(ResolveRelativePath(name, folder_)).string();
+  if (crcFromCopy) {
+    // The scan's date is older than the bytes the copy will read: a change
+    // in between leaves the file newer than recorded, and read next time.
+    e.date = date;
+    e.crc = 0;
+    e.crcFromCopy = crcsFromCopy_ = true;
+    return i;
+  }
+  e.crcFromCopy = false;
   CrcAndDate(e.native, e.crc, e.date);
   ++filesRead_;
   return i;
@@ -251,9 +265,14 @@ void TCompilerFileList::CopyEntries(const std::string& targetFolder, const std::
   try {
     int n = Count();
     for (int k = 0; k < n; ++k) {
-      const auto& e = entries_[k];
-      Writer->CopyIfChanged(ResolveRelativePath(e.name, folder_), fsys::Join(target, e.id + suffix), e.crc,
-                            e.native);
+      auto& e = entries_[k];
+      std::uint32_t crc = Writer->CopyIfChanged(ResolveRelativePath(e.name, folder_), fsys::Join(target, e.id + suffix),
+                                                e.crcFromCopy ? 0 : e.crc, e.native);
+      if (e.crcFromCopy) {
+        e.crc = crc;
+        e.crcFromCopy = false;
+        ++filesRead_;
+      }
       Progress(static_cast<int>(static_cast<long long>(k + 1) * 10000 / n));
     }
     Writer->SetFolder(target);
@@ -269,4 +288,8 @@ void TCompilerFileList::CopyEntries(const std::string& targetFolder, const std::
     throw;
   }
   if (ownRun) Writer->CommitIndexes();
+  if (crcsFromCopy_) {
+    crcsFromCopy_ = false;
+    Save();
+  }
 }

@@ -32,8 +32,13 @@ class TCompilerFileList {
   // The entry index of a file, added or refreshed when its date changed.
   int AddOrRefresh(const std::string& fullPath);
   // The same for a file whose date was just read, and whose native path
-  // the scan found (when given).
-  int AddOrRefresh(const std::string& fullPath, double date, std::string native = {});
+  // the scan found (when given). With crcFromCopy a new or changed file is
+  // not read: its CRC comes from the copy (CopyEntries), which saves the
+  // cache file then.
+  int AddOrRefresh(const std::string& fullPath, double date, std::string native = {},
+                   bool crcFromCopy = false);
+  // Whether some entry waits for the copy to give its CRC.
+  bool CrcsFromCopy() const { return crcsFromCopy_; }
 
   int Count() const { return static_cast<int>(entries_.size()); }
   const TCachedFile& Item(int i) const { return entries_[i]; }
@@ -59,7 +64,8 @@ class TCompilerFileList {
   // Marks every entry as the scan left the list (TCachedFile::scanned).
   void MarkScanned();
   // Copies every entry to targetFolder\(device name + suffix) through the
-  // writer and saves the folder's index.
+  // writer and saves the folder's index; then the cache file, when the
+  // copy gave CRCs the scan left to it.
   void CopyEntries(const std::string& targetFolder, const std::string& suffix);
   void Progress(int position);
 
@@ -82,4 +88,5 @@ class TCompilerFileList {
   std::unordered_set<std::string, TDeviceNameHash, TDeviceNameEqual> deviceNames_;
   bool deviceNamesMade_ = false;
   long long filesRead_ = 0;
+  bool crcsFromCopy_ = false;
 };

@@ -30,7 +30,7 @@ void TCompilerSoundList::Load(bool checkFiles) {
   TCompilerFileList::Load(checkFiles);
 }
 
-void TCompilerSoundList::Rescan() {
+void TCompilerSoundList::Rescan(bool crcFromCopy) {
   processed_ = 0;
   std::vector<TFolder> folders;
   std::vector<TFound> found;
@@ -43,11 +43,12 @@ void TCompilerSoundList::Rescan() {
     std::string path = in.path.empty() || (!f.name.empty() && f.name.front() == '\\')
                            ? fsys::Join(in.path, f.name)
                            : in.prefix + f.name;
-    AddOrRefresh(path, f.date, std::move(f.native));
+    AddOrRefresh(path, f.date, std::move(f.native), crcFromCopy);
   }
   DropMissing();
   MarkScanned();
-  Save();
+  // Kept as it was until the copy gives the CRCs: its records still hold.
+  if (!CrcsFromCopy()) Save();
 }
 
 void TCompilerSoundList::Collect(const std::string& dir, const std::string& nativeDir,

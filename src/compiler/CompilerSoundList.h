@@ -27,8 +27,9 @@ class TCompilerSoundList : public TCompilerFileList {
   void Load(bool checkFiles = true);
   // Adds or refreshes every sound file of the folder tree (one look at each
   // file: its date comes with the listing), drops the records of files that
-  // are gone; then Save.
-  void Rescan();
+  // are gone; then Save. With crcFromCopy new and changed files are not read
+  // here: CopyTo reads them once, for the copy and its CRC, and saves then.
+  void Rescan(bool crcFromCopy = false);
   // Every file matching "*." + Ext (case ignored) in dir, then each subfolder;
   // returns how many files the tree holds.
   int ScanFolder(const std::string& dir, bool countOnly);

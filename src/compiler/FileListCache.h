@@ -26,6 +26,9 @@ struct TCachedFile {
   // The file's native path as the scan found it, "" when not known (not
   // kept in the cache file).
   std::string native;
+  // The date is the scan's, the CRC not read yet: the copy onto the medium
+  // reads the file and gives it (not kept in the cache file until then).
+  bool crcFromCopy = false;
 };
 
 // The place of name in entries sorted by name (case-sensitive): its index

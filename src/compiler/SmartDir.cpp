@@ -346,24 +346,27 @@ void TSmartDir::BeforeChange(std::string_view name) {
   indexRemoved_ = true;
 }
 
-void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, std::uint32_t crc,
-                              const std::string& sourceNative) {
+std::uint32_t TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, std::uint32_t crc,
+                                       const std::string& sourceNative) {
   std::string name;
   EnterFolderOf(target, name);
-  if (crc == 0) crc = TCrc::FileCrc32(source);
+  auto sourceCrc = [&] { return TCrc::FileCrc32(source); };
   std::string nativeName;
   std::filesystem::path native;
   {
     // The file is looked at only when its record could spare the copy.
     TRecord& r = FindOrInsert(name);
-    if (r.info.mark == 1.0 && r.info.crc == crc && r.scanned) return;
+    if (r.info.mark == 1.0 && crc == 0) crc = sourceCrc();
+    if (r.info.mark == 1.0 && r.info.crc == crc && r.scanned) return crc;
     nativeName = NativeNameOf(name);
     native = InFolder(nativeName);
-    if (r.info.mark == 1.0 && r.info.crc == crc && Trusted(r, medium::StatNative(native))) return;
+    if (r.info.mark == 1.0 && r.info.crc == crc && Trusted(r, medium::StatNative(native))) return crc;
     // In a run, found there with these bytes (by their CRC) though nothing
     // recorded them: recorded as they are, not copied again.
-    if (deferring_ && r.info.mark != 1.0 && onDisk_.count(nativeName) && TakeAsFound(r, native, crc, nullptr))
-      return;
+    if (deferring_ && r.info.mark != 1.0 && onDisk_.count(nativeName)) {
+      if (crc == 0) crc = sourceCrc();
+      if (TakeAsFound(r, native, crc, nullptr)) return crc;
+    }
   }
   BeforeChange(name);
   std::uint32_t copied;
@@ -385,6 +388,7 @@ void TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, 
   r.scanned = false;
   r.bytes.clear();
   ++written_;
+  return copied;
 }
 
 bool TSmartDir::TakeAsFound(TRecord& r, const std::filesystem::path& native, std::uint32_t crc,

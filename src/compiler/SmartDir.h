@@ -63,9 +63,11 @@ class TSmartDir {
   const std::string& Folder() const { return folder_; }
 
   // Copies source onto target unless the target's record shows the same
-  // CRC-32; crc 0 asks the writer to compute the source's CRC. sourceNative,
-  // when given, is the source's native path.
-  void CopyIfChanged(std::string_view source, std::string_view target, std::uint32_t crc = 0,
+  // CRC-32; returns the source's CRC. crc 0 asks the writer to compute it:
+  // read first only when a record or a file found there could spare the
+  // copy, else taken from the copy's read. sourceNative, when given, is the
+  // source's native path.
+  std::uint32_t CopyIfChanged(std::string_view source, std::string_view target, std::uint32_t crc = 0,
                      const std::string& sourceNative = {});
   // Writes data as the whole file unless recorded with the same CRC-32;
   // empty data deletes the file and its record.

@@ -270,6 +270,62 @@ TEST(SoundList, CopyToTheMedium) {
   EXPECT_NE(medium.Read("Sounds/.nfo").find("new_"), std::string::npos);
 }
 
+// In a compile a new or changed sound is read once, by its copy: the scan
+// leaves "Sounds.inf" as it was (its records still hold if the compile
+// stops there), and the copy saves the records a reading scan would make.
+// A sound changed between the scan and the copy is recorded with the
+// scan's date, so the next scan reads it again.
+TEST(SoundList, CrcTakenFromTheCopy) {
+  TSounds s;
+  TTempDir medium;
+  fsys::ForceDirectories(medium.File("Sounds"));
+  TSmartDir writer;
+  auto copied = [&](bool copy) {
+    TCompilerSoundList list(s.work.Path(), false);
+    list.Writer = &writer;
+    list.Load(false);
+    list.Rescan(true);
+    EXPECT_EQ(list.FilesRead(), 0);
+    if (copy) list.CopyTo(medium.File("Sounds"));
+    return list.FilesRead();
+  };
+  EXPECT_EQ(copied(false), 0);
+  EXPECT_FALSE(fsys::FileExists(s.File("Sounds.inf")));
+  EXPECT_EQ(copied(true), 4);
+  EXPECT_EQ(writer.Written(), 4);
+  EXPECT_EQ(medium.Read("Sounds/WUKA2031.mp3"), "pike");
+  const std::string fromCopy = s.work.Read("Sounds.inf");
+  stdfs::remove(s.work.Native() / "Sounds.inf");
+  {
+    TCompilerSoundList reading(s.work.Path(), true);
+    reading.Rescan();
+    EXPECT_EQ(reading.FilesRead(), 4);
+  }
+  EXPECT_EQ(s.work.Read("Sounds.inf"), fromCopy);
+
+  // Stopped after the scan: the records of the last copy stay.
+  Touch(s.work, "a.mp3", "AAA");
+  EXPECT_EQ(copied(false), 0);
+  EXPECT_EQ(s.work.Read("Sounds.inf"), fromCopy);
+
+  // Changed again after the scan, before the copy.
+  {
+    TCompilerSoundList list(s.work.Path(), false);
+    list.Writer = &writer;
+    list.Load(false);
+    list.Rescan(true);
+    Touch(s.work, "a.mp3", "BBBB");
+    list.CopyTo(medium.File("Sounds"));
+    EXPECT_EQ(list.FilesRead(), 1);
+  }
+  EXPECT_EQ(medium.Read("Sounds/a___TQ01.mp3"), "BBBB");
+  TCompilerSoundList next(s.work.Path(), false);
+  next.Load(false);
+  next.Rescan();
+  EXPECT_EQ(next.FilesRead(), 1);
+  EXPECT_EQ(next.Item(next.IndexOf(".\\a.mp3")).crc, TCrc::Crc32Str("BBBB", 0xFFFFFFFF));
+}
+
 TEST(VideoList, DeviceNames) {
   TTempDir video;
   fsys::ForceDirectories(video.File("sub"));

@@ -287,9 +287,10 @@ void TSmartDir::Load() {
     read.push_back(std::move(r));
     p += 1 + n + kRecordTail;
   }
-  // Records go to their sorted place whatever order the file had.
-  std::stable_sort(read.begin(), read.end(),
-                   [](const TRecord& a, const TRecord& b) { return a.key < b.key; });
+  // Records go to their sorted place whatever order the file had (mostly
+  // the order it was saved in, already sorted: looked at before sorting).
+  auto byKey = [](const TRecord& a, const TRecord& b) { return a.key < b.key; };
+  if (!std::is_sorted(read.begin(), read.end(), byKey)) std::stable_sort(read.begin(), read.end(), byKey);
   for (std::size_t i = 1; i < read.size(); ++i)
     if (read[i].key == read[i - 1].key) return;  // one file twice: not an index of ours
 

@@ -26,8 +26,8 @@ echo "== Threaded tests under ThreadSanitizer =="
 # GLib are not instrumented: scripts/tsan.supp silences those libraries only.
 cmake -S . -B build-tsan -G Ninja -DRE_BUILD_TESTS=ON -DRE_BUILD_GUI=OFF -DRE_TSAN=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-tsan -j "$jobs" --target boards_tests media_tests model_tests
+cmake --build build-tsan -j "$jobs" --target boards_tests media_tests model_tests compiler_tests
 supp="$PWD/scripts/tsan.supp"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$supp" \
   ctest --output-on-failure -j "$jobs" --timeout 300 --no-tests=error \
-  -R '^(FontReloadTest|VisStringThread|VisStringPreview|PlayerTest|PlayerDelay|PlaySoundTest|MediaGraphTest|TtsTest)\.|^SafeFileParts\.|^RouteFile\.(SaveThenLoad|LongCyrillic|BrokenScript|ScriptsKept|NestingTooDeep)|^BusStopsDB\.SaveThenLoad')
+  -R '^(FontReloadTest|VisStringThread|VisStringPreview|PlayerTest|PlayerDelay|PlaySoundTest|MediaGraphTest|TtsTest)\.|^SafeFileParts\.|^RouteFile\.(SaveThenLoad|LongCyrillic|BrokenScript|ScriptsKept|NestingTooDeep)|^BusStopsDB\.SaveThenLoad|^RouteRecords\.ListingsTakenAhead|^SampleWarm\.|^Sample/GoldenTest\.SampleProjectCompilesToTheKeptTree/colour')

@@ -261,9 +261,11 @@ void TSmartDir::Load() {
     if (!medium::ReadNative(indexNative, data)) return;
     index_ = data;
     indexStat_ = indexStat;
-  } else if (const TPending* kept = PendingOf(folder_)) {
+  } else if (PendingOf(folder_)) {
     // An index saved while deferring is read as if it stood on the disk
     // since it was saved; it is not the folder's ".nfo" yet.
+    TPending* kept = &pending_[folder_];
+    LookAtUnchecked(*kept);
     data = kept->bytes;
     indexStat = {true, data.size(), kept->savedNs};
   } else {
@@ -547,6 +549,12 @@ void TSmartDir::SaveDirInfo() {
     return dirFd >= 0 ? medium::StatAt(dirFd, NativeNameOf(r.name)) : medium::StatNative(NativeOf(r.name));
   };
   std::string bytes;
+  // An index kept for the end of the run (see below) is made again at each
+  // save of its folder: a file it vouches for is looked at once, before the
+  // index is used, rather than at every save (a group folder is saved once
+  // for each of its routes).
+  const bool keep = unsynced_ && deferring_ && indexRemoved_;
+  std::vector<TPending::TUnchecked> unchecked;
   for (auto& record : records_) {
     TRecord& r = *record;
     if (r.name.size() > 255)
@@ -556,7 +564,15 @@ void TSmartDir::SaveDirInfo() {
     // unknown: the next load takes its CRC from the file. One found as
     // recorded by the load's scan and not touched since is not looked at
     // again, as a write of the same bytes does not look at it.
-    bool trusted = r.scanned ? r.info.mark == 1.0 : Trusted(r, stat(r));
+    bool trusted;
+    if (r.scanned) {
+      trusted = r.info.mark == 1.0;
+    } else if (keep && !r.held && r.info.mark == 1.0 && r.stampNs >= 0) {
+      unchecked.push_back({NativeNameOf(r.name), bytes.size() + 1 + r.name.size(), r.info.size, r.stampNs});
+      trusted = true;
+    } else {
+      trusted = Trusted(r, stat(r));
+    }
     r.checked = trusted;
     bytes += static_cast<char>(r.name.size());
     bytes += r.name;
@@ -585,8 +601,9 @@ void TSmartDir::SaveDirInfo() {
       // ahead of the coarse clock).
       std::int64_t at = medium::NowNs();
       for (const auto& r : records_) at = std::max(at, r->stampNs);
-      kept = {nativeDir_, folderId_, std::move(bytes), at};
+      kept = {nativeDir_, folderId_, std::move(bytes), at, {}};
     }
+    kept.unchecked = std::move(unchecked);
     saved_ = version_;
     return;
   }
@@ -890,6 +907,21 @@ const TSmartDir::TPending* TSmartDir::PendingOf(const std::string& folder) const
   return it != pending_.end() && it->second.id == folderId_ ? &it->second : nullptr;
 }
 
+void TSmartDir::LookAtUnchecked(TPending& kept) {
+  if (kept.unchecked.empty()) return;
+  const int dirFd = ::open(kept.nativeDir.empty() ? "." : kept.nativeDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (const auto& u : kept.unchecked) {
+    medium::TFileStat st =
+        dirFd >= 0 ? medium::StatAt(dirFd, u.nativeName) : medium::StatNative(kept.nativeDir / u.nativeName);
+    if (st.Exists && Low32(st.Size) == u.size && st.MTimeNs == u.stampNs) continue;
+    // Changed by other means: saved as unknown, as SaveDirInfo would.
+    const double unknown = 0.0;
+    std::memcpy(kept.bytes.data() + u.markAt, &unknown, sizeof unknown);
+  }
+  if (dirFd >= 0) ::close(dirFd);
+  kept.unchecked.clear();
+}
+
 void TSmartDir::DeferIndexes() {
   deferring_ = true;
   checkedInRun_ = false;  // the folder left by the run before may be gone since
@@ -935,6 +967,7 @@ void TSmartDir::CommitIndexes() {
     std::string name = fsys::Join(folder, kIndexName);
     medium::TFileStat written;
     try {
+      LookAtUnchecked(kept);
       medium::WriteWholeFile(index, name, kept.bytes, false, &written);
       // The index bears the time it was saved at: a file changed after that
       // is newer than the index, as when the index is written at once.

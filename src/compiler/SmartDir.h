@@ -225,7 +225,20 @@ class TSmartDir {
     medium::TFolderId id;
     std::string bytes;
     std::int64_t savedNs = 0;  // when SaveDirInfo kept it: the index's time
+    // Files the writer made in this run that the index vouches for without
+    // a look at them since: looked at once, before the index is read back
+    // or written (LookAtUnchecked), not at every save of the folder.
+    struct TUnchecked {
+      std::string nativeName;
+      std::size_t markAt;  // of the record's mark in bytes
+      std::uint32_t size;
+      std::int64_t stampNs;
+    };
+    std::vector<TUnchecked> unchecked;
   };
+  // Marks unknown the records of unchecked files that are no longer as the
+  // writer left them.
+  static void LookAtUnchecked(TPending& kept);
   const TPending* PendingOf(const std::string& folder) const;
   bool deferring_ = false;
   medium::TEarlyFlush earlyFlush_;  // while deferring

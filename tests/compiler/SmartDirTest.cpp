@@ -226,6 +226,44 @@ TEST(SmartDir, ChangedBehindTheWritersBack) {
   EXPECT_EQ(next.Written(), 1);
 }
 
+// In a run a folder's index is kept in memory and made again at each save of
+// the folder; a file changed by other means after one save, before the next,
+// must not be vouched for by the index read back in the run or written at
+// its end, though that index is newer than the change.
+TEST(SmartDir, ChangedBehindTheWritersBackInARun) {
+  for (bool readBack : {false, true}) {
+    SCOPED_TRACE(readBack ? "index read back in the run" : "index written at the end");
+    TMedium m;
+    m.tmp.Write("one.src", "one");
+    m.tmp.Write("b.src", "b");
+    auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    m.writer.DeferIndexes();
+    m.writer.CopyIfChanged(m.tmp.File("one.src"), m.File("a.dat"));
+    m.writer.SaveDirInfo();
+    pause();
+    m.Put("a.dat", "two");  // same size
+    pause();
+    m.writer.CopyIfChanged(m.tmp.File("b.src"), m.File("b.dat"));
+    m.writer.SaveDirInfo();
+    if (readBack) {
+      m.writer.SetFolder(m.tmp.Path());
+      pause();
+      m.Put("c.txt", "c");  // the folder changed: its kept index is read again
+      m.writer.CopyIfChanged(m.tmp.File("one.src"), m.File("a.dat"));
+      EXPECT_EQ(m.writer.Written(), 3);
+      EXPECT_EQ(m.Get("a.dat"), "one");
+      m.writer.SaveDirInfo();
+      pause();
+      m.Put("a.dat", "two");
+    }
+    m.writer.CommitIndexes();
+    TSmartDir next;
+    next.CopyIfChanged(m.tmp.File("one.src"), m.File("a.dat"));
+    EXPECT_EQ(next.Written(), 1);
+    EXPECT_EQ(m.Get("a.dat"), "one");
+  }
+}
+
 // A compile that changes a folder and stops before saving its index must not
 // leave the old index behind to vouch for files it no longer describes.
 TEST(SmartDir, IndexNeverOutlivesAChange) {

@@ -153,6 +153,17 @@ TEST(SoundList, CacheIsWrittenOnlyWhenItChanges) {
   EXPECT_NE(s.work.Read("Sounds.inf"), bytes);
 }
 
+// The list's ids and the "Sounds.inf" it saves after loading the given
+// cache (looking at each record's file or taking them on trust) and a scan.
+static std::pair<std::map<std::string, std::string>, std::string> LoadCacheAndScan(
+    TSounds& s, const std::string& cache, bool checkFiles) {
+  s.Put("Sounds.inf", cache);
+  TCompilerSoundList list(s.work.Path(), false);
+  list.Load(checkFiles);
+  list.Rescan();
+  return std::make_pair(s.Ids(list), s.work.Read("Sounds.inf"));
+}
+
 // A compile takes the cache's records on trust until its scan: the list and
 // "Sounds.inf" come out as from the load that looks at each record's file.
 // A record of a file that is gone is dropped, and the id it held goes to a
@@ -163,15 +174,8 @@ TEST(SoundList, RecordsTakenOnTrustUntilTheScan) {
   const std::string cache = CacheRecord(".\\gone.mp3", "a___TQ01", 1.0, 1) +
                             CacheRecord(".\\kept.mp3", "kept0000", 1.0, 1) +
                             CacheRecord(".\\x\\gone2.mp3", "StopNXP0", 1.0, 1);
-  auto run = [&](bool checkFiles) {
-    s.Put("Sounds.inf", cache);
-    TCompilerSoundList list(s.work.Path(), false);
-    list.Load(checkFiles);
-    list.Rescan();
-    return std::make_pair(s.Ids(list), s.work.Read("Sounds.inf"));
-  };
-  auto checked = run(true);
-  EXPECT_EQ(run(false), checked);
+  auto checked = LoadCacheAndScan(s, cache, true);
+  EXPECT_EQ(LoadCacheAndScan(s, cache, false), checked);
   std::map<std::string, std::string> expected = {
       {".\\a.mp3", "a___TQ01"},      {".\\kept.mp3", "kept0000"}, {".\\Stop one.mp3", "StopNXP0"},
       {".\\sub\\Щука.mp3"_cp, "WUKA2031"}, {".\\Ёж.MP3"_cp, "EZ__7YK0"},
@@ -187,15 +191,8 @@ TEST(SoundList, RecordsClaimingOneDeviceNameAreNotTakenOnTrust) {
   s.Put("kept.mp3", "k");
   const std::string cache =
       CacheRecord(".\\a.mp3", "a___TQ01", 1.0, 1) + CacheRecord(".\\kept.mp3", "A___tq01", 1.0, 1);
-  auto run = [&](bool checkFiles) {
-    s.Put("Sounds.inf", cache);
-    TCompilerSoundList list(s.work.Path(), false);
-    list.Load(checkFiles);
-    list.Rescan();
-    return std::make_pair(s.Ids(list), s.work.Read("Sounds.inf"));
-  };
-  auto checked = run(true);
-  EXPECT_EQ(run(false), checked);
+  auto checked = LoadCacheAndScan(s, cache, true);
+  EXPECT_EQ(LoadCacheAndScan(s, cache, false), checked);
   std::set<std::string> upper;
   for (const auto& [name, id] : checked.first) EXPECT_TRUE(upper.insert(UpperCaseAscii(id)).second) << id;
   EXPECT_EQ(checked.first.at(".\\a.mp3"), "a___TQ01");

@@ -289,17 +289,14 @@ std::string_view BytesOf(const pugi::xml_node& element, const TParsedRoute& docu
 }
 
 // Adds the item of a video line. The stops of a route mostly show the same
-// clips: the item last read is copied for the same line (a copy costs far
-// less than reading the line's schedule again).
-void AddVideoLine(TVideoPlayList& list, std::string_view utf8) {
-  thread_local std::string lastLine;  // as the file holds it
-  thread_local std::unique_ptr<TVideoPlaylistItem> lastItem;
-  if (!lastItem || lastLine != utf8) {
-    lastItem.reset();
-    lastItem = std::make_unique<TVideoPlaylistItem>(enc::FromUtf8(utf8));
-    lastLine = utf8;
-  }
-  list.Insert(list.Count(), std::make_unique<TVideoPlaylistItem>(*lastItem));
+// clips: the item the finder kept for the same line is copied (a copy costs
+// far less than reading the line's schedule again).
+void AddVideoLine(TVideoPlayList& list, std::string_view utf8, TGuidFinder* finder) {
+  const TVideoPlaylistItem* same = finder ? finder->VideoItemReadFrom(utf8) : nullptr;
+  auto item = same ? std::make_unique<TVideoPlaylistItem>(*same)
+                   : std::make_unique<TVideoPlaylistItem>(enc::FromUtf8(utf8));
+  if (finder && !same) finder->KeepVideoItem(utf8, *item);
+  list.Insert(list.Count(), std::move(item));
 }
 
 }  // namespace
@@ -368,7 +365,7 @@ void TBusStop::ReadV12(const pugi::xml_node& node, int version, TBusStopsDB* db,
   video_.Clear();
   for (pugi::xml_node item : parts.video.children()) {
     if (item.type() != pugi::node_element) continue;
-    if (pugi::xml_attribute line = item.attribute("Value")) AddVideoLine(video_, line.value());
+    if (pugi::xml_attribute line = item.attribute("Value")) AddVideoLine(video_, line.value(), finder);
   }
   for (auto& m : messages_) m.clear();
   int k = 0;

@@ -50,7 +50,7 @@ using TParsedRoute = std::shared_ptr<const xml::TParsedFile>;
 // raise an exception to stop the reading first. And it keeps the event
 // playlists last read with the file's bytes they were read from: the stops
 // of a route mostly repeat the same events, and the same bytes give the same
-// lists.
+// lists; likewise the video item last read with its line.
 class TGuidFinder {
  public:
   explicit TGuidFinder(const TBusStopsDB* db, std::function<void()> beforeChange = {})
@@ -67,12 +67,22 @@ class TGuidFinder {
     eventBytes_ = bytes;
     events_.Assign(&events);
   }
+  // The video item read last from this line of the file, or nullptr.
+  const TVideoPlaylistItem* VideoItemReadFrom(std::string_view utf8) const {
+    return videoItem_ && utf8 == videoLine_ ? videoItem_.get() : nullptr;
+  }
+  void KeepVideoItem(std::string_view utf8, const TVideoPlaylistItem& item) {
+    videoLine_ = utf8;
+    videoItem_ = std::make_unique<TVideoPlaylistItem>(item);
+  }
 
  private:
   const TBusStopsDB* db_;
   std::function<void()> beforeChange_;
   std::string_view eventBytes_;  // in the file's text, which outlives the reading
   TEventsList events_;
+  std::string videoLine_;
+  std::unique_ptr<TVideoPlaylistItem> videoItem_;
 };
 
 class TBusStop {

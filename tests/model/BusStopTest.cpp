@@ -40,9 +40,9 @@ pugi::xml_document Parse(const std::string& utf8) {
 }
 
 std::unique_ptr<TBusStop> Read(const std::string& utf8, int version, TBusStopsDB* db,
-                               TLoadNotes* notes = nullptr) {
+                               TLoadNotes* notes = nullptr, TGuidFinder* finder = nullptr) {
   auto doc = Parse(utf8);
-  return TBusStop::Create(doc.document_element(), version, db, notes);
+  return TBusStop::Create(doc.document_element(), version, db, notes, finder);
 }
 
 
@@ -248,6 +248,7 @@ TEST(BusStop, VideoLinesReadInARowAreEachTheirOwnItem) {
       {"v.avi!01011231(08001000:2;12001300)", "", "v.avi"},
   };
   std::vector<std::unique_ptr<TBusStop>> read;
+  TGuidFinder finder(&f.db);  // shared, as by the stops of one file
   for (const auto& lines : stops) {
     std::string xml = "<BusStop><VideoPlayList>";
     for (const auto& l : lines) xml += "<Item Value=\"" + l + "\"/>";
@@ -260,10 +261,10 @@ TEST(BusStop, VideoLinesReadInARowAreEachTheirOwnItem) {
       bad = true;
     }
     if (bad) {
-      EXPECT_THROW(Read(xml, 2, &f.db), EConvertError) << xml;
+      EXPECT_THROW(Read(xml, 2, &f.db, nullptr, &finder), EConvertError) << xml;
       continue;
     }
-    read.push_back(Read(xml, 2, &f.db));
+    read.push_back(Read(xml, 2, &f.db, nullptr, &finder));
     const TVideoPlayList& got = read.back()->VideoPlayList();
     EXPECT_EQ(got.Lines(), expected.Lines()) << xml;
     ASSERT_EQ(got.Count(), expected.Count()) << xml;

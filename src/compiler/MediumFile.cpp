@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <ctime>
 #include <cstring>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -353,6 +355,121 @@ void TEarlyFlush::Stop() {
   fd_ = -1;
   noted_ = 0;
   failed_ = false;
+}
+
+struct TWriteQueue::TShared {
+  std::mutex mutex;
+  std::condition_variable work, done;
+  std::deque<TWrite> writes;  // references stay valid as writes are added
+  std::size_t next = 0;       // the first write not taken by a thread
+  std::size_t finished = 0;
+  bool failed = false, stop = false, waiting = false;
+  std::vector<std::thread> threads;
+};
+
+TWriteQueue::TWriteQueue(int threads) : threads_(threads) {}
+
+TWriteQueue::~TWriteQueue() { Stop(); }
+
+bool TWriteQueue::Add(std::filesystem::path native, std::string path, std::string name, std::string bytes) {
+  if (noThreads_ || threads_ <= 0) return false;
+  if (!shared_) {
+    shared_ = std::make_unique<TShared>();
+    for (int i = 0; i < threads_; ++i) {
+      try {
+        shared_->threads.emplace_back([this] { Run(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    if (shared_->threads.empty()) {
+      shared_.reset();
+      noThreads_ = true;
+      return false;
+    }
+  }
+  TWrite& w = gathered_.emplace_back();
+  w.native = std::move(native);
+  w.path = std::move(path);
+  w.name = std::move(name);
+  w.bytes = std::move(bytes);
+  ++handed_;
+  if (gathered_.size() >= kBatch) HandOver();
+  return true;
+}
+
+void TWriteQueue::HandOver() {
+  if (gathered_.empty()) return;
+  {
+    std::lock_guard lock(shared_->mutex);
+    for (auto& w : gathered_) shared_->writes.push_back(std::move(w));
+  }
+  gathered_.clear();
+  shared_->work.notify_all();
+}
+
+void TWriteQueue::Run() {
+  TShared& s = *shared_;
+  std::unique_lock lock(s.mutex);
+  for (;;) {
+    s.work.wait(lock, [&s] { return s.stop || s.next < s.writes.size(); });
+    if (s.next == s.writes.size()) return;  // stopped with nothing left
+    // A few at a time, so that the threads share a batch.
+    const std::size_t first = s.next, last = std::min(s.writes.size(), first + kTake);
+    s.next = last;
+    const bool skip = s.failed;
+    lock.unlock();
+    bool failed = false;
+    for (std::size_t i = first; i < last; ++i) {
+      TWrite& w = s.writes[i];
+      if (skip || failed) continue;
+      try {
+        WriteWholeFile(w.native, w.path, w.bytes, false, &w.made);
+        w.written = true;
+      } catch (...) {
+        w.error = std::current_exception();
+        failed = true;
+      }
+    }
+    lock.lock();
+    if (failed) s.failed = true;
+    s.finished += last - first;
+    if (s.finished == s.writes.size() && s.waiting) s.done.notify_one();
+  }
+}
+
+std::vector<TWriteQueue::TWrite> TWriteQueue::Settle() {
+  std::vector<TWrite> out;
+  if (!shared_ || handed_ == 0) return out;
+  HandOver();
+  TShared& s = *shared_;
+  std::unique_lock lock(s.mutex);
+  if (s.finished < s.writes.size()) {
+    s.waiting = true;
+    s.done.wait(lock, [&s] { return s.finished == s.writes.size(); });
+    s.waiting = false;
+  }
+  out.reserve(s.writes.size());
+  for (auto& w : s.writes) out.push_back(std::move(w));
+  s.writes.clear();
+  s.next = s.finished = 0;
+  s.failed = false;
+  handed_ = 0;
+  return out;
+}
+
+void TWriteQueue::Stop() {
+  Settle();
+  if (shared_) {
+    {
+      std::lock_guard lock(shared_->mutex);
+      shared_->stop = true;
+    }
+    shared_->work.notify_all();
+    for (auto& t : shared_->threads) t.join();
+    shared_.reset();
+  }
+  noThreads_ = false;
 }
 
 void SyncFolder(std::string_view dir) {

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -133,6 +135,52 @@ class TEarlyFlush {
   std::uint64_t noted_ = 0;  // since the thread was last woken
   int fd_ = -1;
   bool failed_ = false;  // no thread: nothing more is tried until Stop
+  struct TShared;
+  std::unique_ptr<TShared> shared_;
+};
+
+// Whole new files written by threads of their own while the caller goes on
+// making the next ones (the many small files of a route folder): the caller
+// pays for making their bytes, the threads for the files' creation. Settle
+// waits for every write handed over and gives each one's outcome; after a
+// failed write the ones handed over later are not tried.
+class TWriteQueue {
+ public:
+  explicit TWriteQueue(int threads);
+  // Waits for the writes handed over (their outcomes are dropped).
+  ~TWriteQueue();
+  TWriteQueue(const TWriteQueue&) = delete;
+  TWriteQueue& operator=(const TWriteQueue&) = delete;
+
+  struct TWrite {
+    std::filesystem::path native;
+    std::string path;  // program form, for messages
+    std::string name;  // the caller's
+    std::string bytes;
+    bool written = false;
+    TFileStat made;  // of the file written, from the open file
+    std::exception_ptr error;  // why it was not written (none: not tried)
+  };
+  // Hands the write of a whole new file over (WriteWholeFile, not durable);
+  // false, with nothing handed over, when no thread can be had.
+  bool Add(std::filesystem::path native, std::string path, std::string name, std::string bytes);
+  bool Empty() const { return handed_ == 0; }
+  // Waits for every write handed over; gives them in the order they were
+  // handed over.
+  std::vector<TWrite> Settle();
+  // Settles, dropping the outcomes, and ends the threads.
+  void Stop();
+
+ private:
+  // Writes are handed to the threads this many at a time (and by Settle),
+  // and taken by a thread a few at a time.
+  static constexpr std::size_t kBatch = 32, kTake = 4;
+  void HandOver();
+  void Run();
+  std::vector<TWrite> gathered_;  // not handed over yet
+  const int threads_;
+  std::size_t handed_ = 0;  // since the last Settle; read by the caller only
+  bool noThreads_ = false;  // none could be made: not tried again until Stop
   struct TShared;
   std::unique_ptr<TShared> shared_;
 };

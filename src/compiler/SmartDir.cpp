@@ -148,6 +148,8 @@ void TSmartDir::NoteGone(const std::filesystem::path& native) {
 }
 
 void TSmartDir::SetFolder(std::string_view dir) {
+  // Files being written in the folder left are done first.
+  if (!loaded_ || dir != folder_) TakeWrites(true);
   // An archive still being made for this folder is recorded first.
   if (packing_ && dir == packing_->folder) CollectPack(true);
   // The native folder found at the load stands for the folder while it is
@@ -351,6 +353,7 @@ void TSmartDir::BeforeChange(std::string_view name) {
 
 std::uint32_t TSmartDir::CopyIfChanged(std::string_view source, std::string_view target, std::uint32_t crc,
                                        const std::string& sourceNative) {
+  TakeWrites(true);
   std::string name;
   EnterFolderOf(target, name);
   auto sourceCrc = [&] { return TCrc::FileCrc32(source); };
@@ -422,6 +425,9 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
   const std::string nativeName = NativeNameOf(name);
   const std::filesystem::path native = InFolder(nativeName);
   if (erase) {
+    bool found;
+    const int at = Lookup(name, found);
+    if (found && records_[at]->queued) TakeWrites(true);  // written before in this batch
     if (medium::StatNative(native).Exists) {
       BeforeChange(name);
       if (::unlink(native.c_str()) != 0) {
@@ -437,16 +443,35 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
   }
   std::uint32_t crc = TCrc::Crc32Str(bytes, 0xFFFFFFFFu);
   {
-    TRecord& r = FindOrInsert(name);
-    if (r.info.mark == 1.0 && r.info.crc == crc && (r.scanned || Trusted(r, medium::StatNative(native))))
+    TRecord* r = &FindOrInsert(name);
+    if (r->queued) {  // written again before its first write is done
+      TakeWrites(true);
+      r = &FindOrInsert(name);
+    }
+    if (r->info.mark == 1.0 && r->info.crc == crc && (r->scanned || Trusted(*r, medium::StatNative(native))))
       return;
     // In a run, a file with these very bytes that nothing recorded (a
     // folder packed without an index, a compile cut short): recorded as it
     // is, not written again.
-    if (deferring_ && r.info.mark != 1.0 && onDisk_.count(nativeName) && TakeAsFound(r, native, crc, &bytes))
+    if (deferring_ && r->info.mark != 1.0 && onDisk_.count(nativeName) && TakeAsFound(*r, native, crc, &bytes))
       return;
   }
   BeforeChange(name);
+  if (queueing_ && deferring_ &&
+      writes_.Add(native, std::string(path), std::string(name), std::string(bytes))) {
+    // Recorded as written; its time comes with the outcome (TakeWrites).
+    TRecord& r = FindOrInsert(name);
+    r.info = {1.0, Low32(bytes.size()), crc};
+    r.stampNs = -1;
+    r.held = true;
+    r.scanned = false;
+    r.queued = true;
+    r.bytes.assign(bytes);
+    unsynced_ = true;
+    earlyFlush_.Wrote(nativeDir_, bytes.size());
+    ++written_;
+    return;
+  }
   medium::TFileStat st;  // of the file written, from the open file
   try {
     // Like copies, written files are not flushed one by one: the folder's
@@ -483,6 +508,7 @@ void TSmartDir::WriteWideTextIfChanged(std::string_view path, std::u16string_vie
 }
 
 void TSmartDir::RecordFile(std::string_view path) {
+  TakeWrites(true);
   std::string name;
   EnterFolderOf(path, name);
   // Made by other means: looked for on the disk, not among the kept names.
@@ -524,6 +550,7 @@ bool TSmartDir::IndexAsLeft() const {
 
 void TSmartDir::SaveDirInfo() {
   if (!loaded_) return;
+  TakeWrites(true);
   SetFolder(folder_);  // a folder made again since has lost the records
   // No record changed since the index on the disk was written or found
   // current, and the index is as it was then: it still describes the
@@ -684,6 +711,7 @@ void TSmartDir::RecordPacked(std::string_view path, const TPacked& packed) {
 
 void TSmartDir::PackDir(bool compress) {
   if (!loaded_ || folder_.empty()) throw EMediumError("No folder to pack");
+  TakeWrites(true);
   SetFolder(folder_);
   std::string archive = fsys::ExcludeTrailingBackslash(folder_) + (compress ? ".lzw" : ".pak");
   // The folder is unchanged since its index was found to describe it, and
@@ -789,6 +817,7 @@ TSmartDir::~TSmartDir() { CollectPack(false); }
 
 void TSmartDir::PackTo(std::string_view archivePath) {
   if (!loaded_) throw EMediumError("No folder to pack");
+  TakeWrites(true);
   SetFolder(folder_);
   const std::filesystem::path native = fsys::NativePath(archivePath);
   std::vector<TPackItem> items = PackItems();
@@ -927,7 +956,41 @@ void TSmartDir::DeferIndexes() {
   checkedInRun_ = false;  // the folder left by the run before may be gone since
 }
 
+void TSmartDir::QueueWrites() { queueing_ = deferring_; }
+
+void TSmartDir::Settle() {
+  queueing_ = false;
+  TakeWrites(true);
+}
+
+void TSmartDir::TakeWrites(bool throwing) {
+  if (writes_.Empty()) return;
+  std::exception_ptr failure;
+  for (auto& w : writes_.Settle()) {
+    bool found;
+    const int i = Lookup(w.name, found);
+    if (found) records_[i]->queued = false;
+    if (w.written) {
+      NoteOnDisk(w.native);
+      if (found) records_[i]->stampNs = w.made.MTimeNs;
+      continue;
+    }
+    // Not written (failed, or not tried after a failure): never recorded
+    // as done.
+    if (found) {
+      records_.erase(records_.begin() + i);
+      ++version_;
+    }
+    --written_;
+    if (!failure) failure = w.error;
+  }
+  if (failure && throwing) std::rethrow_exception(failure);
+}
+
 void TSmartDir::DropIndexes() {
+  queueing_ = false;
+  TakeWrites(false);
+  writes_.Stop();
   CollectPack(false);
   earlyFlush_.Stop();
   pending_.clear();
@@ -937,11 +1000,19 @@ void TSmartDir::DropIndexes() {
 void TSmartDir::CommitIndexes() {
   // An archive that could not be made is reported once the indexes kept so
   // far are written, as when it fails at once.
+  // So is a file that could not be written.
   std::exception_ptr packError;
+  queueing_ = false;
+  try {
+    TakeWrites(true);
+  } catch (...) {
+    packError = std::current_exception();
+  }
+  writes_.Stop();
   try {
     CollectPack(true);
   } catch (...) {
-    packError = std::current_exception();
+    if (!packError) packError = std::current_exception();
   }
   deferring_ = checkedInRun_ = false;
   earlyFlush_.Stop();

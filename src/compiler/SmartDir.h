@@ -108,6 +108,16 @@ class TSmartDir {
   void DeferIndexes();
   void CommitIndexes();
   void DropIndexes();
+
+  // In a run, between QueueWrites and Settle, new files of the current
+  // folder are written by threads of their own while the caller goes on
+  // (the route folders of a compile, hundreds of small files each). Every
+  // other call of the writer settles them first; nothing else may look at
+  // the folder meanwhile. Settle waits for them and ends the queueing: a
+  // write that failed throws then, its record dropped, as WriteTextIfChanged
+  // would have thrown.
+  void QueueWrites();
+  void Settle();
   int PendingIndexes() const { return static_cast<int>(pending_.size()); }
   bool Deferring() const { return deferring_; }
 
@@ -136,6 +146,7 @@ class TSmartDir {
     // Found as recorded (present, the recorded size, not newer than the
     // index) by the scan of the folder's load, and not touched since.
     bool scanned = false;
+    bool queued = false;  // its write is in writes_, not done yet
     std::string bytes;
   };
 
@@ -245,6 +256,12 @@ class TSmartDir {
   // The current folder was found to be the one loaded during this run of
   // deferred indexes: it is not looked up again while the writer stays.
   bool checkedInRun_ = false;
+  bool queueing_ = false;  // between QueueWrites and Settle, in a run
+  static constexpr int kWriteThreads = 2;
+  medium::TWriteQueue writes_{kWriteThreads};
+  // Takes in the outcomes of the queued writes; the first failure is
+  // thrown when throwing, else dropped.
+  void TakeWrites(bool throwing);
   std::unordered_map<std::string, TPending> pending_;  // by folder
 
   std::string folder_;

@@ -634,3 +634,91 @@ TEST(SmartDir, EachRunLooksAgainAtTheFolderItIsIn) {
   EXPECT_EQ(w.Written(), 4);
   EXPECT_EQ(m.Get(".nfo"), Record("a.dat", "a") + Record("b.dat", "b"));
 }
+
+// Between QueueWrites and Settle, new files are written by threads of their
+// own: the records hold the times of the files as written (a change behind
+// the writer's back is still found), a name written twice or deleted while
+// its first write is under way ends as the last call said, and any other
+// call of the writer settles first.
+TEST(SmartDir, QueuedWritesOfARun) {
+  TMedium m;
+  auto& w = m.writer;
+  w.DeferIndexes();
+  w.QueueWrites();
+  std::string index;
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "f" + std::to_string(100 + i) + ".evt";
+    w.WriteTextIfChanged(m.File(name), name + " bytes");
+  }
+  w.WriteTextIfChanged(m.File("f100.evt"), "again");  // written again before its first write is done
+  w.WriteTextIfChanged(m.File("f101.evt"), "");       // deleted likewise
+  w.WriteTextIfChanged(m.File("never.evt"), "");      // nothing to delete
+  w.Settle();
+  EXPECT_EQ(w.Written(), 101);
+  EXPECT_EQ(w.Deleted(), 1);
+  EXPECT_EQ(m.Get("f100.evt"), "again");
+  EXPECT_FALSE(m.Has("f101.evt"));
+  index += Record("f100.evt", "again");
+  for (int i = 2; i < 100; ++i) {
+    const std::string name = "f" + std::to_string(100 + i) + ".evt";
+    EXPECT_EQ(m.Get(name), name + " bytes");
+    index += Record(name, name + " bytes");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  m.Put("f150.evt", "f150.evt BYTES");  // same size, changed by other means
+  w.SaveDirInfo();
+  w.CommitIndexes();
+  // Saved as unknown: the next compile takes the file's own CRC and so
+  // writes it again.
+  TSmartDir next;
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "f" + std::to_string(100 + i) + ".evt";
+    next.WriteTextIfChanged(m.File(name), i == 0 ? "again" : name + " bytes");
+  }
+  EXPECT_EQ(next.Written(), 2);  // f101.evt, deleted, and f150.evt
+  EXPECT_EQ(m.Get("f150.evt"), "f150.evt bytes");
+}
+
+// A queued write that fails is reported by Settle naming its file; neither
+// it nor a write not tried after it is recorded, and what was written is.
+TEST(SmartDir, QueuedWriteThatFails) {
+  TMedium m;
+  auto& w = m.writer;
+  stdfs::create_directory(m.tmp.Native() / "m" / "f150.evt");  // a folder stands there
+  w.DeferIndexes();
+  w.QueueWrites();
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "f" + std::to_string(100 + i) + ".evt";
+    w.WriteTextIfChanged(m.File(name), name);
+  }
+  try {
+    w.Settle();
+    ADD_FAILURE() << "no error";
+  } catch (const EMediumError& e) {
+    EXPECT_NE(std::string(e.what()).find("f150.evt"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(w.Find("f150.evt"), nullptr);
+  int recorded = 0;
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "f" + std::to_string(100 + i) + ".evt";
+    if (i == 50) continue;
+    if (w.Find(name)) {
+      ++recorded;
+      EXPECT_EQ(m.Get(name), name);
+    } else {
+      EXPECT_FALSE(m.Has(name)) << name;  // not tried: nothing made
+    }
+  }
+  EXPECT_GE(recorded, 50);
+  EXPECT_EQ(w.Written(), recorded);
+  w.SaveDirInfo();
+  w.CommitIndexes();
+  // The next compile writes what is missing, and only that.
+  stdfs::remove(m.tmp.Native() / "m" / "f150.evt");
+  TSmartDir next;
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "f" + std::to_string(100 + i) + ".evt";
+    next.WriteTextIfChanged(m.File(name), name);
+  }
+  EXPECT_EQ(next.Written(), 100 - recorded);
+}

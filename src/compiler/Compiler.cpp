@@ -100,8 +100,11 @@ class TAskedVideoNames : public IVideoDeviceNames {
   routes::TAsked* asked_;
 };
 
-// Threads that take the listings of route folders ahead (RouteRecords.h).
+// Threads that take the listings of route folders ahead (RouteRecords.h),
+// while the compile goes on, and once it has written them (nothing else
+// to do then).
 constexpr int kListingThreads = 2;
+constexpr int kNewListingThreads = 4;
 
 std::string OrMarks(std::string a, const std::string& b) {
   if (a.size() < b.size()) a.resize(b.size(), '\0');
@@ -662,12 +665,17 @@ void TCompiler::WriteRouteRecords() {
   const bool same = listingDue_.empty() && newRecords_.Routes.size() == oldRecords_.Routes.size() &&
                     !oldRecords_.Key.empty() && oldRecords_.StopsDigest == stops &&
                     oldRecords_.PointsDigest == points && oldRecords_.SoundList == soundList_;
+  // The listings of the folders written here, taken on threads as well.
+  std::vector<std::string> due;
+  for (std::size_t i : listingDue_) due.push_back(newRecords_.Routes[i].Folder);
+  listings_.Start(due, kNewListingThreads);
   for (std::size_t i : listingDue_) {
     routes::TRouteRecord& r = newRecords_.Routes[i];
-    r.Listing = routes::FolderDigest(r.Folder);
+    r.Listing = listings_.Take(r.Folder);
     r.Archive = fsys::ExtractFileName(r.Folder) + ext;
     r.ArchiveStamp = routes::StampOf(r.Folder + ext);
   }
+  listings_.Stop();
   listingDue_.clear();
   newRecords_.StopsDigest = stops;
   newRecords_.PointsDigest = points;
@@ -919,15 +927,41 @@ std::string TCompiler::CompileGroup(int i) {
   RemoveTempFiles(folder);
   std::string record = PadZeros(name + FitString(g->Name(), 16, false, ' ') + "\r", 32);
   std::string routes;
+  // The route whose files are being written while the next one is made.
+  std::unique_ptr<TRouteOutput> writing;
+  auto finishWriting = [&] {
+    if (!writing) return;
+    std::unique_ptr<TRouteOutput> done = std::move(writing);
+    FinishRoute(*done);
+  };
+  // Makes a route while the one before is written; that one is finished
+  // first whatever happens, so that a failure of its own is the one told.
+  auto compileRoute = [&](int j, const std::string& file) {
+    auto out = std::make_unique<TRouteOutput>();
+    std::string made;
+    try {
+      made = InRoute(file, [&] { return CompileRoute(folder, j, file, *out); });
+    } catch (...) {
+      finishWriting();
+      throw;
+    }
+    finishWriting();
+    WriteRoute(*out);
+    writing = std::move(out);
+    return made;
+  };
   for (int j = 0; j < g->ItemCount(); ++j) {
     NextRoute();
     const std::string& file = g->GetItem(j)->FileName;
     if (!recordRoutes_) {
-      routes += InRoute(file, [&] { return CompileRoute(folder, j, file); });
+      routes += compileRoute(j, file);
       continue;
     }
     const std::string routeFolder = fsys::Join(folder, IntToStrZero(j, 3));
-    if (routes::TRouteRecord* old = oldRecords_.Find(routeFolder); old && PassOver(*old, folder, file)) {
+    routes::TRouteRecord* old = oldRecords_.Find(routeFolder);
+    // Passing over looks at the group folder through the writer.
+    if (old) finishWriting();
+    if (old && PassOver(*old, folder, file)) {
       routes += old->Record;
       // Moved, not copied; the folder stays for the search of the others.
       newRecords_.Routes.push_back(std::move(*old));
@@ -949,7 +983,12 @@ std::string TCompiler::CompileGroup(int i) {
     const std::string marks = scripts.FontMarks();
     scripts.ResetUsedFonts();
     recording_ = &record;
-    record.Record = InRoute(file, [&] { return CompileRoute(folder, j, file); });
+    try {
+      record.Record = compileRoute(j, file);
+    } catch (...) {
+      recording_ = nullptr;
+      throw;
+    }
     recording_ = nullptr;
     record.Sounds.Finish();
     record.Videos.Finish();
@@ -959,6 +998,7 @@ std::string TCompiler::CompileGroup(int i) {
     listingDue_.push_back(newRecords_.Routes.size());
     newRecords_.Routes.push_back(std::move(record));
   }
+  finishWriting();
   RemoveLeftoverNumbered(folder, g->ItemCount(), true);
   WriteDeviceFile(fsys::Join(folder, "Routes.inf"), routes);
   if (CacheMode()) {
@@ -968,30 +1008,27 @@ std::string TCompiler::CompileGroup(int i) {
   return record;
 }
 
-std::string TCompiler::CompileRoute(const std::string& groupFolder, int j, const std::string& fileName) {
+void TCompiler::TRouteOutput::Add(const std::string& file, std::string data, bool wide) {
+  if (!data.empty()) produced.insert(UpperCaseAscii(file));
+  files.push_back({fsys::Join(folder, file), std::move(data), wide});
+}
+
+std::string TCompiler::CompileRoute(const std::string& groupFolder, int j, const std::string& fileName,
+                                    TRouteOutput& out) {
   std::string name = IntToStrZero(j, 3);
   std::string folder = fsys::Join(groupFolder, name);
+  out.folder = folder;
   auto route = LoadRoute(fileName);
   if (recording_) recording_->StopsRead = StopsRead(*route);
-  fsys::CreateDir(folder);
-  RemoveTempFiles(folder);
   Step(0, route->GetTotalBusStopCount(), Tr("Компиляция маршрута"));
   if (recording_) recording_->Stops = static_cast<std::uint32_t>(route->GetTotalBusStopCount());
-  std::set<std::string> produced;
   std::string dirInf;
-  for (int p = 0; p < route->PassageCount(); ++p) dirInf += CompilePassage(*route, p, folder, produced);
+  for (int p = 0; p < route->PassageCount(); ++p) dirInf += CompilePassage(*route, p, out);
   std::string record = PadZeros(
       name + FitString(route->GetNumber() + "-" + route->GetName(), 20, false, ' ') + " \r" +
           RouteColourBytes(*route),
       32);
-  auto write = [&](const std::string& file, const std::string& data, bool wide) {
-    std::string path = fsys::Join(folder, file);
-    if (wide)
-      WriteTextFile(path, data);
-    else
-      WriteDeviceFile(path, data);
-    if (!data.empty()) produced.insert(UpperCaseAscii(file));
-  };
+  auto write = [&](const std::string& file, std::string data, bool wide) { out.Add(file, std::move(data), wide); };
   if (UseDisplay) {
     for (const auto& line : route->GetMessages()) {
       AddMessage(MessageText(line));
@@ -1010,17 +1047,38 @@ std::string TCompiler::CompileRoute(const std::string& groupFolder, int j, const
     }
   }
   write("Dir.inf", dirInf, false);
-  DeleteUnproduced(folder, produced);
-  if (CacheMode()) {
-    Writer->SetFolder(folder);
-    Writer->SaveDirInfo();
-    Writer->PackDir(!Server);
-  }
   return record;
 }
 
-std::string TCompiler::CompilePassage(TRoute& route, int p, const std::string& routeFolder,
-                                      std::set<std::string>& produced) {
+void TCompiler::WriteRoute(TRouteOutput& out) {
+  // The folder is made here rather than while the route is made, so that
+  // the group folder changes only while the writer is in it (the writer
+  // keeps what it knows of the folder it left last). The files are written
+  // on threads of their own while the next route is made; nothing but the
+  // writer looks at the folder until FinishRoute.
+  fsys::CreateDir(out.folder);
+  RemoveTempFiles(out.folder);
+  Writer->QueueWrites();
+  for (const auto& f : out.files) {
+    if (f.wide)
+      WriteTextFile(f.path, f.data);
+    else
+      WriteDeviceFile(f.path, f.data);
+  }
+  out.files = {};  // the writer keeps what it needs
+}
+
+void TCompiler::FinishRoute(const TRouteOutput& out) {
+  Writer->Settle();
+  DeleteUnproduced(out.folder, out.produced);
+  if (CacheMode()) {
+    Writer->SetFolder(out.folder);
+    Writer->SaveDirInfo();
+    Writer->PackDir(!Server);
+  }
+}
+
+std::string TCompiler::CompilePassage(TRoute& route, int p, TRouteOutput& out) {
   const int count = route.GetBusStopCount(p);
   if (count == 0) return {};
   const TSetup& s = Settings();
@@ -1039,14 +1097,7 @@ std::string TCompiler::CompilePassage(TRoute& route, int p, const std::string& r
   const std::string header = "D00" + FitString(route.GetNumber() + " " + destination, 20, false, ' ') + "\r";
   const std::string number = route.GetNumber();
 
-  auto write = [&](const std::string& file, const std::string& data, bool wide) {
-    std::string path = fsys::Join(routeFolder, file);
-    if (wide)
-      WriteTextFile(path, data);
-    else
-      WriteDeviceFile(path, data);
-    if (!data.empty()) produced.insert(UpperCaseAscii(file));
-  };
+  auto write = [&](const std::string& file, std::string data, bool wide) { out.Add(file, std::move(data), wide); };
   auto programName = [&](int b, int n) { return Num(p) + Num(b) + IntToStrZero(n, 3); };
   auto writeProgram = [&](int b, int n, const std::string& prog) {
     write(programName(b, n), FrameWithCrc16(prog, 2), false);

@@ -182,9 +182,26 @@ class TCompiler {
  private:
   void CompileColour();
   std::string CompileGroup(int i);
-  std::string CompileRoute(const std::string& groupFolder, int j, const std::string& fileName);
-  std::string CompilePassage(TRoute& route, int p, const std::string& routeFolder,
-                             std::set<std::string>& produced);
+  // A route's files, all made before the first is written: the writer
+  // writes one route's files while the next route is made.
+  struct TRouteOutput {
+    std::string folder;
+    struct TFile {
+      std::string path, data;
+      bool wide = false;  // a UTF-16 text (WriteTextFile), else as it is
+    };
+    std::vector<TFile> files;
+    std::set<std::string> produced;  // upper-case names of the files not empty
+    void Add(const std::string& file, std::string data, bool wide);
+  };
+  // Makes a route's files into out; returns its record of "Routes.inf".
+  std::string CompileRoute(const std::string& groupFolder, int j, const std::string& fileName, TRouteOutput& out);
+  std::string CompilePassage(TRoute& route, int p, TRouteOutput& out);
+  // Hands a made route's files to the writer, which writes them while the
+  // compile goes on; FinishRoute waits for them, removes what the route no
+  // longer makes and saves and packs the folder.
+  void WriteRoute(TRouteOutput& out);
+  void FinishRoute(const TRouteOutput& out);
   void WriteSystemFolder(const std::string& groupData);
   void WriteCalendar();
   void WriteMissingFiles();

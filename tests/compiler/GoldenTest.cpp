@@ -312,6 +312,35 @@ TEST_F(SampleKilled, NextCompileMakesTheWholeTree) {
   EXPECT_TRUE(sink.Messages.empty()) << enc::ToUtf8(sink.Messages[0].Text);
 }
 
+// A file of a route folder that cannot be written (a folder stands in its
+// place) stops the compile with a message naming it, while the next route
+// is being made, and the medium is not marked complete; once the obstacle
+// is gone, the next compile makes the clean tree.
+TEST_F(SampleKilled, FileThatCannotBeWrittenStopsTheCompile) {
+  auto compile = [&](const std::string& out) {
+    TSmartDir writer;
+    auto c = world.Compiler(out, &writer);
+    c->Compile(kDeviceColour);
+  };
+  const std::string cleanOut = tmp.File("clean");
+  compile(cleanOut);
+  const auto clean = MediumTree(cleanOut);
+  ASSERT_TRUE(clean.count("001/000/Dir.inf"));
+  const std::string out = tmp.File("out");
+  const fs::path obstacle = tmp.Native() / "out" / "001" / "000" / "Dir.inf";
+  fs::create_directories(obstacle);
+  try {
+    compile(out);
+    ADD_FAILURE() << "no error";
+  } catch (const EMediumError& e) {
+    EXPECT_NE(std::string(e.what()).find("Dir.inf"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fsys::PathExists(fsys::Join(out, "data.nfo")));
+  fs::remove(obstacle);
+  compile(out);
+  EXPECT_EQ(MediumTree(out), clean);
+}
+
 // A compile in cache mode passes over the routes that nothing they depend
 // on has changed for since the last one, while their folders are as that
 // compile left them. Each change below must make the routes it reaches

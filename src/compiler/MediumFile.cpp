@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <ctime>
@@ -371,7 +372,7 @@ TWriteQueue::TWriteQueue(int threads) : threads_(threads) {}
 
 TWriteQueue::~TWriteQueue() { Stop(); }
 
-bool TWriteQueue::Add(std::filesystem::path native, std::string path, std::string name, std::string bytes) {
+bool TWriteQueue::Add(std::filesystem::path native, std::string path, std::string name, std::string_view bytes) {
   if (noThreads_ || threads_ <= 0) return false;
   if (!shared_) {
     shared_ = std::make_unique<TShared>();
@@ -392,7 +393,7 @@ bool TWriteQueue::Add(std::filesystem::path native, std::string path, std::strin
   w.native = std::move(native);
   w.path = std::move(path);
   w.name = std::move(name);
-  w.bytes = std::move(bytes);
+  w.bytes = bytes;
   ++handed_;
   if (gathered_.size() >= kBatch) HandOver();
   return true;
@@ -414,14 +415,18 @@ void TWriteQueue::Run() {
   for (;;) {
     s.work.wait(lock, [&s] { return s.stop || s.next < s.writes.size(); });
     if (s.next == s.writes.size()) return;  // stopped with nothing left
-    // A few at a time, so that the threads share a batch.
-    const std::size_t first = s.next, last = std::min(s.writes.size(), first + kTake);
-    s.next = last;
+    // A few at a time, so that the threads share a batch; their addresses
+    // are taken under the lock (the queue's bookkeeping changes as writes
+    // are added).
+    std::array<TWrite*, kTake> taken{};
+    const std::size_t count = std::min(s.writes.size() - s.next, kTake);
+    for (std::size_t i = 0; i < count; ++i) taken[i] = &s.writes[s.next + i];
+    s.next += count;
     const bool skip = s.failed;
     lock.unlock();
     bool failed = false;
-    for (std::size_t i = first; i < last; ++i) {
-      TWrite& w = s.writes[i];
+    for (std::size_t i = 0; i < count; ++i) {
+      TWrite& w = *taken[i];
       if (skip || failed) continue;
       try {
         WriteWholeFile(w.native, w.path, w.bytes, false, &w.made);
@@ -433,7 +438,7 @@ void TWriteQueue::Run() {
     }
     lock.lock();
     if (failed) s.failed = true;
-    s.finished += last - first;
+    s.finished += count;
     if (s.finished == s.writes.size() && s.waiting) s.done.notify_one();
   }
 }

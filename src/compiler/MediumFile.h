@@ -156,14 +156,15 @@ class TWriteQueue {
     std::filesystem::path native;
     std::string path;  // program form, for messages
     std::string name;  // the caller's
-    std::string bytes;
+    std::string_view bytes;  // the caller's, unchanged until Settle
     bool written = false;
     TFileStat made;  // of the file written, from the open file
     std::exception_ptr error;  // why it was not written (none: not tried)
   };
   // Hands the write of a whole new file over (WriteWholeFile, not durable);
-  // false, with nothing handed over, when no thread can be had.
-  bool Add(std::filesystem::path native, std::string path, std::string name, std::string bytes);
+  // false, with nothing handed over, when no thread can be had. The bytes
+  // are the caller's: they must stay as they are until Settle.
+  bool Add(std::filesystem::path native, std::string path, std::string name, std::string_view bytes);
   bool Empty() const { return handed_ == 0; }
   // Waits for every write handed over; gives them in the order they were
   // handed over.

@@ -457,20 +457,24 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
       return;
   }
   BeforeChange(name);
-  if (queueing_ && deferring_ &&
-      writes_.Add(native, std::string(path), std::string(name), std::string(bytes))) {
-    // Recorded as written; its time comes with the outcome (TakeWrites).
+  if (queueing_ && deferring_) {
+    // Recorded as written, and written from the record's bytes, which stay
+    // as they are while the write is queued (whatever would change the
+    // record waits for the write first); its time comes with the outcome
+    // (TakeWrites).
     TRecord& r = FindOrInsert(name);
-    r.info = {1.0, Low32(bytes.size()), crc};
-    r.stampNs = -1;
-    r.held = true;
-    r.scanned = false;
-    r.queued = true;
     r.bytes.assign(bytes);
-    unsynced_ = true;
-    earlyFlush_.Wrote(nativeDir_, bytes.size());
-    ++written_;
-    return;
+    if (writes_.Add(native, std::string(path), std::string(name), r.bytes)) {
+      r.info = {1.0, Low32(bytes.size()), crc};
+      r.stampNs = -1;
+      r.held = true;
+      r.scanned = false;
+      r.queued = true;
+      unsynced_ = true;
+      earlyFlush_.Wrote(nativeDir_, bytes.size());
+      ++written_;
+      return;
+    }
   }
   medium::TFileStat st;  // of the file written, from the open file
   try {
@@ -694,6 +698,7 @@ TSmartDir::TPacked TSmartDir::Fill(TLzwFileEncoder& archive, const std::vector<T
 }
 
 void TSmartDir::RecordPacked(std::string_view path, const TPacked& packed) {
+  TakeWrites(true);
   std::string name;
   EnterFolderOf(path, name);
   NoteOnDisk(fsys::NativePath(path));
@@ -813,7 +818,10 @@ void TSmartDir::CollectPack(bool record) {
   SaveDirInfo();
 }
 
-TSmartDir::~TSmartDir() { CollectPack(false); }
+TSmartDir::~TSmartDir() {
+  writes_.Stop();  // before the records they are written from go
+  CollectPack(false);
+}
 
 void TSmartDir::PackTo(std::string_view archivePath) {
   if (!loaded_) throw EMediumError("No folder to pack");

@@ -1028,7 +1028,6 @@ std::string TCompiler::CompileRoute(const std::string& groupFolder, int j, const
       name + FitString(route->GetNumber() + "-" + route->GetName(), 20, false, ' ') + " \r" +
           RouteColourBytes(*route),
       32);
-  auto write = [&](const std::string& file, std::string data, bool wide) { out.Add(file, std::move(data), wide); };
   if (UseDisplay) {
     for (const auto& line : route->GetMessages()) {
       AddMessage(MessageText(line));
@@ -1039,14 +1038,14 @@ std::string TCompiler::CompileRoute(const std::string& groupFolder, int j, const
       recording_->MessagesSize = static_cast<std::uint32_t>(text.size());
       recording_->MessagesCrc = TCrc::Crc32Str(text, 0xFFFFFFFFu);
     }
-    write("Messages.txt", text, true);
+    out.Add("Messages.txt", text, true);
     if (UseVideo) {
       TAskedVideoNames names(videos_.get(), recording_ ? &recording_->Videos : nullptr);
-      write("Global.pls", route->VideoPlayList().GetText(fsys::IncludeTrailingBackslash(Settings().VideoDir), &names),
+      out.Add("Global.pls", route->VideoPlayList().GetText(fsys::IncludeTrailingBackslash(Settings().VideoDir), &names),
             true);
     }
   }
-  write("Dir.inf", dirInf, false);
+  out.Add("Dir.inf", dirInf, false);
   return record;
 }
 
@@ -1097,10 +1096,9 @@ std::string TCompiler::CompilePassage(TRoute& route, int p, TRouteOutput& out) {
   const std::string header = "D00" + FitString(route.GetNumber() + " " + destination, 20, false, ' ') + "\r";
   const std::string number = route.GetNumber();
 
-  auto write = [&](const std::string& file, std::string data, bool wide) { out.Add(file, std::move(data), wide); };
   auto programName = [&](int b, int n) { return Num(p) + Num(b) + IntToStrZero(n, 3); };
   auto writeProgram = [&](int b, int n, const std::string& prog) {
-    write(programName(b, n), FrameWithCrc16(prog, 2), false);
+    out.Add(programName(b, n), FrameWithCrc16(prog, 2), false);
   };
   auto zoneRecord = [](const std::string& z, const std::string& a, const std::string& b) {
     return PadZeros(z + std::string(1, '\0') + a + std::string(1, '\0') + b, 32);
@@ -1131,7 +1129,7 @@ std::string TCompiler::CompilePassage(TRoute& route, int p, TRouteOutput& out) {
     for (int l = 0; l < 3; ++l) di3 += d.GetName(l) + "\t";
     if (UseVideo) {
       TAskedVideoNames names(videos_.get(), recording_ ? &recording_->Videos : nullptr);
-      write(Num(p) + IntToStrZero(i + 1, 3) + ".pls",
+      out.Add(Num(p) + IntToStrZero(i + 1, 3) + ".pls",
             stop->VideoPlayList().GetText(fsys::IncludeTrailingBackslash(s.VideoDir), &names), true);
     }
     ScriptService().CompileScripts(stop->GetScript(), programs);
@@ -1175,7 +1173,7 @@ std::string TCompiler::CompilePassage(TRoute& route, int p, TRouteOutput& out) {
         std::string text = block + header + DefaultEventTexts[e];
         pendingText = first ? text + pendingText : pendingText + text;
         first = false;
-        write(pendingName, pendingText + "W\r", false);
+        out.Add(pendingName, pendingText + "W\r", false);
       }
       pending = true;
       pendingText = refs + sounds;
@@ -1207,11 +1205,11 @@ std::string TCompiler::CompilePassage(TRoute& route, int p, TRouteOutput& out) {
     }
   }
   if (zoneA != "----") dirData += zoneRecord(zone, zoneA, zoneB);
-  if (pending) write(pendingName, pendingText + DefaultEventTexts[3] + "W\r", false);
+  if (pending) out.Add(pendingName, pendingText + DefaultEventTexts[3] + "W\r", false);
 
-  write(Num(p) + ".dir", dirData, false);
-  write(Num(p) + ".dnf", dnf, true);
-  write(Num(p) + ".di3", FrameWithCrc16(di3, 2), false);
+  out.Add(Num(p) + ".dir", dirData, false);
+  out.Add(Num(p) + ".dnf", dnf, true);
+  out.Add(Num(p) + ".di3", FrameWithCrc16(di3, 2), false);
   int next = p + 1;
   if (next >= route.PassageCount() || route.GetBusStopCount(next) == 0) next = 0;
   std::string record = PadZeros(Num(p) + std::string(2, '\0') + FitString(destination, 20, false, ' ') +
@@ -1234,8 +1232,8 @@ std::string TCompiler::CompilePassage(TRoute& route, int p, TRouteOutput& out) {
     }
     // Compared with what the medium holds like every other file, so that an
     // unchanged route is neither rewritten nor packed again.
-    write(Num(p) + ".mp3", ext.ConcatBytes(s.WorkDir), false);
+    out.Add(Num(p) + ".mp3", ext.ConcatBytes(s.WorkDir), false);
   }
-  if (UseSpCity) write(Num(p) + ".cit", FrameWithCrc16(route.SpCity + Num(p), 2), false);
+  if (UseSpCity) out.Add(Num(p) + ".cit", FrameWithCrc16(route.SpCity + Num(p), 2), false);
   return record;
 }

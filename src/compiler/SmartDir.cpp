@@ -1009,23 +1009,23 @@ void TSmartDir::CommitIndexes() {
   // An archive that could not be made is reported once the indexes kept so
   // far are written, as when it fails at once.
   // So is a file that could not be written.
-  std::exception_ptr packError;
+  std::exception_ptr deferredError;
   queueing_ = false;
   try {
     TakeWrites(true);
   } catch (...) {
-    packError = std::current_exception();
+    deferredError = std::current_exception();
   }
   writes_.Stop();
   try {
     CollectPack(true);
   } catch (...) {
-    if (!packError) packError = std::current_exception();
+    if (!deferredError) deferredError = std::current_exception();
   }
   deferring_ = checkedInRun_ = false;
   earlyFlush_.Stop();
   if (pending_.empty()) {
-    if (packError) std::rethrow_exception(packError);
+    if (deferredError) std::rethrow_exception(deferredError);
     return;
   }
   std::unordered_map<std::string, TPending> pending = std::move(pending_);
@@ -1068,7 +1068,7 @@ void TSmartDir::CommitIndexes() {
     }
   }
   flush();
-  if (packError) std::rethrow_exception(packError);
+  if (deferredError) std::rethrow_exception(deferredError);
   if (!firstError.empty()) throw EMediumError(firstError);
 }
 

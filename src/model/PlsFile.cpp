@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <utility>
 
 #include "model/Encoding.h"
 #include "model/ErrorText.h"
@@ -34,29 +36,69 @@ std::string ResolveNested(const std::string& name, const std::string& listDir,
   return name;
 }
 
+// One expansion of a chosen list. Every list is read and parsed once, however
+// often the lists name it; a list whose expansion met no cycle is expanded
+// once too (that expansion is the same wherever it is named), so a list
+// named many times costs no more than its items. The whole expansion is
+// refused when it outgrows kMaxPlsSounds items or kMaxPlsReferences nested
+// names: the caller gets nothing then, and only the refusal is told.
 class TPlsExpander {
  public:
-  TPlsExpander(const std::string& workDir, std::vector<TPlaylistItemPtr>& items)
-      : workDir_(workDir), items_(items) {}
+  explicit TPlsExpander(const std::string& workDir) : workDir_(workDir) {}
 
-  void Expand(const std::string& path) {
-    std::string id = FileIdentity(path);
-    if (std::find(open_.begin(), open_.end(), id) != open_.end()) {
-      if (!cycleReported_)
-        ShowWarning(TrFormat(Tr("Список воспроизведения \"%s\" включает сам себя; повторное включение пропущено."),
-                             {errtext::ShownPath(path)}));
-      cycleReported_ = true;
-      ok_ = false;
-      return;
+  // The items of the list at path appended to items; false when something
+  // was told to the user. items stays as it was when the list is refused.
+  bool Expand(const std::string& path, std::vector<TPlaylistItemPtr>& items) {
+    std::vector<TPlaylistItemPtr> out;
+    Walk(path, out);
+    switch (refusal_) {
+      case TRefusal::None:
+        for (const auto& [error, text] : told_) error ? ShowError(text) : ShowWarning(text);
+        items.insert(items.end(), out.begin(), out.end());
+        return told_.empty();
+      case TRefusal::TooManySounds:
+        ShowError(TrFormat(Tr("Список воспроизведения \"%s\" не добавлен: вместе с вложенными "
+                              "списками он даёт больше звуков, чем вмещает одно событие (предел %s)."),
+                           {errtext::ShownPath(path), std::to_string(kMaxPlsSounds)}));
+        return false;
+      case TRefusal::TooManyReferences:
+        ShowError(TrFormat(Tr("Список воспроизведения \"%s\" не добавлен: вложенные списки "
+                              "названы в нём слишком много раз (предел %s)."),
+                           {errtext::ShownPath(path), std::to_string(kMaxPlsReferences)}));
+        return false;
     }
+    return false;
+  }
+
+ private:
+  enum class TRefusal { None, TooManySounds, TooManyReferences };
+  struct TEntry {
+    TPlaylistItemPtr item;  // an item, already relative to the working folder,
+    std::string nested;     // or else the path of a nested list
+  };
+  struct TList {
+    bool readable = false;
+    std::vector<TEntry> entries;
+    bool expanded = false;  // items holds its expansion (one that met no cycle)
+    std::vector<TPlaylistItemPtr> items;
+  };
+
+  // Told when the expansion ends: a refused one tells only the refusal.
+  void Tell(bool error, std::string text) { told_.emplace_back(error, std::move(text)); }
+
+  // The list with this identity, read and parsed the first time it is named.
+  TList& Load(const std::string& path, const std::string& id) {
+    auto found = lists_.find(id);
+    if (found != lists_.end()) return found->second;
+    TList& list = lists_[id];
     std::string text, error;
     if (!fsys::ReadFile(path, text, &error)) {
-      ShowError(TrFormat(Tr("Не удалось прочитать список воспроизведения \"%s\": %s"), {errtext::ShownPath(path), error}));
-      ok_ = false;
-      return;
+      Tell(true, TrFormat(Tr("Не удалось прочитать список воспроизведения \"%s\": %s"),
+                          {errtext::ShownPath(path), error}));
+      return list;
     }
-    open_.push_back(id);
-    std::string dir = fsys::ExtractFileDir(path);
+    list.readable = true;
+    const std::string dir = fsys::ExtractFileDir(path);
     std::size_t start = 0;
     while (start < text.size()) {
       std::size_t end = text.find('\n', start);
@@ -67,21 +109,70 @@ class TPlsExpander {
       if (line.empty()) continue;
       TPlaylistItemPtr item = TPlaylistItem::Create(line);
       if (item->Kind() == TPlaylistItemKind::File && IsPlsName(item->GetFileName()))
-        Expand(ResolveNested(item->GetFileName(), dir, workDir_));
+        list.entries.push_back({nullptr, ResolveNested(item->GetFileName(), dir, workDir_)});
       else
-        items_.push_back(item->MakeRelative(workDir_));
+        list.entries.push_back({item->MakeRelative(workDir_), {}});
     }
-    open_.pop_back();
+    return list;
   }
 
-  bool Ok() const { return ok_; }
+  bool Fits(std::size_t count) {
+    if (count <= kMaxPlsSounds) return true;
+    refusal_ = TRefusal::TooManySounds;
+    return false;
+  }
 
- private:
+  // Appends the expansion of the list at path to out. False when a list
+  // already open was skipped in it (a cycle): such an expansion depends on
+  // where the list is named and is not kept. One that met no cycle cannot
+  // meet one anywhere else, so it is kept and reused.
+  bool Walk(const std::string& path, std::vector<TPlaylistItemPtr>& out) {
+    auto known = ids_.find(path);
+    if (known == ids_.end()) known = ids_.emplace(path, FileIdentity(path)).first;
+    const std::string& id = known->second;
+    if (std::find(open_.begin(), open_.end(), id) != open_.end()) {
+      if (!cycleTold_)
+        Tell(false, TrFormat(Tr("Список воспроизведения \"%s\" включает сам себя; повторное включение пропущено."),
+                             {errtext::ShownPath(path)}));
+      cycleTold_ = true;
+      return false;
+    }
+    TList& list = Load(path, id);
+    if (list.expanded) {
+      if (Fits(out.size() + list.items.size()))
+        out.insert(out.end(), list.items.begin(), list.items.end());
+      return true;
+    }
+    if (!list.readable) return true;
+    const std::size_t first = out.size();
+    bool acyclic = true;
+    open_.push_back(id);
+    for (const TEntry& e : list.entries) {
+      if (refusal_ != TRefusal::None) break;
+      if (e.item) {
+        if (Fits(out.size() + 1)) out.push_back(e.item);
+      } else if (++references_ > kMaxPlsReferences) {
+        refusal_ = TRefusal::TooManyReferences;
+      } else {
+        acyclic = Walk(e.nested, out) && acyclic;
+      }
+    }
+    open_.pop_back();
+    if (acyclic && refusal_ == TRefusal::None) {
+      list.items.assign(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+      list.expanded = true;
+    }
+    return acyclic;
+  }
+
   const std::string& workDir_;
-  std::vector<TPlaylistItemPtr>& items_;
+  std::map<std::string, std::string> ids_;  // FileIdentity by path as named
+  std::map<std::string, TList> lists_;      // by FileIdentity
   std::vector<std::string> open_;
-  bool cycleReported_ = false;
-  bool ok_ = true;
+  std::size_t references_ = 0;
+  bool cycleTold_ = false;
+  std::vector<std::pair<bool, std::string>> told_;  // error (else warning), text
+  TRefusal refusal_ = TRefusal::None;
 };
 
 }  // namespace
@@ -102,9 +193,7 @@ bool AddChosenName(const std::string& name, const std::string& workDir,
     items.push_back(TPlaylistItem::CreateFile(name)->MakeRelative(workDir));
     return true;
   }
-  TPlsExpander expander(workDir, items);
-  expander.Expand(name);
-  return expander.Ok();
+  return TPlsExpander(workDir).Expand(name, items);
 }
 
 std::string PlsText(const std::vector<TPlaylistItemPtr>& items) {

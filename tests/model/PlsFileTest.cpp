@@ -1,8 +1,13 @@
 // ".pls" playlists: what a chosen name adds (nested lists, the cycle guard,
-// placeholders) and the bytes a saved list has.
+// the bound on what nested lists may add, placeholders) and the bytes a
+// saved list has.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <utility>
+
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/PlsFile.h"
 #include "support/TestSupport.h"
@@ -17,6 +22,27 @@ std::vector<std::string> Texts(const std::vector<TPlaylistItemPtr>& items) {
 
 using Lines = std::vector<std::string>;
 
+// The lines repeated count times.
+Lines Times(std::size_t count, const Lines& lines) {
+  Lines out;
+  for (std::size_t i = 0; i < count; ++i) out.insert(out.end(), lines.begin(), lines.end());
+  return out;
+}
+
+// The list text of these lines.
+std::string ListText(const Lines& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + "\r\n";
+  return text;
+}
+
+// count sound lines "%0sN.mp3", N from first.
+Lines Sounds(std::size_t count, std::size_t first = 0) {
+  Lines out;
+  for (std::size_t i = 0; i < count; ++i) out.push_back("%0s" + std::to_string(first + i) + ".mp3");
+  return out;
+}
+
 class PlsFileTest : public ::testing::Test {
  protected:
   void SetUp() override { fsys::ForceDirectories(tmp.File("lists")); }
@@ -24,6 +50,10 @@ class PlsFileTest : public ::testing::Test {
     std::vector<TPlaylistItemPtr> items;
     ok = AddChosenName(name, tmp.Path(), items);
     return items;
+  }
+  // Writes lists\<name> for each of these lists.
+  void WriteLists(const std::vector<std::pair<std::string, Lines>>& lists) {
+    for (const auto& [name, lines] : lists) tmp.Write("lists\\" + name, ListText(lines));
   }
   TTempDir tmp;
   TRecordingSink sink;
@@ -69,6 +99,14 @@ TEST_F(PlsFileTest, SelfAndCyclesExpandOnceWithOneMessage) {
   tmp.Write("lists\\two.pls", "%0two.mp3\r\none.pls\r\n");
   EXPECT_EQ(Texts(Add(tmp.File("lists\\one.pls"))), (Lines{"%0one.mp3", "%0two.mp3"}));
   EXPECT_EQ(sink.Messages.size(), 1u);
+
+  // Named again and again, a list in a cycle expands the same each time.
+  sink.Messages.clear();
+  tmp.Write("lists\\top.pls", "one.pls\r\n%11\r\none.pls\r\ntwo.pls\r\n");
+  EXPECT_EQ(Texts(Add(tmp.File("lists\\top.pls"))),
+            (Lines{"%0one.mp3", "%0two.mp3", "%11", "%0one.mp3", "%0two.mp3", "%0two.mp3", "%0one.mp3"}));
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(sink.Messages.size(), 1u);
 }
 
 TEST_F(PlsFileTest, MissingListIsReported) {
@@ -76,6 +114,116 @@ TEST_F(PlsFileTest, MissingListIsReported) {
   EXPECT_EQ(Texts(Add(tmp.File("lists\\outer.pls"))), (Lines{"%0a.mp3", "%0b.mp3"}));
   EXPECT_FALSE(ok);
   EXPECT_TRUE(sink.Contains(TMsgKind::Error));
+}
+
+// A list named many times is read and expanded once, and what it adds is the
+// same as naming its items in place: in order, repeats included.
+TEST_F(PlsFileTest, ListsNamedManyTimesExpandFullyWithinTheBound) {
+  const Lines five = Sounds(5);
+  const std::size_t perList = 31;  // kMaxPlsSounds is 151 lists of 31
+  ASSERT_EQ(kMaxPlsSounds % perList, 0u);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, Lines>> lists;  // the first is chosen
+    Lines expected;
+  };
+  const std::vector<Case> cases = {
+      {"one list named 100 times between sounds",
+       {{"top.pls", [] {
+           Lines l{"%0first.mp3"};
+           for (int i = 0; i < 100; ++i) l.insert(l.end(), {"five.pls", "%11"});
+           return l;
+         }()},
+        {"five.pls", five}},
+       [&] {
+         Lines l{"%0first.mp3"};
+         for (int i = 0; i < 100; ++i) {
+           l.insert(l.end(), five.begin(), five.end());
+           l.push_back("%11");
+         }
+         return l;
+       }()},
+      {"a diamond: two lists name a third, one of them twice",
+       {{"top.pls", {"left.pls", "%0mid.mp3", "right.pls"}},
+        {"left.pls", {"%0l.mp3", "five.pls"}},
+        {"right.pls", {"five.pls", "left.pls", "five.pls"}},
+        {"five.pls", five}},
+       [&] {
+         Lines l{"%0l.mp3"};
+         l.insert(l.end(), five.begin(), five.end());
+         l.push_back("%0mid.mp3");
+         for (const Lines& part : {five, Lines{"%0l.mp3"}, five, five}) l.insert(l.end(), part.begin(), part.end());
+         return l;
+       }()},
+      {"exactly as many sounds as an event holds",
+       {{"top.pls", Times(kMaxPlsSounds / perList, {"block.pls"})}, {"block.pls", Sounds(perList)}},
+       Times(kMaxPlsSounds / perList, Sounds(perList))},
+      {"four levels named ten times each, bound not reached",
+       {{"l1.pls", Times(10, {"l2.pls"})},
+        {"l2.pls", Times(10, {"l3.pls"})},
+        {"l3.pls", Times(10, {"l4.pls"})},
+        {"l4.pls", Sounds(4)}},
+       Times(1000, Sounds(4))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink.Messages.clear();
+    WriteLists(c.lists);
+    EXPECT_EQ(Texts(Add(tmp.File("lists\\" + c.lists[0].first))), c.expected);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(sink.Messages.empty());
+  }
+}
+
+// Lists that would add more than an event holds add nothing at all, fast,
+// and the user is told once, by the name of the chosen list.
+TEST_F(PlsFileTest, ExpansionBeyondTheBoundIsRefusedAndAddsNothing) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, Lines>> lists;  // the first is chosen
+  };
+  const std::vector<Case> cases = {
+      {"four lists naming the next 100 times (10^8 sounds)",
+       {{"bomb1.pls", Times(100, {".\\lists\\bomb2.pls"})},
+        {"bomb2.pls", Times(100, {".\\lists\\bomb3.pls"})},
+        {"bomb3.pls", Times(100, {".\\lists\\bomb4.pls"})},
+        {"bomb4.pls", Sounds(100)}}},
+      {"one sound more than an event holds",
+       {{"over.pls", [] {
+           Lines l = Times(kMaxPlsSounds / 31, {"block.pls"});
+           l.push_back("%0last.mp3");
+           return l;
+         }()},
+        {"block.pls", Sounds(31)}}},
+      {"lists naming one another in cycles without a sound",
+       {{"ring1.pls", Times(100, {"ring2.pls"})},
+        {"ring2.pls", Times(100, {"ring3.pls"})},
+        {"ring3.pls", Times(100, {"ring1.pls"})}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink.Messages.clear();
+    WriteLists(c.lists);
+    const std::string chosen = tmp.File("lists\\" + c.lists[0].first);
+    std::vector<TPlaylistItemPtr> items{TPlaylistItem::Create("%0before.mp3")};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(AddChosenName(chosen, tmp.Path(), items));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(Texts(items), Lines{"%0before.mp3"});
+    ASSERT_EQ(sink.Messages.size(), 1u);
+    EXPECT_EQ(sink.Messages[0].Kind, TMsgKind::Error);
+    EXPECT_NE(sink.Messages[0].Text.find("\"" + errtext::ShownPath(chosen) + "\""), std::string::npos)
+        << sink.Messages[0].Text;
+  }
+}
+
+// A missing list named several times is looked for once and reported once.
+TEST_F(PlsFileTest, AMissingListNamedAgainIsReportedOnce) {
+  WriteLists({{"outer.pls", {"%0a.mp3", "missing.pls", "%0b.mp3", "missing.pls", "inner.pls"}},
+              {"inner.pls", {"missing.pls", "%0c.mp3"}}});
+  EXPECT_EQ(Texts(Add(tmp.File("lists\\outer.pls"))), (Lines{"%0a.mp3", "%0b.mp3", "%0c.mp3"}));
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(sink.Messages.size(), 1u);
 }
 
 TEST_F(PlsFileTest, SavedBytesAndRoundTrip) {

@@ -11,6 +11,7 @@
 
 #include "media/PlaySound.h"
 #include "model/FileSys.h"
+#include "model/PlsFile.h"
 #include "model/uSetup.h"
 #include "support/TestSupport.h"
 #include "support/qt/FakeDialogService.h"
@@ -128,6 +129,23 @@ TEST_F(PlayListEditorTest, AListThatNamesItselfIsExpandedOnceAndToldOnce) {
   frame.actAdd();
   EXPECT_EQ(Texts(), std::vector<std::string>{"%0.\\a.mp3"});
   EXPECT_EQ(sink.Messages.size(), 1u);
+}
+
+// A list beyond what an event holds adds nothing; the names chosen with it
+// are added, and the user is told.
+TEST_F(PlayListEditorTest, AListTooLargeAddsNothingAndIsTold) {
+  std::string twice, sounds;
+  for (int i = 0; i < 2; ++i) twice += "%0half.pls\r\n";
+  for (std::size_t i = 0; i < kMaxPlsSounds / 2 + 1; ++i) sounds += "%0.\\s.mp3\r\n";
+  tmp.Write("half.pls", sounds);
+  tmp.Write("big.pls", twice);
+  TRecordingSink sink;
+  ChooseInSoundChooser({tmp.File("big.pls"), ":N2"});
+  frame.actAdd();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"%22"});
+  ASSERT_EQ(sink.Messages.size(), 1u);
+  EXPECT_EQ(sink.Messages[0].Kind, TMsgKind::Error);
+  EXPECT_NE(sink.Messages[0].Text.find("big.pls"), std::string::npos);
 }
 
 TEST_F(PlayListEditorTest, DoubleClickReplacesTheLineWithARelativeName) {

@@ -152,7 +152,8 @@ TEST_F(PlsFileTest, ListsNamedManyTimesExpandFullyWithinTheBound) {
          Lines l{"%0l.mp3"};
          l.insert(l.end(), five.begin(), five.end());
          l.push_back("%0mid.mp3");
-         for (const Lines& part : {five, Lines{"%0l.mp3"}, five, five}) l.insert(l.end(), part.begin(), part.end());
+         for (const Lines& part : {five, Lines{"%0l.mp3"}, five, five})
+           l.insert(l.end(), part.begin(), part.end());
          return l;
        }()},
       {"exactly as many sounds as an event holds",
@@ -183,11 +184,6 @@ TEST_F(PlsFileTest, ExpansionBeyondTheBoundIsRefusedAndAddsNothing) {
     std::vector<std::pair<std::string, Lines>> lists;  // the first is chosen
   };
   const std::vector<Case> cases = {
-      {"four lists naming the next 100 times (10^8 sounds)",
-       {{"bomb1.pls", Times(100, {".\\lists\\bomb2.pls"})},
-        {"bomb2.pls", Times(100, {".\\lists\\bomb3.pls"})},
-        {"bomb3.pls", Times(100, {".\\lists\\bomb4.pls"})},
-        {"bomb4.pls", Sounds(100)}}},
       {"one sound more than an event holds",
        {{"over.pls", [] {
            Lines l = Times(kMaxPlsSounds / 31, {"block.pls"});
@@ -199,6 +195,11 @@ TEST_F(PlsFileTest, ExpansionBeyondTheBoundIsRefusedAndAddsNothing) {
        {{"ring1.pls", Times(100, {"ring2.pls"})},
         {"ring2.pls", Times(100, {"ring3.pls"})},
         {"ring3.pls", Times(100, {"ring1.pls"})}}},
+      {"four lists naming the next 100 times (10^8 sounds)",
+       {{"bomb1.pls", Times(100, {".\\lists\\bomb2.pls"})},
+        {"bomb2.pls", Times(100, {".\\lists\\bomb3.pls"})},
+        {"bomb3.pls", Times(100, {".\\lists\\bomb4.pls"})},
+        {"bomb4.pls", Sounds(100)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -210,7 +211,8 @@ TEST_F(PlsFileTest, ExpansionBeyondTheBoundIsRefusedAndAddsNothing) {
     EXPECT_FALSE(AddChosenName(chosen, tmp.Path(), items));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(Texts(items), Lines{"%0before.mp3"});
-    ASSERT_EQ(sink.Messages.size(), 1u);
+    EXPECT_EQ(sink.Messages.size(), 1u);
+    if (sink.Messages.empty()) continue;
     EXPECT_EQ(sink.Messages[0].Kind, TMsgKind::Error);
     EXPECT_NE(sink.Messages[0].Text.find("\"" + errtext::ShownPath(chosen) + "\""), std::string::npos)
         << sink.Messages[0].Text;

@@ -386,55 +386,62 @@ void TCompiler::PutDataNfo() {
   if (!fsys::WriteFileAtomic(fsys::Join(output_, "data.nfo"), data, &error)) throw EMediumError(error);
 }
 
-void TCompiler::CheckOutputFolder() const {
-  const TSetup& s = Settings();
-  if (output_.empty()) throw ECompileError(Tr("Не задана папка записи"));
-  auto out = Canonical(output_);
+std::string OutputFolderRefusal(const TSetup& s, const std::string& outputFolder,
+                                const std::string& soundFolderGiven, const std::string& programDir) {
+  const std::string output = fsys::ExcludeTrailingBackslash(outputFolder);
+  const std::string soundFolder = fsys::ExcludeTrailingBackslash(soundFolderGiven);
+  if (output.empty()) return Tr("Не задана папка записи");
+  auto out = Canonical(output);
   struct TNamed {
     std::string path;
     std::string what;
   };
   const TNamed folders[] = {
-      {s.WorkDir, Tr("рабочей папкой")},   {soundFolder_, Tr("папкой звуков")},
+      {s.WorkDir, Tr("рабочей папкой")},   {soundFolder, Tr("папкой звуков")},
       {s.VideoDir, Tr("папкой видео")},    {s.ImagesDir, Tr("папкой слайдов")},
-      {ProgramDir, Tr("папкой программы")},
+      {programDir, Tr("папкой программы")},
   };
   for (const auto& f : folders) {
     if (fsys::ExcludeTrailingBackslash(f.path).empty()) continue;
     if (Within(Canonical(f.path), out))
-      throw ECompileError(TrFormat(Tr("Папка записи %s совпадает с %s %s или содержит её"),
-                                   {errtext::ShownPath(output_), f.what, errtext::ShownPath(f.path)}));
+      return TrFormat(Tr("Папка записи %s совпадает с %s %s или содержит её"),
+                      {errtext::ShownPath(output), f.what, errtext::ShownPath(f.path)});
   }
-  if (!soundFolder_.empty() && Within(out, Canonical(soundFolder_)))
-    throw ECompileError(TrFormat(Tr("Папка записи %s лежит внутри папки звуков %s: её копии звуков "
-                                    "попали бы в список звуков"),
-                                 {errtext::ShownPath(output_), errtext::ShownPath(soundFolder_)}));
+  if (!soundFolder.empty() && Within(out, Canonical(soundFolder)))
+    return TrFormat(Tr("Папка записи %s лежит внутри папки звуков %s: её копии звуков "
+                       "попали бы в список звуков"),
+                    {errtext::ShownPath(output), errtext::ShownPath(soundFolder)});
   std::error_code ec;
-  auto native = fsys::NativePath(output_);
+  auto native = fsys::NativePath(output);
   auto st = std::filesystem::status(native, ec);
   if (std::filesystem::exists(st) && !std::filesystem::is_directory(st))
-    throw ECompileError(TrFormat(Tr("Папка записи %s - это файл, а не папка"), {errtext::ShownPath(output_)}));
-  if (!std::filesystem::is_directory(st)) return;  // made by the compile, after these checks
+    return TrFormat(Tr("Папка записи %s - это файл, а не папка"), {errtext::ShownPath(output)});
+  if (!std::filesystem::is_directory(st)) return "";  // made by the compile, after these checks
   if (::access(native.c_str(), W_OK | X_OK) != 0)
-    throw ECompileError(TrFormat(Tr("Папка записи %s недоступна для записи: %s"),
-                                 {errtext::ShownPath(output_), errtext::ErrnoReason(errno)}));
+    return TrFormat(Tr("Папка записи %s недоступна для записи: %s"),
+                    {errtext::ShownPath(output), errtext::ErrnoReason(errno)});
   // A link where the compile enters a folder would have its files rewritten
   // and deleted wherever the link points (the route folder's clean-up
   // deletes whatever it does not produce), so none is followed.
-  auto refuseLink = [&](const std::string& dir, const fsys::TDirEntry& e) {
-    if (e.IsLink)
-      throw ECompileError(TrFormat(Tr("Папка записи %s: %s - символическая ссылка. Запись через ссылки не "
-                                      "выполняется, ничего не записано."),
-                                   {errtext::ShownPath(output_), errtext::ShownPath(fsys::Join(dir, e.Name))}));
+  auto linkRefusal = [&](const std::string& dir, const fsys::TDirEntry& e) {
+    return TrFormat(Tr("Папка записи %s: %s - символическая ссылка. Запись через ссылки не "
+                       "выполняется, ничего не записано."),
+                    {errtext::ShownPath(output), errtext::ShownPath(fsys::Join(dir, e.Name))});
   };
-  for (const auto& e : fsys::ListDir(output_)) {
+  for (const auto& e : fsys::ListDir(output)) {
     if (!IsEnteredFolder(e.Name, false)) continue;
-    refuseLink(output_, e);
+    if (e.IsLink) return linkRefusal(output, e);
     if (!e.IsDir || !IsNumberName(e.Name)) continue;
-    std::string group = fsys::Join(output_, e.Name);
+    std::string group = fsys::Join(output, e.Name);
     for (const auto& r : fsys::ListDir(group))
-      if (IsEnteredFolder(r.Name, true)) refuseLink(group, r);
+      if (IsEnteredFolder(r.Name, true) && r.IsLink) return linkRefusal(group, r);
   }
+  return "";
+}
+
+void TCompiler::CheckOutputFolder() const {
+  const std::string refusal = OutputFolderRefusal(Settings(), output_, soundFolder_, ProgramDir);
+  if (!refusal.empty()) throw ECompileError(refusal);
 }
 
 std::string TCompiler::MissingFilesText(const std::vector<std::string>& paths) {

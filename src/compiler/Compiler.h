@@ -68,6 +68,7 @@ class TCompilerVideoList;
 class TPlayList;
 class TProject;
 class TRoute;
+class TSetup;
 class TSmartDir;
 
 // A compile that cannot go on: the message (code page 1251) says why and
@@ -76,6 +77,13 @@ class ECompileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// Why a compile may not write into outputFolder (the check above, with the
+// settings' folders, the sound folder and the program folder), in code page
+// 1251; "" when it may. Asked before the compile too, so that a folder the
+// compile would refuse is refused when it is chosen.
+std::string OutputFolderRefusal(const TSetup& settings, const std::string& outputFolder,
+                                const std::string& soundFolder, const std::string& programDir);
 
 // The device format codes.
 constexpr int kDeviceColour = 2;

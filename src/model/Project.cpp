@@ -14,11 +14,16 @@
 
 namespace {
 
-// Line breaks inside a text that must stay one line of the file.
+// A byte no project text holds (TAB, CR and LF aside).
+bool IsControlByte(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F; }
+
+// A text that must stay one line of the file: its line breaks, and the
+// control characters that would keep the file from being read as a project
+// again, become blanks.
 std::string OneLine(const std::string& s) {
   std::string out = s;
-  std::replace(out.begin(), out.end(), '\r', ' ');
-  std::replace(out.begin(), out.end(), '\n', ' ');
+  for (char& c : out)
+    if (c == '\r' || c == '\n' || IsControlByte(static_cast<unsigned char>(c))) c = ' ';
   return out;
 }
 
@@ -91,15 +96,30 @@ bool TProjectGroup::ContainsFile(const std::string& fileName) const {
   return std::any_of(items_.begin(), items_.end(), [&](const auto& it) { return it->FileName == fileName; });
 }
 
+std::size_t TProjectGroup::PlaceOf(const TProjectItem& item) const {
+  auto pos = std::find_if(items_.begin(), items_.end(), [&](const auto& it) {
+    return it->Key > item.Key || (it->Key == item.Key && it->Caption > item.Caption);
+  });
+  return static_cast<std::size_t>(pos - items_.begin());
+}
+
 int TProjectGroup::AddItem(std::unique_ptr<TProjectItem>&& item) {
   if (!item || ContainsFile(item->FileName)) return -1;
-  auto pos = std::find_if(items_.begin(), items_.end(), [&](const auto& it) {
-    return it->Key > item->Key || (it->Key == item->Key && it->Caption > item->Caption);
-  });
-  const int index = static_cast<int>(pos - items_.begin());
-  items_.insert(pos, std::move(item));
+  const std::size_t index = PlaceOf(*item);
+  items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
   Changed();
-  return index;
+  return static_cast<int>(index);
+}
+
+int TProjectGroup::RenewItem(int i, std::unique_ptr<TProjectItem>&& fresh) {
+  const TProjectItem* old = GetItem(i);
+  if (!fresh || (fresh->FileName == old->FileName && fresh->Key == old->Key && fresh->Caption == old->Caption))
+    return -1;
+  items_.erase(items_.begin() + i);
+  const std::size_t index = PlaceOf(*fresh);
+  items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(fresh));
+  Changed();
+  return static_cast<int>(index);
 }
 
 void TProjectGroup::DeleteItem(int i) {
@@ -112,10 +132,68 @@ void TProjectGroup::Changed() {
   if (onChange_) onChange_(this);
 }
 
+TProjectTextFault FindProjectTextFault(const std::string& bytes) {
+  TProjectTextFault fault;
+  int line = 1;
+  std::size_t lineStart = 0;
+  bool lineEnd = false;
+  for (std::size_t i = 0; i <= bytes.size(); ++i) {
+    const bool end = i == bytes.size() || bytes[i] == '\r' || bytes[i] == '\n';
+    if (end) {
+      if (i - lineStart > kMaxProjectLine) return {TProjectTextFault::LongLine, line, 0};
+      if (i == bytes.size()) break;
+      lineEnd = true;
+      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      ++line;
+      lineStart = i + 1;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (IsControlByte(c)) return {TProjectTextFault::ControlByte, line, c};
+  }
+  if (!bytes.empty() && !lineEnd) fault.Kind = TProjectTextFault::NoLineEnd;
+  return fault;
+}
+
+namespace {
+
+// Why a file is not opened as a project, naming it.
+std::string ProjectTextFaultText(const std::string& fileName, const TProjectTextFault& fault) {
+  const std::string shown = errtext::ShownPath(fileName);
+  switch (fault.Kind) {
+    case TProjectTextFault::ControlByte: {
+      static const char kHex[] = "0123456789ABCDEF";
+      const std::string code = {'0', 'x', kHex[fault.Byte >> 4], kHex[fault.Byte & 15]};
+      return TrFormat(Tr("Файл \"%s\" не открыт: это не проект. В строке %s есть управляющий символ "
+                         "(код %s), какого в тексте проекта не бывает."),
+                      {shown, std::to_string(fault.Line), code});
+    }
+    case TProjectTextFault::NoLineEnd:
+      return TrFormat(Tr("Файл \"%s\" не открыт: это не проект. В нём нет ни одного перевода строки, "
+                         "а им заканчивается каждая строка проекта."),
+                      {shown});
+    case TProjectTextFault::LongLine:
+      return TrFormat(Tr("Файл \"%s\" не открыт: это не проект. Строка %s длиннее %s символов, "
+                         "таких в проекте не бывает."),
+                      {shown, std::to_string(fault.Line), std::to_string(kMaxProjectLine)});
+    case TProjectTextFault::None:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
 std::unique_ptr<TProject> TProject::CreateFromFile(const std::string& fileName, const std::string& baseDir,
                                                    std::string* error) {
   std::string text;
   if (!fsys::ReadFile(fileName, text, error)) return nullptr;
+  // Bytes that are no project's text (a sound, a picture, any binary file)
+  // would otherwise become dozens of groups of garbage.
+  if (const TProjectTextFault fault = FindProjectTextFault(text); fault.Kind != TProjectTextFault::None) {
+    if (error) *error = ProjectTextFaultText(fileName, fault);
+    return nullptr;
+  }
   auto project = std::make_unique<TProject>();
   TProjectGroup* group = nullptr;
   for (const std::string& line : SplitLines(text)) {

@@ -7,6 +7,7 @@
 // each route; the routes themselves are loaded when needed.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,15 +55,38 @@ class TProjectGroup {
   // -1 and leaves the item with the caller.
   int AddItem(std::unique_ptr<TProjectItem>&& item);
   void DeleteItem(int i);  // std::out_of_range "Wrong Index" outside the list
+  // Puts a fresh reading of item i's route (the same file) in its place.
+  // When its number and name are those the item has (the same key and
+  // caption), the group stays as it was, unchanged, and -1 is returned.
+  // Otherwise the item goes to its place in key order, then Changed; returns
+  // its position. std::out_of_range "Wrong Index" outside the list.
+  int RenewItem(int i, std::unique_ptr<TProjectItem>&& fresh);
 
   void SetOnChange(std::function<void(TProjectGroup*)> handler) { onChange_ = std::move(handler); }
   void Changed();
 
  private:
+  // Where an item goes in key order (equal keys by caption).
+  std::size_t PlaceOf(const TProjectItem& item) const;
+
   std::string name_;
   std::vector<std::unique_ptr<TProjectItem>> items_;
   std::function<void(TProjectGroup*)> onChange_;
 };
+
+// What keeps a file's bytes from being a project's text, found before they
+// are read as one: a control character (a NUL or any other below the blank
+// but TAB, CR and LF, or DEL), which no line of a project holds; no line end
+// at all in a file that is not empty (the program ends every line it
+// writes, the last one too); a line longer than any a project holds. An
+// empty file is a project with nothing in it.
+struct TProjectTextFault {
+  enum TKind { None, ControlByte, NoLineEnd, LongLine } Kind = None;
+  int Line = 0;             // 1-based, for ControlByte and LongLine
+  unsigned char Byte = 0;   // for ControlByte
+};
+constexpr std::size_t kMaxProjectLine = 65536;  // bytes, the line end not counted
+TProjectTextFault FindProjectTextFault(const std::string& bytes);
 
 class TProject {
  public:
@@ -73,8 +97,9 @@ class TProject {
   // Reads a project file; relative route paths are resolved against baseDir
   // (the working folder). A route file that does not exist is asked about
   // through the message sink: OK skips it, Cancel ends the reading with what
-  // was read so far. Nullptr, with *error set, when the file cannot be read
-  // or one of its route files exists but cannot be read as a route.
+  // was read so far. Nullptr, with *error set, when the file cannot be read,
+  // is no project text (FindProjectTextFault), or one of its route files
+  // exists but cannot be read as a route.
   static std::unique_ptr<TProject> CreateFromFile(const std::string& fileName, const std::string& baseDir,
                                                   std::string* error = nullptr);
   // Writes the project file crash-safely, route paths inside baseDir in the

@@ -513,13 +513,21 @@ void TfrmMainProj::ReloadRouteNode(QTreeWidgetItem* node) {
   if (!fresh) return;
   QTreeWidgetItem* groupNode = node->parent();
   TProjectGroup* group = NodeGroup(groupNode);
+  TProjectItem* renewed = fresh.get();
+  int index = -1;
   for (int i = 0; i < group->ItemCount(); ++i)
     if (group->GetItem(i) == item) {
-      group->DeleteItem(i);
+      index = group->RenewItem(i, std::move(fresh));
       break;
     }
+  // The same number and name: the node and the project stay as they were,
+  // and the project is not marked changed for having been looked at.
+  if (index < 0) return;
+  // The node follows the route's new number and name to its place.
   delete node;
-  InsertRouteNode(groupNode, std::move(fresh));
+  QTreeWidgetItem* routeNode = MakeRouteNode(groupNode, renewed, index);
+  TreeView->clearSelection();
+  TreeView->setCurrentItem(routeNode);
 }
 
 void TfrmMainProj::actPrjAddBusExecute() {
@@ -656,6 +664,14 @@ void TfrmMainProj::actCompileExecute() {
                        "использовать пустую папку!"),
                     folder))
     return;
+  // A folder the compile would refuse is refused now, before the question
+  // about its contents, and the output folder stays the one it was.
+  const std::string refusal =
+      OutputFolderRefusal(*Setup, folder, Setup->WorkDir, fsys::CurrentDir());
+  if (!refusal.empty()) {
+    Dialogs().Message(this, TMsgKind::Error, tr("Ошибка"), ToQString(refusal), TMsgButtons::Ok);
+    return;
+  }
   const std::string question = CompileFolderQuestion(folder, CountFolderContents(folder));
   if (!question.empty() &&
       Dialogs().Message(this, TMsgKind::Confirm, tr("Подтвержение"), ToQString(question),

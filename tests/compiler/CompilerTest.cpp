@@ -324,8 +324,22 @@ TEST_F(ColourTest, OutputFolderRefusals) {
     auto comp = NewCompiler(c.output);
     if (c.output.empty()) comp = std::make_unique<TCompiler>(work, &project, "");
     comp->ProgramDir = prog;
-    EXPECT_THROW(comp->Compile(kDeviceColour), ECompileError);
+    // The window asks the same before the compile, when the folder is chosen.
+    const std::string refusal = OutputFolderRefusal(*::Setup, c.output, work, prog);
+    EXPECT_FALSE(refusal.empty());
+    try {
+      comp->Compile(kDeviceColour);
+      ADD_FAILURE() << "not refused";
+    } catch (const ECompileError& e) {
+      EXPECT_EQ(e.what(), refusal);
+    }
   }
+  // The working folder's sound folder, with a trailing separator, is inside
+  // the sound folder too; the output folder of the fixture is taken.
+  EXPECT_NE(OutputFolderRefusal(*::Setup, fsys::Join(work, "Sounds\\"), work, prog).find(
+                errtext::ShownPath(fsys::Join(work, "Sounds"))),
+            std::string::npos);
+  EXPECT_EQ(OutputFolderRefusal(*::Setup, out, work, prog), "");
   EXPECT_FALSE(fsys::DirectoryExists(fsys::Join(work, "KAVROSYS")));
   EXPECT_FALSE(fsys::DirectoryExists(fsys::Join(tmp.Path(), "KAVROSYS")));
   EXPECT_FALSE(fsys::DirectoryExists(fsys::Join(prog, "KAVROSYS")));

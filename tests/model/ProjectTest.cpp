@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "model/Encoding.h"
 #include "model/ErrorText.h"
 #include "model/FileSys.h"
@@ -100,7 +102,9 @@ TEST(Project, GroupNamesThatWouldNotSurviveASave) {
     const char* name;
     const char* stored;
   } cases[] = {{"- Центр", "-Центр"}, {"> Центр", ">Центр"}, {"-  x", "-x"}, {"a\r\nb", "a  b"},
-               {"a\nb", "a b"},      {"-x", "-x"},         {" - x", " - x"}, {"", ""}};
+               {"a\nb", "a b"},      {"-x", "-x"},         {" - x", " - x"}, {"", ""},
+               // what would keep the file from being read as a project again
+               {"a\x01" "b\x7F", "a b "}, {"a\tb", "a\tb"}};
   TTempDir dir;
   for (const auto& c : cases) {
     TProject p;
@@ -115,8 +119,96 @@ TEST(Project, GroupNamesThatWouldNotSurviveASave) {
     EXPECT_EQ(r->GetGroup(1)->Name(), enc::FromUtf8(c.stored)) << c.name;
   }
   TProject p;
-  p.SetLines({"{GUID} one\r\ntwo"});
-  EXPECT_EQ(p.GetLines(), std::vector<std::string>{"{GUID} one  two"});
+  p.SetLines({"{GUID} one\r\ntwo", "{GUID} \x1Bthree"});
+  EXPECT_EQ(p.GetLines(), (std::vector<std::string>{"{GUID} one  two", "{GUID}  three"}));
+}
+
+// A route read again after the route editor had it: the group changes only
+// when the route's number or name did.
+TEST(Project, ARenewedItemChangesTheGroupOnlyWhenItsNumberOrNameChanged) {
+  struct {
+    const char* name;
+    const char *number, *routeName;
+    int index;  // -1: nothing changed
+    std::vector<std::string> captions;
+  } cases[] = {
+      {"the same number and name", "5", "y", -1, {"   2-x", "   5-y", "   9-z"}},
+      {"a new name, the same place", "5", "w", 1, {"   2-x", "   5-w", "   9-z"}},
+      {"a new number, last", "10", "y", 2, {"   2-x", "   9-z", "  10-y"}},
+      {"a new number, first", "1", "y", 0, {"   1-y", "   2-x", "   9-z"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TProject p;
+    TProjectGroup* g = p.AddGroup("g");
+    const std::array<const char*, 3> routes[] = {{"r2", "2", "x"}, {"r5", "5", "y"}, {"r9", "9", "z"}};
+    for (const auto& [file, number, name] : routes) g->AddItem(std::make_unique<TProjectItem>(file, number, name));
+    p.ClearModified();
+    const TProjectItem* before = g->GetItem(1);
+    auto fresh = std::make_unique<TProjectItem>("r5", c.number, c.routeName);
+    const TProjectItem* renewed = fresh.get();
+    EXPECT_EQ(g->RenewItem(1, std::move(fresh)), c.index);
+    EXPECT_EQ(Captions(*g), c.captions);
+    EXPECT_EQ(p.Modified, c.index >= 0);
+    // The item kept is the one the tree's node points to.
+    EXPECT_EQ(g->GetItem(c.index >= 0 ? c.index : 1), c.index >= 0 ? renewed : before);
+    EXPECT_TRUE(g->ContainsFile("r5"));
+  }
+  TProjectGroup g("g");
+  EXPECT_THROW(g.RenewItem(0, std::make_unique<TProjectItem>("r", "1", "x")), std::out_of_range);
+}
+
+// Bytes no project text holds are found before they are read as one; what
+// the program writes, an empty project included, is a project text.
+TEST_F(TProjectFixture, FilesThatAreNoProjectTextAreNotReadAsOne) {
+  using K = TProjectTextFault;
+  const std::string longLine(kMaxProjectLine + 1, 'a');
+  struct {
+    const char* name;
+    std::string bytes;
+    K::TKind kind;
+    int line;
+    unsigned char byte;
+  } cases[] = {
+      {"a sound with its tag", std::string("ID3\x04\x00\x00\x00\x00\x0F\x76TIT2", 14) + "\r\n\xFF\xFB", K::ControlByte, 1, 0x04},
+      {"a NUL on the second line", std::string("G\r\nab\0c\r\n", 9), K::ControlByte, 2, 0x00},
+      {"an escape", "G\r\n\x1B[0m\r\n", K::ControlByte, 2, 0x1B},
+      {"a DEL", "G\x7F\r\n", K::ControlByte, 1, 0x7F},
+      {"a form feed", "G\r\n\r\n\f\r\n", K::ControlByte, 3, 0x0C},
+      {"no line end at all", "ID3 just one long run of letters", K::NoLineEnd, 0, 0},
+      {"a line longer than any", "G\r\n" + longLine + "\r\n", K::LongLine, 2, 0},
+      {"a last line longer than any", "G\n" + longLine, K::LongLine, 2, 0},
+      {"empty", "", K::None, 0, 0},
+      {"one empty group", "\r\n", K::None, 0, 0},
+      {"a new project", "Группа 1\r\n"_cp, K::None, 0, 0},
+      {"groups, a TAB, LF ends, a last line without end", "A\tB\n\nC\r\n> {1} \xC0\xFF", K::None, 0, 0},
+      {"the longest line", "G\r\n" + longLine.substr(1) + "\r\n", K::None, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TProjectTextFault fault = FindProjectTextFault(c.bytes);
+    EXPECT_EQ(fault.Kind, c.kind);
+    EXPECT_EQ(fault.Line, c.line);
+    EXPECT_EQ(fault.Byte, c.byte);
+    dir.Write("p.prj", c.bytes);
+    std::string error;
+    auto p = TProject::CreateFromFile(dir.File("p.prj"), work, &error);
+    EXPECT_TRUE(sink.Messages.empty());
+    if (c.kind == K::None) {
+      EXPECT_NE(p, nullptr) << error;
+      continue;
+    }
+    EXPECT_EQ(p, nullptr);
+    // Named as the user's system writes it.
+    EXPECT_NE(error.find(errtext::ShownPath(dir.File("p.prj"))), std::string::npos) << error;
+  }
+  // A project with nothing in it, as the program writes it, opens.
+  TProject empty;
+  ASSERT_TRUE(empty.SaveToFile(dir.File("empty.prj"), work));
+  EXPECT_EQ(dir.Read("empty.prj"), "");
+  auto read = TProject::CreateFromFile(dir.File("empty.prj"), work);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->GroupCount(), 0);
 }
 
 TEST_F(TProjectFixture, ReadingTheFile) {

@@ -16,6 +16,7 @@
 #include "model/Project.h"
 #include "model/Route.h"
 #include "windows/MainProj.h"
+#include "windows/RouteEditor.h"
 #include "windows/WindowCalls.h"
 #include "WindowTestSupport.h"
 
@@ -207,6 +208,119 @@ TEST_F(MainProjTest, OpenWithARouteThatCannotBeReadKeepsTheProject) {
     ASSERT_EQ(sink.Messages.size(), 2u);
     EXPECT_NE(sink.Messages[1].Text.find(errtext::ShownPath(Work("broken.bus"))), std::string::npos);
   }
+}
+
+// A file chosen as a project that holds what no project text holds is not
+// read as one: the user is told which file it was, and the open project
+// stays with its file. An empty project the program saved still opens.
+TEST_F(MainProjTest, AFileThatIsNoProjectIsRefusedAndTheOpenProjectStays) {
+  // The start of an MP3 file: its tag, then a frame of silence.
+  static const char kSound[] = "ID3\x03\0\0\0\0\x01\x0ATIT2\0\0\0\x05\0\0\0Song\r\n\xFF\xFB\x90\x64";
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool opens;
+  } cases[] = {
+      {"a sound renamed", std::string(kSound, sizeof kSound - 1) + std::string(400, '\0'), false},
+      {"control characters in a text", "Group\r\n\x1B[1mbold\x1B[0m\r\n", false},
+      {"no line a project writes", std::string(3000, 'x'), false},
+      {"an empty project the program saved", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window = std::make_unique<TfrmMainProj>();
+    window->show();
+    if (c.opens) SaveUnder("other.prj");  // the new project: one group, nothing else
+    else tmp.Write("WorkDir/other.prj", c.bytes);
+    const std::string otherBytes = FileText("other.prj");
+    SaveUnder("mine.prj");
+    window->AddGroupNode("Mine", false);
+    const std::string mineBytes = FileText("mine.prj");
+    sink.Messages.clear();
+    dialogs.Answers = {TMsgResult::No};  // the save question: not saved
+    dialogs.ChosenFiles = {Native(Work("other.prj"))};
+    window->actFileOpen->trigger();
+    if (c.opens) {
+      EXPECT_EQ(window->FileName(), Work("other.prj"));
+      EXPECT_EQ(TopTexts(), std::vector<QString>{Q("Группа 1")});
+      EXPECT_TRUE(sink.Messages.empty());
+    } else {
+      EXPECT_EQ(window->FileName(), Work("mine.prj"));
+      EXPECT_TRUE(window->Project().Modified);
+      EXPECT_EQ(TopTexts(), (std::vector<QString>{Q("Mine"), Q("Группа 1")}));
+      ASSERT_EQ(sink.Messages.size(), 1u);
+      EXPECT_NE(sink.Messages[0].Text.find(errtext::ShownPath(Work("other.prj"))), std::string::npos)
+          << enc::ToUtf8(sink.Messages[0].Text);
+    }
+    EXPECT_EQ(FileText("other.prj"), otherBytes);
+    EXPECT_EQ(FileText("mine.prj"), mineBytes);
+  }
+}
+
+// The route editor opened on a route of the project: the project is changed
+// only when the route's number or name is, and a route only looked at leaves
+// nothing to save, the project file as it was.
+TEST_F(MainProjTest, ARouteOnlyLookedAtInTheRouteEditorLeavesTheProjectUnchanged) {
+  const struct {
+    const char* name;
+    const char* newNumber;  // saved in the route editor; nullptr: only looked at
+    std::vector<QString> routes;  // the group's route nodes after
+  } cases[] = {
+      {"only looked at", nullptr, {Q("   1-N"), Q("   2-N")}},
+      {"a new number saved", "7", {Q("   2-N"), Q("   7-N")}},
+  };
+  WindowCalls().EditRouteFile = [](QWidget* parent, const std::string& fileName) {
+    ::EditRouteFile(parent, fileName);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window = std::make_unique<TfrmMainProj>();
+    window->show();
+    QTreeWidgetItem* groupNode = window->TreeView->topLevelItem(0);
+    window->AddRouteNode(groupNode, RouteFile("r1.bus", "1"));
+    window->AddRouteNode(groupNode, RouteFile("r2.bus", "2"));
+    SaveUnder("routes.prj");
+    const std::string saved = FileText("routes.prj");
+    ASSERT_FALSE(window->Project().Modified);
+
+    int editors = 0;
+    dialogs.OnExec = [&](QDialog& d) -> int {
+      auto* editor = qobject_cast<TfrmMain*>(&d);
+      if (!editor) return QDialog::Rejected;
+      ++editors;
+      if (c.newNumber) {
+        editor->Route()->SetNumber(c.newNumber);
+        editor->actFileSave->trigger();
+      }
+      editor->show();
+      editor->actFileExit->trigger();
+      return editor->result();
+    };
+    window->TreeView->setCurrentItem(groupNode->child(0));
+    ASSERT_EQ(TfrmMainProj::NodeItem(groupNode->child(0))->FileName, Work("r1.bus"));
+    dialogs.Boxes.clear();
+    window->actPrjEditBus->trigger();
+    dialogs.OnExec = nullptr;
+    EXPECT_EQ(editors, 1);
+    EXPECT_TRUE(dialogs.Boxes.empty());
+
+    std::vector<QString> routes;
+    for (int i = 0; i < groupNode->childCount(); ++i) routes.push_back(groupNode->child(i)->text(0));
+    EXPECT_EQ(routes, c.routes);
+    EXPECT_EQ(window->Project().Modified, c.newNumber != nullptr);
+    EXPECT_EQ(window->TreeView->currentItem()->text(0), Q(c.newNumber ? "   7-N" : "   1-N"));
+
+    // Closing the program asks to save only what changed; saved, the routes
+    // are listed in their new order.
+    dialogs.Answers = {TMsgResult::Yes};
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(CountBoxes(dialogs, kSaveQuestion), c.newNumber ? 1 : 0);
+    if (c.newNumber)
+      EXPECT_EQ(FileText("routes.prj"), "Группа 1\r\n- .\\r2.bus\r\n- .\\r1.bus\r\n"_cp);
+    else
+      EXPECT_EQ(FileText("routes.prj"), saved);
+  }
+  WindowCalls() = {};
 }
 
 TEST_F(MainProjTest, AddingOrReloadingARouteThatCannotBeReadChangesNothing) {
@@ -479,6 +593,42 @@ TEST_F(MainProjTest, ARefusedCompileIsShownAndTheBarsHidden) {
   EXPECT_TRUE(error);
   EXPECT_TRUE(window->prTotal->isHidden());
   EXPECT_TRUE(window->prBus->isHidden());
+}
+
+// The working folder and its sound folder are refused as soon as they are
+// chosen for a compile: no question about what they hold comes first, and
+// the output folder kept in the settings stays the previous one.
+TEST_F(MainProjTest, ARefusedOutputFolderIsRefusedBeforeTheQuestionAndNotKept) {
+  fsys::ForceDirectories(Work("Sounds"));
+  tmp.Write("WorkDir/Sounds/a.mp3", "ID3");
+  const std::string previous = tmp.File("previous");
+  fsys::ForceDirectories(previous);
+  ASSERT_TRUE(::Setup->SetOutDir(previous));
+  const struct {
+    const char* name;
+    std::string folder;
+  } cases[] = {
+      {"the working folder", Work()},
+      {"its sound folder", Work("Sounds")},
+  };
+  window->show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.Boxes.clear();
+    dialogs.ChosenFolder = Native(c.folder);
+    dialogs.Answers = {TMsgResult::Yes, TMsgResult::Ok};  // were it asked: use it
+    window->actCompile->trigger();
+    ASSERT_EQ(dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Error);
+    EXPECT_TRUE(dialogs.Boxes[0].Text.contains(ToQString(errtext::ShownPath(c.folder))))
+        << dialogs.Boxes[0].Text.toStdString();
+    EXPECT_EQ(::Setup->OutDir, previous);
+    // Read back from the settings' files: the next compile offers the
+    // previous folder.
+    TSetup reread(tmp.Path());
+    EXPECT_EQ(reread.OutDir, previous);
+    EXPECT_FALSE(fsys::DirectoryExists(fsys::Join(c.folder, "KAVROSYS")));
+  }
 }
 
 // ---- the working folder ------------------------------------------------------

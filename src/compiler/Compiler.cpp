@@ -324,8 +324,8 @@ void CheckStopCounts(const TRoute& route, const std::string& fileName) {
   for (int p = 0; p < route.PassageCount(); ++p) {
     int n = route.GetBusStopCount(p);
     if (n > kMaxPassageStops)
-      throw ECompileError(TrFormat(Tr("Маршрут %s (%s), проход %s: %s остановок, устройство принимает не больше "
-                                      "%s. Маршрут не записан."),
+      throw ECompileError(TrFormat(Tr("Маршрут %s (%s), проход %s: число остановок %s, устройство принимает не "
+                                      "больше %s. Маршрут не записан."),
                                    {route.GetNumber(), errtext::ShownPath(fileName), Num(p), Num(n), Num(kMaxPassageStops)}));
   }
 }

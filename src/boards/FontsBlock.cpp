@@ -25,7 +25,8 @@ std::uint8_t ReverseBits(std::uint8_t b) {
 
 namespace {
 void Put3(std::string& out, std::size_t v) {
-  if (v > 0xFFFFFF) throw std::length_error(Tr("Шрифты табло не умещаются в 16 МБ блока шрифтов"));
+  if (v > 0xFFFFFF)
+    throw std::length_error(Tr("Шрифты табло не умещаются в блок шрифтов (не больше 16 МБ)"));
   out += static_cast<char>(v & 0xFF);
   out += static_cast<char>((v >> 8) & 0xFF);
   out += static_cast<char>((v >> 16) & 0xFF);

@@ -212,7 +212,8 @@ bool TMyFont::LoadFromBytes(std::string_view bytes, std::string* error) {
   const std::size_t need = pos + 3 * static_cast<std::size_t>(count) + glyphSize * count;
   if (bytes.size() < need)
     return fail(TrFormat(Tr("Файл шрифта обрезан: нужно %s, в файле %s"),
-                         {BytesText(static_cast<long long>(need)), BytesText(static_cast<long long>(bytes.size()))}));
+                         {BytesText(static_cast<long long>(need)),
+                          BytesText(static_cast<long long>(bytes.size()))}));
 
   TMyFont f(static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height));
   f.name_ = std::move(name);

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "model/Tr.h"
+
 void TFontMap::SetIdentity(int fontCount) {
   if (fontCount > kMaxFonts) fontCount = kMaxFonts;
   FontUsed.fill(false);
@@ -23,7 +25,8 @@ std::uint8_t ReverseBits(std::uint8_t b) {
 
 namespace {
 void Put3(std::string& out, std::size_t v) {
-  if (v > 0xFFFFFF) throw std::length_error("The fonts block does not fit in 16 MB");
+  if (v > 0xFFFFFF)
+    throw std::length_error(Tr("Шрифты табло не умещаются в блок шрифтов (не больше 16 МБ)"));
   out += static_cast<char>(v & 0xFF);
   out += static_cast<char>((v >> 8) & 0xFF);
   out += static_cast<char>((v >> 16) & 0xFF);

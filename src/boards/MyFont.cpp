@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/Encoding.h"
+#include "model/CountText.h"
 #include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/LocaleText.h"
@@ -210,8 +211,9 @@ bool TMyFont::LoadFromBytes(std::string_view bytes, std::string* error) {
   const std::size_t glyphSize = static_cast<std::size_t>(width) * height / 8;
   const std::size_t need = pos + 3 * static_cast<std::size_t>(count) + glyphSize * count;
   if (bytes.size() < need)
-    return fail(TrFormat(Tr("Файл шрифта обрезан: нужно %s байт, в файле %s"),
-                         {std::to_string(need), std::to_string(bytes.size())}));
+    return fail(TrFormat(Tr("Файл шрифта обрезан: нужно %s, в файле %s"),
+                         {BytesText(static_cast<long long>(need)),
+                          BytesText(static_cast<long long>(bytes.size()))}));
 
   TMyFont f(static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height));
   f.name_ = std::move(name);

@@ -232,7 +232,7 @@ TStrNode* TScriptService::AddTextItem(TStrNode* parent, const std::string& text,
   // The background half of the colour word: characters 3 and 4.
   std::string back = colorStr.size() > 2 ? colorStr.substr(2, 2) : std::string();
   std::optional<long long> bg = val::ParseInt(back);
-  if (!bg) throw EConvertError("'" + back + "' is not a valid integer value");
+  if (!bg) throw EConvertError(errtext::NotAValueText(back, errtext::TValueType::Integer));
   item->BackColor = static_cast<std::uint8_t>(*bg);
   item->Align = align;
   item->SetText(text);

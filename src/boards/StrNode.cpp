@@ -318,7 +318,8 @@ bool TStrNode::Paste(std::string_view data, bool notify) {
   TParsed parsed;
   TTextFormReader reader(data);
   if (!reader.Node(parsed, 0) || !reader.AtEnd()) {
-    Messages().Show(TMsgKind::Error, "Error!!!", "Something wrong");
+    Messages().Show(TMsgKind::Error, Tr("Ошибка"),
+                    Tr("Данные для вставки повреждены: ничего не вставлено"));
     return false;
   }
   TStrNode* anchor = nullptr;

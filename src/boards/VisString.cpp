@@ -6,7 +6,7 @@
 #include "model/Encoding.h"
 #include "model/Tr.h"
 
-std::string BadProgramMessage() { return Tr("Программа составленна неверно"); }
+std::string BadProgramMessage() { return Tr("Программа составлена неверно"); }
 
 // ---------------------------------------------------------------------------
 // Player thread

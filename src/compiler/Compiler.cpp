@@ -254,7 +254,7 @@ void TCompiler::AddFolderFiles(const std::string& folder) {
   for (const auto& e : fsys::ListDir(dir))
     if (!e.IsDir && !e.IsLink && e.Name != TSmartDir::kIndexName) names.push_back(e.Name);
   std::sort(names.begin(), names.end());
-  Step(0, static_cast<int>(names.size()), Tr("Сканирование видео-файлов"));
+  Step(0, static_cast<int>(names.size()), Tr("Сканирование видеофайлов"));
   Writer->SetFolder(dir);
   int k = 0;
   for (const auto& n : names) {
@@ -324,8 +324,8 @@ void CheckStopCounts(const TRoute& route, const std::string& fileName) {
   for (int p = 0; p < route.PassageCount(); ++p) {
     int n = route.GetBusStopCount(p);
     if (n > kMaxPassageStops)
-      throw ECompileError(TrFormat(Tr("Маршрут %s (%s), проход %s: %s остановок, устройство принимает не больше "
-                                      "%s. Маршрут не записан."),
+      throw ECompileError(TrFormat(Tr("Маршрут %s (%s), проход %s: число остановок %s, устройство принимает не "
+                                      "больше %s. Маршрут не записан."),
                                    {route.GetNumber(), errtext::ShownPath(fileName), Num(p), Num(n), Num(kMaxPassageStops)}));
   }
 }
@@ -770,7 +770,7 @@ void TCompiler::CompileColour() {
   const bool cache = CacheMode();
   MakeSoundList(cache);
   if (UseVideo) {
-    Step(0, 10000, Tr("Анализ видео файлов"));
+    Step(0, 10000, Tr("Анализ видеофайлов"));
     const std::string videoFolder = fsys::ExcludeTrailingBackslash(s.VideoDir);
     videos_ = std::make_unique<TCompilerVideoList>(videoFolder, true);
     videos_->Writer = Writer;
@@ -1155,8 +1155,7 @@ std::string TCompiler::CompilePassage(TRoute& route, int p, TRouteOutput& out) {
         if (prog.empty()) continue;
         if (scripts_[b].empty())
           throw ECompileError(
-              TrFormat(Tr("Маршрут %s содержит ошибки, перегенерируйте сценарии табло."), {number}) +
-              "\n\rRoute " + number + " has errors, regenerate scripts");
+              TrFormat(Tr("Маршрут %s содержит ошибки, перегенерируйте сценарии табло."), {number}));
         if (prog != scripts_[b].back()) {
           changed = true;
           scripts_[b].push_back(prog);

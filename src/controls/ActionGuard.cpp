@@ -1,6 +1,7 @@
 #include "controls/ActionGuard.h"
 
 #include <exception>
+#include <new>
 
 #include "controls/DialogService.h"
 #include "controls/QtString.h"
@@ -11,6 +12,8 @@ bool GuardAction(QWidget* parent, const std::function<void()>& action) {
   try {
     action();
     return true;
+  } catch (const std::bad_alloc&) {
+    text = QTr("Недостаточно памяти");
   } catch (const std::exception& e) {
     text = ToQString(e.what());
   } catch (...) {

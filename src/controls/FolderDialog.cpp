@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/QtString.h"
 #include "controls/Translation.h"
+#include "model/CountText.h"
 
 namespace {
 
@@ -38,9 +40,13 @@ class TInterfaceLanguageColumns : public QIdentityProxyModel {
     if (index.column() == kDateColumn)
       return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
     if (files->isDir(source)) return QString();
+    // Below a kilobyte, the bytes with the noun in the form their count asks
+    // for ("74 байта", "290 байт"), which Qt's catalogue does not know.
+    const qint64 size = files->size(source);
+    if (size < 1024) return ToQString(BytesText(size));
     // Kilobytes of 1024 bytes, as the language writes them ("кБ"; Qt has no
     // Russian for "KiB").
-    return QLocale().formattedDataSize(files->size(source), 2, QLocale::DataSizeTraditionalFormat);
+    return QLocale().formattedDataSize(size, 2, QLocale::DataSizeTraditionalFormat);
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <iostream>
+#include <new>
 
 #include "controls/DialogService.h"
 #include "controls/QtString.h"
@@ -13,6 +14,8 @@ namespace {
 QString CurrentExceptionText() {
   try {
     throw;
+  } catch (const std::bad_alloc&) {
+    return QTr("Недостаточно памяти");
   } catch (const std::exception& e) {
     return ToQString(e.what());
   } catch (...) {

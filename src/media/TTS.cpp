@@ -159,7 +159,7 @@ void TextToSpeech(const std::string& Text, const std::string& OutputFile, std::s
   const std::string dir = fsys::CurrentDir();
   const std::string exeName = fsys::Join(dir, "Tts.exe");
   if (!fsys::FileExists(exeName)) {
-    ErrorText = "No TTS.exe!";
+    ErrorText = TrFormat(Tr("Нет программы синтеза речи \"%s\""), {errtext::ShownPath(exeName)});
     return;
   }
   std::error_code ec;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/Assert.h"
+#include "model/Tr.h"
 #include "model/Encoding.h"
 #include "model/LocaleText.h"
 
@@ -190,7 +191,8 @@ void TBusStopDescription::ImportKmlPoint(int slot, const pugi::xml_node& folder)
       auto c1 = s.find(',');
       auto c2 = c1 == std::string::npos ? c1 : s.find(',', c1 + 1);
       if (c2 == std::string::npos)
-        throw EConvertError("KML point: longitude, latitude and altitude expected: '" + s + "'");
+        throw EConvertError(
+            TrFormat(Tr("Точка KML: ожидались долгота, широта и высота через запятую: \"%s\""), {s}));
       lon = VarTextToFloat(s.substr(0, c1));
       lat = VarTextToFloat(s.substr(c1 + 1, c2 - c1 - 1));
     }

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "model/Assert.h"
+#include "model/Tr.h"
 #include "model/Encoding.h"
 #include "model/LangStrings.h"
 #include "model/TabloOptions.h"
@@ -105,7 +106,7 @@ int TCoordZone::KmlLineRadius(const std::optional<std::string>& coords) {
   auto take = [&s]() {
     auto p = s.find(',');
     if (p == std::string::npos)
-      throw EConvertError("KML line: a number is not followed by a comma: '" + s + "'");
+      throw EConvertError(TrFormat(Tr("Линия KML: после числа нет запятой: \"%s\""), {s}));
     double v = VarTextToFloat(s.substr(0, p));
     s.erase(0, p + 1);
     return v;
@@ -115,7 +116,7 @@ int TCoordZone::KmlLineRadius(const std::optional<std::string>& coords) {
   auto blank = std::find_if(s.begin(), s.end(), [](char c) {
     return static_cast<unsigned char>(c) <= ' ';
   });
-  if (blank == s.end()) throw EConvertError("KML line: the line has only one point");
+  if (blank == s.end()) throw EConvertError(Tr("Линия KML: в линии только одна точка"));
   s.erase(s.begin(), blank);
   while (!s.empty() && static_cast<unsigned char>(s[0]) <= ' ') s.erase(0, 1);
   double lon2 = take();
@@ -124,7 +125,7 @@ int TCoordZone::KmlLineRadius(const std::optional<std::string>& coords) {
   double dy = std::fabs(lat1 - lat2) * kMetersPerDegLat;
   double m = std::max(dx, dy);
   if (!std::isfinite(m) || m > std::numeric_limits<std::int32_t>::max())
-    throw EConvertError("KML line: the line is too long");
+    throw EConvertError(Tr("Линия KML: линия слишком длинная"));
   return static_cast<int>(val::RoundHalfEven(m));
 }
 

@@ -11,6 +11,8 @@
 #include <stdexcept>
 
 #include "model/FileSys.h"
+#include "model/CountText.h"
+#include "model/Tr.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -235,9 +237,9 @@ std::string FrameWithCrc16(std::string_view data, int lengthWidth) {
     throw std::invalid_argument("FrameWithCrc16: length width must be 2 or 3");
   std::size_t limit = lengthWidth == 2 ? 0xFFFFu : 0xFFFFFFu;
   if (data.size() > limit)
-    throw std::length_error("Device record of " + std::to_string(data.size()) +
-                            " bytes does not fit a " + std::to_string(lengthWidth) +
-                            "-byte length");
+    throw std::length_error(TrFormat(Tr("Запись для устройства слишком велика: %s, допустимо не больше %s"),
+                                     {BytesText(static_cast<long long>(data.size())),
+                                      BytesText(static_cast<long long>(limit))}));
   std::string out;
   out.reserve(data.size() + lengthWidth + 2);
   std::uint16_t crc = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "model/Assert.h"
+#include "model/Tr.h"
 
 bool TGUID::IsNull() const { return *this == TGUID{}; }
 
@@ -88,6 +89,6 @@ std::optional<TGUID> StringToGuid(std::string_view s) {
 
 TGUID StringToGuidOrThrow(std::string_view s) {
   auto g = StringToGuid(s);
-  if (!g) throw EConvertError("'" + std::string(s) + "' is not a valid GUID");
+  if (!g) throw EConvertError(TrFormat(Tr("\"%s\" не является идентификатором GUID"), {s}));
   return *g;
 }

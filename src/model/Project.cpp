@@ -211,7 +211,8 @@ std::unique_ptr<TProject> TProject::CreateFromFile(const std::string& fileName, 
           return nullptr;
         }
         group->AddItem(std::move(item));
-      } else if (Messages().Ask(TMsgKind::Warning, "Error", "Not found: " + errtext::ShownPath(path),
+      } else if (Messages().Ask(TMsgKind::Warning, Tr("Ошибка"),
+                                TrFormat(Tr("Не найден файл маршрута: %s"), {errtext::ShownPath(path)}),
                                 TMsgButtons::OkCancel) ==
                  TMsgResult::Cancel) {
         break;

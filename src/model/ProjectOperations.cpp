@@ -1,5 +1,6 @@
 #include "model/ProjectOperations.h"
 
+#include "model/CountText.h"
 #include "model/Encoding.h"
 #include "model/ErrorText.h"
 #include "model/FileSys.h"
@@ -104,14 +105,6 @@ std::string CompileFolderQuestion(const std::string& folder, const TFolderConten
   if (contents.Folders + contents.Files == 0) return "";
   return TrFormat(Tr("Папка %s содержит папки: %s; файлы: %s. Вы уверены, что хотите использовать данную папку?"),
                   {errtext::ShownPath(folder), std::to_string(contents.Folders), std::to_string(contents.Files)});
-}
-
-TCountForm CountFormOf(long long n) {
-  const long long last = n % 10, lastTwo = n % 100;
-  if (lastTwo >= 11 && lastTwo <= 14) return TCountForm::Many;
-  if (last == 1) return TCountForm::One;
-  if (last >= 2 && last <= 4) return TCountForm::Few;
-  return TCountForm::Many;
 }
 
 std::string CompileDoneText(int routes, long long files, const std::string& folderShown) {

@@ -78,10 +78,6 @@ TFolderContents CountFolderContents(const std::string& folder);
 // for an empty folder, which is used without asking.
 std::string CompileFolderQuestion(const std::string& folder, const TFolderContents& contents);
 
-// Which form of a noun Russian puts after a count: 1, 21 "маршрут"; 2..4,
-// 22 "маршрута"; 0, 5..20, 25 "маршрутов".
-enum class TCountForm { One, Few, Many };
-TCountForm CountFormOf(long long n);
 // What the user is told when a compile has gone through without missing
 // files: how many routes it compiled and how many files it wrote into the
 // folder (new or changed ones: the writer leaves the others as they are).

@@ -190,7 +190,8 @@ bool TRoute::LoadFromFile(const std::string& fileName, TBusStopsDB* db, bool* un
   if (!root) root = doc.child("Bus");
   if (!root) {
     if (tooDeep()) return cannotRead(depth.Error());
-    ShowFileMessage("Error", "Route file incorrect or damaged");
+    ShowFileMessage(Tr("Ошибка"), TrFormat(Tr("Файл маршрута \"%s\" неверен или повреждён"),
+                                           {errtext::ShownPath(fileName)}));
     return false;
   }
   TRoute loaded;

@@ -35,7 +35,7 @@ TMissingFilesReport MissingFilesReport(const std::vector<std::string>& missing) 
   for (std::size_t i = 0; i < shown; ++i) text += "  " + missing[i];
   if (missing.size() > shown) text += "\r\n...";
   // The closing sentence is a translation id as it stands, its Latin "c" included.
-  text += "\r\n\r\n" + Tr("Указанные файлы не были добавленны в плейлиcты");
+  text += "\r\n\r\n" + Tr("Указанные файлы не были добавлены в плейлисты");
   return {true, Tr("Предупреждение"), text};
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "model/Assert.h"
+#include "model/ErrorText.h"
 #include "model/FileRoutines.h"
 #include "model/Values.h"
 #include "model/VideoDeviceNames.h"
@@ -41,7 +42,7 @@ TTimePlayInterval::TTimePlayInterval(const std::string& text) {
   if (text.size() >= 9) {
     std::string rest = text.substr(9);
     auto n = Word(rest);
-    if (!n) throw EConvertError("'" + rest + "' is not a valid play count");
+    if (!n) throw EConvertError(errtext::NotAValueText(rest, errtext::TValueType::Integer));
     N = *n;
   }
 }

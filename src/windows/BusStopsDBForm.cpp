@@ -294,7 +294,7 @@ void TfrmBusStopsDB::DeleteStops() {
 void TfrmBusStopsDB::ImportFolder() {
   std::string folder = Setup->WorkDir;
   // No new-folder button: the sound files are in a folder that exists.
-  if (!SelectDirectory(QTr("Выберете папку с звуковыми файлами"), {}, folder, false, false,
+  if (!SelectDirectory(QTr("Выберите папку со звуковыми файлами"), {}, folder, false, false,
                        false) ||
       folder.empty() || !fsys::DirectoryExists(folder))
     return;

@@ -126,7 +126,7 @@ TfrmCalendar::TfrmCalendar(QWidget* parent) : QDialog(parent) {
   });
   settings->addStretch();
   btnSaveAndExit = new QPushButton(tr("Сохранить и выйти"), this);
-  btnExit = new QPushButton(tr("Выйти без сохраненя"), this);
+  btnExit = new QPushButton(tr("Выйти без сохранения"), this);
   btnSaveAndExit->setDefault(true);
   settings->addWidget(btnSaveAndExit);
   settings->addWidget(btnExit);

@@ -11,7 +11,7 @@
 #include "controls/DialogService.h"
 
 TCustomOpenFile::TCustomOpenFile(QWidget* parent) : TFileChooserBase(parent) {
-  setWindowTitle(tr("Выберете файл"));
+  setWindowTitle(tr("Выберите файл"));
   resize(782, 430);
   cbExtFilter->addItem("*.*");
   cbExtFilter->setCurrentIndex(0);

@@ -272,7 +272,7 @@ void TfrmMainProj::CreateActions() {
 
   make(actPrjNewBus, "actPrjNewBus", tr("Новый маршрут"), &TfrmMainProj::actPrjNewBusExecute,
        st->standardIcon(QStyle::SP_FileDialogNewFolder));
-  make(actPrjAddBus, "actPrjAddBus", tr("Добавить маршут"), &TfrmMainProj::actPrjAddBusExecute,
+  make(actPrjAddBus, "actPrjAddBus", tr("Добавить маршрут"), &TfrmMainProj::actPrjAddBusExecute,
        st->standardIcon(QStyle::SP_FileDialogStart));
   make(actPrjAddNewGroup, "actPrjAddNewGroup", tr("Добавить группу"), nullptr,
        st->standardIcon(QStyle::SP_DirIcon));
@@ -559,7 +559,7 @@ void TfrmMainProj::actPrjDelBusExecute() {
   nodes.reserve(selected.size());
   for (const QTreeWidgetItem* node : selected) nodes.push_back({NodeGroup(node), NodeItem(node)});
   if (HasGroupNode(nodes) &&
-      Dialogs().Message(this, TMsgKind::Info, tr("Подтвержение"),
+      Dialogs().Message(this, TMsgKind::Info, tr("Подтверждение"),
                         tr("Вы действительно хотите удалить группу?"),
                         TMsgButtons::YesNo) != TMsgResult::Yes)
     return;
@@ -660,7 +660,7 @@ bool TfrmMainProj::ChooseFolder(const QString& caption, std::string& folder) {
 
 void TfrmMainProj::actCompileExecute() {
   std::string folder = Setup->OutDir;
-  if (!ChooseFolder(tr("Выберете папку для сохранения маршрута.\nВНИМАНИЕ! Рекомендуется "
+  if (!ChooseFolder(tr("Выберите папку для сохранения маршрута.\nВНИМАНИЕ! Рекомендуется "
                        "использовать пустую папку!"),
                     folder))
     return;
@@ -674,7 +674,7 @@ void TfrmMainProj::actCompileExecute() {
   }
   const std::string question = CompileFolderQuestion(folder, CountFolderContents(folder));
   if (!question.empty() &&
-      Dialogs().Message(this, TMsgKind::Confirm, tr("Подтвержение"), ToQString(question),
+      Dialogs().Message(this, TMsgKind::Confirm, tr("Подтверждение"), ToQString(question),
                         TMsgButtons::YesNo) != TMsgResult::Yes)
     return;
   CompileProject(folder);
@@ -736,14 +736,14 @@ void TfrmMainProj::CompileProgress(TCompiler& compiler) {
 
 void TfrmMainProj::actSetupVideoDirExecute() {
   std::string folder = Setup->VideoDir;
-  if (!ChooseFolder(tr("Выберете папку содержащую видеоматериалы."), folder)) return;
+  if (!ChooseFolder(tr("Выберите папку, содержащую видеоматериалы."), folder)) return;
   Setup->VideoDir = folder;
   Setup->Save(true);
 }
 
 void TfrmMainProj::actSetupImagesDirExecute() {
   std::string folder = Setup->ImagesDir;
-  if (!ChooseFolder(tr("Выберете папку содержащую слайды."), folder)) return;
+  if (!ChooseFolder(tr("Выберите папку, содержащую слайды."), folder)) return;
   Setup->ImagesDir = folder;
   Setup->Save(true);
 }
@@ -751,7 +751,7 @@ void TfrmMainProj::actSetupImagesDirExecute() {
 void TfrmMainProj::actSetupWorkDirExecute() {
   if (!ConfirmSave()) return;
   std::string folder = Setup->WorkDir;
-  if (!ChooseFolder(tr("Выберете папку для сохранения БД остановок, файлов проекта и маршрутов. "
+  if (!ChooseFolder(tr("Выберите папку для сохранения БД остановок, файлов проекта и маршрутов. "
                        "\nВ этой же папке и ее подпапках рекомендуется хранить звуковые файлы"),
                     folder))
     return;

@@ -33,15 +33,15 @@ struct TChoice {
 const TChoice kChoices[] = {
     {QT_TRANSLATE_NOOP("TOpenSoundFile", "Текущая остановка"), ":C",
      QT_TRANSLATE_NOOP("TOpenSoundFile", " Текущая остановка")},
-    {QT_TRANSLATE_NOOP("TOpenSoundFile", "Следущющая остановка"), ":N",
+    {QT_TRANSLATE_NOOP("TOpenSoundFile", "Следующая остановка"), ":N",
      QT_TRANSLATE_NOOP("TOpenSoundFile", " Следующая остановка")},
     {QT_TRANSLATE_NOOP("TOpenSoundFile", "Текущая 2-й язык"), ":C2",
      QT_TRANSLATE_NOOP("TOpenSoundFile", " Текущая остановка")},
-    {QT_TRANSLATE_NOOP("TOpenSoundFile", "Следущющая 2-й язык"), ":N2",
+    {QT_TRANSLATE_NOOP("TOpenSoundFile", "Следующая 2-й язык"), ":N2",
      QT_TRANSLATE_NOOP("TOpenSoundFile", " Следующая остановка")},
     {QT_TRANSLATE_NOOP("TOpenSoundFile", "Текущая 3-й язык"), ":C3",
      QT_TRANSLATE_NOOP("TOpenSoundFile", " Текущая остановка")},
-    {QT_TRANSLATE_NOOP("TOpenSoundFile", "Следущющая 3-й язык"), ":N3",
+    {QT_TRANSLATE_NOOP("TOpenSoundFile", "Следующая 3-й язык"), ":N3",
      QT_TRANSLATE_NOOP("TOpenSoundFile", " Следующая остановка")},
 };
 
@@ -52,7 +52,7 @@ void StopPlayer() {
 }  // namespace
 
 TOpenSoundFile::TOpenSoundFile(QWidget* parent) : TFileChooserBase(parent) {
-  setWindowTitle(tr("Выберете звуковое сообщение"));
+  setWindowTitle(tr("Выберите звуковое сообщение"));
   resize(782, 470);
   cbExtFilter->addItems({"*.mp3", "*.wav"});
   cbExtFilter->setCurrentIndex(0);

@@ -213,7 +213,7 @@ void TfPlayListEditor::actSavePlaylist() {
   TFileDialogParams params;
   params.Caption = tr("Сохранить список воспроизведения");
   params.Dir = QString::fromStdString(fsys::NativePath(WorkFolder()).string());
-  params.Filter = "PLaylist|*.pls";
+  params.Filter = tr("Списки воспроизведения (*.pls)|*.pls");
   params.DefaultExt = "pls";
   const QString chosen = Dialogs().SaveFile(this, params);
   if (chosen.isEmpty()) return;

@@ -92,7 +92,7 @@ TfrmSoundMessages::TfrmSoundMessages(QWidget* parent)
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   btnSaveAndExit = new QPushButton(tr("Сохранить и выйти"), this);
-  btnExit = new QPushButton(tr("Выйти без сохраненя"), this);
+  btnExit = new QPushButton(tr("Выйти без сохранения"), this);
   // Enter anywhere but on another button saves and closes, not "Добавить".
   btnSaveAndExit->setDefault(true);
   buttons->addWidget(btnSaveAndExit);

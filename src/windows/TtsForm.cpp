@@ -121,7 +121,7 @@ void TTTSForm::Generate() {
     return;
   }
   if (!ok) {
-    Dialogs().Message(this, TMsgKind::Error, "Error", ToQString(error), TMsgButtons::Ok);
+    Dialogs().Message(this, TMsgKind::Error, tr("Ошибка"), ToQString(error), TMsgButtons::Ok);
     return;
   }
   Play();

@@ -316,10 +316,11 @@ TEST(FontsLib, AtMost64Fonts) {
 }
 
 TEST(FontsLib, SampleFontsLoadAndWriteBackUnchanged) {
-  const auto dir = SourceDir() / "examples" / "program" / "Fonts";
+  TTempDir copy;
+  CopySampleProgram(copy.Native());
   TFontsLib lib;
   int files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+  for (const auto& e : std::filesystem::directory_iterator(copy.Native() / "Fonts")) {
     if (e.path().extension() != ".fnt") continue;
     ++files;
     std::string path = fsys::ProgramPath(e.path());

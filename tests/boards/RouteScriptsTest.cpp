@@ -321,8 +321,7 @@ namespace {
 class SampleRouteScripts : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::copy(SourceDir() / "examples" / "program", tmp.Native() / "program",
-                          std::filesystem::copy_options::recursive);
+    CopySampleProgram(tmp.Native() / "program");
     prog = tmp.File("program");
     InitOptions(prog);
     ::Setup = std::make_unique<TSetup>(prog);

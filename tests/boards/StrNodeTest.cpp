@@ -239,8 +239,8 @@ TEST(StrNode, PasteRefusalsAndBrokenTextsChangeNothing) {
     EXPECT_FALSE(u.n["B1"]->Paste(b, true));
     EXPECT_EQ(u.root->ToText(), before);
     ASSERT_EQ(sink.Messages.size(), 1u);
-    EXPECT_EQ(sink.Messages[0].Caption, "Error!!!");
-    EXPECT_EQ(sink.Messages[0].Text, "Something wrong");
+    EXPECT_EQ(sink.Messages[0].Caption, "Ошибка"_cp);
+    EXPECT_EQ(sink.Messages[0].Text, "Данные для вставки повреждены: ничего не вставлено"_cp);
     EXPECT_TRUE(u.notified.empty());
   }
   // A deeply nested text is refused, not followed down the stack.

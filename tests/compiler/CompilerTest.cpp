@@ -155,7 +155,7 @@ TEST_F(ColourTest, StaleScriptsStopTheCompile) {
     FAIL() << "no error";
   } catch (const ECompileError& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Маршрут 5 содержит ошибки, перегенерируйте сценарии табло.\n\rRoute 5 has errors, regenerate scripts"_cp);
+              "Маршрут 5 содержит ошибки, перегенерируйте сценарии табло."_cp);
   }
 }
 

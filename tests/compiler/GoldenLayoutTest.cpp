@@ -162,9 +162,9 @@ int DisplayKey(unsigned char c) {
 // sorts them into (checked here), so the block's glyph n is the file's glyph n.
 void CheckFont(std::size_t number, const TFontInfo& fi) {
   Need(number < 12, "more fonts than the sample has");
-  for (const auto& e : fs::directory_iterator(SourceDir() / "examples/program/Fonts")) {
-    if (e.path().extension() != ".fnt") continue;
-    const std::string d = ReadNative(e.path());
+  for (const std::string& name : SampleProgramFiles()) {
+    if (!name.ends_with(".fnt")) continue;
+    const std::string d = ReadNative(SourceDir() / "examples/program" / name);
     TReader r(d);
     if (r.Take(r.U(1)) != Cp(kFontNames[number])) continue;
     const int w = r.U(1), h = r.U(1), n = r.U(1);

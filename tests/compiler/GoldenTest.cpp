@@ -60,7 +60,7 @@ std::map<std::string, std::string> MediumTree(const std::string& out) {
 // Copies the sample program folder and puts stand-in sounds where the
 // speech script would put spoken ones.
 void MakeSample(const fs::path& to) {
-  fs::copy(SourceDir() / "examples" / "program", to, fs::copy_options::recursive);
+  CopySampleProgram(to);
   fs::path sounds = to / "WorkDir" / "Sounds";
   std::ifstream list(sounds / "sounds.txt");
   std::string line;

@@ -153,7 +153,7 @@ TEST_F(MediumTest, OutputTreeHazardsChangeNothingOutside) {
 }
 
 TEST_F(MediumTest, PassagesOverTheDeviceLimitAreRefusedNamingTheRoute) {
-  for (int stops : {255, 256, 400}) {
+  for (int stops : {255, 256, 262}) {
     SCOPED_TRACE(stops);
     std::vector<TStopSpec> passage;
     for (int i = 0; i < stops; ++i) passage.push_back({"S" + std::to_string(i), {}, ""});
@@ -170,6 +170,9 @@ TEST_F(MediumTest, PassagesOverTheDeviceLimitAreRefusedNamingTheRoute) {
     }
     EXPECT_NE(message.find(errtext::ShownPath(file)), std::string::npos) << Utf8(message);
     EXPECT_NE(message.find("проход 0"_cp), std::string::npos) << Utf8(message);
+    // The count in a form that fits any number ("262 остановок" would not).
+    EXPECT_NE(message.find("число остановок "_cp + std::to_string(stops) + ","), std::string::npos)
+        << Utf8(message);
     EXPECT_FALSE(fsys::PathExists(Out("001\\000")));
   }
 }

@@ -1,5 +1,6 @@
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <new>
 #include <stdexcept>
 
 #include "controls/ActionGuard.h"
@@ -15,6 +16,7 @@ TEST(ActionGuard, ThrowGivesAnErrorBoxAndHidesTheBar) {
       {"normal", [] {}, nullptr},
       {"core error", [] { throw std::runtime_error("Остановка не найдена в БД"_cp); },
        "Остановка не найдена в БД"},
+      {"out of memory", [] { throw std::bad_alloc(); }, "Недостаточно памяти"},
       {"anything else", [] { throw 42; }, "Неизвестная ошибка"},
   };
   for (const auto& c : cases) {

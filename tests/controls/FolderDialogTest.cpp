@@ -1,12 +1,16 @@
 // The dialog service's folder chooser: the caller's instruction shown whole
 // inside it, the new-folder button only on request, a folder chosen and a
-// cancel as the user gives them, and its size on a 1366x720 screen.
+// cancel as the user gives them, its size on a 1366x720 screen, and the
+// file sizes of the choosers' lists.
 #include <gtest/gtest.h>
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -21,10 +25,10 @@ QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The instructions of the program's folder choosers.
 const char* const kCaptions[] = {
-    "Выберете папку для сохранения маршрута.\nВНИМАНИЕ! Рекомендуется использовать пустую папку!",
-    "Выберете папку для сохранения БД остановок, файлов проекта и маршрутов. \nВ этой же папке и ее "
+    "Выберите папку для сохранения маршрута.\nВНИМАНИЕ! Рекомендуется использовать пустую папку!",
+    "Выберите папку для сохранения БД остановок, файлов проекта и маршрутов. \nВ этой же папке и ее "
     "подпапках рекомендуется хранить звуковые файлы",
-    "Выберете папку содержащую слайды.",
+    "Выберите папку, содержащую слайды.",
 };
 
 // The chooser that the service shows, once it is up.
@@ -88,4 +92,32 @@ TEST(FolderDialog, TheServiceReturnsTheFolderTypedOrNothingOnEscape) {
     EXPECT_EQ(result, escape ? QString() : chosen);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // the chooser is gone
   }
+}
+
+// The choosers' list writes a size below a kilobyte with the noun in the form
+// its count asks for.
+TEST(FolderDialog, TheFileListWritesBytesInTheirRussianForm) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  TTempDir tmp;
+  const struct {
+    int bytes;
+    const char* shown;
+  } cases[] = {{1, "1 байт"},    {2, "2 байта"},   {5, "5 байт"},     {11, "11 байт"},
+               {21, "21 байт"}, {22, "22 байта"}, {74, "74 байта"}, {290, "290 байт"}};
+  for (const auto& c : cases) tmp.Write("f" + std::to_string(c.bytes), std::string(c.bytes, 'x'));
+  QFileDialog chooser(nullptr, QString(), QString::fromStdString(tmp.Native().string()));
+  ShowChooserInInterfaceLanguage(chooser);
+  auto* files = qobject_cast<QFileSystemModel*>(chooser.proxyModel()->sourceModel());
+  ASSERT_NE(files, nullptr);
+  chooser.show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const QString path = QString::fromStdString((tmp.Native() / ("f" + std::to_string(c.bytes))).string());
+    // The list fills in after the chooser shows.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return files->size(files->index(path)) == c.bytes; }, 5000));
+    const QModelIndex size = chooser.proxyModel()->mapFromSource(files->index(path, 1));
+    EXPECT_EQ(size.data().toString(), Q(c.shown));
+  }
+  QLocale::setDefault(before);
 }

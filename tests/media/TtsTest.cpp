@@ -13,6 +13,7 @@
 #include "MediaTestUtil.h"
 #include "media/PlaySound.h"
 #include "model/Encoding.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "support/TestSupport.h"
 
@@ -79,7 +80,7 @@ TEST_F(TtsTest, WithoutTheSpeechProgramNothingHappens) {
   out.Write("old.mp3", "old");
   std::string error = "stale";
   TextToSpeech("текст"_cp, out.File("old.mp3"), error);
-  EXPECT_EQ(error, "No TTS.exe!");
+  EXPECT_EQ(error, "Нет программы синтеза речи \""_cp + errtext::ShownPath(prog.File("Tts.exe")) + "\"");
   EXPECT_EQ(out.Read("old.mp3"), "old");
   EXPECT_FALSE(stdfs::exists(prog.Native() / "tts.txt"));
 }

@@ -4,13 +4,18 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 
+#include "model/CoordsList.h"
+#include "model/Crc.h"
 #include "model/Encoding.h"
 #include "model/ErrorText.h"
 #include "model/FileSys.h"
+#include "model/Guid.h"
 #include "model/Route.h"
+#include "model/VideoPlayList.h"
 #include "model/Xml.h"
 #include "model/uSetup.h"
 #include "support/TestSupport.h"
@@ -23,7 +28,7 @@ std::string ForeignWords(std::string text, const std::string& folder = {}) {
   if (!folder.empty())
     for (auto at = text.find(folder); at != std::string::npos; at = text.find(folder))
       text.erase(at, text.find_first_of("\" \n", at) - at);
-  static const std::regex kAllowed("XML|CDATA|Index|Setup");
+  static const std::regex kAllowed("XML|CDATA|Index|Setup|KML|GUID");
   text = std::regex_replace(text, kAllowed, "");
   std::smatch word;
   return std::regex_search(text, word, std::regex("[A-Za-z]+")) ? word.str() : std::string();
@@ -169,5 +174,36 @@ TEST(ErrorText, BoxesOfTheModelAreRussianWithNativePaths) {
     EXPECT_EQ(ForeignWords(m.Text, folder), "") << enc::ToUtf8(m.Text);
     EXPECT_EQ(m.Text.find('\\'), std::string::npos) << enc::ToUtf8(m.Text);
     EXPECT_NE(m.Text.find(folder), std::string::npos) << enc::ToUtf8(m.Text);
+  }
+}
+
+// What the core says of bad input it reads (a route's KML, a message's
+// GUID, a video list line, a record too big for the device): Russian, the
+// names of formats aside.
+TEST(ErrorText, InputErrorsOfTheCoreAreRussian) {
+  const struct {
+    const char* name;
+    std::function<void()> read;
+    const char* text;
+  } cases[] = {
+      {"GUID", [] { StringToGuidOrThrow("{123}"); },
+       "\"{123}\" не является идентификатором GUID"},
+      {"play count", [] { TTimePlayInterval("01010202:--"); }, "\"--\" не является целым числом"},
+      {"KML line without commas", [] { TCoordZone::KmlLineRadius(std::string("37.6")); },
+       "Линия KML: после числа нет запятой: \"37.6\""},
+      {"KML line of one point", [] { TCoordZone::KmlLineRadius(std::string("37.6,55.7,0")); },
+       "Линия KML: в линии только одна точка"},
+      {"device record", [] { FrameWithCrc16(std::string(0x10000, 'x'), 2); },
+       "Запись для устройства слишком велика: 65536 байт, допустимо не больше 65535 байт"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.read();
+      ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(enc::ToUtf8(e.what()), c.text);
+      EXPECT_EQ(ForeignWords(e.what()), "");
+    }
   }
 }

@@ -265,9 +265,9 @@ TEST_F(TProjectFixture, MissingRoutesAreAskedAbout) {
     EXPECT_EQ(p->GetGroup(0)->ItemCount(), c.items);
     EXPECT_FALSE(p->Modified);
     ASSERT_EQ(sink.Messages.size(), 1u);
-    EXPECT_EQ(sink.Messages[0].Caption, "Error");
+    EXPECT_EQ(sink.Messages[0].Caption, "Ошибка"_cp);
     // The path as the user's system writes it.
-    EXPECT_EQ(sink.Messages[0].Text, "Not found: " + errtext::ShownPath(work + "\\b.bus"));
+    EXPECT_EQ(sink.Messages[0].Text, "Не найден файл маршрута: "_cp + errtext::ShownPath(work + "\\b.bus"));
   }
 }
 

@@ -80,7 +80,7 @@ TEST(RouteGeneration, SoundTemplatesFillEveryStopButTheFirstStopsWayThere) {
 }
 
 TEST(RouteGeneration, MissingFilesReport) {
-  const std::string tail = "\r\n\r\n" + "Указанные файлы не были добавленны в плейли"_cp + "c" + "ты"_cp;
+  const std::string tail = "\r\n\r\n" + "Указанные файлы не были добавлены в плейлисты"_cp;
   struct {
     int files;
     bool warning;

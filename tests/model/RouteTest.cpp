@@ -180,7 +180,7 @@ TEST(RouteFile, UnreadableFilesAreReportedAsFailures) {
   } cases[] = {
       {"version 3", "<Route version=\"3\" name=\"x\"><Passages/></Route>", "Ошибка"},
       {"version 258", "<Route version=\"258\"/>", "Ошибка"},
-      {"no root", "<Other/>", "Error"},
+      {"no root", "<Other/>", "Ошибка"},
       {"broken XML", "<Route version=\"2\"><Passages>", "Ошибка"},
       {"not a number", "<Route version=\"2\" Color0=\"red\"/>", "Ошибка"},
   };

@@ -67,6 +67,31 @@ std::filesystem::path SourceDir() {
   return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
 }
 
+const std::vector<std::string>& SampleProgramFiles() {
+  static const std::vector<std::string> files = [] {
+    std::vector<std::string> f;
+    for (const char* font : {"12x16", "12x24", "12x32", "16x24", "16x32", "20x40", "32x64", "6x8",
+                             "8x16", "8x8", "BackNumber", "Space"})
+      for (const char* ending : {".fnt", ".fnt.cod"}) f.push_back(std::string("Fonts/") + font + ending);
+    for (const char* name : {"Peltrano.ini", "Tablo.ini", "Tts.exe", "WorkDir/BusStops.db",
+                             "WorkDir/Route1.bus", "WorkDir/Route12.bus", "WorkDir/Route3K.bus",
+                             "WorkDir/Sample.prj", "WorkDir/Setup.cfg", "WorkDir/Sounds/sounds.txt",
+                             "WorkDir/stop.prg"})
+      f.push_back(name);
+    return f;
+  }();
+  return files;
+}
+
+void CopySampleProgram(const std::filesystem::path& to) {
+  const std::filesystem::path from = SourceDir() / "examples" / "program";
+  for (const std::string& name : SampleProgramFiles()) {
+    std::filesystem::create_directories((to / name).parent_path());
+    // The permissions come along: the speech script stays a program.
+    std::filesystem::copy_file(from / name, to / name);
+  }
+}
+
 bool FailsOnAFullDisk(const std::function<bool()>& save, long limit) {
   pid_t child = ::fork();
   if (child < 0) return false;

@@ -52,6 +52,15 @@ class TTempDir {
 // The source tree's root (for fixtures under tests/ and examples/).
 std::filesystem::path SourceDir();
 
+// The sample program folder's own files ("/" separated, relative to
+// examples/program), as the repository holds them.
+const std::vector<std::string>& SampleProgramFiles();
+// Copies those files from examples/program into to (made when missing), and
+// nothing else: what running the program or its set-up leaves in the sample
+// folder (spoken sounds, font lists, caches of a compile) stays out of a
+// test's copy.
+void CopySampleProgram(const std::filesystem::path& to);
+
 // Runs save in a child process whose files may not grow past limit bytes
 // (a full disk); true when the child ran to its end and save said false.
 bool FailsOnAFullDisk(const std::function<bool()>& save, long limit);

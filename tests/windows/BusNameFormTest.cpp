@@ -51,9 +51,7 @@ class BusNameFormTest : public ::testing::Test {
     // The board fonts of the sample program, loaded from a copy (loading
     // rewrites the font list beside them).
     static TTempDir fonts;
-    std::filesystem::copy(SourceDir() / "examples/program/Fonts", fonts.Native() / "Fonts",
-                          std::filesystem::copy_options::recursive);
-    std::filesystem::copy(SourceDir() / "examples/program/Tablo.ini", fonts.Native());
+    CopySampleProgram(fonts.Native());
     ScriptService().StartDir = fonts.Path();
     ScriptService().LoadFonts();
   }

@@ -51,7 +51,7 @@ QString Native(const std::string& programPath) {
 // The sample program folder with stand-in sounds where the speech script
 // would put spoken ones (their bytes do not matter here).
 void MakeSample(const fs::path& to) {
-  fs::copy(SourceDir() / "examples" / "program", to, fs::copy_options::recursive);
+  CopySampleProgram(to);
   const fs::path sounds = to / "WorkDir" / "Sounds";
   std::ifstream list(sounds / "sounds.txt");
   std::string line;

@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <memory>
 
+#include "controls/MessageBoxSink.h"
 #include "controls/QtString.h"
 #include "model/Encoding.h"
 #include "model/ErrorText.h"
@@ -323,6 +325,44 @@ TEST_F(MainProjTest, ARouteOnlyLookedAtInTheRouteEditorLeavesTheProjectUnchanged
   WindowCalls() = {};
 }
 
+// What the user reads when a project's route is missing or broken: boxes
+// in Russian, the file's name aside, whatever the process's language.
+TEST_F(MainProjTest, ARouteMissingOrBrokenIsToldInRussian) {
+  TMessageBoxSink boxes;  // the core's messages as the windows show them
+  IMessageSink* const recording = SetMessageSink(&boxes);
+  tmp.Write("WorkDir/broken.bus", "<?xml version=\"1.0\"?><Other/>");
+  const QString missing = ToQString(errtext::ShownPath(Work("missing.bus")));
+  const QString broken = ToQString(errtext::ShownPath(Work("broken.bus")));
+  const struct {
+    const char* name;
+    const char* route;
+    QString caption, text;  // of the first box
+    QString path;
+  } cases[] = {
+      {"missing", "missing.bus", Q("Ошибка"), Q("Не найден файл маршрута: ") + missing, missing},
+      {"broken", "broken.bus", Q("Ошибка"),
+       Q("Файл маршрута \"") + broken + Q("\" неверен или повреждён"), broken},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tmp.Write("WorkDir/p.prj", std::string("G\r\n- .\\") + c.route + "\r\n");
+    dialogs.Boxes.clear();
+    dialogs.Answers = {TMsgResult::Ok};
+    dialogs.ChosenFiles = {Native(Work("p.prj"))};
+    window->actFileOpen->trigger();
+    ASSERT_FALSE(dialogs.Boxes.empty());
+    EXPECT_EQ(dialogs.Boxes[0].Caption, c.caption);
+    EXPECT_EQ(dialogs.Boxes[0].Text, c.text);
+    // No word of another language in any of them.
+    for (const auto& box : dialogs.Boxes) {
+      QString words = box.Caption + u' ' + box.Text;
+      words.remove(c.path).remove(ToQString(errtext::ShownPath(Work("p.prj"))));
+      EXPECT_FALSE(words.contains(QRegularExpression("[A-Za-z]"))) << words.toStdString();
+    }
+  }
+  SetMessageSink(recording);
+}
+
 TEST_F(MainProjTest, AddingOrReloadingARouteThatCannotBeReadChangesNothing) {
   window->AddRouteNode(window->TreeView->topLevelItem(0), RouteFile("r.bus", "7"));
   ASSERT_EQ(Group(0)->ItemCount(), 1);
@@ -507,7 +547,7 @@ TEST_F(MainProjTest, DeletingEveryNodeLeavesTheFirstGroup) {
   dialogs.Answers = {TMsgResult::No};
   window->actPrjDelBus->trigger();
   ASSERT_EQ(dialogs.Boxes.size(), 1u);
-  EXPECT_EQ(dialogs.Boxes[0].Caption, Q("Подтвержение"));
+  EXPECT_EQ(dialogs.Boxes[0].Caption, Q("Подтверждение"));
   EXPECT_EQ(dialogs.Boxes[0].Text, Q("Вы действительно хотите удалить группу?"));
   EXPECT_EQ(window->Project().GroupCount(), 2);
 
@@ -573,7 +613,7 @@ TEST_F(MainProjTest, CompileAsksAboutAFolderThatIsNotEmpty) {
     dialogs.Answers = {c.answer};
     window->actCompile->trigger();
     int questions = 0;
-    for (const auto& box : dialogs.Boxes) questions += box.Caption == Q("Подтвержение");
+    for (const auto& box : dialogs.Boxes) questions += box.Caption == Q("Подтверждение");
     EXPECT_EQ(questions, c.asked ? 1 : 0);
     EXPECT_EQ(::Setup->OutDir == out, c.compiles) << ::Setup->OutDir;
     if (!c.compiles) {

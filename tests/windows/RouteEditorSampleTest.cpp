@@ -41,7 +41,7 @@ class RouteEditorSample : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("RE_AUDIO_SINK", "fakesink", 1);
-    fs::copy(SourceDir() / "examples" / "program", prog_, fs::copy_options::recursive);
+    CopySampleProgram(prog_);
     // The program's script service holds the fonts of the program started
     // last in this process: this one starts with its own.
     TFontsLib& fonts = ScriptService().FontsLib;

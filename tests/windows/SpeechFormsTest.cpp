@@ -136,7 +136,7 @@ TEST_F(SpeechFormTest, AFailedCallIsShownAndLeavesNothingToSave) {
   std::string result;
   EXPECT_FALSE(form.Execute("fail", "", result));
   ASSERT_EQ(dialogs.Boxes.size(), 1u);
-  EXPECT_EQ(dialogs.Boxes[0].Caption, "Error");
+  EXPECT_EQ(dialogs.Boxes[0].Caption, "Ошибка");
   EXPECT_EQ(dialogs.Boxes[0].Text, "no voice");
   EXPECT_TRUE(FolderFiles().empty());
 }
@@ -228,6 +228,20 @@ TEST_F(SpeechProgramTest, AFailureNamesTheFileAskedFor) {
   const QString text = dialogs.Boxes[0].Text;
   EXPECT_TRUE(text.contains("stop.mp3")) << text.toStdString();
   EXPECT_FALSE(text.contains("~tts_")) << text.toStdString();
+  EXPECT_TRUE(OutFiles().empty());
+}
+
+// No speech program in the program folder: the box says so in Russian.
+TEST_F(SpeechProgramTest, AMissingSpeechProgramIsToldInRussian) {
+  const TCurrentDir programFolder(prog.Native());
+  TTTSForm form(fsys::IncludeTrailingBackslash(out.Path()));
+  dialogs.OnExec = [](QDialog&) { return int(QDialog::Rejected); };
+  std::string result;
+  EXPECT_FALSE(form.Execute("Stop", "stop.mp3", result));
+  ASSERT_EQ(dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs.Boxes[0].Caption, "Ошибка");
+  const QString exe = QString::fromStdString((prog.Native() / "Tts.exe").string());
+  EXPECT_EQ(dialogs.Boxes[0].Text, "Нет программы синтеза речи \"" + exe + "\"");
   EXPECT_TRUE(OutFiles().empty());
 }
 

@@ -116,8 +116,7 @@ class WindowSizes : public ::testing::TestWithParam<TWindowRow> {
  protected:
   void SetUp() override {
     setenv("RE_AUDIO_SINK", "fakesink", 1);
-    fs::copy(SourceDir() / "examples" / "program", tmp.Native() / "program",
-             fs::copy_options::recursive);
+    CopySampleProgram(tmp.Native() / "program");
     program_ = std::make_unique<TProgram>(tmp.File("program"));
   }
   void TearDown() override {

@@ -628,7 +628,7 @@ void TfrmTabMain::btnStartClick() {
   const TPreviewProgram p = PreviewProgram(svc_, Current(), fsys::CurrentDir());
   if (p.Step == TPreviewStep::Nothing) return;
   if (p.Step == TPreviewStep::NotABoard) {
-    Dialogs().Message(this, TMsgKind::Error, QTr("Ошибка"), QTr("Выберете табло для просмотра"),
+    Dialogs().Message(this, TMsgKind::Error, QTr("Ошибка"), QTr("Выберите табло для просмотра"),
                       TMsgButtons::Ok);
     return;
   }

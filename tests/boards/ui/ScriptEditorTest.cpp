@@ -227,7 +227,7 @@ TEST_F(ScriptEditorTest, PreviewOfAnEffectNodeAsksForABoard) {
   SelectNode(item);
   editor->btnStartClick();
   ASSERT_EQ(fake.Boxes.size(), 1u);
-  EXPECT_EQ(fake.Boxes[0].Text, QStringLiteral("Выберете табло для просмотра"));
+  EXPECT_EQ(fake.Boxes[0].Text, QStringLiteral("Выберите табло для просмотра"));
   EXPECT_EQ(fake.Boxes[0].Caption, QStringLiteral("Ошибка"));
 }
 
@@ -439,7 +439,8 @@ class ScriptEditorSampleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetOptions();
-    const std::string program = fsys::ProgramPath(SourceDir() / "examples" / "program");
+    CopySampleProgram(copy.Native());
+    const std::string program = copy.Path();
     InitOptions(program);
     svc.StartDir = program;
     svc.LoadFonts();
@@ -453,6 +454,7 @@ class ScriptEditorSampleTest : public ::testing::Test {
     for (int i = 0; i < n.Count(); ++i) TextItems(*n.GetChild(i), out);
   }
 
+  TTempDir copy;
   TRecordingSink sink;
   TFakeDialogService fake;
   TScriptService svc;

@@ -25,7 +25,9 @@ constexpr QSize kScreen(1366, 720);
 
 TEST(WindowSizes, EveryWindowFitsTheScreen) {
   ResetOptions();
-  const std::string program = fsys::ProgramPath(SourceDir() / "examples" / "program");
+  TTempDir copy;
+  CopySampleProgram(copy.Native());
+  const std::string program = copy.Path();
   InitOptions(program);
   TScriptService svc;
   svc.StartDir = program;

@@ -668,10 +668,6 @@ void TCompiler::WriteRouteRecords() {
   // index is on the disk.
   std::string stops, points;
   StopsDigests(stops, points);
-  // Nothing to write when every route was passed over, its record kept.
-  const bool same = listingDue_.empty() && newRecords_.Routes.size() == oldRecords_.Routes.size() &&
-                    !oldRecords_.Key.empty() && oldRecords_.StopsDigest == stops &&
-                    oldRecords_.PointsDigest == points && oldRecords_.SoundList == soundList_;
   // The listings of the folders written here, taken on threads as well.
   std::vector<std::string> due;
   for (std::size_t i : listingDue_) due.push_back(newRecords_.Routes[i].Folder);
@@ -689,8 +685,10 @@ void TCompiler::WriteRouteRecords() {
   newRecords_.SoundList = soundList_;
   std::string error;
   // Only time is lost when it cannot be written: the next compile does all.
+  // Left as it is when it holds these bytes already.
   const std::string path = fsys::Join(soundFolder_, routes::TRouteRecords::kFileName);
-  if (!same && !fsys::WriteFileAtomic(path, newRecords_.Bytes(), &error)) fsys::DeleteFile(path);
+  const std::string bytes = newRecords_.Bytes();
+  if (bytes != oldRecords_.Stored && !fsys::WriteFileAtomic(path, bytes, &error)) fsys::DeleteFile(path);
   newRecords_ = {};
   oldRecords_ = {};
 }

@@ -8,13 +8,19 @@
 #include <cstring>
 #include <system_error>
 
+#include "model/Crc.h"
 #include "model/FileSys.h"
 
 namespace routes {
 
 namespace {
 
-constexpr std::string_view kMagic = "RE compiled routes 3\n";
+constexpr std::string_view kMagic = "RE compiled routes 4\n";
+
+// The check a record ends with: a CRC-32 of its bytes, which begin with its
+// route folder, so that a record that finds itself under another route's
+// folder fails it as well as one whose own bytes changed.
+std::uint64_t RecordCheck(std::string_view bytes) { return TCrc::Crc32Str(bytes, 0xFFFFFFFFu); }
 
 std::int64_t Ns(const struct timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -96,6 +102,8 @@ class TIn {
     return t;
   }
   bool AtEnd() const { return p_ == d_.size(); }
+  std::size_t Pos() const { return p_; }
+  std::string_view Since(std::size_t from) const { return d_.substr(from, p_ - from); }
 
  private:
   std::uint64_t Fail() {
@@ -135,6 +143,7 @@ void Put(const TRouteRecords& records, TOut& o) {
   o.Str(records.SoundList);
   o.U64(records.Routes.size());
   for (const auto& r : records.Routes) {
+    const std::size_t from = o.s.size();
     o.Str(r.Folder);
     o.Str(r.File);
     o.Stamp(r.FileStamp);
@@ -158,6 +167,7 @@ void Put(const TRouteRecords& records, TOut& o) {
     o.Stamp(r.ArchiveStamp);
     o.Str(r.Listing);
     o.Str(r.StopsRead);
+    o.U64(o.counting ? 0 : RecordCheck(std::string_view(o.s).substr(from)));
   }
 }
 
@@ -298,13 +308,19 @@ TRouteRecords TRouteRecords::Read(const std::string& path) {
   if (!fsys::FileExists(path) || !fsys::ReadFile(path, data)) return {};
   if (data.compare(0, kMagic.size(), kMagic) != 0) return {};
   TIn in(std::string_view(data).substr(kMagic.size()));
+  // Records that fail their check are dropped (their routes are compiled);
+  // the others stand.
+  std::vector<bool> failed;
   TRouteRecords r;
   r.Key = in.Str();
   r.StopsDigest = in.Str();
   r.PointsDigest = in.Str();
   r.SoundList = in.Str();
   r.Routes.resize(in.Count(100));
-  for (auto& x : r.Routes) {
+  failed.resize(r.Routes.size());
+  for (std::size_t i = 0; i < r.Routes.size(); ++i) {
+    TRouteRecord& x = r.Routes[i];
+    const std::size_t from = in.Pos();
     x.Folder = in.Str();
     x.File = in.Str();
     x.FileStamp = in.Stamp();
@@ -328,13 +344,23 @@ TRouteRecords TRouteRecords::Read(const std::string& path) {
     x.ArchiveStamp = in.Stamp();
     x.Listing = in.Str();
     x.StopsRead = in.Str();
+    const std::uint64_t check = RecordCheck(in.Since(from));
+    failed[i] = in.U64() != check;
     if (!in.ok) return {};
   }
   if (!in.ok || !in.AtEnd()) return {};
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < r.Routes.size(); ++i) {
+    if (failed[i]) continue;
+    if (kept != i) r.Routes[kept] = std::move(r.Routes[i]);
+    ++kept;
+  }
+  r.Routes.resize(kept);
   std::sort(r.Routes.begin(), r.Routes.end(),
             [](const TRouteRecord& a, const TRouteRecord& b) { return a.Folder < b.Folder; });
   for (std::size_t i = 1; i < r.Routes.size(); ++i)
     if (r.Routes[i].Folder == r.Routes[i - 1].Folder) return {};
+  r.Stored = std::move(data);
   return r;
 }
 

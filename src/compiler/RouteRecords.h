@@ -36,10 +36,17 @@
 //
 // The file ("CompiledRoutes.inf" in the sound folder, beside "Sounds.inf")
 // is written whole (temporary file, flush, rename) only after a compile went
-// through and its indexes are on the disk; it is never the proof itself: a
-// route is passed over only when its folder and archive are found exactly as
-// recorded. A compile cut short leaves the file of the compile before, whose
-// records of the routes it touched no longer match their folders.
+// through and its indexes are on the disk, and only when its bytes differ
+// from those it holds: a compile that changes nothing leaves it as it was.
+// It is never the proof itself: a route is passed over only when its folder
+// and archive are found exactly as recorded, and what is taken from its
+// record as it stands (its line of "Routes.inf", its message lines, its font
+// marks) is vouched for by a CRC-32 the record ends with, taken over its
+// bytes from its route folder on: a record damaged, or found under another
+// route's folder, fails it and is dropped, and its route is compiled. A file
+// cut short or malformed, or of an older layout, is dropped whole. A compile
+// cut short leaves the file of the compile before, whose records of the
+// routes it touched no longer match their folders.
 #pragma once
 
 #include <algorithm>
@@ -130,8 +137,10 @@ struct TRouteRecords {
   std::string PointsDigest;  // its points
   std::string SoundList;     // the sound list as its scan left it
   std::vector<TRouteRecord> Routes;
+  std::string Stored;  // the bytes of the file they were read from
 
   // The records read from a file; empty when it is missing or malformed.
+  // Records that fail their check are left out.
   static TRouteRecords Read(const std::string& path);
   std::string Bytes() const;
   TRouteRecord* Find(const std::string& folder);

@@ -6,6 +6,7 @@
 // versions); "data.nfo", which holds the time of the compile, is compared by
 // its size and group count only. RE_UPDATE_GOLDEN=1 rewrites the trees.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -359,6 +360,19 @@ TEST_F(SampleWarm, WhatMakesARouteCompileAgain) {
   auto routeFolder = [&](const char* rel) { return fsys::NativePath(out) / rel; };
   std::string savedBytes;
   TMyChar savedGlyph;
+  // The records of the last compile, damaged where they keep the lines of
+  // the first group's "Routes.inf" (its two routes' 32-byte lines).
+  auto damageLines = [&](const std::function<void(std::string&, std::size_t, std::size_t)>& damage) {
+    const fs::path f = work / "CompiledRoutes.inf";
+    std::string records = ReadNative(f);
+    const std::string lines = ReadNative(routeFolder("001") / "Routes.inf");
+    ASSERT_EQ(lines.size(), 64u);
+    const std::size_t first = records.find(lines.substr(0, 32)), second = records.find(lines.substr(32));
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    damage(records, first, second);
+    std::ofstream(f, std::ios::binary | std::ios::trunc) << records;
+  };
 
   struct TCase {
     const char* what;
@@ -426,6 +440,15 @@ TEST_F(SampleWarm, WhatMakesARouteCompileAgain) {
          fs::resize_file(f, fs::file_size(f) / 2);
        },
        [] {}},
+      {"a route's line of \"Routes.inf\" in the records, a bit flipped", 2,
+       [&] { damageLines([](std::string& r, std::size_t first, std::size_t) { r[first + 4] ^= 0x02; }); }, [] {}},
+      {"two routes' lines of \"Routes.inf\" in the records, swapped", 1,
+       [&] {
+         damageLines([](std::string& r, std::size_t first, std::size_t second) {
+           std::swap_ranges(r.begin() + first, r.begin() + first + 32, r.begin() + second);
+         });
+       },
+       [] {}},
       {"a route archive, other bytes", 2,
        [&] { std::ofstream(routeFolder("001/001.lzw"), std::ios::binary | std::ios::app) << "x"; }, [] {}},
   };
@@ -464,6 +487,49 @@ TEST_F(SampleWarm, WhatMakesARouteCompileAgain) {
       for (const auto& [rel, bytes] : got) EXPECT_TRUE(want.count(rel)) << rel << " left over";
     }
     ASSERT_NO_FATAL_FAILURE(c.undo());
+  }
+}
+
+// A compile that changes nothing, by the same run of the program or by a
+// new one, leaves every file of the working folder (the records among them)
+// as it found it, to its time stamp.
+TEST_F(SampleWarm, ACompileThatChangesNothingLeavesTheWorkingFolderAsItWas) {
+  struct TFile {
+    std::string bytes;
+    std::int64_t mtimeNs = 0;
+    ino_t ino = 0;  // a file written again (temporary file, rename) is another one
+    bool operator==(const TFile&) const = default;
+  };
+  auto snapshot = [&] {
+    std::map<std::string, TFile> files;
+    const fs::path work = progNative / "WorkDir";
+    for (const auto& e : fs::recursive_directory_iterator(work)) {
+      if (!e.is_regular_file()) continue;
+      struct stat st {};
+      EXPECT_EQ(::stat(e.path().c_str(), &st), 0);
+      files[fs::relative(e.path(), work).generic_string()] = {
+          ReadNative(e.path()), std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, st.st_ino};
+    }
+    return files;
+  };
+  const std::string out = tmp.File("out");
+  EXPECT_EQ(compile(out), 0);
+  ASSERT_TRUE(fs::exists(progNative / "WorkDir" / "CompiledRoutes.inf"));
+  for (bool newRun : {false, true}) {
+    SCOPED_TRACE(newRun ? "a new run" : "the same run");
+    if (newRun) {
+      world.ReloadStops();
+      world.project = TProject::CreateFromFile(::Setup->WorkDir + "\\Sample.prj", ::Setup->WorkDir);
+    }
+    const auto before = snapshot();
+    EXPECT_EQ(compile(out), 3);
+    const auto after = snapshot();
+    if (after == before) continue;
+    for (const auto& [rel, file] : before) {
+      auto it = after.find(rel);
+      EXPECT_TRUE(it != after.end() && it->second == file) << rel << " gone or written";
+    }
+    for (const auto& [rel, file] : after) EXPECT_TRUE(before.count(rel)) << rel << " made";
   }
 }
 

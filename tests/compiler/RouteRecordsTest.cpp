@@ -1,8 +1,10 @@
-// The file of route records: what is written is read back, and a file cut
-// short or damaged anywhere is thrown away whole (every route is then
-// compiled), never half read.
+// The file of route records: what is written is read back; a file cut
+// short or malformed is thrown away whole (every route is then compiled),
+// never half read, and a record whose bytes were damaged, or that stands
+// under another route's folder, is left out while the others stand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "compiler/RouteRecords.h"
@@ -40,6 +42,13 @@ routes::TRouteRecords Sample() {
   return r;
 }
 
+// A record alone, as the file holds it: two records compare by these.
+std::string Alone(const routes::TRouteRecord& x) {
+  routes::TRouteRecords r;
+  r.Routes.push_back(x);
+  return r.Bytes();
+}
+
 }  // namespace
 
 TEST(RouteRecords, ReadBackAsWritten) {
@@ -62,6 +71,69 @@ TEST(RouteRecords, ReadBackAsWritten) {
   EXPECT_TRUE(back.Find("C:\\out\\001\\000")->SoundsFromList);
   EXPECT_EQ(back.SoundList, "sounds4567");
   EXPECT_FALSE(back.Find("C:\\out\\001\\002"));
+  EXPECT_EQ(back.Stored, bytes);
+}
+
+// A bit of any byte of the file flipped: every record read back is the one
+// written for its folder, byte for byte (a flip inside a record drops that
+// record alone, a flip elsewhere the file or nothing).
+TEST(RouteRecords, NoDamagedRecordIsReadAsGood) {
+  TTempDir tmp;
+  const routes::TRouteRecords sample = Sample();
+  const std::string bytes = sample.Bytes();
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const int bit = static_cast<int>(i % 8);
+    std::string damaged = bytes;
+    damaged[i] = static_cast<char>(damaged[i] ^ (1 << bit));
+    tmp.Write("records", damaged);
+    routes::TRouteRecords back = routes::TRouteRecords::Read(tmp.File("records"));
+    for (const auto& x : back.Routes) {
+      auto same = std::find_if(sample.Routes.begin(), sample.Routes.end(),
+                               [&](const routes::TRouteRecord& s) { return s.Folder == x.Folder; });
+      ASSERT_TRUE(same != sample.Routes.end()) << "byte " << i << ", bit " << bit;
+      EXPECT_EQ(Alone(x), Alone(*same)) << "byte " << i << ", bit " << bit;
+    }
+  }
+}
+
+// Damage that leaves a file well formed: the records it reaches are left
+// out, the others read.
+TEST(RouteRecords, RecordsThatFailTheirCheckAreLeftOut) {
+  TTempDir tmp;
+  const std::string bytes = Sample().Bytes();
+  const std::string line0(32, 'a'), line1(32, 'b');
+  const std::size_t at0 = bytes.find(line0), at1 = bytes.find(line1);
+  ASSERT_NE(at0, std::string::npos);
+  ASSERT_NE(at1, std::string::npos);
+  const std::string folder0 = "C:\\out\\001\\000", folder1 = "C:\\out\\001\\001";
+  auto swapped = [&](std::size_t a, std::size_t b, std::size_t n) {
+    std::string s = bytes;
+    std::swap_ranges(s.begin() + a, s.begin() + a + n, s.begin() + b);
+    return s;
+  };
+  std::string flipped = bytes;
+  flipped[at1 + 5] ^= 0x10;
+  std::string older = bytes;
+  older.replace(0, older.find('\n'), "RE compiled routes 3");
+  struct TCase {
+    const char* what;
+    std::string file;
+    std::vector<std::string> read;  // the folders of the records read
+  } cases[] = {
+      {"as written", bytes, {folder0, folder1}},
+      {"a bit of a route's line flipped", flipped, {folder0}},
+      {"two routes' lines swapped", swapped(at0, at1, 32), {}},
+      {"two records' folders swapped", swapped(bytes.find(folder0), bytes.find(folder1), folder0.size()), {}},
+      {"an older layout", older, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tmp.Write("records", c.file);
+    routes::TRouteRecords back = routes::TRouteRecords::Read(tmp.File("records"));
+    std::vector<std::string> read;
+    for (const auto& x : back.Routes) read.push_back(x.Folder);
+    EXPECT_EQ(read, c.read);
+  }
 }
 
 TEST(RouteRecords, DamagedFilesAreThrownAwayWhole) {

@@ -114,7 +114,7 @@ TCountForm CountFormOf(long long n) {
   return TCountForm::Many;
 }
 
-std::string CompileDoneText(int routes, long long files, const std::string& folderShown) {
+std::string CompileDoneText(int routes, long long files, long long written, const std::string& folderShown) {
   const std::string r = std::to_string(routes), f = std::to_string(files);
   std::string routesText, filesText;
   switch (CountFormOf(routes)) {
@@ -127,5 +127,6 @@ std::string CompileDoneText(int routes, long long files, const std::string& fold
     case TCountForm::Few: filesText = TrFormat(Tr("%s файла"), {f}); break;
     case TCountForm::Many: filesText = TrFormat(Tr("%s файлов"), {f}); break;
   }
-  return TrFormat(Tr("Файлы для записи подготовлены: %s, %s, папка %s"), {routesText, filesText, folderShown});
+  return TrFormat(Tr("Файлы для записи подготовлены: %s; в папке %s %s, из них записано в этот раз: %s"),
+                  {routesText, folderShown, filesText, std::to_string(written)});
 }

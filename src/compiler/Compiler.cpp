@@ -401,20 +401,18 @@ void TCompiler::PutDataNfo() {
 long long TCompiler::CountMediumFiles() const {
   const auto& known = listings_.Counts();
   long long files = 0;
-  std::vector<std::string> folders{output_};
-  while (!folders.empty()) {
-    const std::string dir = std::move(folders.back());
-    folders.pop_back();
-    for (const auto& e : medium::ListNames(dir)) {
-      if (!e.IsDir) {
-        ++files;
-        continue;
-      }
-      std::string sub = fsys::Join(dir, e.Name);
+  std::vector<std::string> due{output_}, names;
+  while (!due.empty()) {
+    const std::string dir = std::move(due.back());
+    due.pop_back();
+    names.clear();
+    files += static_cast<long long>(medium::CountFiles(dir, &names));
+    for (const auto& name : names) {
+      std::string sub = fsys::Join(dir, name);
       if (auto it = known.find(sub); it != known.end())
         files += static_cast<long long>(it->second);
       else
-        folders.push_back(std::move(sub));
+        due.push_back(std::move(sub));
     }
   }
   return files;

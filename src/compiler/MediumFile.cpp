@@ -159,6 +159,28 @@ std::vector<TFolderName> ListNames(std::string_view dir) {
   return out;
 }
 
+std::uint64_t CountFiles(std::string_view dir, std::vector<std::string>* folders) {
+  std::string native = fsys::NativePath(dir).string();
+  DIR* d = ::opendir(native.empty() ? "." : native.c_str());
+  if (!d) return 0;
+  int dfd = ::dirfd(d);
+  std::uint64_t files = 0;
+  while (struct dirent* e = ::readdir(d)) {
+    bool folder = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      folder = ::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (!folder) {
+      ++files;
+    } else if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+      folders->push_back(enc::FromUtf8(e->d_name));
+    }
+  }
+  ::closedir(d);
+  return files;
+}
+
 bool IsTempFileName(std::string_view name) {
   constexpr std::size_t kSuffix = 7;  // "." and the six characters of mkstemp
   if (name.size() < 2 + kSuffix || name.front() != '.' || name[name.size() - kSuffix] != '.') return false;

@@ -81,6 +81,10 @@ struct TFolderName {
 // The names of a folder's entries, in no order, without reading the status
 // of each entry where the folder's listing tells its type.
 std::vector<TFolderName> ListNames(std::string_view dir);
+// The number of a folder's entries that are not folders themselves (links
+// count as files), read from its listing alone; the names of its folders
+// are added to *folders. 0 when it cannot be read.
+std::uint64_t CountFiles(std::string_view dir, std::vector<std::string>* folders);
 
 // A name the temporary files of this writer and of fsys::WriteFileAtomic
 // get: "." + the target's name + "." + six letters or digits. One left by a

@@ -341,9 +341,12 @@ void TRunFileSystems::Note(const std::filesystem::path& nativeDir) {
 bool TRunFileSystems::Flush(std::filesystem::path* folder, int* error) {
   bool all = true;
   for (auto& s : systems_) {
-    // A folder that could not be opened (no right to read it) gives no way
-    // to flush, as for the flush of a single file's folder.
-    if (s.fd < 0) continue;
+    // None of its folders could be opened (no right to read them): no flush
+    // of it alone, nor word of its failure, can be had.
+    if (s.fd < 0) {
+      ::sync();
+      continue;
+    }
     if (fsys::FlushFileSystemOf(s.fd) == 0) continue;
     if (all) {
       if (folder) *folder = s.dir;

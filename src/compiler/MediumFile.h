@@ -153,7 +153,6 @@ class TRunFileSystems {
   bool Flush(std::filesystem::path* folder, int* error);
   // Forgets them all.
   void Clear();
-  std::size_t Count() const { return systems_.size(); }
 
  private:
   struct TSystem {

@@ -127,6 +127,6 @@ std::string CompileDoneText(int routes, long long files, long long written, cons
     case TCountForm::Few: filesText = TrFormat(Tr("%s файла"), {f}); break;
     case TCountForm::Many: filesText = TrFormat(Tr("%s файлов"), {f}); break;
   }
-  return TrFormat(Tr("Файлы для записи подготовлены: %s; в папке %s %s, из них записано в этот раз: %s"),
+  return TrFormat(Tr("Файлы для записи подготовлены: %s; в папке %s %s; записано в этот раз: %s"),
                   {routesText, folderShown, filesText, std::to_string(written)});
 }

@@ -84,7 +84,7 @@ enum class TCountForm { One, Few, Many };
 TCountForm CountFormOf(long long n);
 // What the user is told when a compile has gone through without missing
 // files: how many routes it compiled, how many files the folder holds for
-// the device now, and how many of them this compile wrote (new or changed
+// the device now, and how many files this compile wrote (new or changed
 // ones: the writer leaves the others as they are). folderShown is the
 // folder as the user's system writes it.
 std::string CompileDoneText(int routes, long long files, long long written, const std::string& folderShown);

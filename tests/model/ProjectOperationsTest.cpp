@@ -142,6 +142,6 @@ TEST(CompileFolder, TheMessageAfterACompileAgreesWithItsCounts) {
   for (const auto& c : cases)
     EXPECT_EQ(enc::ToUtf8(CompileDoneText(c.routes, c.files, c.written, "/media/usb")),
               std::string("Файлы для записи подготовлены: ") + c.routesText + "; в папке /media/usb " +
-                  c.filesText + ", из них записано в этот раз: " + std::to_string(c.written))
+                  c.filesText + "; записано в этот раз: " + std::to_string(c.written))
         << c.filesText;
 }

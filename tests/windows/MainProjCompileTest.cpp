@@ -104,7 +104,7 @@ TEST_F(MainProjCompile, SaysThatItHasFinishedUnlessItShowedMissingFiles) {
     // The files the folder holds, whether this compile wrote them or found
     // them ready, and of those how many it wrote.
     const QString start = Q("Файлы для записи подготовлены: 3 маршрута; в папке ") + shown + Q(" ");
-    const QString middle = Q(", из них записано в этот раз: ");
+    const QString middle = Q("; записано в этот раз: ");
     const int at = said[0].indexOf(middle);
     ASSERT_TRUE(said[0].startsWith(start) && at > 0) << said[0].toStdString();
     const QString files = said[0].mid(start.size(), at - start.size());

@@ -383,7 +383,39 @@ void TCompiler::PutDataNfo() {
   data += static_cast<char>(groups & 0xFF);
   data += static_cast<char>(calendar ? 1 : 0);
   std::string error;
-  if (!fsys::WriteFileAtomic(fsys::Join(output_, "data.nfo"), data, &error)) throw EMediumError(error);
+  const std::string path = fsys::Join(output_, "data.nfo");
+  if (!fsys::WriteFileAtomic(path, data, &error)) {
+    // Its flush failed once it stood in its place: a "data.nfo" that may
+    // not be on the disk as written does not mark the tree complete.
+    if (fsys::FileExists(path) && fsys::DeleteFile(path)) {
+      try {
+        medium::SyncFolder(output_);
+      } catch (const EMediumError&) {
+        // the failure told is the write's
+      }
+    }
+    throw EMediumError(error);
+  }
+}
+
+long long TCompiler::CountMediumFiles() const {
+  const auto& known = listings_.Counts();
+  long long files = 0;
+  std::vector<std::string> due{output_}, names;
+  while (!due.empty()) {
+    const std::string dir = std::move(due.back());
+    due.pop_back();
+    names.clear();
+    files += static_cast<long long>(medium::CountFiles(dir, &names));
+    for (const auto& name : names) {
+      std::string sub = fsys::Join(dir, name);
+      if (auto it = known.find(sub); it != known.end())
+        files += static_cast<long long>(it->second);
+      else
+        due.push_back(std::move(sub));
+    }
+  }
+  return files;
 }
 
 std::string OutputFolderRefusal(const TSetup& s, const std::string& outputFolder,
@@ -470,6 +502,8 @@ void TCompiler::Compile(int code) {
   soundsOffList_.clear();
   messages_.clear();
   totalRoutes_ = routesDone_ = 0;
+  mediumFiles_ = 0;
+  listings_.ForgetCounts();
   const bool known = code == kDeviceColour || code == kDevice03 || code == kDevice03Texts ||
                      code == kDevice03StopLists;
   if (known) {
@@ -528,9 +562,22 @@ void TCompiler::Compile(int code) {
       throw ECompileError(TrFormat(Tr("Компиляция прервана: %s"), {e.what()}));
     }
   }
-  Writer->CommitIndexes();
+  try {
+    Writer->CommitIndexes(dataNfo_.due);
+  } catch (const EMediumFlushError& e) {
+    // Named by the folder the user chose; by the folder of the file system
+    // that failed too, when that is another one mounted inside it.
+    std::string reason = errtext::ErrnoReason(e.Error());
+    const medium::TFolderId failed = medium::FolderIdentity(e.Folder());
+    if (failed.Exists && failed.Dev != medium::FolderIdentity(output_).Dev)
+      reason = TrFormat(Tr("%s, папка %s"), {reason, errtext::ShownPath(e.Folder())});
+    throw EMediumError(TrFormat(Tr("Папка записи %s: записанные файлы не удалось сбросить на носитель (%s). "
+                                   "Файлы для записи не подготовлены, \"data.nfo\" не записан."),
+                                {errtext::ShownPath(output_), reason}));
+  }
   PutDataNfo();
   WriteRouteRecords();
+  if (known) mediumFiles_ = CountMediumFiles();
   WriteMissingFiles();
   ScriptService().WriteUnusedFonts();
   fonts.Tell();

@@ -135,6 +135,9 @@ class TCompiler {
 
   // Routes of the last compile passed over as unchanged (RouteRecords.h).
   int RoutesPassedOver() const { return passedOver_; }
+  // The files (entries that are not folders) the output tree held when the
+  // last compile ended, written by it or left as they were.
+  long long MediumFiles() const { return mediumFiles_; }
 
   // The missing sound files of the last compile.
   std::vector<std::string> MissingFiles() const { return {missing_.begin(), missing_.end()}; }
@@ -259,6 +262,10 @@ class TCompiler {
   routes::TListingsAhead listings_;      // of the folders of the routes with records
   routes::TRouteRecord* recording_ = nullptr;  // the route being compiled
   int passedOver_ = 0;
+  long long mediumFiles_ = 0;
+  // Counts the files of the output tree; a route folder whose listing the
+  // compile took as it stands now is not read again.
+  long long CountMediumFiles() const;
   struct {
     bool due = false;
     int groups = 0;

@@ -159,6 +159,28 @@ std::vector<TFolderName> ListNames(std::string_view dir) {
   return out;
 }
 
+std::uint64_t CountFiles(std::string_view dir, std::vector<std::string>* folders) {
+  std::string native = fsys::NativePath(dir).string();
+  DIR* d = ::opendir(native.empty() ? "." : native.c_str());
+  if (!d) return 0;
+  int dfd = ::dirfd(d);
+  std::uint64_t files = 0;
+  while (struct dirent* e = ::readdir(d)) {
+    bool folder = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      folder = ::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (!folder) {
+      ++files;
+    } else if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+      folders->push_back(enc::FromUtf8(e->d_name));
+    }
+  }
+  ::closedir(d);
+  return files;
+}
+
 bool IsTempFileName(std::string_view name) {
   constexpr std::size_t kSuffix = 7;  // "." and the six characters of mkstemp
   if (name.size() < 2 + kSuffix || name.front() != '.' || name[name.size() - kSuffix] != '.') return false;
@@ -281,19 +303,72 @@ std::int64_t NowNs() {
 }
 
 bool SyncFileSystemNative(const std::filesystem::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  bool done = ::syncfs(fd) == 0;
+  const bool done = fsys::FlushFileSystemOf(fd) == 0;
+  const int e = errno;
   ::close(fd);
+  errno = e;
   return done;
 }
 
-void SyncFileSystem(std::string_view dir) { SyncFileSystemNative(fsys::NativePath(dir)); }
+void SyncFileSystem(std::string_view dir) {
+  if (SyncFileSystemNative(fsys::NativePath(dir))) return;
+  const int e = errno;
+  throw EMediumFlushError(errtext::FileError(errtext::TFileStep::Flush, dir, e), std::string(dir), e);
+}
+
+void TRunFileSystems::Note(const std::filesystem::path& nativeDir, std::uint64_t dev) {
+  last_ = nativeDir;
+  auto open = [&] { return ::open(nativeDir.empty() ? "." : nativeDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); };
+  for (auto& s : systems_) {
+    if (s.dev != dev) continue;
+    if (s.fd < 0 && (s.fd = open()) >= 0) s.dir = nativeDir;
+    return;
+  }
+  TSystem& s = systems_.emplace_back();
+  s.dev = dev;
+  s.dir = nativeDir;
+  s.fd = open();
+}
+
+void TRunFileSystems::Note(const std::filesystem::path& nativeDir) {
+  if (nativeDir == last_) return;
+  TFolderId id = FolderIdentityNative(nativeDir);
+  if (id.Exists) Note(nativeDir, id.Dev);
+}
+
+bool TRunFileSystems::Flush(std::filesystem::path* folder, int* error) {
+  bool all = true;
+  for (auto& s : systems_) {
+    // None of its folders could be opened (no right to read them): no flush
+    // of it alone, nor word of its failure, can be had.
+    if (s.fd < 0) {
+      ::sync();
+      continue;
+    }
+    if (fsys::FlushFileSystemOf(s.fd) == 0) continue;
+    if (all) {
+      if (folder) *folder = s.dir;
+      if (error) *error = errno;
+    }
+    all = false;
+  }
+  return all;
+}
+
+void TRunFileSystems::Clear() {
+  for (auto& s : systems_)
+    if (s.fd >= 0) ::close(s.fd);
+  systems_.clear();
+  last_.clear();
+}
 
 struct TEarlyFlush::TShared {
   std::mutex mutex;
   std::condition_variable wake;
   bool due = false, stop = false;
+  int error = 0;  // of the first flush that failed
   std::thread thread;
 };
 
@@ -308,6 +383,7 @@ void TEarlyFlush::Wrote(const std::filesystem::path& nativeDir, std::uint64_t by
   noted_ = 0;
   if (!shared_) {
     fd_ = ::open(nativeDir.empty() ? "." : nativeDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    dir_ = nativeDir;
     if (fd_ < 0) {
       failed_ = true;
       return;
@@ -337,12 +413,15 @@ void TEarlyFlush::Run() {
     if (shared_->stop) return;
     shared_->due = false;
     lock.unlock();
-    ::syncfs(fd_);  // a failure shows again at the flush that counts
+    const int r = fsys::FlushFileSystemOf(fd_);
+    const int e = errno;
     lock.lock();
+    if (r != 0 && shared_->error == 0) shared_->error = e != 0 ? e : EIO;
   }
 }
 
-void TEarlyFlush::Stop() {
+int TEarlyFlush::Stop() {
+  int error = 0;
   if (shared_) {
     {
       std::lock_guard lock(shared_->mutex);
@@ -350,12 +429,14 @@ void TEarlyFlush::Stop() {
     }
     shared_->wake.notify_one();
     shared_->thread.join();
+    error = shared_->error;
     shared_.reset();
   }
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   noted_ = 0;
   failed_ = false;
+  return error;
 }
 
 struct TWriteQueue::TShared {
@@ -479,9 +560,13 @@ void TWriteQueue::Stop() {
 
 void SyncFolder(std::string_view dir) {
   int fd = ::open(fsys::NativePath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
+  if (fd < 0) return;  // nothing to flush through (no right to read it)
+  const int r = fsys::FlushFd(fd);
+  const int e = errno;
   ::close(fd);
+  // Some file systems cannot flush a folder at all; only a failed write counts.
+  if (r != 0 && (e == EIO || e == ENOSPC || e == EDQUOT))
+    throw EMediumError(errtext::FileError(errtext::TFileStep::Flush, dir, e));
 }
 
 void WriteWholeFile(const std::filesystem::path& to, std::string_view toName, std::string_view data,

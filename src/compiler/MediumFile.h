@@ -25,6 +25,21 @@ class EMediumError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The flush that ends a run of writes failed: what the run wrote may not be
+// on the disk (a card that fails, is full in its controller, or was pulled).
+class EMediumFlushError : public EMediumError {
+ public:
+  EMediumFlushError(const std::string& message, std::string folder, int error)
+      : EMediumError(message), folder_(std::move(folder)), error_(error) {}
+  // A folder on the file system that failed (program form), and the errno.
+  const std::string& Folder() const { return folder_; }
+  int Error() const { return error_; }
+
+ private:
+  std::string folder_;
+  int error_;
+};
+
 namespace medium {
 
 struct TFileStat {
@@ -66,6 +81,10 @@ struct TFolderName {
 // The names of a folder's entries, in no order, without reading the status
 // of each entry where the folder's listing tells its type.
 std::vector<TFolderName> ListNames(std::string_view dir);
+// The number of a folder's entries that are not folders themselves (links
+// count as files), read from its listing alone; the names of its folders
+// are added to *folders. 0 when it cannot be read.
+std::uint64_t CountFiles(std::string_view dir, std::vector<std::string>* folders);
 
 // A name the temporary files of this writer and of fsys::WriteFileAtomic
 // get: "." + the target's name + "." + six letters or digits. One left by a
@@ -101,12 +120,49 @@ bool SetModTimeNative(const std::filesystem::path& path, std::int64_t ns);
 // The time now, in the terms of file modification times.
 std::int64_t NowNs();
 
-// Flushes the file system that holds dir to the disk (syncfs).
+// Flushes the file system that holds dir to the disk (syncfs); throws
+// EMediumFlushError naming dir when it fails.
 void SyncFileSystem(std::string_view dir);
-// The same for a native folder; false when it cannot be opened or synced.
+// The same for a native folder; false, errno set, when it cannot be opened
+// or synced.
 bool SyncFileSystemNative(const std::filesystem::path& dir);
-// Makes the latest changes of a folder's entries (a deleted file) durable.
+// Makes the latest changes of a folder's entries (a deleted file) durable;
+// throws EMediumError naming dir when the disk fails to take them (a file
+// system that cannot flush a folder at all is no failure).
 void SyncFolder(std::string_view dir);
+
+// The file systems a run of writes reaches (a mount point inside the tree
+// written makes more than one), flushed together at the run's end. A
+// folder of each is held open from the time the run first comes to it: a
+// flush through it reports every write-back failure of that file system
+// since then, also those the system met while writing back on its own or
+// for an earlier flush (a folder opened only for the flush would not).
+class TRunFileSystems {
+ public:
+  TRunFileSystems() = default;
+  ~TRunFileSystems() { Clear(); }
+  TRunFileSystems(const TRunFileSystems&) = delete;
+  TRunFileSystems& operator=(const TRunFileSystems&) = delete;
+
+  // Notes a folder of the run on the device dev (as TFolderId gives it).
+  void Note(const std::filesystem::path& nativeDir, std::uint64_t dev);
+  // The same, the device looked up unless it is the folder noted last.
+  void Note(const std::filesystem::path& nativeDir);
+  // Flushes every file system noted; false when one failed (all are
+  // tried), with *folder (native) and *error of the first that did.
+  bool Flush(std::filesystem::path* folder, int* error);
+  // Forgets them all.
+  void Clear();
+
+ private:
+  struct TSystem {
+    std::uint64_t dev = 0;
+    std::filesystem::path dir;
+    int fd = -1;  // -1: none of its folders could be opened
+  };
+  std::vector<TSystem> systems_;
+  std::filesystem::path last_;
+};
 
 // Gets the disk going on what a long run of writes wrote while the run goes
 // on: a thread of its own flushes the file system now and then, so that the
@@ -123,8 +179,12 @@ class TEarlyFlush {
   // Notes a file of that many bytes written in the folder (the first one
   // noted after Stop names the file system).
   void Wrote(const std::filesystem::path& nativeDir, std::uint64_t bytes);
-  // Waits for a flush under way and ends the thread.
-  void Stop();
+  // Waits for a flush under way and ends the thread. The errno of the
+  // first of its flushes that failed, 0 when none did (or none was made):
+  // what the run wrote before it may not be on the disk.
+  int Stop();
+  // The folder the flushes went through.
+  const std::filesystem::path& Folder() const { return dir_; }
 
  private:
   // What a file costs the flush besides its bytes (its inode and entry).
@@ -134,6 +194,7 @@ class TEarlyFlush {
 
   std::uint64_t noted_ = 0;  // since the thread was last woken
   int fd_ = -1;
+  std::filesystem::path dir_;
   bool failed_ = false;  // no thread: nothing more is tried until Stop
   struct TShared;
   std::unique_ptr<TShared> shared_;

@@ -179,11 +179,12 @@ TStamp StampOf(const std::string& programPath) {
   return FromStat(st);
 }
 
-std::string FolderDigest(const std::string& programPath) {
+std::string FolderDigest(const std::string& programPath, std::uint64_t* files) {
+  if (files) *files = 0;
   DIR* d = ::opendir(fsys::NativePath(programPath).c_str());
   if (!d) return {};
   int dfd = ::dirfd(d);
-  std::uint64_t sum = 0, count = 0;
+  std::uint64_t sum = 0, count = 0, notFolders = 0;
   while (struct dirent* e = ::readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     // The name eight bytes at a time and each number whole, every step
@@ -201,13 +202,16 @@ std::string FolderDigest(const std::string& programPath) {
       TStamp s = FromStat(st);
       for (std::uint64_t v : {std::uint64_t(s.Mode), s.Size, s.Ino, std::uint64_t(s.MTimeNs), std::uint64_t(s.CTimeNs)})
         h = Mix(h ^ v);
+      notFolders += !S_ISDIR(st.st_mode);
     } else {
       h = Mix(h ^ ~0ull);
+      notFolders += e->d_type != DT_DIR;
     }
     sum += h;
     ++count;
   }
   ::closedir(d);
+  if (files) *files = notFolders;
   return TDigest().AddInt(static_cast<std::int64_t>(count)).AddInt(static_cast<std::int64_t>(sum)).Hex();
 }
 
@@ -234,14 +238,16 @@ void TListingsAhead::Claim(TItem& item) {
   int expected = 0;
   if (!item.state.compare_exchange_strong(expected, 1)) return;
   std::string listing;
+  std::uint64_t files = 0;
   try {
-    listing = FolderDigest(item.folder);
+    listing = FolderDigest(item.folder, &files);
   } catch (...) {
     // none: the route is compiled
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     item.listing = std::move(listing);
+    item.files = files;
     item.state = 2;
   }
   taken_.notify_all();
@@ -257,12 +263,18 @@ void TListingsAhead::Work() {
 
 std::string TListingsAhead::Take(const std::string& folder) {
   auto it = index_.find(folder);
-  if (it == index_.end() || items_[it->second].used) return FolderDigest(folder);
+  if (it == index_.end() || items_[it->second].used) {
+    std::uint64_t files = 0;
+    std::string listing = FolderDigest(folder, &files);
+    counts_[folder] = files;
+    return listing;
+  }
   TItem& item = items_[it->second];
   item.used = true;
   Claim(item);
   std::unique_lock<std::mutex> lock(mutex_);
   taken_.wait(lock, [&] { return item.state == 2; });
+  counts_[folder] = item.files;
   return std::move(item.listing);
 }
 

@@ -76,7 +76,8 @@ TStamp StampOf(const std::string& programPath);
 
 // A digest of every entry of a folder (its name and status), in whatever
 // order the folder lists them; empty when the folder cannot be read.
-std::string FolderDigest(const std::string& programPath);
+// *files, when given, gets the number of its entries that are not folders.
+std::string FolderDigest(const std::string& programPath, std::uint64_t* files = nullptr);
 
 // Questions a route's compile asked (file names) and a digest of the
 // answers, in order. Each name is kept as the length of the part it shares
@@ -166,10 +167,15 @@ class TListingsAhead {
   std::string Take(const std::string& folder);
   // Waits for the threads and forgets the listings.
   void Stop();
+  // The number of entries that are not folders in each folder whose
+  // listing was taken since ForgetCounts, as the last one taken found it.
+  const std::unordered_map<std::string, std::uint64_t>& Counts() const { return counts_; }
+  void ForgetCounts() { counts_.clear(); }
 
  private:
   struct TItem {
     std::string folder, listing;
+    std::uint64_t files = 0;
     std::atomic<int> state{0};  // 0 not begun, 1 being taken, 2 taken
     bool used = false;
   };
@@ -184,6 +190,7 @@ class TListingsAhead {
   std::mutex mutex_;
   std::condition_variable taken_;
   std::vector<std::thread> threads_;
+  std::unordered_map<std::string, std::uint64_t> counts_;  // by Take, on the caller's thread
 };
 
 // A running 64-bit FNV-1a digest, printed as 16 hex digits.

@@ -158,6 +158,7 @@ void TSmartDir::SetFolder(std::string_view dir) {
   // folder, rather than at each of the files it writes there.
   if (loaded_ && dir == folder_ &&
       (checkedInRun_ || medium::FolderIdentityNative(nativeDir_) == folderId_)) {
+    if (deferring_ && !checkedInRun_) fileSystems_.Note(nativeDir_, folderId_.Dev);
     checkedInRun_ = deferring_;
     return;
   }
@@ -227,6 +228,7 @@ bool TSmartDir::TakeBack(std::string_view dir) {
   indexStat_ = left->indexStat;
   indexRemoved_ = left->pending;
   loaded_ = true;
+  if (deferring_) fileSystems_.Note(nativeDir_, folderId_.Dev);
   ++version_;
   saved_ = version_;
   return true;
@@ -253,6 +255,7 @@ void TSmartDir::Load() {
   indexStat_ = {};
   std::vector<medium::TScannedFile> scan = medium::ScanFolder(folder_, &nativeDir_);
   folderId_ = medium::FolderIdentityNative(nativeDir_);
+  if (deferring_ && folderId_.Exists) fileSystems_.Note(nativeDir_, folderId_.Dev);
   for (const auto& f : scan) NoteNameOnDisk(f.Native);
   std::filesystem::path indexNative = NativeOf(kIndexName);
   medium::TFileStat indexStat;
@@ -346,6 +349,7 @@ void TSmartDir::BeforeChange(std::string_view name) {
     if (::unlink(index.c_str()) != 0)
       throw EMediumError(medium::ErrnoMessage(errtext::TFileStep::Delete, PathOf(kIndexName)));
     NoteGone(index);
+    indexRemoved_ = true;
     medium::SyncFolder(folder_);
   }
   indexRemoved_ = true;
@@ -831,6 +835,10 @@ void TSmartDir::PackTo(std::string_view archivePath) {
   std::vector<TPackItem> items = PackItems();
   // An archive that already holds exactly these files is not made again.
   if (StoredArchiveIs(native, items)) return;
+  if (deferring_) {
+    fileSystems_.Note(native.parent_path());
+    unsynced_ = true;  // flushed with the rest of the run
+  }
   Pack(native, archivePath, items, false, !deferring_);
 }
 
@@ -1001,11 +1009,12 @@ void TSmartDir::DropIndexes() {
   writes_.Stop();
   CollectPack(false);
   earlyFlush_.Stop();
+  fileSystems_.Clear();
   pending_.clear();
   deferring_ = checkedInRun_ = false;
 }
 
-void TSmartDir::CommitIndexes() {
+void TSmartDir::CommitIndexes(bool flushWrites) {
   // An archive that could not be made is reported once the indexes kept so
   // far are written, as when it fails at once.
   // So is a file that could not be written.
@@ -1023,31 +1032,59 @@ void TSmartDir::CommitIndexes() {
     if (!deferredError) deferredError = std::current_exception();
   }
   deferring_ = checkedInRun_ = false;
-  earlyFlush_.Stop();
-  if (pending_.empty()) {
+  const int earlyError = earlyFlush_.Stop();
+  struct TForget {
+    medium::TRunFileSystems& systems;
+    ~TForget() { systems.Clear(); }
+  } forget{fileSystems_};
+  // The files the indexes vouch for go to the disk first, then the indexes:
+  // each file system the run wrote to is flushed. A flush that fails (here
+  // or one made while the run went on) is the only sign of a write the disk
+  // did not take: nothing is vouched for then, and what the writer holds
+  // of the folders is forgotten, to be read again from the disk.
+  std::exception_ptr flushError;
+  auto flush = [&] {
+    if (flushError) return false;
+    std::filesystem::path dir;
+    int e = 0;
+    if (fileSystems_.Flush(&dir, &e)) {
+      if (earlyError == 0) return true;
+      dir = earlyFlush_.Folder();
+      e = earlyError;
+    }
+    const std::string folder = fsys::ProgramPath(dir);
+    flushError = std::make_exception_ptr(
+        EMediumFlushError(errtext::FileError(errtext::TFileStep::Flush, folder, e), folder, e));
+    pending_.clear();
+    records_.clear();
+    left_.reset();
+    loaded_ = false;
+    return false;
+  };
+  auto report = [&] {
     if (deferredError) std::rethrow_exception(deferredError);
+    if (flushError) std::rethrow_exception(flushError);
+  };
+  if (pending_.empty()) {
+    if (unsynced_ && flushWrites && flush()) unsynced_ = false;
+    report();
     return;
   }
   std::unordered_map<std::string, TPending> pending = std::move(pending_);
   pending_.clear();
-  // The files the indexes vouch for go to the disk first, then the indexes.
-  auto flush = [&pending] {
-    for (const auto& [folder, kept] : pending)
-      if (medium::SyncFileSystemNative(kept.nativeDir)) return;
-    ::sync();
-  };
-  if (unsynced_) flush();
+  if (unsynced_ && !flush()) report();
   unsynced_ = false;
   std::string firstError;
+  std::vector<std::filesystem::path> written;
   for (auto& [folder, kept] : pending) {
     // A folder removed or made again since has lost what the index describes.
     if (medium::FolderIdentityNative(kept.nativeDir) != kept.id) continue;
     std::filesystem::path index = kept.nativeDir / kIndexName;
     std::string name = fsys::Join(folder, kIndexName);
-    medium::TFileStat written;
+    medium::TFileStat made;
     try {
       LookAtUnchecked(kept);
-      medium::WriteWholeFile(index, name, kept.bytes, false, &written);
+      medium::WriteWholeFile(index, name, kept.bytes, false, &made);
       // The index bears the time it was saved at: a file changed after that
       // is newer than the index, as when the index is written at once.
       if (!medium::SetModTimeNative(index, kept.savedNs)) {
@@ -1055,20 +1092,24 @@ void TSmartDir::CommitIndexes() {
         ::unlink(index.c_str());
         throw EMediumError(msg);
       }
-      written.MTimeNs = kept.savedNs;
+      made.MTimeNs = kept.savedNs;
     } catch (const EMediumError& e) {
       if (firstError.empty()) firstError = e.what();
       continue;
     }
+    written.push_back(index);
     if (loaded_ && folder == folder_ && kept.id == folderId_) {
       NoteOnDisk(index);
       indexRemoved_ = false;
       index_ = std::move(kept.bytes);
-      indexStat_ = written;
+      indexStat_ = made;
     }
   }
-  flush();
-  if (deferredError) std::rethrow_exception(deferredError);
+  // Indexes that may stand beside files the disk did not take are taken
+  // away again.
+  if (!flush())
+    for (const auto& index : written) ::unlink(index.c_str());
+  report();
   if (!firstError.empty()) throw EMediumError(firstError);
 }
 

@@ -96,7 +96,11 @@ class TSmartDir {
   // the folder's new index in memory, to be read back when the folder is
   // loaded again, instead of flushing the disk for each folder.
   // CommitIndexes flushes the disk once, writes every kept index with the
-  // time it was saved at, flushes again and stops deferring. A folder whose
+  // time it was saved at, flushes again and stops deferring; with
+  // flushWrites it flushes the run's writes even when no index is kept (the
+  // caller marks the tree complete next). Every file system the run wrote
+  // to is flushed; a flush that fails throws EMediumFlushError, and no index
+  // is left to vouch for what it flushed. A folder whose
   // index was not written yet has no ".nfo" on the disk, so a run cut short
   // costs rewrites at most. DropIndexes forgets the kept indexes instead.
   // A run (one compile, the only writer at work in the medium's tree) also
@@ -106,7 +110,7 @@ class TSmartDir {
   // back into its folder, or at the end), and has the disk work on what it
   // wrote as it goes (medium::TEarlyFlush).
   void DeferIndexes();
-  void CommitIndexes();
+  void CommitIndexes(bool flushWrites = false);
   void DropIndexes();
 
   // In a run, between QueueWrites and Settle, new files of the current
@@ -253,6 +257,7 @@ class TSmartDir {
   const TPending* PendingOf(const std::string& folder) const;
   bool deferring_ = false;
   medium::TEarlyFlush earlyFlush_;  // while deferring
+  medium::TRunFileSystems fileSystems_;  // written to while deferring
   // The current folder was found to be the one loaded during this run of
   // deferred indexes: it is not looked up again while the writer stays.
   bool checkedInRun_ = false;

@@ -102,6 +102,7 @@ std::string FileText(TFileStep step, const std::string& shown, int e) {
     case TFileStep::Delete: text = Tr("Не удалось удалить \"%s\": %s"); break;
     case TFileStep::Copy: text = Tr("Не удалось скопировать файл \"%s\": %s"); break;
     case TFileStep::SetTime: text = Tr("Не удалось установить время изменения файла \"%s\": %s"); break;
+    case TFileStep::Flush: text = Tr("Не удалось сбросить на диск записанное в \"%s\": %s"); break;
   }
   return TrFormat(text, {shown, ErrnoReason(e)});
 }

@@ -28,7 +28,7 @@ std::string ShownPath(std::string_view programPath);
 std::string ShownNativePath(const std::filesystem::path& native);
 
 // The step of a file operation that failed.
-enum class TFileStep { Open, Read, Write, Create, CreateFolder, Replace, Delete, Copy, SetTime };
+enum class TFileStep { Open, Read, Write, Create, CreateFolder, Replace, Delete, Copy, SetTime, Flush };
 
 // "Не удалось <step> "<shown path>": <reason of e>".
 std::string FileError(TFileStep step, std::string_view programPath, int e);

@@ -265,23 +265,38 @@ bool CopyFileAtomic(std::string_view from, std::string_view to, std::string* err
   return WriteFileAtomic(to, data, error);
 }
 
+// These report a failure through errno as the system calls do, so that the
+// reason told is this failure's and not one left by an earlier call.
+namespace {
+
+bool Failed(const std::error_code& ec, int otherwise) {
+  errno = ec ? ec.value() : otherwise;
+  return false;
+}
+
+}  // namespace
+
 bool DeleteFile(std::string_view path) {
   std::error_code ec;
   stdfs::path p = NativePath(path);
-  if (stdfs::is_directory(stdfs::symlink_status(p, ec))) return false;
-  return stdfs::remove(p, ec);
+  if (stdfs::is_directory(stdfs::symlink_status(p, ec))) return Failed({}, EISDIR);
+  if (stdfs::remove(p, ec)) return true;
+  return Failed(ec, ENOENT);
 }
 
 bool CreateDir(std::string_view path) {
   std::error_code ec;
-  return stdfs::create_directory(NativePath(path), ec);
+  if (stdfs::create_directory(NativePath(path), ec)) return true;
+  return Failed(ec, EEXIST);
 }
 
 bool ForceDirectories(std::string_view path) {
   std::error_code ec;
   stdfs::path p = NativePath(path);
   stdfs::create_directories(p, ec);
-  return stdfs::is_directory(p, ec);
+  const std::error_code made = ec;
+  if (stdfs::is_directory(p, ec)) return true;
+  return Failed(made ? made : ec, ENOTDIR);
 }
 
 bool RemoveTree(std::string_view path) {
@@ -289,7 +304,8 @@ bool RemoveTree(std::string_view path) {
   stdfs::path p = NativePath(path);
   // remove_all does not follow symbolic links: a link is removed, not its target.
   stdfs::remove_all(p, ec);
-  return !ec && !Exists(p);
+  if (!ec && !Exists(p)) return true;
+  return Failed(ec, ENOTEMPTY);
 }
 
 std::vector<TDirEntry> ListDir(std::string_view path) {

@@ -107,7 +107,7 @@ std::string CompileFolderQuestion(const std::string& folder, const TFolderConten
                   {errtext::ShownPath(folder), std::to_string(contents.Folders), std::to_string(contents.Files)});
 }
 
-std::string CompileDoneText(int routes, long long files, const std::string& folderShown) {
+std::string CompileDoneText(int routes, long long files, long long written, const std::string& folderShown) {
   const std::string r = std::to_string(routes), f = std::to_string(files);
   std::string routesText, filesText;
   switch (CountFormOf(routes)) {
@@ -120,5 +120,6 @@ std::string CompileDoneText(int routes, long long files, const std::string& fold
     case TCountForm::Few: filesText = TrFormat(Tr("%s файла"), {f}); break;
     case TCountForm::Many: filesText = TrFormat(Tr("%s файлов"), {f}); break;
   }
-  return TrFormat(Tr("Файлы для записи подготовлены: %s, %s, папка %s"), {routesText, filesText, folderShown});
+  return TrFormat(Tr("Файлы для записи подготовлены: %s; в папке %s %s; записано в этот раз: %s"),
+                  {routesText, folderShown, filesText, std::to_string(written)});
 }

@@ -79,7 +79,8 @@ TFolderContents CountFolderContents(const std::string& folder);
 std::string CompileFolderQuestion(const std::string& folder, const TFolderContents& contents);
 
 // What the user is told when a compile has gone through without missing
-// files: how many routes it compiled and how many files it wrote into the
-// folder (new or changed ones: the writer leaves the others as they are).
-// folderShown is the folder as the user's system writes it.
-std::string CompileDoneText(int routes, long long files, const std::string& folderShown);
+// files: how many routes it compiled, how many files the folder holds for
+// the device now, and how many files this compile wrote (new or changed
+// ones: the writer leaves the others as they are). folderShown is the
+// folder as the user's system writes it.
+std::string CompileDoneText(int routes, long long files, long long written, const std::string& folderShown);

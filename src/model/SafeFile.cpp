@@ -28,6 +28,7 @@ namespace stdfs = std::filesystem;
 namespace {
 
 std::atomic<TSafeFileHook> g_hook{nullptr};
+std::atomic<TFlushCall> g_fsync{nullptr}, g_syncfs{nullptr};
 
 void Step(TSafeFileStep step) {
   if (TSafeFileHook h = g_hook.load(std::memory_order_relaxed)) h(step);
@@ -97,7 +98,7 @@ void RemoveStaleTemps(const stdfs::path& target, const std::string& keep) {
 bool SyncFolder(const stdfs::path& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;  // nothing to flush through (no permission to read it)
-  int r = ::fsync(fd);
+  int r = FlushFd(fd);
   int e = errno;
   ::close(fd);
   errno = e;
@@ -126,6 +127,21 @@ std::string ErrnoMessage(errtext::TFileStep step, std::string_view name) {
 }
 
 void SetSafeFileHook(TSafeFileHook hook) { g_hook.store(hook); }
+
+int FlushFd(int fd) {
+  TFlushCall call = g_fsync.load(std::memory_order_relaxed);
+  return call ? call(fd) : ::fsync(fd);
+}
+
+int FlushFileSystemOf(int fd) {
+  TFlushCall call = g_syncfs.load(std::memory_order_relaxed);
+  return call ? call(fd) : ::syncfs(fd);
+}
+
+void SetFlushCalls(TFlushCall fsyncCall, TFlushCall syncfsCall) {
+  g_fsync.store(fsyncCall);
+  g_syncfs.store(syncfsCall);
+}
 
 bool IsDanglingLink(const stdfs::path& path) {
   std::error_code ec;
@@ -242,7 +258,7 @@ bool TSafeFile::Commit(bool durable, std::string* error) {
     return false;
   }
   Step(TSafeFileStep::Written);
-  if (durable && ::fsync(fd_) != 0) return Fail(errtext::TFileStep::Write, error);
+  if (durable && FlushFd(fd_) != 0) return Fail(errtext::TFileStep::Write, error);
   Step(TSafeFileStep::Flushed);
   int fd = fd_;
   fd_ = -1;

@@ -107,4 +107,14 @@ enum class TSafeFileStep { Created, Written, Flushed, Renamed, FolderFlushed };
 using TSafeFileHook = void (*)(TSafeFileStep);
 void SetSafeFileHook(TSafeFileHook hook);
 
+// The system calls that put what was written on the disk: fsync of a file
+// or folder, syncfs of the whole file system holding an open file. Every
+// flush of the program goes through these, so that a test can make them
+// fail as a failing disk does (SetFlushCalls; null puts the system's call
+// back). Not for use by the program beyond calling them.
+using TFlushCall = int (*)(int fd);
+int FlushFd(int fd);
+int FlushFileSystemOf(int fd);
+void SetFlushCalls(TFlushCall fsyncCall, TFlushCall syncfsCall);
+
 }  // namespace fsys

@@ -684,7 +684,7 @@ void TfrmMainProj::CompileProject(const std::string& outDir) {
   TCompileOutcome outcome;
   if (GuardAction(this, [&] { RunCompile(outDir, outcome); }) && !outcome.MissingFiles)
     Dialogs().Message(this, TMsgKind::Info, tr("Информация"),
-                      ToQString(CompileDoneText(outcome.Routes, outcome.Files,
+                      ToQString(CompileDoneText(outcome.Routes, outcome.Files, outcome.Written,
                                                 FromQString(NativeOf(outDir)))),
                       TMsgButtons::Ok);
   AnswerCloseRequest();
@@ -711,12 +711,11 @@ void TfrmMainProj::RunCompile(const std::string& outDir, TCompileOutcome& outcom
       compiler.Calendar = &fileCalendar;
     }
   }
-  // Counted by the writer as it goes: a count of the medium's tree would cost
-  // a warm compile a third of its time.
   const long long written = compiler.Writer->Written();
   compiler.Compile(Device);
   outcome.Routes = compiler.TotalRoutes();
-  outcome.Files = compiler.Writer->Written() - written;
+  outcome.Files = compiler.MediumFiles();
+  outcome.Written = compiler.Writer->Written() - written;
   outcome.MissingFiles = !compiler.MissingFiles().empty();
 }
 

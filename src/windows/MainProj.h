@@ -124,7 +124,8 @@ class TfrmMainProj : public QMainWindow {
   void PlaceBars(bool both);
   struct TCompileOutcome {
     int Routes = 0;
-    long long Files = 0;        // written or copied into the folder
+    long long Files = 0;        // in the folder's tree when the compile ended
+    long long Written = 0;      // written or copied into it by the compile
     bool MissingFiles = false;  // the compiler has shown them
   };
   void RunCompile(const std::string& outDir, TCompileOutcome& outcome);

@@ -631,6 +631,45 @@ TEST_F(SampleWarm, FirstCompileOfANewRunPassesOverUnchangedRoutes) {
 }
 
 // The set-up script speaks the sample's sounds (where espeak-ng is installed).
+// The files a compile counts for its closing message are the files the
+// output tree holds when it ends, whether it wrote them, found them ready
+// or passed their routes over, the user's own among them.
+TEST_F(SampleWarm, TheFilesCountedAreTheFilesTheFolderHolds) {
+  const std::string out = tmp.File("out");
+  const fs::path native = fsys::NativePath(out);
+  const fs::path route = fsys::NativePath(world.project->GetGroup(0)->GetItem(0)->FileName);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool passedOver;  // some routes
+  } steps[] = {
+      {"into an empty folder", [] {}, false},
+      {"again, nothing changed", [] {}, true},
+      {"a route changed", [&] { fs::last_write_time(route, fs::file_time_type::clock::now()); }, true},
+      {"files and a folder of the user's",
+       [&] {
+         std::ofstream(native / "notes.txt") << "mine";
+         fs::create_directories(native / "mine" / "deeper");
+         std::ofstream(native / "mine" / "deeper" / "a") << "a";
+         std::ofstream(native / "001" / "mine.txt") << "mine";
+       },
+       true},
+      {"a file of a route folder gone", [&] { fs::remove(native / "001" / "000" / "Dir.inf"); }, true},
+      {"a route folder gone", [&] { fs::remove_all(native / "001" / "001"); }, true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    TSmartDir writer;
+    auto c = world.Compiler(out, &writer);
+    c->Compile(kDeviceColour);
+    long long held = 0;
+    for (const auto& e : fs::recursive_directory_iterator(native)) held += !e.is_directory();
+    EXPECT_EQ(c->MediumFiles(), held);
+    EXPECT_EQ(c->RoutesPassedOver() > 0, step.passedOver);
+  }
+}
+
 TEST(SampleSounds, SpeechScriptMakesEverySound) {
   if (std::system("command -v espeak-ng >/dev/null 2>&1 && command -v lame >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "espeak-ng or lame is not installed";

@@ -3,8 +3,10 @@
 // groups taken out of the project, temporary files of a killed compile,
 // warm compiles with joined extra sounds, the STOP script in the encodings
 // the script service writes, settings with native paths, an absent video
-// folder.
+// folder, flushes the disk does not take.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,15 +14,18 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "CompilerFixture.h"
 #include "compiler/CompilerSoundList.h"
+#include "compiler/MediumFile.h"
 #include "model/Crc.h"
 #include "model/Encoding.h"
 #include "model/ErrorText.h"
 #include "model/FileSys.h"
+#include "model/SafeFile.h"
 #include "model/TabloOptions.h"
 #include "model/uSetup.h"
 
@@ -379,4 +384,183 @@ TEST_F(MediumTest, RouteFileNamesDifferingOnlyInCase) {
   const std::string& told = sink.Messages.back().Text;
   EXPECT_NE(told.find(upper), std::string::npos) << Utf8(told);
   EXPECT_NE(told.find(lower), std::string::npos) << Utf8(told);
+}
+
+namespace {
+
+// The flushes of a card that fails: which calls fail is told by a plain
+// function (the seam takes no state); the system's calls come back at the
+// end of the scope.
+struct TFlushesFailing {
+  TFlushesFailing(fsys::TFlushCall fsyncCall, fsys::TFlushCall syncfsCall) {
+    fsys::SetFlushCalls(fsyncCall, syncfsCall);
+  }
+  ~TFlushesFailing() { fsys::SetFlushCalls(nullptr, nullptr); }
+};
+
+int Fail(int) {
+  errno = EIO;
+  return -1;
+}
+
+std::string PathOfFd(int fd) {
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+}
+
+bool IsFolder(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Fails the flush of a folder's entries, of every folder.
+int FailForFolders(int fd) { return IsFolder(fd) ? Fail(fd) : ::fsync(fd); }
+// Fails the flush of the folder "data.nfo" has just been renamed into.
+int FailWhereDataNfoStands(int fd) {
+  struct stat st {};
+  if (IsFolder(fd) && ::fstatat(fd, "data.nfo", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    return Fail(fd);
+  return ::fsync(fd);
+}
+// Fails the flush of "data.nfo" itself, before it takes its place.
+int FailForDataNfo(int fd) {
+  return PathOfFd(fd).find("/.data.nfo.") != std::string::npos ? Fail(fd) : ::fsync(fd);
+}
+
+std::map<std::string, std::string> WithoutDataNfo(std::map<std::string, std::string> tree) {
+  tree.erase("data.nfo");
+  return tree;
+}
+
+}  // namespace
+
+// A flush the disk does not take (a card that fails, is full in its
+// controller, or is pulled) fails the compile, naming the output folder,
+// and leaves no "data.nfo" to mark the medium complete; once the disk
+// takes its flushes again, the next compile makes the clean tree.
+TEST_F(MediumTest, AFailedFlushFailsTheCompileAndLeavesNoDataNfo) {
+  UseDisplay = true;  // cache mode: indexes and "data.nfo"
+  std::string a = Sound("a.mp3", "AAAA");
+  AddRouteToGroup(0, MakeRoute("a.bus", "1", "A", {{"S1", {{{}, {}, {a}}}, ""}}, {}));
+  const std::string changed = MakeRoute("b.bus", "2", "B", {{"S2", {}, ""}}, {});
+  AddRouteToGroup(0, changed);
+  const struct {
+    const char* what;
+    fsys::TFlushCall fsyncCall, syncfsCall;
+    const char* reason;  // in the message, with the output folder
+  } cases[] = {
+      {"every flush of the file system fails", nullptr, Fail, "ошибка ввода-вывода диска"},
+      {"flushes of folders fail", FailForFolders, nullptr, "ошибка ввода-вывода диска"},
+      {"the flush of the folder after data.nfo took its place fails", FailWhereDataNfoStands, nullptr,
+       "data.nfo"},
+      {"the flush of data.nfo fails", FailForDataNfo, nullptr, "data.nfo"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string o = tmp.File("flush" + std::to_string(++n));
+    MakeRoute("b.bus", "2", "B", {{"S2", {}, ""}}, {});
+    NewCompiler(o)->Compile(kDeviceColour);
+    ASSERT_TRUE(fsys::FileExists(fsys::Join(o, "data.nfo")));
+    // A changed route: its folder's files are written again.
+    MakeRoute("b.bus", "2", "B changed", {{"S2", {}, ""}, {"S3", {}, ""}}, {});
+    std::string message;
+    {
+      TFlushesFailing failing(c.fsyncCall, c.syncfsCall);
+      try {
+        NewCompiler(o)->Compile(kDeviceColour);
+      } catch (const EMediumError& e) {
+        message = e.what();
+      }
+    }
+    EXPECT_NE(message.find(errtext::ShownPath(o)), std::string::npos) << Utf8(message);
+    EXPECT_NE(Utf8(message).find(c.reason), std::string::npos) << Utf8(message);
+    EXPECT_FALSE(fs::exists(Native(o) / "data.nfo")) << "a medium not on the disk marked complete";
+    NewCompiler(o)->Compile(kDeviceColour);
+    EXPECT_TRUE(fsys::FileExists(fsys::Join(o, "data.nfo")));
+    const std::string clean = tmp.File("clean" + std::to_string(n));
+    NewCompiler(clean)->Compile(kDeviceColour);
+    EXPECT_EQ(WithoutDataNfo(Snapshot(Native(o))), WithoutDataNfo(Snapshot(Native(clean))));
+  }
+}
+
+// A folder standing where "data.nfo" goes is named with its own reason.
+TEST_F(MediumTest, AFolderWhereDataNfoGoesIsToldForWhatItIs) {
+  UseDisplay = true;
+  AddRouteToGroup(0, MakeRoute("a.bus", "1", "A", {{"S1", {}, ""}}, {}));
+  fs::create_directories(Native(out) / "data.nfo");
+  std::string message;
+  try {
+    NewCompiler()->Compile(kDeviceColour);
+  } catch (const EMediumError& e) {
+    message = e.what();
+  }
+  EXPECT_NE(message.find(errtext::ShownPath(Out("data.nfo"))), std::string::npos) << Utf8(message);
+  EXPECT_NE(message.find(errtext::ErrnoReason(EISDIR)), std::string::npos) << Utf8(message);
+  EXPECT_TRUE(fs::is_directory(Native(out) / "data.nfo"));
+}
+
+namespace {
+
+std::set<dev_t> g_flushed;  // the devices flushed through the seam
+dev_t g_failingDevice = 0;  // flushes of this one fail
+
+int NoteFlush(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    g_flushed.insert(st.st_dev);
+    if (st.st_dev == g_failingDevice) return Fail(fd);
+  }
+  return ::syncfs(fd);
+}
+
+}  // namespace
+
+// An output folder with another file system mounted inside it (here the
+// sound folder) has each of them flushed, and a failure of either fails
+// the compile. Needs the right to mount a file system.
+TEST_F(MediumTest, EveryFileSystemOfTheOutputIsFlushed) {
+  UseDisplay = true;
+  std::string a = Sound("a.mp3", "AAAA");
+  AddRouteToGroup(0, MakeRoute("a.bus", "1", "A", {{"S1", {{{}, {}, {a}}}, ""}}, {}));
+  const fs::path sounds = Native(out) / "Sounds";
+  fs::create_directories(sounds);
+  if (::mount("tmpfs", sounds.c_str(), "tmpfs", 0, "size=4m") != 0)
+    GTEST_SKIP() << "no right to mount a file system here";
+  struct TUnmount {
+    fs::path at;
+    ~TUnmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{sounds};
+  struct stat outSt {}, soundsSt {};
+  ASSERT_EQ(::stat(Native(out).c_str(), &outSt), 0);
+  ASSERT_EQ(::stat(sounds.c_str(), &soundsSt), 0);
+  ASSERT_NE(outSt.st_dev, soundsSt.st_dev);
+
+  g_flushed.clear();
+  g_failingDevice = 0;
+  {
+    TFlushesFailing noting(nullptr, NoteFlush);
+    NewCompiler()->Compile(kDeviceColour);
+  }
+  EXPECT_TRUE(g_flushed.count(outSt.st_dev));
+  EXPECT_TRUE(g_flushed.count(soundsSt.st_dev));
+  ASSERT_TRUE(OutExists("Sounds\\" + ListOut("Sounds").front()));
+
+  // The sound changed, so the sound folder is written again: its file
+  // system fails to take it.
+  Sound("a.mp3", "AAAB");
+  g_failingDevice = soundsSt.st_dev;
+  std::string message;
+  {
+    TFlushesFailing failing(nullptr, NoteFlush);
+    try {
+      NewCompiler()->Compile(kDeviceColour);
+    } catch (const EMediumError& e) {
+      message = e.what();
+    }
+  }
+  g_failingDevice = 0;
+  EXPECT_NE(message.find(errtext::ShownPath(out)), std::string::npos) << Utf8(message);
+  EXPECT_NE(message.find("Sounds"), std::string::npos) << Utf8(message);
+  EXPECT_FALSE(OutExists("data.nfo"));
 }

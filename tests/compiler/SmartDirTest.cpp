@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "compiler/SmartDir.h"
 #include "model/Crc.h"
 #include "model/FileSys.h"
+#include "model/SafeFile.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -609,6 +612,49 @@ TEST(SmartDir, LongRunIsFlushedAsItGoes) {
   TSmartDir next;
   next.WriteTextIfChanged(m.File("f100.mp3"), "0" + block);
   EXPECT_EQ(next.Written(), 0);
+}
+
+namespace {
+
+std::thread::id g_runThread;
+std::atomic<bool> g_failedAside{false};
+
+// Flushes of the file system fail on any thread but the run's.
+int FailAside(int fd) {
+  if (std::this_thread::get_id() == g_runThread) return ::syncfs(fd);
+  g_failedAside = true;
+  errno = EIO;
+  return -1;
+}
+
+}  // namespace
+
+// A flush the disk did not take while a long run went on fails the run's
+// end, though the flush at the end goes through: what it covered may not
+// be on the disk, and no index vouches for it.
+TEST(SmartDir, AFlushThatFailedWhileTheRunWentOnIsReported) {
+  TMedium m;
+  auto& w = m.writer;
+  g_runThread = std::this_thread::get_id();
+  g_failedAside = false;
+  struct TFailing {
+    TFailing() { fsys::SetFlushCalls(nullptr, FailAside); }
+    ~TFailing() { fsys::SetFlushCalls(nullptr, nullptr); }
+  } failing;
+  w.DeferIndexes();
+  const std::string block(512 * 1024, 'x');
+  for (int i = 0; i < 48; ++i)  // 24 MB: flushed as it goes
+    w.WriteTextIfChanged(m.File("f" + std::to_string(100 + i) + ".mp3"), std::to_string(i) + block);
+  w.SaveDirInfo();
+  for (int wait = 0; wait < 500 && !g_failedAside; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(g_failedAside);
+  try {
+    w.CommitIndexes();
+    ADD_FAILURE() << "no error";
+  } catch (const EMediumFlushError& e) {
+    EXPECT_EQ(e.Error(), EIO);
+  }
+  EXPECT_FALSE(stdfs::exists(m.tmp.Native() / "m" / ".nfo"));
 }
 
 // In a run the writer makes sure once that the folder it comes into is the

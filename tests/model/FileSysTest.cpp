@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
+#include <functional>
 
 #include <filesystem>
 
@@ -104,4 +106,28 @@ TEST(FileSys, ListAndRemoveTreeFollowNoLink) {
   EXPECT_TRUE(fsys::RemoveTree(dir.Path() + "\\out"));
   EXPECT_EQ(outside.Read("keep.txt"), "keep");
   EXPECT_EQ(fsys::FileSize(dir.Path() + "\\out\\sub\\a.bin"), -1);
+}
+
+// A failed delete or folder creation gives its own reason through errno,
+// never one an earlier call left there.
+TEST(FileSys, FailuresTellTheirOwnReason) {
+  TTempDir dir;
+  std::filesystem::create_directories(dir.Native() / "folder" / "inner");
+  dir.Write("file", "x");
+  const struct {
+    const char* what;
+    std::function<bool()> call;
+    int reason;
+  } cases[] = {
+      {"deleting a folder", [&] { return fsys::DeleteFile(dir.File("folder")); }, EISDIR},
+      {"deleting what is not there", [&] { return fsys::DeleteFile(dir.File("none")); }, ENOENT},
+      {"making a folder that is there", [&] { return fsys::CreateDir(dir.File("folder")); }, EEXIST},
+      {"making folders through a file", [&] { return fsys::ForceDirectories(dir.File("file\\a\\b")); }, ENOTDIR},
+  };
+  for (const auto& c : cases) {
+    errno = EINVAL;  // left by an earlier call
+    EXPECT_FALSE(c.call()) << c.what;
+    EXPECT_EQ(errno, c.reason) << c.what;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Native() / "folder" / "inner"));
 }

@@ -129,17 +129,19 @@ TEST(CompileFolder, CountsWhatTheFolderHoldsDirectly) {
 
 TEST(CompileFolder, TheMessageAfterACompileAgreesWithItsCounts) {
   const struct {
-    int routes, files;
-    const char* text;
+    int routes, files, written;
+    const char* routesText;
+    const char* filesText;
   } cases[] = {
-      {1, 0, "1 маршрут, 0 файлов"},      {2, 1, "2 маршрута, 1 файл"},
-      {4, 3, "4 маршрута, 3 файла"},      {5, 11, "5 маршрутов, 11 файлов"},
-      {12, 21, "12 маршрутов, 21 файл"},  {14, 22, "14 маршрутов, 22 файла"},
-      {21, 111, "21 маршрут, 111 файлов"}, {900, 10102, "900 маршрутов, 10102 файла"},
-      {0, 25, "0 маршрутов, 25 файлов"},
+      {1, 0, 0, "1 маршрут", "0 файлов"},          {2, 1, 1, "2 маршрута", "1 файл"},
+      {4, 3, 0, "4 маршрута", "3 файла"},          {5, 11, 11, "5 маршрутов", "11 файлов"},
+      {12, 21, 2, "12 маршрутов", "21 файл"},      {14, 22, 5, "14 маршрутов", "22 файла"},
+      {21, 111, 0, "21 маршрут", "111 файлов"},    {900, 10102, 77, "900 маршрутов", "10102 файла"},
+      {0, 25, 1, "0 маршрутов", "25 файлов"},      {3, 103, 0, "3 маршрута", "103 файла"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(enc::ToUtf8(CompileDoneText(c.routes, c.files, "/media/usb")),
-              std::string("Файлы для записи подготовлены: ") + c.text + ", папка /media/usb")
-        << c.text;
+    EXPECT_EQ(enc::ToUtf8(CompileDoneText(c.routes, c.files, c.written, "/media/usb")),
+              std::string("Файлы для записи подготовлены: ") + c.routesText + "; в папке /media/usb " +
+                  c.filesText + "; записано в этот раз: " + std::to_string(c.written))
+        << c.filesText;
 }

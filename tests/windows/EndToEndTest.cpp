@@ -266,10 +266,8 @@ TEST(EndToEndTest, OpenEditGenerateSaveCompileAndCloseTheSample) {
   ASSERT_EQ(dialogs.Boxes.size(), 1u);
   EXPECT_EQ(dialogs.Boxes[0].Kind, TMsgKind::Info);
   EXPECT_TRUE(dialogs.Boxes[0].Text.startsWith(
-      QString::fromUtf8("Файлы для записи подготовлены: 3 маршрута, ")))
-      << dialogs.Boxes[0].Text.toStdString();
-  EXPECT_TRUE(dialogs.Boxes[0].Text.endsWith(
-      QString::fromUtf8(", папка ") + QString::fromStdString(outNative.string())))
+      QString::fromUtf8("Файлы для записи подготовлены: 3 маршрута; в папке ") +
+      QString::fromStdString(outNative.string()) + " "))
       << dialogs.Boxes[0].Text.toStdString();
   EXPECT_TRUE(window.prTotal->isHidden());
   EXPECT_TRUE(window.prBus->isHidden());

@@ -71,7 +71,7 @@ TEST_F(MainProjCompile, SaysThatItHasFinishedUnlessItShowedMissingFiles) {
     bool sounds;
     const char* folder;
     bool done;
-    bool again;  // the same compile again: fewer files written
+    bool again;  // the same compile again: as many files, fewer written
   } cases[] = {
       {"sounds missing", false, "out", false, false},
       {"every sound there, a new folder", true, "new", true, false},
@@ -101,17 +101,21 @@ TEST_F(MainProjCompile, SaysThatItHasFinishedUnlessItShowedMissingFiles) {
       }
     ASSERT_EQ(said.size(), c.done ? 1u : 0u);
     if (!c.done) continue;
-    const QString start = Q("Файлы для записи подготовлены: 3 маршрута, ");
-    const QString end = Q(", папка ") + shown;
-    ASSERT_TRUE(said[0].startsWith(start) && said[0].endsWith(end)) << said[0].toStdString();
-    const QString files = said[0].mid(start.size(), said[0].size() - start.size() - end.size());
-    const int count = files.section(u' ', 0, 0).toInt();
+    // The files the folder holds, whether this compile wrote them or found
+    // them ready, and of those how many it wrote.
+    const QString start = Q("Файлы для записи подготовлены: 3 маршрута; в папке ") + shown + Q(" ");
+    const QString middle = Q("; записано в этот раз: ");
+    const int at = said[0].indexOf(middle);
+    ASSERT_TRUE(said[0].startsWith(start) && at > 0) << said[0].toStdString();
+    const QString files = said[0].mid(start.size(), at - start.size());
+    EXPECT_EQ(files.section(u' ', 0, 0).toInt(), OutFiles(folder)) << said[0].toStdString();
+    const int wrote = said[0].mid(at + middle.size()).toInt();
     if (c.again) {
-      EXPECT_LT(count, written) << files.toStdString();
+      EXPECT_LT(wrote, written) << said[0].toStdString();
     } else {
-      EXPECT_GT(count, 10) << files.toStdString();
-      EXPECT_LE(count, OutFiles(folder));
-      written = count;
+      EXPECT_GT(wrote, 10) << said[0].toStdString();
+      EXPECT_LE(wrote, OutFiles(folder));
+      written = wrote;
     }
   }
 }

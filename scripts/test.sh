@@ -30,4 +30,4 @@ cmake --build build-tsan -j "$jobs" --target boards_tests media_tests model_test
 supp="$PWD/scripts/tsan.supp"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$supp" \
   ctest --output-on-failure -j "$jobs" --timeout 300 --no-tests=error \
-  -R '^(FontReloadTest|VisStringThread|VisStringPreview|PlayerTest|PlayerDelay|PlaySoundTest|MediaGraphTest|TtsTest)\.|^SafeFileParts\.|^RouteFile\.(SaveThenLoad|LongCyrillic|BrokenScript|ScriptsKept|NestingTooDeep)|^BusStopsDB\.SaveThenLoad|^RouteRecords\.ListingsTakenAhead|^SmartDir\.Queued|^SampleKilled\.FileThat|^SampleWarm\.|^Sample/GoldenTest\.SampleProjectCompilesToTheKeptTree/colour')
+  -R '^(FontReloadTest|VisStringThread|VisStringPreview|PlayerTest|PlayerDelay|PlaySoundTest|MediaGraphTest|TtsTest)\.|^SafeFileParts\.|^RouteFile\.(SaveThenLoad|LongCyrillic|BrokenScript|ScriptsKept|NestingTooDeep)|^BusStopsDB\.SaveThenLoad|^RouteRecords\.ListingsTakenAhead|^SmartDir\.(Queued|AFlushThatFailed)|^MediumTest\.AFailedFlush|^SampleKilled\.FileThat|^SampleWarm\.|^Sample/GoldenTest\.SampleProjectCompilesToTheKeptTree/colour')

@@ -30,6 +30,7 @@
 #include "windows/MainProj.h"
 #include "windows/RouteEditor.h"
 #include "windows/StartUp.h"
+#include "windows/TemplateConfig.h"
 
 namespace fs = std::filesystem;
 
@@ -176,6 +177,51 @@ TEST_F(RouteEditorSample, TheScriptEditorStaysAboveTheRouteEditorAndMinimisesWit
   form_->btnEditScript->click();
   EXPECT_EQ(opened, (std::vector<std::string>{"TfrmTabMain", "TMainForm"}));
   for (const auto& box : dialogs_.Boxes) ADD_FAILURE() << box.Text.toStdString();
+}
+
+// Every dialog the route editor opens, and those they open in turn, is a
+// dialog of the window it is opened over, so the window system keeps it
+// above that window.
+TEST_F(RouteEditorSample, EveryDialogStaysAboveTheWindowItIsOpenedOver) {
+  Start();
+  program_->frmMainProj()->show();
+  form_->setWindowModality(Qt::ApplicationModal);  // as it runs
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  form_->SelectStop(0, 1);
+
+  std::vector<QWidget*> over{form_.get()};  // the window each run is opened over
+  std::set<std::string> opened;
+  dialogs_.OnExec = [&](QDialog& d) -> int {
+    const std::string name = d.metaObject()->className();
+    opened.insert(name);
+    d.setWindowModality(Qt::ApplicationModal);
+    d.show();
+    EXPECT_EQ(d.windowHandle()->type(), Qt::Dialog) << name;
+    EXPECT_EQ(d.windowHandle()->transientParent(), over.back()->windowHandle()) << name;
+    // The template settings open the language texts and the board colours.
+    if (auto* templates = qobject_cast<TfrmTemplateConfig*>(&d)) {
+      over.push_back(&d);
+      for (int b = 0; b < kBoardCount; ++b) {
+        if (templates->InnerFrames[b]) templates->InnerFrames[b]->Buttons[0]->click();
+        if (templates->OuterFrames[b]) templates->OuterFrames[b]->Button1->click();
+      }
+      over.pop_back();
+    }
+    d.hide();
+    return QDialog::Rejected;
+  };
+  // What the sample's device lacks (video lists, messages, an additional
+  // script) is left out.
+  form_->btnEditScript->click();
+  for (QAction* a : {form_->actBusStopAdd, form_->actBusStopEdit, form_->actSetupRoute, form_->actMessages, form_->actExtFiles, form_->actSetupTemplate,
+                     form_->actBSDB, form_->actSetupFlipScript, form_->actSetupStopScript}) {
+    SCOPED_TRACE(a->text().toStdString());
+    if (a->isEnabled()) a->trigger();
+  }
+  EXPECT_EQ(opened, (std::set<std::string>{"TTabloColors", "TfrmBusName", "TfrmBusNum", "TfrmBusStopsDB",
+                                           "TfrmExtSound", "TfrmLanguagesTemplates", "TfrmTabMain",
+                                           "TfrmTemplateConfig"}));
 }
 
 // Without the "Fonts" folder every font the sample's scripts name is

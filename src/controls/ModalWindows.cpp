@@ -11,12 +11,14 @@
 namespace {
 
 // The program's windows are few; a longer chain is a loop.
-constexpr int kMostOwners = 16;
+constexpr std::size_t kMostOwners = 16;
 
 // Brings a minimised chain back as one, the modal window (the first) on top.
 class TChainRestorer : public QObject {
  public:
-  explicit TChainRestorer(std::vector<QPointer<QWidget>> chain) : QObject(chain.front()), chain_(std::move(chain)) {
+  // Owned by the modal window; chain holds it first.
+  explicit TChainRestorer(std::vector<QPointer<QWidget>> chain)
+      : QObject(chain.front()), chain_(std::move(chain)) {
     for (const QPointer<QWidget>& w : chain_) w->installEventFilter(this);
   }
 

@@ -1,7 +1,11 @@
 #include "controls/ScreenFit.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QWidget>
 #include <algorithm>
 #include <limits>
 
@@ -50,4 +54,74 @@ QPoint KeepInside(QSize size, QPoint topLeft, const QRect& area) {
 
 QPoint CentredIn(QSize size, const QRect& area) {
   return {area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2};
+}
+
+QSize FittedSize(QSize design, QSize area, int scrollBar) {
+  if (area.isEmpty()) return design;
+  // Each bar takes room from the other side: twice settles both.
+  bool tall = false, wide = false;
+  for (int i = 0; i < 2; ++i) {
+    tall = design.height() + (wide ? scrollBar : 0) > area.height();
+    wide = design.width() + (tall ? scrollBar : 0) > area.width();
+  }
+  return QSize(design.width() + (tall ? scrollBar : 0), design.height() + (wide ? scrollBar : 0)).boundedTo(area);
+}
+
+namespace {
+
+// What a window manager's frame adds to a window, at most: its sides and its
+// title bar with the bottom edge.
+constexpr QSize kFrameAllowance(16, 32);
+
+int ScrollBarExtent(const QWidget& w) { return w.style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
+
+class TScrollingPanel : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize sizeHint() const override {
+    // The whole panel in sight, as the window would open without the area.
+    return widget() ? widget()->minimumSizeHint() : QScrollArea::sizeHint();
+  }
+};
+
+QScrollArea* Frameless(QScrollArea* area) {
+  area->setFrameShape(QFrame::NoFrame);
+  area->setFocusPolicy(Qt::NoFocus);
+  return area;
+}
+
+}  // namespace
+
+QRect OpeningArea(const QWidget& window) {
+  const QWidget* parent = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+  const QPoint anchor = window.testAttribute(Qt::WA_Moved) ? window.frameGeometry().center()
+                        : parent                           ? parent->frameGeometry().center()
+                                                           : QCursor::pos();
+  return AvailableAreaAt(anchor);
+}
+
+void FitOnScreen(QWidget& window, QSize design) {
+  const QRect area = OpeningArea(window);
+  const QSize size = FittedSize(design, area.size(), ScrollBarExtent(window));
+  window.setFixedSize(size);
+  if (window.testAttribute(Qt::WA_Moved)) window.move(KeepInside(size, window.pos(), area));
+}
+
+void OpenWithin(QWidget& window) {
+  const QSize room = OpeningArea(window).size() - kFrameAllowance;
+  window.resize(FittedSize(window.sizeHint(), room, ScrollBarExtent(window)));
+}
+
+QScrollArea* ScrollingBody(QWidget* holder, QWidget* body) {
+  auto* area = Frameless(new QScrollArea(holder));
+  area->setWidgetResizable(false);
+  area->setWidget(body);
+  return area;
+}
+
+QScrollArea* ScrollingPanel(QWidget* content, QWidget* parent) {
+  auto* area = Frameless(new TScrollingPanel(parent));
+  area->setWidgetResizable(true);
+  area->setWidget(content);
+  return area;
 }

@@ -1,13 +1,17 @@
 // Keeping a pop-up window on a screen: the area a window may take on the
 // screen under a point (the screen less its panels), and a window's place
 // moved into such an area. Several monitors each have their own origin; a
-// place is never reckoned from the first monitor's corner.
+// place is never reckoned from the first monitor's corner. A window laid out
+// at a fixed size is cut to such an area and scrolls its body.
 #pragma once
 
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <vector>
+
+class QScrollArea;
+class QWidget;
 
 // One screen: its whole rectangle and the part panels leave free.
 struct TScreenArea {
@@ -30,3 +34,33 @@ QRect AvailableAreaAt(QPoint globalPos);
 QPoint KeepInside(QSize size, QPoint topLeft, const QRect& area);
 // The top-left corner that centres a window of size in area.
 QPoint CentredIn(QSize size, const QRect& area);
+
+// The size of a window laid out at design on a free area of size area: the
+// design size when it fits; otherwise cut to the area, with room for the
+// scroll bar (scrollBar wide) that each cut side then needs, as far as the
+// area has it. An empty area leaves the design size.
+QSize FittedSize(QSize design, QSize area, int scrollBar);
+
+// The free area of the screen a window opens on: the screen of its own place
+// once it has one (the user carried it), else of its parent, else of the
+// pointer.
+QRect OpeningArea(const QWidget& window);
+
+// Sizes a window laid out at design (a borderless one) for OpeningArea, before
+// it is shown (FittedSize); a window placed before is moved inside the area,
+// one never placed is left for its dialog to centre.
+void FitOnScreen(QWidget& window, QSize design);
+
+// Sizes a framed window to what its layout asks for, cut to OpeningArea less
+// what a window manager's frame takes (FittedSize), before it is shown.
+void OpenWithin(QWidget& window);
+
+// A frameless scroll area of holder with body, a panel laid out at a fixed
+// size, in it: its bars show only when the area is smaller than the panel.
+// It takes no focus of its own, so the Tab order stays the panel's.
+QScrollArea* ScrollingBody(QWidget* holder, QWidget* body);
+
+// A frameless scroll area around content, a panel laid out by its layout, for
+// a form that cannot shrink: it asks for the size the whole panel needs, takes
+// less when the window has less room, and then scrolls. No focus of its own.
+QScrollArea* ScrollingPanel(QWidget* content, QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "controls/VisBorders.h"
 
+#include <QAbstractScrollArea>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -124,7 +125,11 @@ void TCustomVisBorders::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   const bool carry = OnFrame(e->position().toPoint()) ? canCarry_ != ccNo : canCarry_ == ccYes;
   // The parent is looked up now: the panel may have moved to another since.
-  if (carry) carry_.Start(parentWidget() ? parentWidget() : window(), e->globalPosition().toPoint());
+  // A panel scrolled in a window is that window's body and carries it.
+  QWidget* target = parentWidget() ? parentWidget() : window();
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(target->parentWidget()); area && area->viewport() == target)
+    target = window();
+  if (carry) carry_.Start(target, e->globalPosition().toPoint());
 }
 
 void TCustomVisBorders::mouseMoveEvent(QMouseEvent* e) {

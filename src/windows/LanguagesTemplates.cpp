@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -18,6 +19,7 @@
 #include "controls/AltGlyphEdit.h"
 #include "controls/DialogService.h"
 #include "controls/QtString.h"
+#include "controls/ScreenFit.h"
 #include "controls/Translation.h"
 #include "model/TemplatePreview.h"
 #include "windows/NumberBox.h"
@@ -111,21 +113,32 @@ TfrmLanguagesTemplates::TfrmLanguagesTemplates(QWidget* parent) : QDialog(parent
   auto* ok = new QPushButton(QTr("Ок"), this);
   auto* cancel = new QPushButton(QTr("Отмена"), this);
 
-  auto* layout = new QGridLayout(this);
+  // The texts scroll when the screen is lower than they are; the buttons
+  // stay in sight.
+  auto* texts = new QWidget;
+  auto* layout = new QGridLayout(texts);
+  layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(TabSet, 0, 0);
   layout->addLayout(lines, 1, 0);
   layout->addWidget(clrSelector, 2, 0);
   layout->addWidget(Image1, 3, 0);
   layout->addWidget(help, 0, 1, 4, 1);
+  layout->setColumnMinimumWidth(1, 320);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
-  layout->addLayout(buttons, 4, 0, 1, 2);
-  layout->setColumnMinimumWidth(1, 320);
+  auto* window = new QVBoxLayout(this);
+  window->addWidget(ScrollingPanel(texts, this));
+  window->addLayout(buttons);
   connect(TabSet, &QTabBar::currentChanged, this, &TfrmLanguagesTemplates::ShowLanguage);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmLanguagesTemplates::setVisible(bool visible) {
+  if (visible && !isVisible()) OpenWithin(*this);
+  QDialog::setVisible(visible);
 }
 
 bool TfrmLanguagesTemplates::Execute(TScriptTemplate& t, int slot) {

@@ -23,6 +23,8 @@ class TfrmLanguagesTemplates : public QDialog {
   Q_OBJECT
  public:
   explicit TfrmLanguagesTemplates(QWidget* parent = nullptr);
+  // Shown, the window takes the size the screen it opens on leaves it.
+  void setVisible(bool visible) override;
 
   // Edits the event slot's lines of a board template; they change only on OK
   // (in memory: the template dialog saves or drops them).

@@ -38,6 +38,7 @@
 #include "controls/LongWork.h"
 #include "controls/QORProgressor.h"
 #include "controls/QtString.h"
+#include "controls/ScreenFit.h"
 #include "controls/Translation.h"
 #include "model/BusStop.h"
 #include "model/BusStopsDB.h"
@@ -63,8 +64,8 @@ constexpr int kProgressRepaintMs = 50;
 // The previews' panel: the buttons' column on the left, a margin on the
 // right, and the height that shows both buttons.
 constexpr int kPreviewsLeft = 40, kPreviewsRight = 10, kPreviewsMinHeight = 84;
-// What a window manager's frame adds to the window's height, at most.
-constexpr int kFrameAllowance = 32;
+// What a window manager's frame adds to the window's height and width, at most.
+constexpr int kFrameAllowance = 32, kFrameSidesAllowance = 16;
 
 // Long work in the window thread (generation, the previews' compile): about
 // every kProgressRepaintMs the window handles its paint and window-system
@@ -159,7 +160,7 @@ TfrmMain::TfrmMain(QWidget* parent, TRouteEditorCalls calls)
   // Opened as large as the screen it appears on leaves room for, frame included.
   const QScreen* shown = parent ? parent->screen() : QGuiApplication::primaryScreen();
   const QRect avail = shown ? shown->availableGeometry() : QRect(0, 0, 1366, 720);
-  resize(std::min(1180, avail.width()), std::min(720, avail.height() - kFrameAllowance));
+  resize(std::min(1180, avail.width() - kFrameSidesAllowance), std::min(720, avail.height() - kFrameAllowance));
   RefreshGrid();
   ShowCurrentStop();
 }
@@ -261,7 +262,9 @@ void TfrmMain::CreateControls() {
             [this, L](const QString& text) { GuardAction(this, [&] { MessageEdited(L, text); }); });
   }
   sideLayout->addWidget(messageGroup);
-  splitter->addWidget(side);
+  // The stop's panels scroll when the window is lower than they are, so the
+  // window fits a small screen (or one at 125 %).
+  splitter->addWidget(ScrollingPanel(side, splitter));
   splitter->setStretchFactor(0, 1);
   splitter->setSizes({640, 540});
 

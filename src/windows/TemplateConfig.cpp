@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 
 #include "controls/DialogService.h"
 #include "controls/QtString.h"
+#include "controls/ScreenFit.h"
 #include "controls/Translation.h"
 #include "model/TabloOptions.h"
 #include "windows/LanguagesTemplates.h"
@@ -195,9 +197,15 @@ TfrmTemplateConfig::TfrmTemplateConfig(QWidget* parent) : QDialog(parent) {
   Button1 = new QPushButton(QTr("Ок"), this);
   Button2 = new QPushButton(QTr("Отмена"), this);
 
+  // The templates scroll when the screen is lower than they are; the numbers
+  // and the buttons stay in sight.
+  auto* templates = new QWidget;
+  auto* templatesLayout = new QVBoxLayout(templates);
+  templatesLayout->setContentsMargins(0, 0, 0, 0);
+  templatesLayout->addWidget(BusStopSettings);
+  templatesLayout->addWidget(TabloTemplates);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(BusStopSettings);
-  layout->addWidget(TabloTemplates);
+  layout->addWidget(ScrollingPanel(templates, this));
   auto* options = new QHBoxLayout;
   options->addWidget(new QLabel(QTr("Число языков:"), this));
   options->addWidget(seMaxLangs);
@@ -209,6 +217,11 @@ TfrmTemplateConfig::TfrmTemplateConfig(QWidget* parent) : QDialog(parent) {
   layout->addLayout(options);
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmTemplateConfig::setVisible(bool visible) {
+  if (visible && !isVisible()) OpenWithin(*this);
+  QDialog::setVisible(visible);
 }
 
 void TfrmTemplateConfig::Fill() {

@@ -74,6 +74,8 @@ class TfrmTemplateConfig : public QDialog {
   Q_OBJECT
  public:
   explicit TfrmTemplateConfig(QWidget* parent = nullptr);
+  // Shown, the window takes the size the screen it opens on leaves it.
+  void setVisible(bool visible) override;
 
   // Starts from the stored settings; OK stores and saves them with
   // "Setup.cfg", any other close reads them again from their files.

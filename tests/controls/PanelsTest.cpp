@@ -1,5 +1,6 @@
 // Framed panels, the embossed label and carrying a window by either.
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include "controls/QORBorders.h"
 #include "controls/QORLabel.h"
+#include "controls/ScreenFit.h"
 #include "controls/VisBorders.h"
 
 namespace {
@@ -112,6 +114,16 @@ TEST(Carrying, PanelCarriesItsParentFromWhatCanCarryAllows) {
     EXPECT_EQ(d.Drag(d.panel, {100, 1}, {7, 5}), c.frameMoves ? QPoint(7, 5) : QPoint());
     EXPECT_EQ(d.Drag(d.panel, {100, 80}, {-4, 9}), c.faceMoves ? QPoint(-4, 9) : QPoint());
   }
+}
+
+TEST(Carrying, APanelScrolledInItsWindowCarriesTheWindow) {
+  Dialog d;
+  QScrollArea* body = ScrollingBody(&d.window, d.panel);
+  body->setGeometry(0, 0, 150, 100);  // smaller than the panel: it scrolls
+  body->show();
+  d.panel->SetCanCarry(ccYes);
+  EXPECT_EQ(d.Drag(d.panel, {100, 50}, {7, 5}), QPoint(7, 5));
+  EXPECT_EQ(d.panel->pos(), QPoint(0, 0));
 }
 
 TEST(Carrying, LabelCarriesTheWindowItIsInAtTheDrag) {

@@ -58,6 +58,29 @@ TEST(ScreenFit, AWindowMovedInside) {
   EXPECT_EQ(CentredIn({402, 430}, second), QPoint(1366 + 439, -100 + 297));
 }
 
+TEST(ScreenFit, AWindowCutToTheFreeArea) {
+  // The free area of a 1366 x 768 screen less its panel at 100 % and at 125 %;
+  // 16-pixel scroll bars.
+  const QSize full(1366, 720), scaled(1093, 576);
+  struct Case {
+    const char* name;
+    QSize design, area, expected;
+  } cases[] = {
+      {"fits", {1000, 690}, full, {1000, 690}},
+      {"exactly fits", {1093, 576}, scaled, {1093, 576}},
+      {"too tall: cut, and wider by the vertical bar", {1000, 690}, scaled, {1016, 576}},
+      {"too wide: cut, and taller by the horizontal bar", {1200, 500}, scaled, {1093, 516}},
+      {"the horizontal bar makes it too tall", {1200, 570}, scaled, {1093, 576}},
+      {"the vertical bar makes it too wide", {1085, 690}, scaled, {1093, 576}},
+      {"larger both ways", {1500, 900}, scaled, {1093, 576}},
+      {"no area", {1000, 690}, QSize(), {1000, 690}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FittedSize(c.design, c.area, 16), c.expected);
+  }
+}
+
 TEST(ScreenFit, TheRunningApplicationsScreens) {
   const QScreen* s = QGuiApplication::primaryScreen();
   ASSERT_TRUE(s);

@@ -4,9 +4,12 @@
 // window and recording every box.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -14,7 +17,9 @@
 
 #include "WindowTestSupport.h"
 #include "boards/ScriptService.h"
+#include "boards/ui/FontManager.h"
 #include "boards/ui/ScriptEditor.h"
+#include "controls/QORButton.h"
 #include "controls/QtString.h"
 #include "controls/VisBtn.h"
 #include "model/FileSys.h"
@@ -25,6 +30,7 @@
 #include "windows/MainProj.h"
 #include "windows/RouteEditor.h"
 #include "windows/StartUp.h"
+#include "windows/TemplateConfig.h"
 
 namespace fs = std::filesystem;
 
@@ -118,6 +124,104 @@ TEST_F(RouteEditorSample, TheStopScriptOpenedAndClosedFromTheMenuKeepsItsBytes) 
   EXPECT_GT(boards, 0);
   for (const auto& box : dialogs_.Boxes) ADD_FAILURE() << box.Text.toStdString();
   EXPECT_EQ(ReadNative(stopPrg), before);
+}
+
+// The script editor, made once over the program's window, opened from the
+// route editor: the window system is told to keep it above the route editor
+// (before: above the program's window, and as no dialog, so above neither),
+// and its "Свернуть" takes the program's windows down with it; bringing the
+// program back brings all back, the editor still modal on top (before, it
+// went down alone, leaving the route editor on screen and locked). The font
+// manager opened from the editor is the editor's dialog in turn.
+TEST_F(RouteEditorSample, TheScriptEditorStaysAboveTheRouteEditorAndMinimisesWithTheProgram) {
+  Start();
+  QWidget& main = *program_->frmMainProj();
+  main.show();
+  form_->setWindowModality(Qt::ApplicationModal);  // as it runs
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  form_->SelectStop(0, 0);
+  ASSERT_TRUE(form_->btnEditScript->isEnabled());
+
+  std::vector<std::string> opened;
+  dialogs_.OnExec = [&](QDialog& d) -> int {
+    opened.push_back(d.metaObject()->className());
+    d.setWindowModality(Qt::ApplicationModal);
+    d.show();
+    EXPECT_EQ(d.windowHandle()->type(), Qt::Dialog) << opened.back();
+    if (auto* fonts = qobject_cast<TMainForm*>(&d)) {
+      EXPECT_EQ(d.windowHandle()->transientParent(), fonts->parentWidget()->windowHandle());
+      d.hide();
+      return QDialog::Rejected;
+    }
+    auto* editor = qobject_cast<TfrmTabMain*>(&d);
+    if (!editor) {
+      ADD_FAILURE() << "unexpected modal window " << opened.back();
+      return QDialog::Rejected;
+    }
+    EXPECT_EQ(d.windowHandle()->transientParent(), form_->windowHandle());
+    editor->btnMin->Click();
+    EXPECT_TRUE(main.isMinimized());
+    EXPECT_TRUE(form_->isMinimized());
+    EXPECT_TRUE(d.isMinimized());
+    main.showNormal();  // the program chosen in the task bar
+    EXPECT_FALSE(main.isMinimized());
+    EXPECT_FALSE(form_->isMinimized());
+    EXPECT_FALSE(d.isMinimized());
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), &d);
+    editor->QorBtn4->Click();
+    d.hide();
+    return QDialog::Rejected;
+  };
+  form_->btnEditScript->click();
+  EXPECT_EQ(opened, (std::vector<std::string>{"TfrmTabMain", "TMainForm"}));
+  for (const auto& box : dialogs_.Boxes) ADD_FAILURE() << box.Text.toStdString();
+}
+
+// Every dialog the route editor opens, and those they open in turn, is a
+// dialog of the window it is opened over, so the window system keeps it
+// above that window.
+TEST_F(RouteEditorSample, EveryDialogStaysAboveTheWindowItIsOpenedOver) {
+  Start();
+  program_->frmMainProj()->show();
+  form_->setWindowModality(Qt::ApplicationModal);  // as it runs
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  form_->SelectStop(0, 1);
+
+  std::vector<QWidget*> over{form_.get()};  // the window each run is opened over
+  std::set<std::string> opened;
+  dialogs_.OnExec = [&](QDialog& d) -> int {
+    const std::string name = d.metaObject()->className();
+    opened.insert(name);
+    d.setWindowModality(Qt::ApplicationModal);
+    d.show();
+    EXPECT_EQ(d.windowHandle()->type(), Qt::Dialog) << name;
+    EXPECT_EQ(d.windowHandle()->transientParent(), over.back()->windowHandle()) << name;
+    // The template settings open the language texts and the board colours.
+    if (auto* templates = qobject_cast<TfrmTemplateConfig*>(&d)) {
+      over.push_back(&d);
+      for (int b = 0; b < kBoardCount; ++b) {
+        if (templates->InnerFrames[b]) templates->InnerFrames[b]->Buttons[0]->click();
+        if (templates->OuterFrames[b]) templates->OuterFrames[b]->Button1->click();
+      }
+      over.pop_back();
+    }
+    d.hide();
+    return QDialog::Rejected;
+  };
+  // What the sample's device lacks (video lists, messages, an additional
+  // script) is left out.
+  form_->btnEditScript->click();
+  for (QAction* a : {form_->actBusStopAdd, form_->actBusStopEdit, form_->actSetupRoute, form_->actMessages, form_->actExtFiles, form_->actSetupTemplate,
+                     form_->actBSDB, form_->actSetupFlipScript, form_->actSetupStopScript}) {
+    SCOPED_TRACE(a->text().toStdString());
+    if (a->isEnabled()) a->trigger();
+  }
+  EXPECT_EQ(opened, (std::set<std::string>{"TTabloColors", "TfrmBusName", "TfrmBusNum", "TfrmBusStopsDB",
+                                           "TfrmExtSound", "TfrmLanguagesTemplates", "TfrmTabMain",
+                                           "TfrmTemplateConfig"}));
 }
 
 // Without the "Fonts" folder every font the sample's scripts name is

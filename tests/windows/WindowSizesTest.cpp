@@ -1,10 +1,14 @@
 // Every window and dialog of the program, made as the program makes it on the
-// sample program folder, fits a 1366 x 768 screen with a panel: neither its
-// minimum size nor the size it opens at is above 1366 x 720.
+// sample program folder, fits a 1366 x 768 screen with a panel, at 100 % and
+// at 125 %: its minimum size is within the free area of the screen (1366 x 720,
+// or 1093 x 576 at 125 %) and it opens inside that area. The table runs once
+// per scale, on such a screen (see tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLayout>
+#include <QScreen>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -49,12 +53,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The screen a window must fit: 1366 x 768 less a panel.
-constexpr QSize kScreen(1366, 720);
+// The free area of a 1366 x 768 screen less a 48-pixel panel, as the
+// windows see it at each scale the program must be usable at.
+struct TScale {
+  double Factor;
+  QSize Area;
+};
+constexpr TScale kScales[] = {{1.0, QSize(1366, 720)}, {1.25, QSize(1093, 576)}};
+
+// The free area of the screen the table runs on; empty when it is no such
+// screen at a scale of the table.
+QRect ScreenArea() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  for (const TScale& s : kScales)
+    if (std::abs(screen->devicePixelRatio() - s.Factor) < 0.01 && screen->availableGeometry().size() == s.Area)
+      return screen->availableGeometry();
+  return {};
+}
 
 struct TMeasured {
   QSize Minimum;
   QSize Initial;
+  QRect Opened;  // the window with its frame, where it opened
 };
 
 // Lets the window lay itself out: a resize may move controls that change
@@ -76,7 +97,8 @@ TMeasured Measure(QWidget& window) {
   Settle();
   TMeasured m;
   m.Initial = window.size();
-  window.resize(kScreen);
+  m.Opened = window.frameGeometry();
+  window.resize(ScreenArea().size());
   Settle();
   m.Minimum = MinimumOf(window);
   window.hide();
@@ -134,15 +156,18 @@ class WindowSizes : public ::testing::TestWithParam<TWindowRow> {
 TEST_P(WindowSizes, FitsTheScreen) {
   const TWindowRow& row = GetParam();
   if (row.StillTooLarge) GTEST_SKIP() << row.Name << ": " << row.StillTooLarge;
+  const QRect area = ScreenArea();
+  if (area.isEmpty()) GTEST_SKIP() << "needs a 1366 x 720 screen at a scale of the table";
   const TMeasured m = row.Open(*this);
   ASSERT_TRUE(m.Initial.isValid()) << row.Name << " was not opened";
-  const std::string sizes = std::string(row.Name) + ": minimum " + std::to_string(m.Minimum.width()) +
-                            "x" + std::to_string(m.Minimum.height()) + ", opens at " +
-                            std::to_string(m.Initial.width()) + "x" + std::to_string(m.Initial.height());
-  EXPECT_LE(m.Minimum.width(), kScreen.width()) << sizes;
-  EXPECT_LE(m.Minimum.height(), kScreen.height()) << sizes;
-  EXPECT_LE(m.Initial.width(), kScreen.width()) << sizes;
-  EXPECT_LE(m.Initial.height(), kScreen.height()) << sizes;
+  const auto text = [](QSize s) { return std::to_string(s.width()) + "x" + std::to_string(s.height()); };
+  const std::string sizes = std::string(row.Name) + " on " + text(area.size()) + ": minimum " +
+                            text(m.Minimum) + ", opens at " + text(m.Initial) + " at " +
+                            std::to_string(m.Opened.x()) + "," + std::to_string(m.Opened.y()) +
+                            " with its frame " + text(m.Opened.size());
+  EXPECT_LE(m.Minimum.width(), area.width()) << sizes;
+  EXPECT_LE(m.Minimum.height(), area.height()) << sizes;
+  EXPECT_TRUE(area.contains(m.Opened)) << sizes;
 }
 
 template <class TWindow, class... TArgs>

@@ -9,13 +9,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 
 #include "boards/ui/GlyphDialogs.h"
 #include "boards/ui/SavePrompt.h"
 #include "controls/ControlPaint.h"
 #include "controls/DialogService.h"
+#include "controls/ModalWindows.h"
 #include "controls/QORLabel.h"
 #include "controls/QtString.h"
+#include "controls/ScreenFit.h"
 #include "controls/Translation.h"
 #include "controls/VisBorders.h"
 #include "controls/VisBtn.h"
@@ -27,7 +30,9 @@ constexpr TColor kYellow = 0x00FFFF, kOlive = 0x008080;
 const QColor kListBack(64, 0, 0);  // the list's dark background (colour 64)
 const QColor kListText(0, 255, 0);
 const QColor kSelectedBack(0x38, 0x00, 0x98);
-constexpr int kWidth = 800, kHeight = 608;
+// The window as laid out: a body below a tab of kTabHeight, which overlaps
+// the body's top by kTabOverlap. On a smaller screen the body scrolls.
+constexpr int kWidth = 800, kHeight = 608, kTabHeight = 50, kTabOverlap = 25;
 constexpr int kListArea = 532;  // the height the glyph list may take
 
 }  // namespace
@@ -104,20 +109,15 @@ class TGlyphPicture : public QWidget {
 };
 
 TMainForm::TMainForm(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       font_(std::make_unique<TMyFont>(8, 8)),
       frame_(new TCustomVisBorders(this)) {
   setWindowTitle(QTr("Редактор шрифта"));
-  setFixedSize(kWidth, kHeight);
-  // The window: the body and a rounded tab above its middle.
-  QPainterPath shape;
-  shape.addRect(0, 25, kWidth, kHeight - 25);
-  QPainterPath tab;
-  tab.addRoundedRect(150, 0, 500, 50, 15, 15);
-  setMask(QRegion(shape.united(tab).toFillPolygon().toPolygon()));
+  frame_->resize(kWidth, kHeight - kTabOverlap);
+  body_ = ScrollingBody(this, frame_);
   auto* tabFrame = new TCustomVisBorders(this);
-  tabFrame->setGeometry(150, 0, 500, 50);
-  frame_->setGeometry(0, 25, kWidth, kHeight - 25);
+  tabFrame->setGeometry(150, 0, 500, kTabHeight);
+  setFixedSize(kWidth, kHeight);
   for (TCustomVisBorders* f : {frame_, tabFrame}) {
     f->SetBackColor(0);
     f->SetColorBorder1(kYellow);
@@ -177,7 +177,8 @@ TMainForm::TMainForm(QWidget* parent)
   connect(btnPaste, &TVisBtn::OnClick, this, &TMainForm::btnPasteClick);
   connect(btnClose, &TVisBtn::OnClick, this, &TMainForm::reject);
   connect(CloseBtn, &TVisBtn::OnClick, this, &TMainForm::reject);
-  connect(MinimizeBtn, &TVisBtn::OnClick, this, &QWidget::showMinimized);
+  // Modal: minimised alone it would leave the windows under it locked.
+  connect(MinimizeBtn, &TVisBtn::OnClick, this, [this] { MinimiseWithOwners(*this); });
   Reset();
 }
 
@@ -237,6 +238,22 @@ void TMainForm::FormActivate() {
   VisScrollBar1->SetMax(ListScrollMax(*font_, Image2->height()));
   DrawGlyph();
   Image2->update();
+}
+
+void TMainForm::setVisible(bool visible) {
+  if (visible && !isVisible()) FitOnScreen(*this, QSize(kWidth, kHeight));
+  QDialog::setVisible(visible);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* e) {
+  // The window: the body and a rounded tab above its middle.
+  body_->setGeometry(0, kTabOverlap, width(), height() - kTabOverlap);
+  QPainterPath shape;
+  shape.addRect(0, kTabOverlap, width(), height() - kTabOverlap);
+  QPainterPath tab;
+  tab.addRoundedRect(150, 0, 500, kTabHeight, 15, 15);
+  setMask(QRegion(shape.united(tab).toFillPolygon().toPolygon()));
+  QDialog::resizeEvent(e);
 }
 
 void TMainForm::showEvent(QShowEvent* e) {

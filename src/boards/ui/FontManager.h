@@ -10,6 +10,7 @@
 #include "boards/FontEditing.h"
 
 class QLineEdit;
+class QScrollArea;
 class TCustomVisBorders;
 class TQORLabel;
 class TVisBtn;
@@ -75,8 +76,11 @@ class TMainForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
   void closeEvent(QCloseEvent*) override;
   void reject() override;
+  // Shown, the window takes the size the screen it opens on leaves it.
+  void setVisible(bool visible) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -89,4 +93,6 @@ class TMainForm : public QDialog {
 
   std::unique_ptr<TMyFont> font_;
   TCustomVisBorders* frame_;
+  // The body below the tab; it scrolls when the screen is smaller.
+  QScrollArea* body_ = nullptr;
 };

@@ -8,7 +8,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include "boards/ScriptService.h"
@@ -23,9 +25,11 @@
 #include "boards/ui/VisStringWidget.h"
 #include "controls/ControlPaint.h"
 #include "controls/DialogService.h"
+#include "controls/ModalWindows.h"
 #include "controls/QORButton.h"
 #include "controls/QORLabel.h"
 #include "controls/QtString.h"
+#include "controls/ScreenFit.h"
 #include "controls/Translation.h"
 #include "controls/VisBorders.h"
 #include "controls/VisBtn.h"
@@ -37,6 +41,8 @@ namespace {
 
 constexpr TColor kYellow = 0x00FFFF, kOlive = 0x008080;
 constexpr int kPaletteRow = 16;
+// The window as laid out; on a smaller screen its body scrolls.
+constexpr QSize kDesign(1000, 690);
 
 QString PrgFilter() { return QTr("Программы бегущей строки (*.prg)") + QStringLiteral("|*.prg"); }
 
@@ -84,15 +90,21 @@ class TFontsPalette : public QWidget {
 };
 
 TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       svc_(service),
       fontManager_(std::make_unique<TMainForm>(this)),
       config_(std::make_unique<TfrmConfig>(this)),
       scrolling_(std::make_unique<TfrmScrolling>(this)),
       blockParams_(std::make_unique<TfrmBlockParams>(this)) {
-  setFixedSize(1000, 690);
+  setFixedSize(kDesign);
   auto* frame = new TCustomVisBorders(this);
-  frame->setGeometry(rect());
+  frame->resize(kDesign);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  body_ = ScrollingBody(this, frame);
+  layout->addWidget(body_);
+  // The wheel is the tree's wherever it turns, the body scrolled or not.
+  body_->viewport()->installEventFilter(this);
   frame->SetBackColor(0);
   frame->SetColorBorder1(kYellow);
   frame->SetColorBorder2(kOlive);
@@ -242,7 +254,9 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   connect(btnOpen, &TVisBtn::OnClick, this, &TfrmTabMain::btnOpenClick);
   connect(btnSave, &TVisBtn::OnClick, this, [this] { btnSaveClick(); });
   connect(btnSettings, &TVisBtn::OnClick, this, &TfrmTabMain::btnSettingsClick);
-  connect(btnMin, &TVisBtn::OnClick, this, &QWidget::showMinimized);
+  // Modal: minimised alone it would leave the windows under it on screen but
+  // locked, with nothing to bring it back by.
+  connect(btnMin, &TVisBtn::OnClick, this, [this] { MinimiseWithOwners(*this); });
   connect(btnClose, &TVisBtn::OnClick, this, &TfrmTabMain::btnCloseClick);
   connect(btnStart, &TVisBtn::OnClick, this, &TfrmTabMain::btnStartClick);
   connect(btnStop, &TVisBtn::OnClick, this, &TfrmTabMain::btnStopClick);
@@ -292,7 +306,14 @@ void TfrmTabMain::Select(TStrNode* node) {
 bool TfrmTabMain::RunEditor() {
   SaveConfirmed = false;
   Select(svc_.Root().Count() > 0 ? svc_.Root().GetChild(0) : &svc_.Root());
+  // Made once over the main window, it is opened over other windows too.
+  KeepAboveOpener(*this);
   return Dialogs().Exec(*this) == mr::Ok;
+}
+
+void TfrmTabMain::setVisible(bool visible) {
+  if (visible && !isVisible()) FitOnScreen(*this, kDesign);
+  QDialog::setVisible(visible);
 }
 
 void TfrmTabMain::showEvent(QShowEvent* e) {
@@ -656,6 +677,10 @@ void TfrmTabMain::ApplyPendingPause() {
 }
 
 bool TfrmTabMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == body_->viewport() && event->type() == QEvent::Wheel) {
+    wheelEvent(static_cast<QWheelEvent*>(event));
+    return true;
+  }
   if (event->type() == QEvent::MouseButtonDblClick && (watched == lblNum || watched == lblNum2)) {
     const bool seconds = watched == lblNum;
     TVisLabel* l = seconds ? lblNum : lblNum2;

@@ -12,6 +12,7 @@
 
 class QLineEdit;
 class QMimeData;
+class QScrollArea;
 class TCharColorPreview;
 class TFontsPalette;
 class TMainForm;
@@ -41,6 +42,8 @@ class TfrmTabMain : public QDialog {
   bool RunEditor();
   // Closing the window (Escape, "Выход" after the repair): the save prompt.
   void reject() override;
+  // Shown, the window takes the size the screen it opens on leaves it.
+  void setVisible(bool visible) override;
 
   TScriptService& Service() { return svc_; }
   TStrNode* Current() const;
@@ -139,6 +142,8 @@ class TfrmTabMain : public QDialog {
   std::unique_ptr<QMimeData> NodeMime(const TStrNode& node) const;
 
   TScriptService& svc_;
+  // The body scrolls when the screen is smaller than the window.
+  QScrollArea* body_ = nullptr;
   bool updating_ = false;
   // The current node is a text item of a board with background colours.
   bool backColors_ = false;

@@ -1,0 +1,21 @@
+// A modal window and the windows it stands on. The window system keeps a
+// dialog above the window it is told is its owner; a modal window opened
+// from another modal one names that one, not merely its parent widget. A
+// modal window minimised alone would leave its owners on screen but deaf to
+// every key and click, so it goes down and comes back with them.
+#pragma once
+
+class QWidget;
+
+// The window that window was opened over: the window the window system holds
+// as its owner, else the window of its parent widget; none for the top.
+QWidget* OwnerOf(const QWidget& window);
+
+// Before a window is run modally: the window it opens over is the top modal
+// window, else the active one, else its parent's; the window system is told
+// so. A window over no shown window is left as it is.
+void KeepAboveOpener(QWidget& window);
+
+// Minimises window together with its owners up to the program's top window.
+// When the user restores any of them, all come back, window on top.
+void MinimiseWithOwners(QWidget& window);

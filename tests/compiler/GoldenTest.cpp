@@ -322,11 +322,11 @@ TEST_F(SampleKilled, NextCompileMakesTheWholeTree) {
 }
 
 // A warm compile (over the tree of the compile before, passing over the
-// routes nothing changed for) killed at points all along its way, for
-// changes of three kinds: a route after an unchanged one in its group, a
-// group's name, the system folder. The medium is never marked complete
-// meanwhile, and the next compile makes the tree a clean compile of the
-// changed sample makes, every index included.
+// routes nothing changed for) killed at each step along its way, for
+// changes of three kinds, made and undone in turn: a route after an
+// unchanged one in its group, a group's name, the system folder. The
+// medium is never marked complete meanwhile, and the next compile makes
+// the tree a clean compile makes, every index included.
 TEST_F(SampleKilled, NextCompileAfterAKilledWarmOneMakesTheWholeTree) {
   const fs::path work = progNative / "WorkDir";
   auto compile = [&](const std::string& out, std::function<void(TCompiler&)> progress = {}) {
@@ -335,6 +335,12 @@ TEST_F(SampleKilled, NextCompileAfterAKilledWarmOneMakesTheWholeTree) {
     c->OnProgress = std::move(progress);
     c->Compile(kDeviceColour);
     return c->RoutesPassedOver();
+  };
+  auto cleanTree = [&](const std::string& name) {
+    const std::string out = tmp.File(name);
+    fsys::ForceDirectories(out);
+    compile(out);
+    return MediumTree(out);
   };
   const std::string groupName = world.project->GetGroup(0)->Name();
   const int speed = ::Setup->BrightnessTab.Speed;
@@ -351,25 +357,26 @@ TEST_F(SampleKilled, NextCompileAfterAKilledWarmOneMakesTheWholeTree) {
       {"the system folder", [&] { ::Setup->BrightnessTab.Speed = speed + 1; },
        [&] { ::Setup->BrightnessTab.Speed = speed; }},
   };
+  const auto unchanged = cleanTree("clean");
+  ASSERT_EQ(unchanged.count("data.nfo"), 1u);
+  const std::string out = tmp.File("out");
+  fsys::ForceDirectories(out);
   int n = 0;
   for (const auto& change : changes) {
     SCOPED_TRACE(change.what);
     ASSERT_NO_FATAL_FAILURE(change.make());
-    const std::string cleanOut = tmp.File("clean" + std::to_string(++n));
-    fsys::ForceDirectories(cleanOut);
-    compile(cleanOut);
-    const auto clean = MediumTree(cleanOut);
-    ASSERT_EQ(clean.count("data.nfo"), 1u);
+    const auto changed = cleanTree("clean" + std::to_string(++n));
     ASSERT_NO_FATAL_FAILURE(change.undo());
-
-    const std::string out = tmp.File("out" + std::to_string(n));
-    fsys::ForceDirectories(out);
+    // The records of the routes are those of this folder again.
     compile(out);
     ASSERT_EQ(compile(out), 3) << "the unchanged sample is not passed over";
+    // Step by step, the change made or undone by a compile killed there.
+    bool made = false;
     int kills = 0;
     for (int killAt = 1;; ++killAt) {
-      SCOPED_TRACE("killed at step " + std::to_string(killAt));
-      ASSERT_NO_FATAL_FAILURE(change.make());
+      SCOPED_TRACE(std::string(made ? "undone" : "made") + ", killed at step " + std::to_string(killAt));
+      ASSERT_NO_FATAL_FAILURE(made ? change.undo() : change.make());
+      made = !made;
       std::fflush(nullptr);
       pid_t child = ::fork();
       ASSERT_GE(child, 0);
@@ -390,18 +397,18 @@ TEST_F(SampleKilled, NextCompileAfterAKilledWarmOneMakesTheWholeTree) {
       ++kills;
       EXPECT_FALSE(fsys::PathExists(fsys::Join(out, "data.nfo"))) << "a medium cut short marked complete";
       compile(out);
+      const auto& clean = made ? changed : unchanged;
       auto got = MediumTree(out);
       if (got != clean) {
         for (const auto& [rel, bytes] : clean)
           EXPECT_TRUE(got.count(rel) && got[rel] == bytes) << rel << " missing or differs";
         for (const auto& [rel, bytes] : got) EXPECT_TRUE(clean.count(rel)) << rel << " left over";
       }
-      // Back to the tree of the unchanged sample for the next kill.
-      ASSERT_NO_FATAL_FAILURE(change.undo());
-      compile(out);
     }
-    EXPECT_GT(kills, 20);
-    ASSERT_NO_FATAL_FAILURE(change.undo());
+    EXPECT_GT(kills, 30);
+    if (made) {
+      ASSERT_NO_FATAL_FAILURE(change.undo());
+    }
   }
   EXPECT_TRUE(sink.Messages.empty()) << enc::ToUtf8(sink.Messages[0].Text);
 }

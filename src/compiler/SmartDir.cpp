@@ -178,6 +178,11 @@ void TSmartDir::SetFolder(std::string_view dir) {
 }
 
 void TSmartDir::Leave() {
+  // In a run, changes made on the disk that no index holds yet are not
+  // dropped: the records are the only account of them (an archive found
+  // and recorded in a folder that had lost its index is not recorded
+  // again when the folder is loaded again).
+  if (loaded_ && deferring_ && indexRemoved_ && saved_ != version_) KeepUnsaved();
   // Left with its index saved: on the disk, or kept for the end of the run
   // (the route folders of a compile take the writer out of their group
   // folder and back again for each route).
@@ -269,7 +274,7 @@ void TSmartDir::Load() {
   } else if (PendingOf(folder_)) {
     // An index saved while deferring is read as if it stood on the disk
     // since it was saved; it is not the folder's ".nfo" yet.
-    TPending* kept = &pending_[folder_];
+    TPending* kept = PendingOf(folder_);
     LookAtUnchecked(*kept);
     data = kept->bytes;
     indexStat = {true, data.size(), kept->savedNs};
@@ -570,7 +575,10 @@ void TSmartDir::SaveDirInfo() {
   }
   // No record changed since the index kept in this run was made: it still
   // holds for the folder.
-  if (deferring_ && saved_ == version_ && indexRemoved_ && PendingOf(folder_)) return;
+  if (deferring_ && saved_ == version_ && indexRemoved_ && PendingOf(folder_)) {
+    KeepSaved();
+    return;
+  }
   // The files are looked at by their names in the folder, not by their
   // whole paths.
   const int dirFd = ::open(nativeDir_.empty() ? "." : nativeDir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -629,6 +637,7 @@ void TSmartDir::SaveDirInfo() {
   if (unsynced_ && deferring_) {
     BeforeChange({});  // an index on the disk would no longer describe the folder
     checked_ = version_;  // what the records say of the files still holds
+    KeepSaved();
     TPending& kept = pending_[folder_];
     if (kept.bytes != bytes || kept.id != folderId_ || kept.savedNs == 0) {
       // The index's time: not older than any file it describes, nor newer
@@ -648,6 +657,7 @@ void TSmartDir::SaveDirInfo() {
   }
   medium::TFileStat written;
   medium::WriteWholeFile(index, PathOf(kIndexName), bytes, true, &written);
+  unsaved_.erase(folder_);  // the index on the disk holds them now
   NoteOnDisk(index);
   indexRemoved_ = false;
   index_ = std::move(bytes);
@@ -947,9 +957,53 @@ std::uint32_t TSmartDir::FileSize(std::string_view path) {
   return n < 0 ? 0 : Low32(static_cast<std::uint64_t>(n));
 }
 
-const TSmartDir::TPending* TSmartDir::PendingOf(const std::string& folder) const {
-  auto it = pending_.find(folder);
-  return it != pending_.end() && it->second.id == folderId_ ? &it->second : nullptr;
+TSmartDir::TPending* TSmartDir::PendingOf(const std::string& folder) {
+  for (auto* kept : {&pending_, &unsaved_}) {
+    auto it = kept->find(folder);
+    if (it != kept->end() && it->second.id == folderId_) return &it->second;
+  }
+  return nullptr;
+}
+
+void TSmartDir::KeepUnsaved() {
+  // Records of a folder removed or made again since describe nothing.
+  if (medium::FolderIdentityNative(nativeDir_) != folderId_) return;
+  std::string bytes;
+  std::vector<TPending::TUnchecked> unchecked;
+  std::int64_t at = medium::NowNs();
+  for (const auto& record : records_) {
+    const TRecord& r = *record;
+    if (r.queued || r.name.size() > 255) continue;  // not written yet; no name of an index
+    // A file the writer wrote, copied or recorded is looked at when the
+    // index is read back or written, as one SaveDirInfo keeps.
+    bool trusted = r.info.mark == 1.0;
+    if (trusted && !r.scanned) {
+      if (r.stampNs >= 0)
+        unchecked.push_back({NativeNameOf(r.name), bytes.size() + 1 + r.name.size(), r.info.size, r.stampNs});
+      else
+        trusted = Trusted(r, medium::StatNative(NativeOf(r.name)));
+    }
+    at = std::max(at, r.stampNs);
+    bytes += static_cast<char>(r.name.size());
+    bytes += r.name;
+    PutDouble(bytes, trusted ? 1.0 : 0.0);
+    PutU32(bytes, r.info.size);
+    PutU32(bytes, r.info.crc);
+    bytes += '\x0D';
+  }
+  // In place of the index saved before in the run, which stays one to
+  // write; else one that is written only if saved.
+  auto saved = pending_.find(folder_);
+  TPending& kept = saved != pending_.end() && saved->second.id == folderId_ ? saved->second : unsaved_[folder_];
+  kept = {nativeDir_, folderId_, std::move(bytes), at, std::move(unchecked)};
+  saved_ = version_;
+}
+
+void TSmartDir::KeepSaved() {
+  auto it = unsaved_.find(folder_);
+  if (it == unsaved_.end()) return;
+  pending_[folder_] = std::move(it->second);
+  unsaved_.erase(it);
 }
 
 void TSmartDir::LookAtUnchecked(TPending& kept) {
@@ -1011,6 +1065,7 @@ void TSmartDir::DropIndexes() {
   earlyFlush_.Stop();
   fileSystems_.Clear();
   pending_.clear();
+  unsaved_.clear();
   deferring_ = checkedInRun_ = false;
 }
 
@@ -1033,6 +1088,7 @@ void TSmartDir::CommitIndexes(bool flushWrites) {
   }
   deferring_ = checkedInRun_ = false;
   const int earlyError = earlyFlush_.Stop();
+  unsaved_.clear();  // never saved: no index of theirs is written
   struct TForget {
     medium::TRunFileSystems& systems;
     ~TForget() { systems.Clear(); }

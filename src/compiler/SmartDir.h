@@ -55,10 +55,11 @@ class TSmartDir {
   // Makes dir (no trailing "\") current and loads its index when it differs
   // from the current folder, or when the current folder has been removed and
   // made again since its index was loaded; the records held before are
-  // dropped unsaved. A folder left with its index saved, and found again with
-  // no entry made, removed or renamed and the same index file, is taken back
-  // as the writer left it instead of being read again (its records are
-  // checked against the files whenever used, as always).
+  // dropped unsaved, except in a run (see DeferIndexes). A folder left with
+  // its index saved, and found again with no entry made, removed or renamed
+  // and the same index file, is taken back as the writer left it instead of
+  // being read again (its records are checked against the files whenever
+  // used, as always).
   void SetFolder(std::string_view dir);
   const std::string& Folder() const { return folder_; }
 
@@ -103,6 +104,11 @@ class TSmartDir {
   // is left to vouch for what it flushed. A folder whose
   // index was not written yet has no ".nfo" on the disk, so a run cut short
   // costs rewrites at most. DropIndexes forgets the kept indexes instead.
+  // A folder left in a run with changes that no saved index holds keeps
+  // its records all the same, as an index kept unsaved: they are read back
+  // when the folder is loaded again, and the index is written at the end
+  // only when SaveDirInfo was called for the folder meanwhile (a folder the
+  // caller never indexes gets no ".nfo").
   // A run (one compile, the only writer at work in the medium's tree) also
   // makes sure of a folder's identity once when it comes into it, records
   // a file found with the bytes it would write as it stands, makes a new
@@ -254,7 +260,13 @@ class TSmartDir {
   // Marks unknown the records of unchecked files that are no longer as the
   // writer left them.
   static void LookAtUnchecked(TPending& kept);
-  const TPending* PendingOf(const std::string& folder) const;
+  // The index kept in this run for the folder as it is now, saved or not.
+  TPending* PendingOf(const std::string& folder);
+  // Keeps the current folder's records, changed since the index kept or on
+  // the disk, as its index in the run, without a look at the files.
+  void KeepUnsaved();
+  // The current folder's index kept unsaved becomes one to write.
+  void KeepSaved();
   bool deferring_ = false;
   medium::TEarlyFlush earlyFlush_;  // while deferring
   medium::TRunFileSystems fileSystems_;  // written to while deferring
@@ -268,6 +280,9 @@ class TSmartDir {
   // thrown when throwing, else dropped.
   void TakeWrites(bool throwing);
   std::unordered_map<std::string, TPending> pending_;  // by folder
+  // Indexes kept for folders left with changes that SaveDirInfo was not
+  // called for (yet): read back as the others, never written.
+  std::unordered_map<std::string, TPending> unsaved_;
 
   std::string folder_;
   bool loaded_ = false;

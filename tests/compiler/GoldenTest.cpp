@@ -74,6 +74,15 @@ void MakeSample(const fs::path& to) {
 
 const std::string kFonts = "KAVROSYS/Fonts.dat";
 
+// Replaces the first "from" in a file (call with ASSERT_NO_FATAL_FAILURE).
+void ReplaceIn(const fs::path& file, const std::string& from, const std::string& to) {
+  std::string text = ReadNative(file);
+  auto at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
 struct TGoldenCase {
   const char* name;
   int code;
@@ -313,6 +322,98 @@ TEST_F(SampleKilled, NextCompileMakesTheWholeTree) {
   EXPECT_TRUE(sink.Messages.empty()) << enc::ToUtf8(sink.Messages[0].Text);
 }
 
+// A warm compile (over the tree of the compile before, passing over the
+// routes nothing changed for) killed at each step along its way, for
+// changes of three kinds, made and undone in turn: a route after an
+// unchanged one in its group, a group's name, the system folder. The
+// medium is never marked complete meanwhile, and the next compile makes
+// the tree a clean compile makes, every index included.
+TEST_F(SampleKilled, NextCompileAfterAKilledWarmOneMakesTheWholeTree) {
+  const fs::path work = progNative / "WorkDir";
+  auto compile = [&](const std::string& out, std::function<void(TCompiler&)> progress = {}) {
+    TSmartDir writer;  // what a new run of the program starts with
+    auto c = world.Compiler(out, &writer);
+    c->OnProgress = std::move(progress);
+    c->Compile(kDeviceColour);
+    return c->RoutesPassedOver();
+  };
+  auto cleanTree = [&](const std::string& name) {
+    const std::string out = tmp.File(name);
+    fsys::ForceDirectories(out);
+    compile(out);
+    return MediumTree(out);
+  };
+  const std::string groupName = world.project->GetGroup(0)->Name();
+  const int speed = ::Setup->BrightnessTab.Speed;
+  struct TChange {
+    const char* what;
+    std::function<void()> make, undo;
+  };
+  const TChange changes[] = {
+      {"a route after an unchanged one in its group",
+       [&] { ReplaceIn(work / "Route12.bus", "number=\"12\"", "number=\"13\""); },
+       [&] { ReplaceIn(work / "Route12.bus", "number=\"13\"", "number=\"12\""); }},
+      {"a group's name", [&] { world.project->GetGroup(0)->SetName(groupName + "2"); },
+       [&] { world.project->GetGroup(0)->SetName(groupName); }},
+      {"the system folder", [&] { ::Setup->BrightnessTab.Speed = speed + 1; },
+       [&] { ::Setup->BrightnessTab.Speed = speed; }},
+  };
+  const auto unchanged = cleanTree("clean");
+  ASSERT_EQ(unchanged.count("data.nfo"), 1u);
+  const std::string out = tmp.File("out");
+  fsys::ForceDirectories(out);
+  int n = 0;
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.what);
+    ASSERT_NO_FATAL_FAILURE(change.make());
+    const auto changed = cleanTree("clean" + std::to_string(++n));
+    ASSERT_NO_FATAL_FAILURE(change.undo());
+    // The records of the routes are those of this folder again.
+    compile(out);
+    ASSERT_EQ(compile(out), 3) << "the unchanged sample is not passed over";
+    // Step by step, the change made or undone by a compile killed there.
+    bool made = false;
+    int kills = 0;
+    for (int killAt = 1;; ++killAt) {
+      SCOPED_TRACE(std::string(made ? "undone" : "made") + ", killed at step " + std::to_string(killAt));
+      ASSERT_NO_FATAL_FAILURE(made ? change.undo() : change.make());
+      made = !made;
+      std::fflush(nullptr);
+      pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        int k = 0;
+        try {
+          compile(out, [&](TCompiler&) {
+            if (++k == killAt) ::_exit(0);
+          });
+        } catch (...) {
+        }
+        ::_exit(1);  // not killed: the compile ended before that step
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      if (WEXITSTATUS(status) != 0) break;
+      ++kills;
+      EXPECT_FALSE(fsys::PathExists(fsys::Join(out, "data.nfo"))) << "a medium cut short marked complete";
+      compile(out);
+      const auto& clean = made ? changed : unchanged;
+      auto got = MediumTree(out);
+      if (got != clean) {
+        for (const auto& [rel, bytes] : clean)
+          EXPECT_TRUE(got.count(rel) && got[rel] == bytes) << rel << " missing or differs";
+        for (const auto& [rel, bytes] : got) EXPECT_TRUE(clean.count(rel)) << rel << " left over";
+      }
+    }
+    EXPECT_GT(kills, 30);
+    if (made) {
+      ASSERT_NO_FATAL_FAILURE(change.undo());
+    }
+  }
+  EXPECT_TRUE(sink.Messages.empty()) << enc::ToUtf8(sink.Messages[0].Text);
+}
+
 // A file of a route folder that cannot be written (a folder stands in its
 // place) stops the compile with a message naming it, while the next route
 // is being made, and the medium is not marked complete; once the obstacle
@@ -349,13 +450,6 @@ TEST_F(SampleKilled, FileThatCannotBeWrittenStopsTheCompile) {
 // changed sample, byte for byte.
 TEST_F(SampleWarm, WhatMakesARouteCompileAgain) {
   const fs::path work = progNative / "WorkDir";
-  auto replaceIn = [](const fs::path& file, const std::string& from, const std::string& to) {
-    std::string text = ReadNative(file);
-    auto at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-  };
   const std::string out = tmp.File("out");
   auto routeFolder = [&](const char* rel) { return fsys::NativePath(out) / rel; };
   std::string savedBytes;
@@ -385,8 +479,8 @@ TEST_F(SampleWarm, WhatMakesARouteCompileAgain) {
   const TCase cases[] = {
       {"nothing", 3, [] {}, [] {}},
       {"a route file", 2,
-       [&] { replaceIn(work / "Route12.bus", "number=\"12\"", "number=\"13\""); },
-       [&] { replaceIn(work / "Route12.bus", "number=\"13\"", "number=\"12\""); }},
+       [&] { ReplaceIn(work / "Route12.bus", "number=\"12\"", "number=\"13\""); },
+       [&] { ReplaceIn(work / "Route12.bus", "number=\"13\"", "number=\"12\""); }},
       {"a route file rewritten as it was", 2,
        [&] { std::ofstream(work / "Route3K.bus", std::ios::binary | std::ios::app); fs::last_write_time(work / "Route3K.bus", fs::file_time_type::clock::now()); },
        [] {}},
@@ -451,6 +545,31 @@ TEST_F(SampleWarm, WhatMakesARouteCompileAgain) {
        [] {}},
       {"a route archive, other bytes", 2,
        [&] { std::ofstream(routeFolder("001/001.lzw"), std::ios::binary | std::ios::app) << "x"; }, [] {}},
+      // As a compile cut short (or whose index write failed) leaves it: the
+      // group folder's index records the archive of the route passed over
+      // before the changed one all the same.
+      {"the group folder's index gone, and a route after an unchanged one", 2,
+       [&] {
+         fs::remove(routeFolder("001/.nfo"));
+         ReplaceIn(work / "Route12.bus", "number=\"12\"", "number=\"13\"");
+       },
+       [&] { ReplaceIn(work / "Route12.bus", "number=\"13\"", "number=\"12\""); }},
+      // The same after a compile whose write of that index failed (a folder
+      // in its way from the third route on): the compile says so.
+      {"the group folder's index not written once, and a route after an unchanged one", 2,
+       [&] {
+         ReplaceIn(work / "Route12.bus", "number=\"12\"", "number=\"13\"");
+         const fs::path obstacle = routeFolder("001/.nfo");
+         TSmartDir writer;
+         auto c = world.Compiler(out, &writer);
+         c->OnProgress = [&](TCompiler& at) {
+           if (at.RoutesDone() == 3) fs::create_directories(obstacle / "in the way");
+         };
+         EXPECT_THROW(c->Compile(kDeviceColour), EMediumError);
+         EXPECT_FALSE(fsys::PathExists(fsys::Join(out, "data.nfo")));
+         fs::remove_all(obstacle);
+       },
+       [&] { ReplaceIn(work / "Route12.bus", "number=\"13\"", "number=\"12\""); }},
   };
   // A route folder mended by a compile without records (the last compile
   // went to another folder) repacks its archive with the same bytes after

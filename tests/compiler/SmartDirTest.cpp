@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "compiler/LZW.h"
@@ -538,6 +539,55 @@ TEST(SmartDir, DeferredIndexesAreWrittenTogetherAtTheEnd) {
   cut.SaveDirInfo();
   cut.DropIndexes();
   EXPECT_FALSE(m.Has(".nfo"));
+}
+
+// In a run, a folder left before its index is saved keeps what was
+// recorded there: an archive found in a folder without an index (as a run
+// cut short leaves it) and recorded is in the index saved when the writer
+// comes back, after other folders were entered and left meanwhile, also
+// when an entry was made in the folder while the writer was away. Records
+// of a folder made again since are gone with it, and a folder whose index
+// is never saved gets none.
+TEST(SmartDir, FolderLeftInARunBeforeItsIndexIsSaved) {
+  struct TCase {
+    const char* what;
+    std::function<void(TMedium&)> whileAway;
+    bool firstKept;
+  };
+  const TCase cases[] = {
+      {"found again as left", [](TMedium&) {}, true},
+      {"an entry made there meanwhile", [](TMedium& m) { m.Put("g/stray.txt", "stray"); }, true},
+      {"made again meanwhile",
+       [](TMedium& m) {
+         stdfs::remove_all(m.tmp.Native() / "m" / "g");
+         stdfs::create_directory(m.tmp.Native() / "m" / "g");
+         m.Put("g/0.lzw", "another archive 0");
+         m.Put("g/1.lzw", "archive 1");
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMedium m;
+    for (const char* dir : {"g", "r", "never"}) stdfs::create_directory(m.tmp.Native() / "m" / dir);
+    m.Put("g/0.lzw", "archive 0");
+    m.Put("g/1.lzw", "archive 1");
+    const std::string g = m.File("g");
+    auto& w = m.writer;
+    w.DeferIndexes();
+    w.RecordFile(fsys::Join(g, "0.lzw"));
+    w.WriteTextIfChanged(fsys::Join(m.File("r"), "x.evt"), "x");
+    w.WriteTextIfChanged(fsys::Join(m.File("never"), "y.evt"), "y");
+    c.whileAway(m);
+    w.RecordFile(fsys::Join(g, "1.lzw"));
+    w.SaveDirInfo();
+    w.SetFolder(m.File("r"));
+    w.SaveDirInfo();
+    w.CommitIndexes();
+    EXPECT_EQ(m.Get("g/.nfo"), (c.firstKept ? Record("0.lzw", "archive 0") : "") + Record("1.lzw", "archive 1"));
+    EXPECT_EQ(m.Get("r/.nfo"), Record("x.evt", "x"));
+    EXPECT_FALSE(m.Has("never/.nfo"));
+  }
 }
 
 // In a run, an archive is made on a thread of its own while the run goes

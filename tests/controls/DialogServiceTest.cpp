@@ -40,10 +40,10 @@ TEST(DialogService, QtBoxHasTheCallersCaptionAndRussianButtons) {
     const char* click;
     TMsgResult result;
   } cases[] = {
-      {TMsgButtons::YesNoCancel, {"Да", "Нет", "Отмена"}, "Нет", TMsgResult::No},
-      {TMsgButtons::YesNo, {"Да", "Нет"}, "Да", TMsgResult::Yes},
-      {TMsgButtons::OkCancel, {"Ок", "Отмена"}, "Отмена", TMsgResult::Cancel},
-      {TMsgButtons::Ok, {"Ок"}, "Ок", TMsgResult::Ok},
+      {TMsgButtons::YesNoCancel, {"&Да", "&Нет", "О&тмена"}, "&Нет", TMsgResult::No},
+      {TMsgButtons::YesNo, {"&Да", "&Нет"}, "&Да", TMsgResult::Yes},
+      {TMsgButtons::OkCancel, {"&Ок", "О&тмена"}, "О&тмена", TMsgResult::Cancel},
+      {TMsgButtons::Ok, {"&Ок"}, "&Ок", TMsgResult::Ok},
   };
   TQtDialogService service;
   for (const auto& c : cases) {

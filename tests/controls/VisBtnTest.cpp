@@ -164,6 +164,18 @@ TEST(VisBtn, KeysClickTheFocusedAndTheCancelButton) {
   QTest::keyClick(&ok, Qt::Key_Escape);
   EXPECT_EQ(okClicks, 1);
   EXPECT_EQ(cancelClicks, 1);
+
+  // Space as on a push button: the click comes when the key is let go.
+  QTest::keyPress(&ok, Qt::Key_Space);
+  EXPECT_EQ(okClicks, 1);
+  QTest::keyRelease(&ok, Qt::Key_Space);
+  EXPECT_EQ(okClicks, 2);
+  // Let go after the focus moved on, it clicks nothing.
+  QTest::keyPress(&ok, Qt::Key_Space);
+  cancel.setFocus();
+  QTest::keyRelease(&cancel, Qt::Key_Space);
+  EXPECT_EQ(okClicks, 2);
+  EXPECT_EQ(cancelClicks, 1);
 }
 
 // ---------------------------------------------------------------- label

@@ -19,8 +19,8 @@ void TMissingFonts::End(bool tell) {
   std::vector<TFont> fonts = std::move(fonts_);
   fonts_.clear();
   place_ = nullptr;
-  if (!tell) return;
-  for (const TFont& f : fonts) ShowWarning(Message(f.Name, f.Places));
+  if (!tell || fonts.empty()) return;
+  ShowWarning(Message(fonts));
 }
 
 void TMissingFonts::Note(const std::string& fontName, const std::string& document) {
@@ -35,14 +35,59 @@ void TMissingFonts::Note(const std::string& fontName, const std::string& documen
   if (!place.empty() && font->Seen.insert(place).second) font->Places.push_back(place);
 }
 
-std::string TMissingFonts::Message(const std::string& name, const std::vector<std::string>& places) {
-  // A script made while no font was loaded names its fonts with nothing.
-  const std::string fontName = name.empty() ? Tr("без имени") : name;
-  if (places.empty()) return TrFormat(Tr("Шрифт %s не подключен"), {fontName});
+namespace {
+
+// A script made while no font was loaded names its fonts with nothing.
+std::string ShownFontName(const std::string& name) { return name.empty() ? Tr("без имени") : name; }
+
+// At most kShownPlaces places, joined by sep; the others counted.
+std::string ListPlaces(const std::vector<std::string>& places, const char* sep) {
   std::string listed;
-  const std::size_t shown = std::min(places.size(), kShownPlaces);
-  for (std::size_t i = 0; i < shown; ++i) listed += (i ? "\n" : "") + places[i];
+  const std::size_t shown = std::min(places.size(), TMissingFonts::kShownPlaces);
+  for (std::size_t i = 0; i < shown; ++i) listed += (i ? sep : "") + places[i];
   if (places.size() > shown)
-    listed += "\n" + TrFormat(Tr("и ещё %s"), {val::IntToStr(static_cast<long long>(places.size() - shown))});
-  return TrFormat(Tr("Шрифт %s не подключен. Сценарии, в которых он выбран:\n%s"), {fontName, listed});
+    listed += sep + TrFormat(Tr("и ещё %s"), {val::IntToStr(static_cast<long long>(places.size() - shown))});
+  return listed;
+}
+
+}  // namespace
+
+std::string TMissingFonts::Message(const std::string& name, const std::vector<std::string>& places) {
+  const std::string fontName = ShownFontName(name);
+  if (places.empty()) return TrFormat(Tr("Шрифт %s не подключен"), {fontName});
+  return TrFormat(Tr("Шрифт %s не подключен. Сценарии, в которых он выбран:\n%s"),
+                  {fontName, ListPlaces(places, "\n")});
+}
+
+std::string TMissingFonts::Message(const std::vector<TFont>& fonts) {
+  if (fonts.size() == 1) return Message(fonts[0].Name, fonts[0].Places);
+  // Fonts named in the same places share a line: a sample's scripts often
+  // all name the same few fonts.
+  struct TLine {
+    std::string Fonts;
+    const std::vector<std::string>* Places;
+  };
+  std::vector<TLine> lines;
+  std::string names;
+  for (const TFont& f : fonts) {
+    const std::string name = ShownFontName(f.Name);
+    names += (names.empty() ? "" : ", ") + name;
+    if (f.Places.empty()) continue;
+    auto line = std::find_if(lines.begin(), lines.end(),
+                             [&](const TLine& l) { return *l.Places == f.Places; });
+    if (line == lines.end())
+      lines.push_back({name, &f.Places});
+    else
+      line->Fonts += ", " + name;
+  }
+  if (lines.empty()) return TrFormat(Tr("Не подключены шрифты: %s"), {names});
+  std::string listed;
+  if (lines.size() == 1 && lines[0].Fonts == names) {
+    listed = ListPlaces(*lines[0].Places, "\n");  // every font in the same places
+  } else {
+    for (const TLine& l : lines)
+      listed += (listed.empty() ? "" : "\n") + l.Fonts + ": " + ListPlaces(*l.Places, ", ");
+  }
+  return TrFormat(Tr("Не подключены шрифты: %s. Сценарии, в которых они выбраны:\n%s"),
+                  {names, listed});
 }

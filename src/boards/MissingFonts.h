@@ -2,7 +2,7 @@
 // one by one, a document tells its missing fonts at once. A run that reads
 // many documents (a compile, a preview's play) opens a report instead: the
 // fonts are gathered with the place of each document that names them, and
-// the end of the run tells each font once, listing those places.
+// the end of the run tells them all in one warning, listing those places.
 #pragma once
 
 #include <cstddef>
@@ -24,9 +24,9 @@ class TMissingFonts {
   // end of the report.
   void SetPlace(std::string place);
   void SetPlace(TPlace place);
-  // Ends a report; the outermost one tells each gathered font in a warning
-  // of its own when tell is set (a run that failed has told its error
-  // instead) and forgets them.
+  // Ends a report; the outermost one tells the gathered fonts in one
+  // warning when tell is set (a run that failed has told its error instead)
+  // and forgets them.
   void End(bool tell);
   bool Open() const { return depth_ > 0; }
 
@@ -39,12 +39,16 @@ class TMissingFonts {
   static constexpr std::size_t kShownPlaces = 10;
   static std::string Message(const std::string& fontName, const std::vector<std::string>& places);
 
- private:
   struct TFont {
     std::string Name;
     std::vector<std::string> Places;  // in the order first named
     std::set<std::string> Seen;
   };
+  // The one message for the fonts of a run: a single font as above; several
+  // listed together, each line giving the fonts named in the same places.
+  static std::string Message(const std::vector<TFont>& fonts);
+
+ private:
   int depth_ = 0;
   TPlace place_;
   std::vector<TFont> fonts_;  // in the order first noted

@@ -37,10 +37,10 @@ TMsgResult TQtDialogService::Message(QWidget* parent, TMsgKind kind, const QStri
     const char* Text;
     TMsgResult Result;
   };
-  static const TButton kOk{QMessageBox::Ok, QT_TR_NOOP("Ок"), TMsgResult::Ok};
-  static const TButton kYes{QMessageBox::Yes, QT_TR_NOOP("Да"), TMsgResult::Yes};
-  static const TButton kNo{QMessageBox::No, QT_TR_NOOP("Нет"), TMsgResult::No};
-  static const TButton kCancel{QMessageBox::Cancel, QT_TR_NOOP("Отмена"), TMsgResult::Cancel};
+  static const TButton kOk{QMessageBox::Ok, QT_TR_NOOP("&Ок"), TMsgResult::Ok};
+  static const TButton kYes{QMessageBox::Yes, QT_TR_NOOP("&Да"), TMsgResult::Yes};
+  static const TButton kNo{QMessageBox::No, QT_TR_NOOP("&Нет"), TMsgResult::No};
+  static const TButton kCancel{QMessageBox::Cancel, QT_TR_NOOP("О&тмена"), TMsgResult::Cancel};
   std::vector<TButton> shown;
   switch (buttons) {
     case TMsgButtons::Ok: shown = {kOk}; break;

@@ -23,7 +23,7 @@ struct TFileDialogParams {
 class IDialogService {
  public:
   virtual ~IDialogService() = default;
-  // A box with the caller's caption and the buttons "Да", "Нет", "Отмена", "Ок"
+  // A box with the caller's caption and the buttons "Да", "Нет", "Отмена", "Ок" (each with its Alt letter)
   // as asked; closing it without a button gives Cancel, or No without one.
   virtual TMsgResult Message(QWidget* parent, TMsgKind kind, const QString& caption,
                              const QString& text, TMsgButtons buttons) = 0;

@@ -67,6 +67,17 @@ void TVisBtn::SetCancel(bool cancel) {
   }
 }
 
+void TVisBtn::SetText(const QString& text) {
+  text_ = text;
+  delete mnemonic_;
+  mnemonic_ = nullptr;
+  const QKeySequence key = QKeySequence::mnemonic(text);
+  if (key.isEmpty()) return;
+  mnemonic_ = new QShortcut(key, this, this, [this] {
+    if (isVisible()) Click();
+  });
+}
+
 void TVisBtn::Click() {
   if (!isEnabled()) return;
   emit OnClick();
@@ -141,14 +152,39 @@ void TVisBtn::leaveEvent(QEvent*) {
 }
 
 void TVisBtn::focusInEvent(QFocusEvent*) { update(); }
-void TVisBtn::focusOutEvent(QFocusEvent*) { update(); }
+void TVisBtn::focusOutEvent(QFocusEvent*) {
+  // Space held while the focus leaves clicks nothing.
+  if (spaceDown_) spaceDown_ = pressed_ = false;
+  update();
+}
 
 void TVisBtn::keyPressEvent(QKeyEvent* e) {
   if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
     Click();
     return;
   }
+  // Space works as on a push button: held, the button looks pressed; let
+  // go, it clicks as the mouse does.
+  if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier) {
+    if (!e->isAutoRepeat()) {
+      pressed_ = spaceDown_ = true;
+      repaint();
+    }
+    return;
+  }
   QWidget::keyPressEvent(e);
+}
+
+void TVisBtn::keyReleaseEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Space && spaceDown_) {
+    if (e->isAutoRepeat()) return;
+    spaceDown_ = pressed_ = false;
+    if (groupIndex_ != 0) SetDown(!down_);
+    repaint();
+    Click();
+    return;
+  }
+  QWidget::keyReleaseEvent(e);
 }
 
 void TVisBtn::changeEvent(QEvent* e) {
@@ -418,6 +454,7 @@ void TVisLabel::paintEvent(QPaintEvent*) {
 
 TVisBtn* NewSkinButton(QWidget* parent, const QString& caption, const QRect& rect, const char* name) {
   auto* b = new TVisBtn(parent);
+  b->SetText(caption);
   const auto images = SkinButtonImages(rect.size(), caption, parent->font());
   b->SetImageUnselected(images[0]);
   b->SetImageSelected(images[1]);

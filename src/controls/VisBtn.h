@@ -39,6 +39,11 @@ class TVisBtn : public QWidget, public TGroupLatch<TVisBtn> {
   bool Cancel() const { return cancel_; }
   void SetCancel(bool cancel);
 
+  // The caption its pictures show; its "&" letter with Alt clicks the
+  // button while it is shown.
+  const QString& Text() const { return text_; }
+  void SetText(const QString& text);
+
   void Click();
   // Ends a press without a click, when another window took the mouse.
   void CancelPress();
@@ -57,6 +62,7 @@ class TVisBtn : public QWidget, public TGroupLatch<TVisBtn> {
   void focusInEvent(QFocusEvent*) override;
   void focusOutEvent(QFocusEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
+  void keyReleaseEvent(QKeyEvent*) override;
   void changeEvent(QEvent*) override;
   void resizeEvent(QResizeEvent*) override;
 
@@ -74,10 +80,13 @@ class TVisBtn : public QWidget, public TGroupLatch<TVisBtn> {
   TColor backColor_ = 0xC2A36E;
   bool dragging_ = false;
   bool pressed_ = false;
+  bool spaceDown_ = false;  // Space pressed here and not yet let go
   bool hover_ = false;
   int modalResult_ = 0;
   bool cancel_ = false;
   QShortcut* cancelKey_ = nullptr;
+  QString text_;
+  QShortcut* mnemonic_ = nullptr;
 };
 
 // Mapping between a scroll bar's value and its carrier, along a track of
@@ -182,5 +191,6 @@ class TVisLabel : public QLabel {
 };
 
 // A bitmap button on parent at rect with the program's skin pictures of the
-// caption (already translated) in parent's font, named for tests and styles.
+// caption (already translated) in parent's font, named for tests and styles;
+// the caption's "&" letter with Alt clicks it.
 TVisBtn* NewSkinButton(QWidget* parent, const QString& caption, const QRect& rect, const char* name = nullptr);

@@ -52,7 +52,8 @@ std::array<QImage, 4> SkinButtonImages(QSize size, const QString& caption, const
     Face(p, r, pressed[i], lit[i]);
     p.setFont(font);
     p.setPen(pressed[i] ? kFace : (lit[i] ? kYellow : kYellow.darker(115)));
-    p.drawText(r.translated(pressed[i] ? QPoint(1, 1) : QPoint()), Qt::AlignCenter, caption);
+    p.drawText(r.translated(pressed[i] ? QPoint(1, 1) : QPoint()),
+               Qt::AlignCenter | Qt::TextShowMnemonic, caption);
   }
   return images;
 }

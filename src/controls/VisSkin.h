@@ -13,7 +13,8 @@ class QFont;
 enum class TSkinArrow { Up, Down, Left, Right };
 
 // The four state pictures of a bitmap button with a caption: unselected,
-// selected (hover or focus), pressed, selected while latched.
+// selected (hover or focus), pressed, selected while latched. An "&" of the
+// caption underlines the letter after it.
 std::array<QImage, 4> SkinButtonImages(QSize size, const QString& caption, const QFont& font);
 
 // An end button of a scroll bar or the combo's button: released, or pressed.

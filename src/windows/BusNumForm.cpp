@@ -83,8 +83,8 @@ TfrmBusNum::TfrmBusNum(QWidget* parent) : QDialog(parent) {
   edSpCity = new QLineEdit(this);
   edSpCity->setObjectName("edSpCity");
   edSpCity->setMaxLength(kRouteNameLength);
-  btnOk = new QPushButton(QTr("Ок"), this);
-  Button1 = new QPushButton(QTr("Отмена"), this);
+  btnOk = new QPushButton(QTr("&Ок"), this);
+  Button1 = new QPushButton(QTr("О&тмена"), this);
   btnOk->setDefault(true);
 
   auto* grid = new QGridLayout(this);

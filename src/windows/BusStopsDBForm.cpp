@@ -105,7 +105,7 @@ TfrmBusStopsDB::TfrmBusStopsDB(TBusStopsDB& db, QWidget* parent) : QDialog(paren
   btnDelAst = button("btnDelAst", QTr("Убрать &символ \"*\""));
   btnSelect = button("btnSelect", QTr("&Выбрать остановку"));
   btnClose = button("btnClose", QTr("&Закрыть"));
-  btnImportGoogle = button("btnImportGoogle", QTr("Импортировать из\n Google Earth"));
+  btnImportGoogle = button("btnImportGoogle", QTr("Импортировать из\n &Google Earth"));
   btnImportGoogle->hide();
 
   auto* grid = new QGridLayout(this);
@@ -178,7 +178,12 @@ int TfrmBusStopsDB::Run() {
   if (!db_) return QDialog::Rejected;
   FillList(pending_);
   pending_.clear();
-  ListBox->setFocus();
+  // Choosing starts from the filter, so typed letters narrow the list; the
+  // database shown for editing starts from its list.
+  if (btnSelect->isHidden())
+    ListBox->setFocus();
+  else
+    edFilter->setFocus();
   const int result = Dialogs().Exec(*this);
   db_->Save();  // however the window was closed
   return result;

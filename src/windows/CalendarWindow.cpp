@@ -125,8 +125,8 @@ TfrmCalendar::TfrmCalendar(QWidget* parent) : QDialog(parent) {
     if (on) Calendar.Event = 2;
   });
   settings->addStretch();
-  btnSaveAndExit = new QPushButton(tr("Сохранить и выйти"), this);
-  btnExit = new QPushButton(tr("Выйти без сохранения"), this);
+  btnSaveAndExit = new QPushButton(tr("&Сохранить и выйти"), this);
+  btnExit = new QPushButton(tr("&Выйти без сохранения"), this);
   btnSaveAndExit->setDefault(true);
   settings->addWidget(btnSaveAndExit);
   settings->addWidget(btnExit);

@@ -62,9 +62,9 @@ TfrmEditVideoPlayList::TfrmEditVideoPlayList(QWidget* parent) : QDialog(parent) 
   btnMoveDown = button("btnMoveDown", QTr("Переместить в&низ"));
   btnPlay = button("btnPlay", QTr("&Проиграть"));
   btnSave = button("btnSave", QTr("Сохранить &как..."));
-  btnLoad = button("btnLoad", QTr("&Открыть..."));
-  btnOk = button("btnOk", QTr("Ок"));
-  btnCancel = button("btnCancel", QTr("Отмена"));
+  btnLoad = button("btnLoad", QTr("Отк&рыть..."));
+  btnOk = button("btnOk", QTr("&Ок"));
+  btnCancel = button("btnCancel", QTr("О&тмена"));
 
   auto* layout = new QGridLayout(this);
   layout->addWidget(lbPlaylist, 0, 0);

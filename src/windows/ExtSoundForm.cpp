@@ -13,8 +13,8 @@ TfrmExtSound::TfrmExtSound(QWidget* parent) : QDialog(parent) {
   fPlayListEditor0->SetCaption(tr("Прямое направление:"));
   fPlayListEditor1 = new TfPlayListEditor(this);
   fPlayListEditor1->SetCaption(tr("Обратное направление:"));
-  btnOk = new QPushButton(tr("Сохранить и выйти"), this);
-  btnCancel = new QPushButton(tr("Выйти без сохранения"), this);
+  btnOk = new QPushButton(tr("&Сохранить и выйти"), this);
+  btnCancel = new QPushButton(tr("&Выйти без сохранения"), this);
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   auto* frames = new QHBoxLayout;

@@ -89,9 +89,9 @@ QWidget* TFileChooserBase::TreeAndList() {
 }
 
 void TFileChooserBase::MakeOkCancel(QPushButton*& ok, QPushButton*& cancel) {
-  ok = new QPushButton(tr("Ок"), this);
+  ok = new QPushButton(tr("&Ок"), this);
   ok->setDefault(true);
-  cancel = new QPushButton(tr("Отмена"), this);
+  cancel = new QPushButton(tr("О&тмена"), this);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

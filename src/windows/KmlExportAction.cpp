@@ -1,10 +1,16 @@
 #include "windows/KmlExportAction.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWidget>
 
 #include "controls/DialogService.h"
 #include "controls/QtString.h"
 #include "controls/Translation.h"
+#include "model/ErrorText.h"
 #include "model/FileSys.h"
 #include "model/KmlExport.h"
 #include "windows/WorkFolder.h"
@@ -24,8 +30,38 @@ TDesktopOpen SetDesktopOpen(TDesktopOpen hook) {
   return previous;
 }
 
-bool OpenWithDesktop(const QUrl& url) {
-  return DesktopOpen() ? DesktopOpen()(url) : QDesktopServices::openUrl(url);
+namespace {
+
+// The launcher is watched until it ends: a program it starts may keep it
+// waiting as long as the program runs, and is left running when the editor
+// closes (only the launcher is stopped then).
+bool LaunchWatched(const QString& launcher, const QUrl& url, std::function<void()> failed) {
+  auto* process = new QProcess(QCoreApplication::instance());
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, failed](int code, QProcess::ExitStatus status) {
+                     process->deleteLater();
+                     if (status == QProcess::NormalExit && code != 0) failed();
+                   });
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, process, [process] {
+    process->disconnect();
+    process->kill();
+    process->waitForFinished(1000);
+  });
+  process->start(launcher, {url.isLocalFile() ? url.toLocalFile() : url.toString()});
+  if (process->waitForStarted()) return true;
+  delete process;
+  return false;
+}
+
+}  // namespace
+
+bool OpenWithDesktop(const QUrl& url, std::function<void()> failedLater) {
+  if (DesktopOpen()) return DesktopOpen()(url);
+  const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (failedLater && !launcher.isEmpty()) return LaunchWatched(launcher, url, std::move(failedLater));
+  return QDesktopServices::openUrl(url);
 }
 
 bool ExportKml(QWidget* parent, const TRoute* route) {
@@ -41,6 +77,13 @@ bool ExportKml(QWidget* parent, const TRoute* route) {
   }
   // The map application opens it on its own; nobody waits for it.
   const QUrl url = QUrl::fromLocalFile(QString::fromStdString(fsys::NativePath(file).string()));
-  OpenWithDesktop(url);
+  const auto noProgram = [parent = QPointer<QWidget>(parent), file] {
+    Dialogs().Message(parent, TMsgKind::Warning, QTr("Предупреждение"),
+                      QTr("Нет программы, которая открывает файлы \".kml\". Маршрут записан в "
+                          "файл\n%1")
+                          .arg(ToQString(errtext::ShownPath(file))),
+                      TMsgButtons::Ok);
+  };
+  if (!OpenWithDesktop(url, noProgram)) noProgram();
   return true;
 }

@@ -110,8 +110,8 @@ TfrmLanguagesTemplates::TfrmLanguagesTemplates(QWidget* parent) : QDialog(parent
   for (const char* line : kHelp) text << QTr(line);
   Memo1->setPlainText(text.join('\n'));
   (new QVBoxLayout(help))->addWidget(Memo1);
-  auto* ok = new QPushButton(QTr("Ок"), this);
-  auto* cancel = new QPushButton(QTr("Отмена"), this);
+  auto* ok = new QPushButton(QTr("&Ок"), this);
+  auto* cancel = new QPushButton(QTr("О&тмена"), this);
 
   // The texts scroll when the screen is lower than they are; the buttons
   // stay in sight.

@@ -246,58 +246,58 @@ void TfrmMainProj::CreateActions() {
       connect(action, &QAction::triggered, this,
               [this, handler] { GuardAction(this, [this, handler] { (this->*handler)(); }); });
   };
-  make(actFileNew, "actFileNew", tr("Новый проект"), nullptr,
+  make(actFileNew, "actFileNew", tr("&Новый проект"), nullptr,
        st->standardIcon(QStyle::SP_FileIcon));
   connect(actFileNew, &QAction::triggered, this, [this] {
     GuardAction(this, [this] {
       if (ConfirmSave()) NewProject();
     });
   });
-  make(actFileOpen, "actFileOpen", tr("Открыть проект"), &TfrmMainProj::OpenProject,
+  make(actFileOpen, "actFileOpen", tr("&Открыть проект"), &TfrmMainProj::OpenProject,
        st->standardIcon(QStyle::SP_DialogOpenButton));
-  make(actFileSave, "actFileSave", tr("Сохранить проект"), nullptr,
+  make(actFileSave, "actFileSave", tr("&Сохранить проект"), nullptr,
        st->standardIcon(QStyle::SP_DialogSaveButton));
   connect(actFileSave, &QAction::triggered, this,
           [this] { GuardAction(this, [this] { SaveProject(); }); });
-  make(actFileSaveAs, "actFileSaveAs", tr("Сохранить проект как..."), nullptr);
+  make(actFileSaveAs, "actFileSaveAs", tr("Сохранить проект &как..."), nullptr);
   connect(actFileSaveAs, &QAction::triggered, this,
           [this] { GuardAction(this, [this] { SaveProjectAs(); }); });
-  make(actCompile, "actCompile", tr("Подготовить файлы для записи"),
+  make(actCompile, "actCompile", tr("&Подготовить файлы для записи"),
        &TfrmMainProj::actCompileExecute, CompileIcon());
-  make(actFileExit, "actFileExit", tr("Выход"), nullptr);
+  make(actFileExit, "actFileExit", tr("&Выход"), nullptr);
   connect(actFileExit, &QAction::triggered, this, &QWidget::close);
   actFileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
   actFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   actFileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
 
-  make(actPrjNewBus, "actPrjNewBus", tr("Новый маршрут"), &TfrmMainProj::actPrjNewBusExecute,
+  make(actPrjNewBus, "actPrjNewBus", tr("&Новый маршрут"), &TfrmMainProj::actPrjNewBusExecute,
        st->standardIcon(QStyle::SP_FileDialogNewFolder));
-  make(actPrjAddBus, "actPrjAddBus", tr("Добавить маршрут"), &TfrmMainProj::actPrjAddBusExecute,
+  make(actPrjAddBus, "actPrjAddBus", tr("&Добавить маршрут"), &TfrmMainProj::actPrjAddBusExecute,
        st->standardIcon(QStyle::SP_FileDialogStart));
-  make(actPrjAddNewGroup, "actPrjAddNewGroup", tr("Добавить группу"), nullptr,
+  make(actPrjAddNewGroup, "actPrjAddNewGroup", tr("Добавить &группу"), nullptr,
        st->standardIcon(QStyle::SP_DirIcon));
   connect(actPrjAddNewGroup, &QAction::triggered, this, [this] {
     GuardAction(this, [this] { AddGroupNode(FromQString(tr("Группа")), true); });
   });
-  make(actPrjDelBus, "actPrjDelBus", tr("Удалить"), &TfrmMainProj::actPrjDelBusExecute,
+  make(actPrjDelBus, "actPrjDelBus", tr("&Удалить"), &TfrmMainProj::actPrjDelBusExecute,
        st->standardIcon(QStyle::SP_TrashIcon));
-  make(actPrjEditBus, "actPrjEditBus", tr("Редактировать маршрут"),
+  make(actPrjEditBus, "actPrjEditBus", tr("&Редактировать маршрут"),
        &TfrmMainProj::actPrjEditBusExecute, st->standardIcon(QStyle::SP_FileDialogDetailedView));
-  make(actMessges, "actMessges", tr("Текстовые сообщения"), &TfrmMainProj::actMessgesExecute);
-  make(actScriptsExecute, "actScriptsExecute", tr("Применить шаблоны табло"),
+  make(actMessges, "actMessges", tr("&Текстовые сообщения"), &TfrmMainProj::actMessgesExecute);
+  make(actScriptsExecute, "actScriptsExecute", tr("&Применить шаблоны табло"),
        &TfrmMainProj::actScriptsExecuteExecute);
 
-  make(actSetupWorkDir, "actSetupWorkDir", tr("Выбрать рабочую папку"),
+  make(actSetupWorkDir, "actSetupWorkDir", tr("Выбрать &рабочую папку"),
        &TfrmMainProj::actSetupWorkDirExecute);
-  make(actBSDB, "actBSDB", tr("База данных остановок"), nullptr);
+  make(actBSDB, "actBSDB", tr("&База данных остановок"), nullptr);
   OpenPluggedWindow(actBSDB, &TWindowCalls::ShowStopDatabase);
-  make(actSetupCalendar, "actSetupCalendar", tr("Настройка расписания"), nullptr);
+  make(actSetupCalendar, "actSetupCalendar", tr("&Настройка расписания"), nullptr);
   OpenPluggedWindow(actSetupCalendar, &TWindowCalls::ExecuteCalendar);
-  make(actSetupVideoDir, "actSetupVideoDir", tr("Выбрать папку с видеофайлами"),
+  make(actSetupVideoDir, "actSetupVideoDir", tr("Выбрать папку с &видеофайлами"),
        &TfrmMainProj::actSetupVideoDirExecute);
-  make(actSetupImagesDir, "actSetupImagesDir", tr("Выбрать папку со слайдами"),
+  make(actSetupImagesDir, "actSetupImagesDir", tr("Выбрать папку со &слайдами"),
        &TfrmMainProj::actSetupImagesDirExecute);
-  make(actSoundMessages, "actSoundMessages", tr("Звуковые сообщения"), nullptr);
+  make(actSoundMessages, "actSoundMessages", tr("&Звуковые сообщения"), nullptr);
   OpenPluggedWindow(actSoundMessages, &TWindowCalls::ExecuteSoundMessages);
 }
 

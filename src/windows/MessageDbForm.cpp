@@ -40,10 +40,10 @@ TMessageDbForm::TMessageDbForm(QWidget* parent) : QDialog(parent), db_(TMessageD
   CheckListBox->setObjectName("CheckListBox");
   Edit = new QLineEdit(this);
   Edit->setObjectName("Edit");
-  btnAdd = new QPushButton(QTr("Добавить"), this);
-  btnDel = new QPushButton(QTr("Удалить"), this);
-  btnOk = new QPushButton(QTr("Ок"), this);
-  btnCancel = new QPushButton(QTr("Отмена"), this);
+  btnAdd = new QPushButton(QTr("&Добавить"), this);
+  btnDel = new QPushButton(QTr("&Удалить"), this);
+  btnOk = new QPushButton(QTr("&Ок"), this);
+  btnCancel = new QPushButton(QTr("О&тмена"), this);
   for (QPushButton* b : {btnAdd, btnDel, btnOk, btnCancel}) b->setAutoDefault(false);
 
   auto* grid = new QGridLayout(this);

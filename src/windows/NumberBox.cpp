@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 
 #include "controls/QtString.h"
 
 namespace {
+
+// How long after the field was left its answer is shown, in ms.
+constexpr int kRefusalAfterLeaving = 100;
 
 bool IsEnter(const QEvent* e) {
   if (e->type() != QEvent::KeyPress) return false;
@@ -75,7 +79,20 @@ void TNumberBox::Refuse() const {
   refusal_ = ToQString(NumberRangeText(range_));
   QApplication::beep();
   auto* self = const_cast<TNumberBox*>(this);
-  QToolTip::showText(self->mapToGlobal(QPoint(0, height())), refusal_, self);
+  if (hasFocus()) {
+    self->ShowRefusal();
+    return;
+  }
+  // Left with Tab or a click: a tip shown now would go with the focus change
+  // still under way (the window's own focus event comes after it), so it is
+  // shown once the next field has the focus.
+  QTimer::singleShot(kRefusalAfterLeaving, self, [self] {
+    if (self->isVisible()) self->ShowRefusal();
+  });
+}
+
+void TNumberBox::ShowRefusal() {
+  QToolTip::showText(mapToGlobal(QPoint(0, height())), refusal_, this);
 }
 
 void KeepEnterInField(QAbstractSpinBox* field) {

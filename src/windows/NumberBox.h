@@ -31,6 +31,7 @@ class TNumberBox : public QSpinBox {
 
  private:
   void Refuse() const;
+  void ShowRefusal();
 
   TNumberRange range_;
   mutable QString refusal_;

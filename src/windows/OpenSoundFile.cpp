@@ -31,17 +31,17 @@ struct TChoice {
   const char* Label;  // what the selection label says
 };
 const TChoice kChoices[] = {
-    {QT_TRANSLATE_NOOP("TOpenSoundFile", "Текущая остановка"), ":C",
+    {QT_TRANSLATE_NOOP("TOpenSoundFile", "Те&кущая остановка"), ":C",
      QT_TRANSLATE_NOOP("TOpenSoundFile", " Текущая остановка")},
-    {QT_TRANSLATE_NOOP("TOpenSoundFile", "Следующая остановка"), ":N",
+    {QT_TRANSLATE_NOOP("TOpenSoundFile", "&Следующая остановка"), ":N",
      QT_TRANSLATE_NOOP("TOpenSoundFile", " Следующая остановка")},
-    {QT_TRANSLATE_NOOP("TOpenSoundFile", "Текущая 2-й язык"), ":C2",
+    {QT_TRANSLATE_NOOP("TOpenSoundFile", "Текущая &2-й язык"), ":C2",
      QT_TRANSLATE_NOOP("TOpenSoundFile", " Текущая остановка")},
-    {QT_TRANSLATE_NOOP("TOpenSoundFile", "Следующая 2-й язык"), ":N2",
+    {QT_TRANSLATE_NOOP("TOpenSoundFile", "Следующая 2-й я&зык"), ":N2",
      QT_TRANSLATE_NOOP("TOpenSoundFile", " Следующая остановка")},
-    {QT_TRANSLATE_NOOP("TOpenSoundFile", "Текущая 3-й язык"), ":C3",
+    {QT_TRANSLATE_NOOP("TOpenSoundFile", "Текущая &3-й язык"), ":C3",
      QT_TRANSLATE_NOOP("TOpenSoundFile", " Текущая остановка")},
-    {QT_TRANSLATE_NOOP("TOpenSoundFile", "Следующая 3-й язык"), ":N3",
+    {QT_TRANSLATE_NOOP("TOpenSoundFile", "Следующая 3-й &язык"), ":N3",
      QT_TRANSLATE_NOOP("TOpenSoundFile", " Следующая остановка")},
 };
 
@@ -59,7 +59,7 @@ TOpenSoundFile::TOpenSoundFile(QWidget* parent) : TFileChooserBase(parent) {
 
   QWidget* splitter = TreeAndList();
 
-  rb[0] = new QRadioButton(tr("Файл с диска"), this);
+  rb[0] = new QRadioButton(tr("&Файл с диска"), this);
   rb[0]->setChecked(true);
   ChoicePanel = new QGroupBox(this);
   auto* grid = new QGridLayout(ChoicePanel);
@@ -75,7 +75,7 @@ TOpenSoundFile::TOpenSoundFile(QWidget* parent) : TFileChooserBase(parent) {
   for (QRadioButton* b : rb) group->addButton(b);
   for (QRadioButton* b : rb) connect(b, &QRadioButton::clicked, this, &TOpenSoundFile::ChoiceClicked);
 
-  btnGenerate = new QPushButton(tr("Синтез речи"), this);
+  btnGenerate = new QPushButton(tr("Синтез &речи"), this);
   btnGenerate->setObjectName("btnGenerate");
   connect(btnGenerate, &QPushButton::clicked, this, &TOpenSoundFile::Generate);
   MakeOkCancel(btnOk, btnCancel);

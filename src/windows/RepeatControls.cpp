@@ -19,8 +19,8 @@ TRepeatControls AddRepeatControls(QWidget* parent, QVBoxLayout* layout) {
   skip->addStretch();
   layout->addLayout(skip);
   layout->addWidget(new QLabel(QTr("Проигрывать на событии:"), parent));
-  c.rbStart = new QRadioButton(QTr("Отправка к остановке"), parent);
-  c.rbStop = new QRadioButton(QTr("Остановка"), parent);
+  c.rbStart = new QRadioButton(QTr("От&правка к остановке"), parent);
+  c.rbStop = new QRadioButton(QTr("&Остановка"), parent);
   c.rbStart->setChecked(true);
   layout->addWidget(c.rbStart);
   layout->addWidget(c.rbStop);

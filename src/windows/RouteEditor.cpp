@@ -321,65 +321,65 @@ void TfrmMain::CreateControls() {
 
 QAction* TfrmMain::MakeAction(const char* caption, void (TfrmMain::*handler)()) {
   auto* action = new QAction(QTr(caption), this);
-  action->setStatusTip(action->text());
+  action->setStatusTip(QString(action->text()).remove('&'));
   connect(action, &QAction::triggered, this, [this, handler] { GuardAction(this, [&] { (this->*handler)(); }); });
   return action;
 }
 
 void TfrmMain::CreateActions() {
-  actFileNew = MakeAction(QT_TR_NOOP("Новый маршрут"), &TfrmMain::FileNew);
+  actFileNew = MakeAction(QT_TR_NOOP("&Новый маршрут"), &TfrmMain::FileNew);
   actFileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
   actFileNew->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
-  actFileOpen = MakeAction(QT_TR_NOOP("Открыть маршрут"), &TfrmMain::FileOpen);
+  actFileOpen = MakeAction(QT_TR_NOOP("&Открыть маршрут"), &TfrmMain::FileOpen);
   actFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   actFileOpen->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-  actFileSave = MakeAction(QT_TR_NOOP("Сохранить маршрут"), &TfrmMain::FileSave);
+  actFileSave = MakeAction(QT_TR_NOOP("&Сохранить маршрут"), &TfrmMain::FileSave);
   actFileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   actFileSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-  actFileSaveAs = MakeAction(QT_TR_NOOP("Сохранить маршрут как..."), &TfrmMain::FileSaveAs);
-  actFileExit = new QAction(QTr("Закрыть"), this);
-  actFileExit->setStatusTip(actFileExit->text());
+  actFileSaveAs = MakeAction(QT_TR_NOOP("Сохранить маршрут &как..."), &TfrmMain::FileSaveAs);
+  actFileExit = new QAction(QTr("&Закрыть"), this);
+  actFileExit->setStatusTip(QString(actFileExit->text()).remove('&'));
   connect(actFileExit, &QAction::triggered, this, &QWidget::close);
 
-  actBusStopAdd = MakeAction(QT_TR_NOOP("Добавить остановку"), &TfrmMain::BusStopAdd);
+  actBusStopAdd = MakeAction(QT_TR_NOOP("&Добавить остановку"), &TfrmMain::BusStopAdd);
   actBusStopAdd->setIcon(SignIcon(QStringLiteral("+")));
-  actBusStopDel = MakeAction(QT_TR_NOOP("Удалить остановку"), &TfrmMain::BusStopDel);
+  actBusStopDel = MakeAction(QT_TR_NOOP("&Удалить остановку"), &TfrmMain::BusStopDel);
   actBusStopDel->setIcon(SignIcon(QStringLiteral("\u2212")));
-  actBusStopReplace = MakeAction(QT_TR_NOOP("Заменить остановку"), &TfrmMain::BusStopReplace);
+  actBusStopReplace = MakeAction(QT_TR_NOOP("&Заменить остановку"), &TfrmMain::BusStopReplace);
   actBusStopReplace->setIcon(SignIcon(QStringLiteral("\u21C4")));
-  actBusStopEdit = MakeAction(QT_TR_NOOP("Редактировать остановку (в БД)"), &TfrmMain::BusStopEdit);
+  actBusStopEdit = MakeAction(QT_TR_NOOP("&Редактировать остановку (в БД)"), &TfrmMain::BusStopEdit);
   actBusStopEdit->setIcon(SignIcon(QStringLiteral("\u270E")));
-  actBusStopFormScripts = MakeAction(QT_TR_NOOP("Сгенерировать сценарии табло остановки"),
+  actBusStopFormScripts = MakeAction(QT_TR_NOOP("&Сгенерировать сценарии табло остановки"),
                                      &TfrmMain::BusStopFormScripts);
   actBusStopFormScripts->setIcon(SignIcon(QStringLiteral("S")));
-  actBusStopApplySoundTemplates = MakeAction(QT_TR_NOOP("Применить звуковые шаблоны к остановке"),
+  actBusStopApplySoundTemplates = MakeAction(QT_TR_NOOP("&Применить звуковые шаблоны к остановке"),
                                              &TfrmMain::BusStopApplySoundTemplates);
   actBusStopApplySoundTemplates->setIcon(SignIcon(QStringLiteral("\u266A")));
-  actBusStopVideo = MakeAction(QT_TR_NOOP("Редактировать список видеороликов"), &TfrmMain::BusStopVideo);
-  miFixStops = new QAction(QTr("Зафиксировать порядок остановок"), this);
-  miFixStops->setStatusTip(miFixStops->text());
+  actBusStopVideo = MakeAction(QT_TR_NOOP("Редактировать список &видеороликов"), &TfrmMain::BusStopVideo);
+  miFixStops = new QAction(QTr("За&фиксировать порядок остановок"), this);
+  miFixStops->setStatusTip(QString(miFixStops->text()).remove('&'));
   miFixStops->setCheckable(true);
 
-  actBusBack = MakeAction(QT_TR_NOOP("Построить обратный маршрут"), &TfrmMain::BusBack);
+  actBusBack = MakeAction(QT_TR_NOOP("&Построить обратный маршрут"), &TfrmMain::BusBack);
   actBusBack->setIcon(SignIcon(QStringLiteral("\u21BA")));
-  actBusFormScripts = MakeAction(QT_TR_NOOP("Сгенерировать сценарии табло"), &TfrmMain::BusFormScripts);
+  actBusFormScripts = MakeAction(QT_TR_NOOP("&Сгенерировать сценарии табло"), &TfrmMain::BusFormScripts);
   actBusFormScripts->setIcon(SignIcon(QStringLiteral("S*")));
-  actSetupAddTemplate = MakeAction(QT_TR_NOOP("Дополнительный сценарий"), &TfrmMain::SetupAddTemplate);
-  actApplySoundTemplates = MakeAction(QT_TR_NOOP("Применить звуковые шаблоны"), &TfrmMain::ApplySoundTemplates);
+  actSetupAddTemplate = MakeAction(QT_TR_NOOP("&Дополнительный сценарий"), &TfrmMain::SetupAddTemplate);
+  actApplySoundTemplates = MakeAction(QT_TR_NOOP("Применить &звуковые шаблоны"), &TfrmMain::ApplySoundTemplates);
   actApplySoundTemplates->setIcon(SignIcon(QStringLiteral("\u266B")));
-  actSwapPassages = MakeAction(QT_TR_NOOP("Поменять местами прямое и обратное направление"),
+  actSwapPassages = MakeAction(QT_TR_NOOP("Поменять местами прямое и обратное &направление"),
                                &TfrmMain::SwapPassages);
-  actGetBSPoints = MakeAction(QT_TR_NOOP("Определить остановочные пункты"), &TfrmMain::GetBSPoints);
-  actGoogleEarth = MakeAction(QT_TR_NOOP("Открыть маршрут в Google Earth"), &TfrmMain::GoogleEarth);
-  actSetupRoute = MakeAction(QT_TR_NOOP("Параметры маршрута"), &TfrmMain::SetupRoute);
-  actMessages = MakeAction(QT_TR_NOOP("Текстовые сообщения"), &TfrmMain::EditMessages);
-  actRouteVideo = MakeAction(QT_TR_NOOP("Редактировать список видеороликов"), &TfrmMain::RouteVideo);
-  actExtFiles = MakeAction(QT_TR_NOOP("Внешние динамики"), &TfrmMain::ExtFiles);
+  actGetBSPoints = MakeAction(QT_TR_NOOP("&Определить остановочные пункты"), &TfrmMain::GetBSPoints);
+  actGoogleEarth = MakeAction(QT_TR_NOOP("Открыть маршрут в &Google Earth"), &TfrmMain::GoogleEarth);
+  actSetupRoute = MakeAction(QT_TR_NOOP("Параметры &маршрута"), &TfrmMain::SetupRoute);
+  actMessages = MakeAction(QT_TR_NOOP("&Текстовые сообщения"), &TfrmMain::EditMessages);
+  actRouteVideo = MakeAction(QT_TR_NOOP("&Редактировать список видеороликов"), &TfrmMain::RouteVideo);
+  actExtFiles = MakeAction(QT_TR_NOOP("&Внешние динамики"), &TfrmMain::ExtFiles);
 
-  actSetupTemplate = MakeAction(QT_TR_NOOP("Настройка шаблонов"), &TfrmMain::SetupTemplate);
-  actBSDB = MakeAction(QT_TR_NOOP("База данных остановок"), &TfrmMain::BSDB);
-  actSetupFlipScript = MakeAction(QT_TR_NOOP("Специальный сценарий"), &TfrmMain::SetupFlipScript);
-  actSetupStopScript = MakeAction(QT_TR_NOOP("Сценарий СТОП"), &TfrmMain::SetupStopScript);
+  actSetupTemplate = MakeAction(QT_TR_NOOP("&Настройка шаблонов"), &TfrmMain::SetupTemplate);
+  actBSDB = MakeAction(QT_TR_NOOP("&База данных остановок"), &TfrmMain::BSDB);
+  actSetupFlipScript = MakeAction(QT_TR_NOOP("&Специальный сценарий"), &TfrmMain::SetupFlipScript);
+  actSetupStopScript = MakeAction(QT_TR_NOOP("Сценарий С&ТОП"), &TfrmMain::SetupStopScript);
 
   // Items of parts of the installation that are not used are not shown.
   actBusStopVideo->setVisible(UseVideo);

@@ -38,8 +38,8 @@ TfrmSoundMessages::TfrmSoundMessages(QWidget* parent)
   ListBox->setObjectName("ListBox");
   left->addWidget(ListBox, 1);
   auto* listButtons = new QHBoxLayout;
-  btnAdd = new QPushButton(tr("Добавить"), this);
-  btnDel = new QPushButton(tr("Удалить"), this);
+  btnAdd = new QPushButton(tr("&Добавить"), this);
+  btnDel = new QPushButton(tr("&Удалить"), this);
   listButtons->addWidget(btnAdd);
   listButtons->addWidget(btnDel);
   listButtons->addStretch();
@@ -57,8 +57,8 @@ TfrmSoundMessages::TfrmSoundMessages(QWidget* parent)
 
   gbInterval = new QGroupBox(tr("Интервал вывода сообщения"), this);
   auto* interval = new QGridLayout(gbInterval);
-  rbNoInterval = new QRadioButton(tr("Без ограничений"), gbInterval);
-  rbInterval = new QRadioButton(tr("Интервал вывода:"), gbInterval);
+  rbNoInterval = new QRadioButton(tr("&Без ограничений"), gbInterval);
+  rbInterval = new QRadioButton(tr("&Интервал вывода:"), gbInterval);
   const auto [firstYear, lastYear] = MessagePickerYears(Year);
   for (QDateEdit** picker : {&dtpStart, &dtpEnd}) {
     *picker = new QDateEdit(QDate::currentDate(), gbInterval);
@@ -91,8 +91,8 @@ TfrmSoundMessages::TfrmSoundMessages(QWidget* parent)
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  btnSaveAndExit = new QPushButton(tr("Сохранить и выйти"), this);
-  btnExit = new QPushButton(tr("Выйти без сохранения"), this);
+  btnSaveAndExit = new QPushButton(tr("&Сохранить и выйти"), this);
+  btnExit = new QPushButton(tr("&Выйти без сохранения"), this);
   // Enter anywhere but on another button saves and closes, not "Добавить".
   btnSaveAndExit->setDefault(true);
   buttons->addWidget(btnSaveAndExit);

@@ -139,9 +139,9 @@ TTabloColors::TTabloColors(QWidget* parent) : QDialog(parent) {
   StopColor->setObjectName("StopColor");
   ListColor = new TfTextColor(QTr("Список остановок"), this);
   ListColor->setObjectName("ListColor");
-  btnOk = new QPushButton(QTr("Ок"), this);
+  btnOk = new QPushButton(QTr("&Ок"), this);
   btnOk->setObjectName("btnOk");
-  btnCancel = new QPushButton(QTr("Отмена"), this);
+  btnCancel = new QPushButton(QTr("О&тмена"), this);
   btnCancel->setObjectName("btnCancel");
   btnOk->setDefault(true);
   auto* layout = new QVBoxLayout(this);

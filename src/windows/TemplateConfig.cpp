@@ -25,10 +25,14 @@
 
 namespace {
 
-// The stop events, as the sound template tabs and the inner board's buttons name them.
+// The stop events, as the sound template tabs name them.
 const char* const kEventCaptions[] = {QT_TR_NOOP("Отправка к остановке"),
                                       QT_TR_NOOP("Приближение к остановке"),
                                       QT_TR_NOOP("Остановка"), QT_TR_NOOP("Конечная остановка")};
+// The same as the inner board's buttons, each with its Alt letter.
+const char* const kEventButtons[] = {QT_TR_NOOP("От&правка к остановке"),
+                                     QT_TR_NOOP("При&ближение к остановке"),
+                                     QT_TR_NOOP("Ост&ановка"), QT_TR_NOOP("&Конечная остановка")};
 
 // A group of two choices, item 0 and item 1.
 QGroupBox* TwoChoices(QWidget* parent, const char* name, const QString& caption,
@@ -57,28 +61,28 @@ TfTabloTempl::TfTabloTempl(QWidget* parent) : QWidget(parent) {
     kinds_->addButton(rb, int(kind));
     return rb;
   };
-  rbStartAndEnd = radio("rbStartAndEnd", QTr("Выводить начальную и конечную остановки"),
+  rbStartAndEnd = radio("rbStartAndEnd", QTr("Выводить начальную &и конечную остановки"),
                         TTabloKind::StartAndEnd);
-  rbEndOnly = radio("rbEndOnly", QTr("Выводить конечную остановку"), TTabloKind::EndOnly);
+  rbEndOnly = radio("rbEndOnly", QTr("Выводить &конечную остановку"), TTabloKind::EndOnly);
   rbNumberOnly =
-      radio("rbNumberOnly", QTr("Выводить только номер маршрута"), TTabloKind::NumberOnly);
-  rbList = radio("rbList", QTr("Выводить список остановок"), TTabloKind::List);
-  rbStartAndEndHS = radio("rbStartAndEndHS", QTr("Выводить начальную и конечную (бегущая строка)"),
+      radio("rbNumberOnly", QTr("Выводить только &номер маршрута"), TTabloKind::NumberOnly);
+  rbList = radio("rbList", QTr("Выводить &список остановок"), TTabloKind::List);
+  rbStartAndEndHS = radio("rbStartAndEndHS", QTr("Выводить начальную и конечную (&бегущая строка)"),
                           TTabloKind::StartAndEndRunning);
   rgEndStop = TwoChoices(this, "rgEndStop", QTr("Конечная остановка"),
-                         QTr("Выводить конечную остановку в первой строке"),
-                         QTr("Выводить список остановок в две строки"), endStop_);
+                         QTr("Выводить конечную остановку в &первой строке"),
+                         QTr("Выводить список остановок в &две строки"), endStop_);
   rgScrolling = TwoChoices(this, "rgScrolling", QTr("Список остановок"),
-                           QTr("Выводить список бегущей строкой"),
-                           QTr("Выводить список скроллингом"), scrolling_);
+                           QTr("Выводить список бе&гущей строкой"),
+                           QTr("Выводить список скро&ллингом"), scrolling_);
   rgType =
       TwoChoices(this, "rgType", QTr("Тип списка остановок"),
-                 QTr("Выводить все остановки маршрута"), QTr("Выводить ключевые остановки"), type_);
-  cbTime = new QCheckBox(QTr("Выводить время и дату"), this);
+                 QTr("Выводить &все остановки маршрута"), QTr("Выводить клю&чевые остановки"), type_);
+  cbTime = new QCheckBox(QTr("Выводить вре&мя и дату"), this);
   cbTime->setObjectName("cbTime");
-  cbNumber = new QCheckBox(QTr("Выводить номер маршрута"), this);
+  cbNumber = new QCheckBox(QTr("Выводить номер ма&ршрута"), this);
   cbNumber->setObjectName("cbNumber");
-  Button1 = new QPushButton(QTr("Настройка цветов"), this);
+  Button1 = new QPushButton(QTr("Настройка &цветов"), this);
   Button1->setObjectName("Button1");
 
   auto* layout = new QGridLayout(this);
@@ -154,7 +158,7 @@ void TfTabloTempl::EditColors() {
 TfInnerTabloTempl::TfInnerTabloTempl(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   for (int tag = 0; tag < kTemplateEvents; ++tag) {
-    Buttons[tag] = new QPushButton(QTr(kEventCaptions[tag]), this);
+    Buttons[tag] = new QPushButton(QTr(kEventButtons[tag]), this);
     layout->addWidget(Buttons[tag]);
     connect(Buttons[tag], &QPushButton::clicked, this, [this, tag] {
       if (!template_) return;
@@ -194,8 +198,8 @@ TfrmTemplateConfig::TfrmTemplateConfig(QWidget* parent) : QDialog(parent) {
   seMaxLangs->setObjectName("seMaxLangs");
   sePause = new TNumberBox(kLangPauseRange, this);
   sePause->setObjectName("sePause");
-  Button1 = new QPushButton(QTr("Ок"), this);
-  Button2 = new QPushButton(QTr("Отмена"), this);
+  Button1 = new QPushButton(QTr("&Ок"), this);
+  Button2 = new QPushButton(QTr("О&тмена"), this);
 
   // The templates scroll when the screen is lower than they are; the numbers
   // and the buttons stay in sight.

@@ -40,10 +40,10 @@ TTTSForm::TTTSForm(const std::string& folder, QWidget* parent)
   EditText->setObjectName("EditText");
   EditFileName = new QLineEdit(this);
   EditFileName->setObjectName("EditFileName");
-  BtnGenerate = new QPushButton(tr("Синтезировать"), this);
-  btnPlay = new QPushButton(tr("Проиграть"), this);
-  BtnSave = new QPushButton(tr("Сохранить"), this);
-  BtnCancel = new QPushButton(tr("Отмена"), this);
+  BtnGenerate = new QPushButton(tr("&Синтезировать"), this);
+  btnPlay = new QPushButton(tr("&Проиграть"), this);
+  BtnSave = new QPushButton(tr("Со&хранить"), this);
+  BtnCancel = new QPushButton(tr("О&тмена"), this);
   connect(BtnGenerate, &QPushButton::clicked, this, &TTTSForm::Generate);
   connect(btnPlay, &QPushButton::clicked, this, &TTTSForm::Play);
   connect(BtnSave, &QPushButton::clicked, this, &TTTSForm::Save);

@@ -417,14 +417,13 @@ TEST_F(ColourTest, AMissingFontIsToldOncePerCompileWithWhereItIsNamed) {
     NewCompiler()->Compile(code);
     std::vector<std::string> told;
     for (const auto& m : sink.Messages)
-      if (m.Text.find("не подключен"_cp) != std::string::npos) told.push_back(m.Text);
-    const std::string head = "Сценарии, в которых он выбран:\n"_cp;
+      if (m.Text.find("подключен"_cp) != std::string::npos) told.push_back(m.Text);
+    const std::string head = "Не подключены шрифты: X1, X2. Сценарии, в которых они выбраны:\n"_cp;
     // The files as the user's system writes them.
     const auto shown = [](const std::string& file) { return errtext::ShownPath(file); };
-    const std::string stopPrg = code == kDeviceColour ? "\n" + shown(::Setup->StopScriptFile) : "";
-    EXPECT_EQ(told, (std::vector<std::string>{
-                        "Шрифт X1 не подключен. "_cp + head + shown(r1) + "\n" + shown(r2) + stopPrg,
-                        "Шрифт X2 не подключен. "_cp + head + shown(r1)}));
+    const std::string stopPrg = code == kDeviceColour ? ", " + shown(::Setup->StopScriptFile) : "";
+    EXPECT_EQ(told, (std::vector<std::string>{head + "X1: " + shown(r1) + ", " + shown(r2) +
+                                              stopPrg + "\nX2: " + shown(r1)}));
     EXPECT_EQ(shown(r1).find('\\'), std::string::npos);
   }
   SetCompilerScripts(&scripts);

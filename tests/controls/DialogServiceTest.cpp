@@ -40,10 +40,10 @@ TEST(DialogService, QtBoxHasTheCallersCaptionAndRussianButtons) {
     const char* click;
     TMsgResult result;
   } cases[] = {
-      {TMsgButtons::YesNoCancel, {"Да", "Нет", "Отмена"}, "Нет", TMsgResult::No},
-      {TMsgButtons::YesNo, {"Да", "Нет"}, "Да", TMsgResult::Yes},
-      {TMsgButtons::OkCancel, {"Ок", "Отмена"}, "Отмена", TMsgResult::Cancel},
-      {TMsgButtons::Ok, {"Ок"}, "Ок", TMsgResult::Ok},
+      {TMsgButtons::YesNoCancel, {"&Да", "&Нет", "О&тмена"}, "&Нет", TMsgResult::No},
+      {TMsgButtons::YesNo, {"&Да", "&Нет"}, "&Да", TMsgResult::Yes},
+      {TMsgButtons::OkCancel, {"&Ок", "О&тмена"}, "О&тмена", TMsgResult::Cancel},
+      {TMsgButtons::Ok, {"&Ок"}, "&Ок", TMsgResult::Ok},
   };
   TQtDialogService service;
   for (const auto& c : cases) {
@@ -53,10 +53,15 @@ TEST(DialogService, QtBoxHasTheCallersCaptionAndRussianButtons) {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       ASSERT_NE(box, nullptr);
       caption = box->windowTitle();
+      QAbstractButton* clicked = nullptr;
       for (QAbstractButton* b : box->buttons()) {
         texts << b->text();
-        if (b->text() == c.click) b->click();
+        if (b->text() == c.click) clicked = b;
       }
+      if (clicked)
+        clicked->click();
+      else
+        box->reject();  // no such button: the box must not wait for a user
     });
     EXPECT_EQ(service.Message(nullptr, TMsgKind::Confirm, "Подтверждение", "Текст", c.buttons),
               c.result);

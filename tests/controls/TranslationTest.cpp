@@ -95,8 +95,9 @@ TEST(BuiltCatalogue, TranslatesTheDialogButtons) {
   ASSERT_TRUE(std::filesystem::exists(built / "locale/en/LC_MESSAGES/route_editor.mo"));
   lang::InitTranslation(fsys::ProgramPath(built));
   lang::UseLanguage("en");
-  EXPECT_EQ(QTr("Да"), QString("Yes"));
+  EXPECT_EQ(QTr("&Да"), QString("&Yes"));
+  EXPECT_EQ(QTr("О&тмена"), QString("&Cancel"));
   EXPECT_EQ(QTr("Ошибка"), QString("Error"));
   lang::UseLanguage("");
-  EXPECT_EQ(QTr("Да"), QString("Да"));
+  EXPECT_EQ(QTr("&Да"), QString("&Да"));
 }

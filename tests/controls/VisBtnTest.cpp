@@ -1,5 +1,6 @@
 // The bitmap button's latching, the scroll bar's setters, carrier mapping
 // and repeat, and the label's shadow.
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -164,6 +165,40 @@ TEST(VisBtn, KeysClickTheFocusedAndTheCancelButton) {
   QTest::keyClick(&ok, Qt::Key_Escape);
   EXPECT_EQ(okClicks, 1);
   EXPECT_EQ(cancelClicks, 1);
+
+  // Space as on a push button: the click comes when the key is let go.
+  QTest::keyPress(&ok, Qt::Key_Space);
+  EXPECT_EQ(okClicks, 1);
+  QTest::keyRelease(&ok, Qt::Key_Space);
+  EXPECT_EQ(okClicks, 2);
+  // Let go after the focus moved on, it clicks nothing.
+  QTest::keyPress(&ok, Qt::Key_Space);
+  cancel.setFocus();
+  QTest::keyRelease(&cancel, Qt::Key_Space);
+  EXPECT_EQ(okClicks, 2);
+  EXPECT_EQ(cancelClicks, 1);
+}
+
+// The letter a painted button's caption marks, with Alt, clicks it while it
+// is shown, as a push button's does.
+TEST(VisBtn, TheCaptionsLetterWithAltClicksIt) {
+  QWidget form;
+  TVisBtn* yes = NewSkinButton(&form, QString::fromUtf8("&Да"), QRect(0, 0, 60, 24), "yes");
+  int clicks = 0;
+  QObject::connect(yes, &TVisBtn::OnClick, [&] { ++clicks; });
+  EXPECT_EQ(yes->Text(), QString::fromUtf8("&Да"));
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  const auto altLetter = [&] {
+    const Qt::Key code = QKeySequence::mnemonic(yes->Text())[0].key();
+    QTest::sendKeyEvent(QTest::Click, &form, code, QString(QChar(code).toLower()), Qt::AltModifier);
+  };
+  altLetter();
+  EXPECT_EQ(clicks, 1);
+  yes->hide();
+  altLetter();
+  EXPECT_EQ(clicks, 1);
 }
 
 // ---------------------------------------------------------------- label

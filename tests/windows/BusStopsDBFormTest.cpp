@@ -342,8 +342,11 @@ TEST_F(StopDatabaseWindow, ChoosingAStopByKeyboard) {
     int result = -1;
     dialogs.OnExec = [&](QDialog& d) {
       d.setResult(-1);
-      form.edFilter->setFocus();  // the list has it when the window opens
-      Type(form.edFilter, c.Typed);
+      // Choosing starts in the filter; browsing in the list.
+      QWidget* first = c.Selecting ? static_cast<QWidget*>(form.edFilter) : form.ListBox;
+      EXPECT_EQ(form.focusWidget(), first) << where;
+      form.edFilter->setFocus();
+      Type(form.focusWidget(), c.Typed);
       for (Qt::Key key : c.Keys) {
         QWidget* focus = form.focusWidget() == form.ListBox ? static_cast<QWidget*>(form.ListBox)
                                                             : form.edFilter;

@@ -195,25 +195,21 @@ class MainProjWithoutFonts : public SampleProgram {
 
 }  // namespace
 
-// "Применить шаблоны табло" tells each missing font once for the whole run,
-// naming the route files (as the user's system writes their paths) whose
-// scripts name it, after the run (before, one box for every stop of every
-// route).
-TEST_F(MainProjWithoutFonts, ApplyingTheTemplatesTellsEachMissingFontOnce) {
+// "Применить шаблоны табло" tells the missing fonts once for the whole run,
+// in one box, naming the route files (as the user's system writes their
+// paths) whose scripts name them, after the run (before, one box for every
+// stop of every route).
+TEST_F(MainProjWithoutFonts, ApplyingTheTemplatesTellsTheMissingFontsOnce) {
   dialogs.Answers = {TMsgResult::Yes};
   window->actScriptsExecute->trigger();
-  std::set<std::string> fonts;
-  const std::string missing = enc::FromUtf8(" не подключен");
-  for (const auto& m : sink.Messages) {
-    const auto at = m.Text.find(missing);
-    if (at == std::string::npos) continue;
-    EXPECT_TRUE(fonts.insert(m.Text.substr(0, at)).second) << enc::ToUtf8(m.Text);
-    bool named = false;
-    for (const char* route : {"Route1.bus", "Route12.bus", "Route3K.bus"})
-      named |= m.Text.find(errtext::ShownNativePath(WorkNative() / route)) != std::string::npos;
-    EXPECT_TRUE(named) << enc::ToUtf8(m.Text);
-    EXPECT_EQ(m.Text.find('\\'), std::string::npos) << enc::ToUtf8(m.Text);
-  }
-  EXPECT_FALSE(fonts.empty());
+  std::vector<std::string> told;
+  for (const auto& m : sink.Messages)
+    if (m.Text.find(enc::FromUtf8("подключен")) != std::string::npos) told.push_back(m.Text);
+  ASSERT_EQ(told.size(), 1u);
+  bool named = false;
+  for (const char* route : {"Route1.bus", "Route12.bus", "Route3K.bus"})
+    named |= told[0].find(errtext::ShownNativePath(WorkNative() / route)) != std::string::npos;
+  EXPECT_TRUE(named) << enc::ToUtf8(told[0]);
+  EXPECT_EQ(told[0].find('\\'), std::string::npos) << enc::ToUtf8(told[0]);
   EXPECT_TRUE(window->prTotal->isHidden());
 }

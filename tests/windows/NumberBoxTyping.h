@@ -17,11 +17,19 @@ inline void ExpectTypingAnswered(TNumberBox& field, const char* typed, int value
   field.setFocus();
   field.selectAll();
   QTest::keyClicks(&field, typed);
+  // Refused typing is answered at once; an unfinished number when the field
+  // is left, once the next field has the focus.
+  const QString atTyping = QToolTip::isVisible() ? QToolTip::text() : QString();
   QTest::keyClick(&field, Qt::Key_Tab);
   EXPECT_EQ(field.value(), value);
   EXPECT_EQ(field.LastRefusal(), QString::fromUtf8(told));
   if (*told) {
-    EXPECT_EQ(QToolTip::text(), QString::fromUtf8(told));
+    if (atTyping.isEmpty()) {
+      EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000));
+      EXPECT_EQ(QToolTip::text(), QString::fromUtf8(told));
+    } else {
+      EXPECT_EQ(atTyping, QString::fromUtf8(told));
+    }
   }
   QToolTip::hideText();
 }

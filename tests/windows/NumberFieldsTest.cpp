@@ -118,6 +118,27 @@ TEST_F(NumberFields, AnUnfinishedNumberIsToldAndTheOldOneStays) {
   });
 }
 
+// Left with Tab, an emptied field goes back to its number, and its answer
+// stays on the screen after the next field took the focus.
+TEST_F(NumberFields, AnEmptiedFieldLeftWithTabStillSaysWhy) {
+  Open("calendar", [](QDialog& d) {
+    auto* field = d.findChild<TNumberBox*>("seSkip");
+    field->setValue(4);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_NE(d.focusWidget(), field);
+    EXPECT_EQ(field->value(), 4);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000));
+    EXPECT_EQ(QToolTip::text(), QString::fromUtf8("Число от 0 до 10"));
+    // Typing on in the next field leaves it there.
+    QTest::keyClick(d.focusWidget(), Qt::Key_Right);
+    QTest::qWait(200);
+    EXPECT_TRUE(QToolTip::isVisible());
+  });
+}
+
 // Enter in a number or a date takes it and leaves the window open; Enter
 // in the sound messages' list saves and closes, never adds a message.
 TEST_F(NumberFields, EnterInAFieldStaysAndElsewherePressesTheDefaultButton) {

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QWindow>
 #include <filesystem>
@@ -225,52 +226,49 @@ TEST_F(RouteEditorSample, EveryDialogStaysAboveTheWindowItIsOpenedOver) {
 }
 
 // Without the "Fonts" folder every font the sample's scripts name is
-// missing: "Старт" at the third stop tells each once, listing the stops the
-// play compiled that name it (the current one first; stops before it only
-// while a board still lacks a program), and so does the next press (before,
-// one box per font for every stop walked, on every press).
-TEST_F(RouteEditorSample, WithoutFontsEachMissingFontIsToldOncePerPlay) {
+// missing: "Старт" at the third stop tells them in one box, listing every
+// font and the stops the play compiled that name them (the current one
+// first; stops before it only while a board still lacks a program), and so
+// does the next press (before, one box per font at every press).
+TEST_F(RouteEditorSample, WithoutFontsOnePlayTellsEveryMissingFontInOneBox) {
   fs::remove_all(prog_ / "Fonts");
   Start();
   form_->SetGridCell(3, 1);
   form_->SelectStop(0, 2);
   ASSERT_EQ(form_->CurStop(), 2);
+  const QString head = QString::fromUtf8("Не подключены шрифты: ");
   for (int press = 1; press <= 2; ++press) {
     SCOPED_TRACE(press);
     dialogs_.Boxes.clear();
     form_->btnPlay->click();
-    std::set<QString> fonts;
-    for (const auto& box : dialogs_.Boxes) {
-      const QString text = box.Text;
-      if (!text.contains(QString::fromUtf8(" не подключен"))) continue;
-      EXPECT_TRUE(fonts.insert(text.section(QString::fromUtf8(" не подключен"), 0, 0)).second)
-          << text.toStdString();
-      EXPECT_TRUE(text.contains(QString::fromUtf8("остановка 3 \"Больница\""))) << text.toStdString();
-      EXPECT_FALSE(text.contains(QString::fromUtf8("остановка 4 "))) << text.toStdString();
-    }
-    EXPECT_EQ(fonts.size(), 12u);  // every font of the sample's scripts
+    ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+    const QString text = dialogs_.Boxes[0].Text;
+    ASSERT_TRUE(text.startsWith(head)) << text.toStdString();
+    const QStringList fonts =
+        text.mid(head.size()).section(QString::fromUtf8(". Сценарии"), 0, 0).split(", ");
+    EXPECT_EQ(QSet<QString>(fonts.begin(), fonts.end()).size(), 12);  // every font of the scripts
+    EXPECT_EQ(fonts.size(), 12);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("остановка 3 \"Больница\""))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::fromUtf8("остановка 4 "))) << text.toStdString();
   }
   form_->btnStop->click();
 }
 
-// Generating the route's scripts without the "Fonts" folder tells each font
-// once, naming it even when the fonts the scripts were made with had none,
-// with the stops whose scripts name it (before, a box per stop).
-TEST_F(RouteEditorSample, WithoutFontsGenerationTellsEachMissingFontOnce) {
+// Generating the route's scripts without the "Fonts" folder tells the
+// missing fonts once, in one box, naming each even when the fonts the
+// scripts were made with had none, with the stops whose scripts name them
+// (before, a box per stop).
+TEST_F(RouteEditorSample, WithoutFontsGenerationTellsTheMissingFontsOnce) {
   fs::remove_all(prog_ / "Fonts");
   Start();
   dialogs_.Boxes.clear();
   ASSERT_TRUE(form_->GenerateAllScripts());
-  std::set<QString> fonts;
-  for (const auto& box : dialogs_.Boxes) {
-    const QString text = box.Text;
-    ASSERT_TRUE(text.contains(QString::fromUtf8(" не подключен"))) << text.toStdString();
-    EXPECT_TRUE(fonts.insert(text.section(QString::fromUtf8(" не подключен"), 0, 0)).second)
-        << text.toStdString();
-    EXPECT_FALSE(text.startsWith(QString::fromUtf8("Шрифт  "))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QString::fromUtf8("остановка 1 "))) << text.toStdString();
-  }
-  EXPECT_FALSE(fonts.empty());
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  const QString text = dialogs_.Boxes[0].Text;
+  EXPECT_TRUE(text.contains(QString::fromUtf8("подключен"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QString::fromUtf8(": ,"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QString::fromUtf8(", ,"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromUtf8("остановка 1 "))) << text.toStdString();
   form_->Route()->Modified = false;
 }
 

@@ -65,7 +65,7 @@ TEST_F(StartUpTest, MergeDbIsMergedBeforeTheWindowIsShown) {
   TBusStopsDB written;
   written.Open(Work("BusStops.db"));
   EXPECT_EQ(written.Count(), 3);
-  EXPECT_EQ(program.frmMainProj()->actFileNew->text(), QString::fromUtf8("Новый проект"));
+  EXPECT_EQ(program.frmMainProj()->actFileNew->text(), QString::fromUtf8("&Новый проект"));
   // Qt's own texts and the widgets' month names and numbers: Russian too.
   EXPECT_EQ(QLocale().language(), QLocale::Russian);
 }

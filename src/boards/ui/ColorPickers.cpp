@@ -192,7 +192,7 @@ TColorSelector2Form::TColorSelector2Form(QWidget* parent) : QDialog(parent, Qt::
     s->SetColorWeight(0.25);
   }
   auto* ok = new TQorBtn(panel);
-  ok->SetCaption(QTr("Ок"));
+  ok->SetCaption(QTr("&Ок"));
   ok->setObjectName("Ok");
   ok->setGeometry(161, 380, 80, 30);
   connect(ok, &TQorBtn::OnClick, this, &QDialog::accept);

@@ -29,13 +29,11 @@ TfrmConfig::TfrmConfig(QWidget* parent) : TFramedDialog(parent, QSize(380, 190))
   edtPause = new QLineEdit(QStringLiteral("255"), Frame());
   edtPause->setObjectName("edtPause");
   edtPause->setGeometry(290, 94, 70, 22);
-  // Not focused when the window opens: only what is typed into it counts.
-  edtPause->setFocusPolicy(Qt::ClickFocus);
   boardsui::SetNumberRange(edtPause, 1, 255);
   edtPause->installEventFilter(this);
   connect(edtPause, &QLineEdit::textEdited, this, [this] { editing_ = true; });
-  btnOk = AddButton("ОК", QRect(60, 140, 110, 30), 0, "btnOk");
-  btnCancel = AddButton("Отмена", QRect(210, 140, 110, 30), mr::Cancel, "btnCancel");
+  btnOk = AddButton("&ОК", QRect(60, 140, 110, 30), 0, "btnOk");
+  btnCancel = AddButton("О&тмена", QRect(210, 140, 110, 30), mr::Cancel, "btnCancel");
   connect(btnOk, &TVisBtn::OnClick, this, &TfrmConfig::btnOkClick);
   connect(vcEff, &TVisCombo::OnSelect, this, &TfrmConfig::vcEffSelect);
   vcEff->SetItemIndex(0);
@@ -89,6 +87,9 @@ void TfrmConfig::vcEffSelect() {
 
 int TfrmConfig::ShowModalForm() {
   vcEffSelect();
+  // The delay field is reached with Tab or a click, not given the focus on
+  // opening; passing through it unchanged stores nothing.
+  btnOk->setFocus();
   return Dialogs().Exec(*this);
 }
 

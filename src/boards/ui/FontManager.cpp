@@ -158,14 +158,14 @@ TMainForm::TMainForm(QWidget* parent)
   Image4->setGeometry(350, 330, 434, 64);
 
   const int bx = 350, bw = 212, bh = 30;
-  NewCharBtn = button(frame_, "Добавить символ", QRect(bx, 404, bw, bh), "NewCharBtn");
-  EditBtn = button(frame_, "Редактировать символ", QRect(bx + 222, 404, bw, bh), "EditBtn");
-  DeleteBtn = button(frame_, "Удалить символ", QRect(bx, 440, bw, bh), "DeleteBtn");
-  ExportBtn = button(frame_, "Экспортировать символ", QRect(bx + 222, 440, bw, bh), "ExportBtn");
-  ImportBtn = button(frame_, "Импортировать символ", QRect(bx, 476, bw, bh), "ImportBtn");
-  btnCopy = button(frame_, "Копировать символ", QRect(bx + 222, 476, bw, bh), "btnCopy");
-  btnPaste = button(frame_, " Вставить  символ", QRect(bx, 512, bw, bh), "btnPaste");
-  btnClose = button(frame_, "Выход", QRect(bx + 222, 512, bw, bh), "btnClose");
+  NewCharBtn = button(frame_, "&Добавить символ", QRect(bx, 404, bw, bh), "NewCharBtn");
+  EditBtn = button(frame_, "&Редактировать символ", QRect(bx + 222, 404, bw, bh), "EditBtn");
+  DeleteBtn = button(frame_, "&Удалить символ", QRect(bx, 440, bw, bh), "DeleteBtn");
+  ExportBtn = button(frame_, "&Экспортировать символ", QRect(bx + 222, 440, bw, bh), "ExportBtn");
+  ImportBtn = button(frame_, "&Импортировать символ", QRect(bx, 476, bw, bh), "ImportBtn");
+  btnCopy = button(frame_, "&Копировать символ", QRect(bx + 222, 476, bw, bh), "btnCopy");
+  btnPaste = button(frame_, " &Вставить  символ", QRect(bx, 512, bw, bh), "btnPaste");
+  btnClose = button(frame_, "Вы&ход", QRect(bx + 222, 512, bw, bh), "btnClose");
 
   connect(VisScrollBar1, &TVisScrollBar::OnChange, this, &TMainForm::VisScrollBar1Change);
   connect(NewCharBtn, &TVisBtn::OnClick, this, &TMainForm::NewCharBtnClick);

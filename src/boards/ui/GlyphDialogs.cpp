@@ -73,8 +73,8 @@ TEditForm::TEditForm(QWidget* parent) : TFramedDialog(parent, QSize(800, 370), t
   Image = new TGlyphGridView(Grid, Frame());
   Image->setObjectName("Image");
   Image->setGeometry(15, 44, 769, 257);
-  OkBtn = AddButton("Ок", QRect(240, 318, 120, 30), mr::Ok, "OkBtn");
-  CancelBtn = AddButton("Отмена", QRect(400, 318, 120, 30), mr::Cancel, "CancelBtn");
+  OkBtn = AddButton("&Ок", QRect(240, 318, 120, 30), mr::Ok, "OkBtn");
+  CancelBtn = AddButton("О&тмена", QRect(400, 318, 120, 30), mr::Cancel, "CancelBtn");
 }
 
 void TEditForm::SetGlyph(const std::vector<std::uint8_t>& bits, int cols, int rows,
@@ -109,7 +109,7 @@ TNewCharForm::TNewCharForm(QWidget* parent) : TFramedDialog(parent, QSize(420, 1
   Label1->setFont(big);
   Label2 = AddLabel(QString(), QRect(300, 112, 100, 20));
   Label2->setObjectName("Label2");
-  OkBtn = AddButton("Ок", QRect(150, 104, 120, 30), mr::Ok, "OkBtn");
+  OkBtn = AddButton("&Ок", QRect(150, 104, 120, 30), mr::Ok, "OkBtn");
   OkBtn->setEnabled(false);
   setFocusPolicy(Qt::StrongFocus);
 }
@@ -189,8 +189,8 @@ TSizeForm::TSizeForm(QWidget* parent) : TFramedDialog(parent, QSize(360, 260), t
   FontName->setObjectName("FontName");
   FontName->setMaxLength(32);
   FontName->setGeometry(30, 172, 300, 22);
-  OkBtn = AddButton("Ок", QRect(50, 212, 110, 30), mr::Ok, "OkBtn");
-  CancelBtn = AddButton("Отмена", QRect(200, 212, 110, 30), mr::Cancel, "CancelBtn");
+  OkBtn = AddButton("&Ок", QRect(50, 212, 110, 30), mr::Ok, "OkBtn");
+  CancelBtn = AddButton("О&тмена", QRect(200, 212, 110, 30), mr::Cancel, "CancelBtn");
   connect(HeightSB, &TVisScrollBar::OnChange, this, &TSizeForm::Changed);
   connect(WidthSB, &TVisScrollBar::OnChange, this, &TSizeForm::Changed);
   Changed();

@@ -62,9 +62,9 @@ void TFramedDialog::showEvent(QShowEvent* e) {
 TSaveForm::TSaveForm(QWidget* parent) : TFramedDialog(parent, QSize(330, 110), true) {
   setWindowTitle(QTr("Сохранить изменения?"));
   AddLabel(QTr("Сохранить изменения?"), QRect(10, 14, 310, 28), true)->setAlignment(Qt::AlignCenter);
-  YesBtn = AddButton("Да", QRect(15, 60, 95, 28), mr::Yes, "YesBtn");
-  NoBtn = AddButton("Нет", QRect(118, 60, 95, 28), mr::No, "NoBtn");
-  CancelBtn = AddButton("Отмена", QRect(221, 60, 95, 28), mr::Cancel, "CancelBtn");
+  YesBtn = AddButton("&Да", QRect(15, 60, 95, 28), mr::Yes, "YesBtn");
+  NoBtn = AddButton("&Нет", QRect(118, 60, 95, 28), mr::No, "NoBtn");
+  CancelBtn = AddButton("О&тмена", QRect(221, 60, 95, 28), mr::Cancel, "CancelBtn");
 }
 
 TSaveAnswer AskSaveChanges(QWidget* parent) {

@@ -150,16 +150,16 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   sbTree->setGeometry(444, 40, 16, 470);
   stTree->SetVerticalScrollBar(sbTree);
   stTree->installEventFilter(this);
-  btnAddStr = button("Добавить текст", QRect(12, 516, 220, 26), "btnAddStr");
-  btnAddBlock = button("Добавить блок", QRect(240, 516, 220, 26), "btnAddBlock");
-  btnDel = button("Удалить выделенный элемент", QRect(12, 546, 220, 26), "btnDel");
-  btnBlockParams = button("Параметры блока", QRect(240, 546, 220, 26), "btnBlockParams");
-  btnCopyEl = button("Копировать элемент", QRect(12, 576, 220, 26), "btnCopyEl");
-  btnPasteEl = button("Вставить элемент", QRect(240, 576, 220, 26), "btnPasteEl");
-  btnScroll = button("Добавить/изменить скроллинг", QRect(12, 606, 448, 26), "btnScroll");
-  btnOpen = button("Открыть программу", QRect(12, 646, 150, 28), "btnOpen");
-  btnSave = button("Сохранить программу", QRect(168, 646, 150, 28), "btnSave");
-  btnSettings = button("Настройки", QRect(324, 646, 136, 28), "btnSettings");
+  btnAddStr = button("&Добавить текст", QRect(12, 516, 220, 26), "btnAddStr");
+  btnAddBlock = button("Добавить &блок", QRect(240, 516, 220, 26), "btnAddBlock");
+  btnDel = button("Удал&ить выделенный элемент", QRect(12, 546, 220, 26), "btnDel");
+  btnBlockParams = button("&Параметры блока", QRect(240, 546, 220, 26), "btnBlockParams");
+  btnCopyEl = button("&Копировать элемент", QRect(12, 576, 220, 26), "btnCopyEl");
+  btnPasteEl = button("Вставить &элемент", QRect(240, 576, 220, 26), "btnPasteEl");
+  btnScroll = button("Добавить/изменить скро&ллинг", QRect(12, 606, 448, 26), "btnScroll");
+  btnOpen = button("&Открыть программу", QRect(12, 646, 150, 28), "btnOpen");
+  btnSave = button("Со&хранить программу", QRect(168, 646, 150, 28), "btnSave");
+  btnSettings = button("&Настройки", QRect(324, 646, 136, 28), "btnSettings");
 
   // The node's controls.
   lblText = label(QTr("Текст: "), QRect(476, 40, 60, 18));
@@ -167,8 +167,8 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   veText->setObjectName("veText");
   veText->setGeometry(476, 60, 510, 40);
   veText->SetFontsLib(&svc_.FontsLib);
-  btnCopy = button("Копировать (Ctrl-Ins)", QRect(476, 106, 170, 24), "btnCopy");
-  btnPaste = button("Вставить (Shift-Ins)", QRect(652, 106, 170, 24), "btnPaste");
+  btnCopy = button("Копи&ровать (Ctrl-Ins)", QRect(476, 106, 170, 24), "btnCopy");
+  btnPaste = button("Вст&авить (Shift-Ins)", QRect(652, 106, 170, 24), "btnPaste");
   btnSpace = button("<|>", QRect(828, 106, 40, 24), "btnSpace");
   btnSpace->setToolTip(QTr("Раздвинуть"));
   CharColorPreview1 = new TCharColorPreview(frame);
@@ -222,22 +222,22 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   imgFonts->setGeometry(476, 270, 240, 160);
   sbFonts = new TVisScrollBar(frame);
   sbFonts->setGeometry(718, 270, 16, 160);
-  btn1 = button("Первая строка", QRect(744, 270, 140, 24), "btn1");
-  btn2 = button("Вторая строка", QRect(744, 300, 140, 24), "btn2");
+  btn1 = button("П&ервая строка", QRect(744, 270, 140, 24), "btn1");
+  btn2 = button("Втора&я строка", QRect(744, 300, 140, 24), "btn2");
   QorBtn4 = new TQorBtn(frame);
   QorBtn4->setObjectName("QorBtn4");
   QorBtn4->setGeometry(744, 340, 140, 28);
-  QorBtn4->SetCaption(QTr("Редактор шрифта"));
+  QorBtn4->SetCaption(QTr("Редактор &шрифта"));
 
   // The preview.
   VisString = new TVisString(frame);
   VisString->setObjectName("VisString");
   VisString->move(476, 444);
   VisString->SetFontsLib(&svc_.FontsLib);
-  btnStart = button("Старт", QRect(476, 646, 100, 28), "btnStart");
-  btnStop = button("Стоп", QRect(582, 646, 100, 28), "btnStop");
-  btnMin = button("Свернуть", QRect(756, 646, 110, 28), "btnMin");
-  btnClose = button("Выход", QRect(876, 646, 110, 28), "btnClose");
+  btnStart = button("&Старт", QRect(476, 646, 100, 28), "btnStart");
+  btnStop = button("С&топ", QRect(582, 646, 100, 28), "btnStop");
+  btnMin = button("Сверн&уть", QRect(756, 646, 110, 28), "btnMin");
+  btnClose = button("&Выход", QRect(876, 646, 110, 28), "btnClose");
   Timer2 = new TPreviewRefresher(this);
   Timer2->Watch(VisString);
 

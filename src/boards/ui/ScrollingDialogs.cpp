@@ -65,8 +65,8 @@ TfrmScrolling::TfrmScrolling(QWidget* parent) : TFramedDialog(parent, QSize(600,
   Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo->setGeometry(3, 3, 554, 240);
-  YesBtn = AddButton("Ок", QRect(160, 330, 120, 30), mr::Ok, "YesBtn");
-  CancelBtn = AddButton("Отмена", QRect(320, 330, 120, 30), mr::Cancel, "CancelBtn");
+  YesBtn = AddButton("&Ок", QRect(160, 330, 120, 30), mr::Ok, "YesBtn");
+  CancelBtn = AddButton("О&тмена", QRect(320, 330, 120, 30), mr::Cancel, "CancelBtn");
   connect(vcFonts, &TVisCombo::OnSelect, this, &TfrmScrolling::vcFontsSelect);
   vcSpeed->SetItemIndex(2);
 }
@@ -149,8 +149,8 @@ TfrmBlockParams::TfrmBlockParams(QWidget* parent) : TFramedDialog(parent, QSize(
   for (QObject* o : {static_cast<QObject*>(lblNum), static_cast<QObject*>(lblNum2),
                      static_cast<QObject*>(edtPause), static_cast<QObject*>(edtPause2)})
     o->installEventFilter(this);
-  YesBtn = AddButton("Ок", QRect(40, 200, 110, 30), mr::Ok, "YesBtn");
-  CancelBtn = AddButton("Отмена", QRect(180, 200, 110, 30), mr::Cancel, "CancelBtn");
+  YesBtn = AddButton("&Ок", QRect(40, 200, 110, 30), mr::Ok, "YesBtn");
+  CancelBtn = AddButton("О&тмена", QRect(180, 200, 110, 30), mr::Cancel, "CancelBtn");
   connect(sbPause, &TVisScrollBar::OnChange, this, &TfrmBlockParams::sbPauseChange);
   connect(sbPause2, &TVisScrollBar::OnChange, this, &TfrmBlockParams::sbPauseChange);
   built_ = true;

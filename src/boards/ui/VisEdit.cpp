@@ -28,11 +28,11 @@ struct TDataItem {
   int Field;
 };
 constexpr TDataItem kDataItems[] = {
-    {QT_TR_NOOP("ЧЧ (Часы)"), 0},          {QT_TR_NOOP("ММ (Минуты)"), 1},
-    {QT_TR_NOOP("СС (Секунды)"), 2},       {QT_TR_NOOP("ДД (День)"), 3},
-    {QT_TR_NOOP("мм (Месяц)"), 4},         {QT_TR_NOOP("ГГ (Год)"), 5},
-    {QT_TR_NOOP("ДЕНЬ НЕДЕЛИ"), 64},       {QT_TR_NOOP("+Т1 (Температура 1)"), 6},
-    {QT_TR_NOOP("+Т2 (Температура 2)"), 9}, {QT_TR_NOOP("ВВ (Влажность)"), 7},
+    {QT_TR_NOOP("ЧЧ (&Часы)"), 0},          {QT_TR_NOOP("ММ (&Минуты)"), 1},
+    {QT_TR_NOOP("СС (&Секунды)"), 2},       {QT_TR_NOOP("ДД (&День)"), 3},
+    {QT_TR_NOOP("мм (М&есяц)"), 4},         {QT_TR_NOOP("ГГ (&Год)"), 5},
+    {QT_TR_NOOP("ДЕНЬ &НЕДЕЛИ"), 64},       {QT_TR_NOOP("+Т1 (Температура &1)"), 6},
+    {QT_TR_NOOP("+Т2 (Температура &2)"), 9}, {QT_TR_NOOP("ВВ (&Влажность)"), 7},
 };
 
 // Bytes up to the first zero: clipboard data from outside may hold one.
@@ -326,12 +326,12 @@ void TVisEdit::ScrollStep() {
 
 void TVisEdit::BuildMenu() {
   menu_ = new QMenu(this);
-  fontMenu_ = menu_->addMenu(QTr("Шрифт"));
+  fontMenu_ = menu_->addMenu(QTr("&Шрифт"));
   fontMenu_->setObjectName("Font");
-  lineMenu_ = menu_->addMenu(QTr("Настройки шрифта"));
+  lineMenu_ = menu_->addMenu(QTr("&Настройки шрифта"));
   lineMenu_->setObjectName("FontParams");
-  firstLine_ = lineMenu_->addAction(QTr("Вывод в первую строку"));
-  secondLine_ = lineMenu_->addAction(QTr("Вывод во вторую строку"));
+  firstLine_ = lineMenu_->addAction(QTr("Вывод в &первую строку"));
+  secondLine_ = lineMenu_->addAction(QTr("Вывод во &вторую строку"));
   firstLine_->setObjectName("FirstLine");
   secondLine_->setObjectName("SecondLine");
   firstLine_->setCheckable(true);
@@ -346,22 +346,22 @@ void TVisEdit::BuildMenu() {
     UpdateLineMenu();
     emit FontParamsChanged(3);
   });
-  QAction* textColor = menu_->addAction(QTr("Цвет текста"));
+  QAction* textColor = menu_->addAction(QTr("&Цвет текста"));
   textColor->setObjectName("TextColor");
   connect(textColor, &QAction::triggered, this, [this] {
     model_.SetCurColors(PickColorWord(model_.CurColors(), menuAt_));
     update();
   });
-  backColor_ = menu_->addAction(QTr("Цвет фона"));
+  backColor_ = menu_->addAction(QTr("Цвет &фона"));
   backColor_->setObjectName("BackColor");
   connect(backColor_, &QAction::triggered, this, [this] {
     model_.SetDefaultBackColor(PickBackColor(model_.DefaultBackColor(), menuAt_));
     update();
   });
-  QAction* symbol = menu_->addAction(QTr("Вставить символ"));
+  QAction* symbol = menu_->addAction(QTr("&Вставить символ"));
   symbol->setObjectName("InsertSymbol");
   connect(symbol, &QAction::triggered, this, &TVisEdit::InsertSymbol);
-  QMenu* data = menu_->addMenu(QTr("Вставить данные"));
+  QMenu* data = menu_->addMenu(QTr("Вставить &данные"));
   data->setObjectName("InsertData");
   for (const auto& item : kDataItems) {
     QAction* a = data->addAction(QTr(item.Caption));
@@ -376,7 +376,9 @@ void TVisEdit::RebuildFontMenu() {
   fontMenu_->clear();
   if (!model_.FontsLib) return;
   for (int i = 0; i < model_.FontsLib->Count(); ++i) {
-    QAction* a = fontMenu_->addAction(ToQString(model_.FontsLib->Fonts().GetItem(i).Name()));
+    // A font's name is shown as it is: an "&" in it marks no letter.
+    QAction* a = fontMenu_->addAction(
+        ToQString(model_.FontsLib->Fonts().GetItem(i).Name()).replace('&', QStringLiteral("&&")));
     connect(a, &QAction::triggered, this, [this, i] {
       model_.SetCurFont(static_cast<std::uint8_t>(i));
       AfterEdit();

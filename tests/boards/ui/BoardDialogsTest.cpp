@@ -1,5 +1,6 @@
 // The small board dialogs: save prompt, effect speeds, block parameters,
 // scrolling text, and the font manager's glyph dialogs.
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -123,6 +124,35 @@ TEST_F(EffectSpeedsTest, OkWritesCancelDoesNotAndEditsStay) {
   // The edit shows the stored value of the selected effect.
   f.vcEff->SetItemIndex(0);
   EXPECT_EQ(f.edtPause->text(), QStringLiteral("99"));
+}
+
+// The delay field is on the Tab chain: passing through stores nothing, a
+// number typed there is stored when Tab leaves it.
+TEST_F(EffectSpeedsTest, TabReachesTheDelayField) {
+  TfrmConfig f;
+  f.show();
+  QApplication::setActiveWindow(&f);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  fake_.OnExec = ClickButton("btnOk", [&](QDialog&) {
+    EXPECT_NE(f.focusWidget(), f.edtPause);
+    QWidget* at = f.focusWidget();
+    for (int i = 0; i < 3 && at != f.edtPause; ++i) {
+      QTest::keyClick(at, Qt::Key_Tab);
+      at = f.focusWidget();
+    }
+    ASSERT_EQ(at, f.edtPause);
+    QTest::keyClick(at, Qt::Key_Tab);
+    EXPECT_EQ(f.Delays.Delays[5], 0);
+    QTest::keyClick(f.focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(f.focusWidget(), f.edtPause);
+    f.edtPause->selectAll();
+    QTest::keyClicks(f.edtPause, "40");
+    QTest::keyClick(f.edtPause, Qt::Key_Tab);
+    EXPECT_EQ(f.Delays.Delays[5], 40);
+  });
+  EXPECT_EQ(f.ShowModalForm(), mr::Ok);
+  EXPECT_EQ(Written()[QStringLiteral("5")], 40);
+  EXPECT_EQ(Written()[QStringLiteral("51")], 0);
 }
 
 TEST_F(EffectSpeedsTest, AFailedWriteKeepsTheWindowOpen) {

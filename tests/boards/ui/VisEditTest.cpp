@@ -133,7 +133,7 @@ TEST_F(VisEditFixture, MenuColoursAndFontsOfASelection) {
   // The data items insert their fields, in the menu's order.
   QMenu* data = edit->PopupMenu()->findChild<QMenu*>("InsertData");
   ASSERT_EQ(data->actions().size(), 10);
-  EXPECT_EQ(data->actions()[6]->text(), QString::fromUtf8("ДЕНЬ НЕДЕЛИ"));
+  EXPECT_EQ(data->actions()[6]->text().remove('&'), QString::fromUtf8("ДЕНЬ НЕДЕЛИ"));
   M().SetText("");
   M().MoveCaret(0, false);
   data->actions()[6]->trigger();

@@ -735,7 +735,7 @@ void TCompiler::WriteRouteRecords() {
   // Left as it is when it holds these bytes already.
   const std::string path = fsys::Join(soundFolder_, routes::TRouteRecords::kFileName);
   const std::string bytes = newRecords_.Bytes();
-  if (bytes != oldRecords_.Stored && !fsys::WriteFileAtomic(path, bytes, &error)) fsys::DeleteFile(path);
+  if (!oldRecords_.StoredAre(bytes) && !fsys::WriteFileAtomic(path, bytes, &error)) fsys::DeleteFile(path);
   newRecords_ = {};
   oldRecords_ = {};
 }

@@ -372,8 +372,13 @@ TRouteRecords TRouteRecords::Read(const std::string& path) {
             [](const TRouteRecord& a, const TRouteRecord& b) { return a.Folder < b.Folder; });
   for (std::size_t i = 1; i < r.Routes.size(); ++i)
     if (r.Routes[i].Folder == r.Routes[i - 1].Folder) return {};
-  r.Stored = std::move(data);
+  r.StoredSize = data.size();
+  r.StoredDigest = TDigest().Add(data).Value();
   return r;
+}
+
+bool TRouteRecords::StoredAre(std::string_view bytes) const {
+  return StoredSize != 0 && bytes.size() == StoredSize && TDigest().Add(bytes).Value() == StoredDigest;
 }
 
 TRouteRecord* TRouteRecords::Find(const std::string& folder) {

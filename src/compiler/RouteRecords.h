@@ -138,13 +138,17 @@ struct TRouteRecords {
   std::string PointsDigest;  // its points
   std::string SoundList;     // the sound list as its scan left it
   std::vector<TRouteRecord> Routes;
-  std::string Stored;  // the bytes of the file they were read from
+  // What the file they were read from holds (its size and StoredDigest of
+  // its bytes), so that the same bytes are not written again.
+  std::uint64_t StoredSize = 0, StoredDigest = 0;
 
   // The records read from a file; empty when it is missing or malformed.
   // Records that fail their check are left out.
   static TRouteRecords Read(const std::string& path);
   std::string Bytes() const;
   TRouteRecord* Find(const std::string& folder);
+  // Whether a file of these bytes is the one they were read from.
+  bool StoredAre(std::string_view bytes) const;
 };
 
 // The listings (FolderDigest) of route folders, taken ahead on threads of

@@ -71,7 +71,11 @@ TEST(RouteRecords, ReadBackAsWritten) {
   EXPECT_TRUE(back.Find("C:\\out\\001\\000")->SoundsFromList);
   EXPECT_EQ(back.SoundList, "sounds4567");
   EXPECT_FALSE(back.Find("C:\\out\\001\\002"));
-  EXPECT_EQ(back.Stored, bytes);
+  EXPECT_TRUE(back.StoredAre(bytes));
+  EXPECT_FALSE(back.StoredAre(bytes.substr(1)));
+  std::string other = bytes;
+  other[other.size() / 2] ^= 1;
+  EXPECT_FALSE(back.StoredAre(other));
 }
 
 // A bit of any byte of the file flipped: every record read back is the one

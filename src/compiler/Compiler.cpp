@@ -895,7 +895,7 @@ void TCompiler::WriteSystemFolder(const std::string& groupData) {
   if (UseStopScript && fsys::FileExists(s.StopScriptFile)) {
     std::string xml;
     if (!TScriptService::ReadScriptFile(s.StopScriptFile, xml))
-      throw ECompileError(TrFormat(Tr("Сценарий STOP не прочитан: %s"), {errtext::ShownPath(s.StopScriptFile)}));
+      throw ECompileError(TrFormat(Tr("Сценарий СТОП не прочитан: %s"), {errtext::ShownPath(s.StopScriptFile)}));
     ScriptService().SetScriptPlace(s.StopScriptFile);
     ScriptService().CompileScripts(xml, programs);
   }

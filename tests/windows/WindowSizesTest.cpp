@@ -32,6 +32,8 @@
 #include "boards/ui/SavePrompt.h"
 #include "boards/ui/ScriptEditor.h"
 #include "boards/ui/ScrollingDialogs.h"
+#include "controls/QORButton.h"
+#include "controls/VisCombo.h"
 #include "model/BusStopsDB.h"
 #include "model/FileSys.h"
 #include "model/PlayList.h"
@@ -90,8 +92,9 @@ struct TMeasured {
 };
 
 // Every text the user reads on a shown window: its title, the captions of
-// its labels, buttons, frames and tabs, column headers, menu items and the
-// tips of all of them (not the data its lists and fields hold).
+// its labels, buttons (painted ones too), frames and tabs, the choices of its
+// painted lists, column headers, menu items and the tips of all of them (not
+// the data its lists and fields hold).
 QStringList TextsOf(const QWidget& window) {
   QStringList texts{window.windowTitle()};
   const auto add = [&texts](const QString& s) {
@@ -111,6 +114,9 @@ QStringList TextsOf(const QWidget& window) {
     for (const QAction* a : w->actions()) addAction(a, addAction);
     if (const auto* l = qobject_cast<const QLabel*>(w)) add(l->text());
     if (const auto* b = qobject_cast<const QAbstractButton*>(w)) add(b->text());
+    if (const auto* q = qobject_cast<const TQorBtn*>(w)) add(q->Caption());
+    if (const auto* c = qobject_cast<const TVisCombo*>(w))
+      for (const QString& item : c->Items()) add(ComboItemCaption(item));
     if (const auto* g = qobject_cast<const QGroupBox*>(w)) add(g->title());
     if (const auto* e = qobject_cast<const QLineEdit*>(w)) add(e->placeholderText());
     if (const auto* t = qobject_cast<const QTabBar*>(w))

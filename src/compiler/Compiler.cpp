@@ -490,9 +490,10 @@ void TCompiler::WriteMissingFiles() {
   std::string error;
   if (!fsys::WriteFileAtomic(fsys::Join(ProgramDir, kMissingFilesName), data, &error))
     ShowError(error);
+  // Told with OK alone: a Cancel would change nothing, the files being
+  // prepared without the missing ones.
   if (!missing_.empty())
-    Messages().Ask(TMsgKind::Error, Tr("Ошибка"), MissingFilesText(MissingFiles()),
-                   TMsgButtons::OkCancel);
+    Messages().Ask(TMsgKind::Error, Tr("Ошибка"), MissingFilesText(MissingFiles()), TMsgButtons::Ok);
 }
 
 void TCompiler::Compile(int code) {

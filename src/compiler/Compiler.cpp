@@ -480,8 +480,9 @@ std::string TCompiler::MissingFilesText(const std::vector<std::string>& paths) {
   if (paths.empty()) return {};
   std::string text = Tr("Не найдены файлы:") + "\r\n";
   for (std::size_t i = 0; i < paths.size() && i < kShownMissing; ++i) text += errtext::ShownPath(paths[i]) + "\r\n";
-  if (paths.size() > kShownMissing) text += "...";
-  return text;
+  if (paths.size() > kShownMissing) text += "...\r\n";
+  // The box is the compile's last word: it says the rest is done.
+  return text + Tr("Остальные файлы для записи подготовлены.");
 }
 
 void TCompiler::WriteMissingFiles() {

@@ -379,7 +379,8 @@ TEST_F(ColourTest, MissingFilesListAndMessage) {
     std::string expected = "Не найдены файлы:\r\n"_cp;
     // The list keeps the program's paths; the message shows the system's.
     for (int i = 0; i < 15; ++i) expected += errtext::ShownPath(missing[i]) + "\r\n";
-    if (n == 16) expected += "...";
+    if (n == 16) expected += "...\r\n";
+    expected += "Остальные файлы для записи подготовлены."_cp;
     EXPECT_EQ(sink.Messages[0].Text, expected);
   }
 }

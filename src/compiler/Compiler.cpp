@@ -480,8 +480,9 @@ std::string TCompiler::MissingFilesText(const std::vector<std::string>& paths) {
   if (paths.empty()) return {};
   std::string text = Tr("Не найдены файлы:") + "\r\n";
   for (std::size_t i = 0; i < paths.size() && i < kShownMissing; ++i) text += errtext::ShownPath(paths[i]) + "\r\n";
-  if (paths.size() > kShownMissing) text += "...";
-  return text;
+  if (paths.size() > kShownMissing) text += "...\r\n";
+  // The box is the compile's last word: it says the rest is done.
+  return text + Tr("Остальные файлы для записи подготовлены.");
 }
 
 void TCompiler::WriteMissingFiles() {
@@ -490,9 +491,10 @@ void TCompiler::WriteMissingFiles() {
   std::string error;
   if (!fsys::WriteFileAtomic(fsys::Join(ProgramDir, kMissingFilesName), data, &error))
     ShowError(error);
+  // Told with OK alone: a Cancel would change nothing, the files being
+  // prepared without the missing ones.
   if (!missing_.empty())
-    Messages().Ask(TMsgKind::Error, Tr("Ошибка"), MissingFilesText(MissingFiles()),
-                   TMsgButtons::OkCancel);
+    Messages().Ask(TMsgKind::Error, Tr("Ошибка"), MissingFilesText(MissingFiles()), TMsgButtons::Ok);
 }
 
 void TCompiler::Compile(int code) {
@@ -895,7 +897,7 @@ void TCompiler::WriteSystemFolder(const std::string& groupData) {
   if (UseStopScript && fsys::FileExists(s.StopScriptFile)) {
     std::string xml;
     if (!TScriptService::ReadScriptFile(s.StopScriptFile, xml))
-      throw ECompileError(TrFormat(Tr("Сценарий STOP не прочитан: %s"), {errtext::ShownPath(s.StopScriptFile)}));
+      throw ECompileError(TrFormat(Tr("Сценарий СТОП не прочитан: %s"), {errtext::ShownPath(s.StopScriptFile)}));
     ScriptService().SetScriptPlace(s.StopScriptFile);
     ScriptService().CompileScripts(xml, programs);
   }

@@ -146,8 +146,8 @@ TfrmBusName::TfrmBusName(QWidget* parent)
   degrees->addWidget(lblX);
   degrees->addStretch(1);
   auto* spins = new QFormLayout;
-  spins->addRow(tr("Радиус зоны остановки (м.)"), seZoneSize);
-  spins->addRow(tr("Радиус зоны приближения (м.)"), seExtraZoneSize);
+  spins->addRow(tr("Радиус зоны остановки (м)"), seZoneSize);
+  spins->addRow(tr("Радиус зоны приближения (м)"), seExtraZoneSize);
   spins->addRow(tr("Азимут (1-360), 0 - нет"), seAzimuth);
   auto* spinsAndCompass = new QHBoxLayout;
   spinsAndCompass->addLayout(spins);

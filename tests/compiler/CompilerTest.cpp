@@ -374,10 +374,13 @@ TEST_F(ColourTest, MissingFilesListAndMessage) {
     EXPECT_EQ(tmp.Read("prog/missingFiles.txt"), list);
     ASSERT_EQ(sink.Messages.size(), 1u);
     EXPECT_EQ(sink.Messages[0].Caption, "Ошибка"_cp);
+    // A report, not a question: the compile is over whatever the answer.
+    EXPECT_EQ(sink.Messages[0].Buttons, TMsgButtons::Ok);
     std::string expected = "Не найдены файлы:\r\n"_cp;
     // The list keeps the program's paths; the message shows the system's.
     for (int i = 0; i < 15; ++i) expected += errtext::ShownPath(missing[i]) + "\r\n";
-    if (n == 16) expected += "...";
+    if (n == 16) expected += "...\r\n";
+    expected += "Остальные файлы для записи подготовлены."_cp;
     EXPECT_EQ(sink.Messages[0].Text, expected);
   }
 }

@@ -327,6 +327,8 @@ TEST_F(MediumTest, StopScriptIsReadInTheEncodingsScriptFilesHave) {
   tmp.Write("work/stop.prg", "not a script <");
   std::string message = Refusal(*NewCompiler());
   EXPECT_NE(message.find(errtext::ShownPath(::Setup->StopScriptFile)), std::string::npos) << Utf8(message);
+  // It names the script as the settings menu does, in Russian.
+  EXPECT_EQ(message.rfind("Сценарий СТОП не прочитан: "_cp, 0), 0u) << Utf8(message);
   EXPECT_EQ(ReadOut("KAVROSYS\\1.dat"), FrameWithCrc16("Стоп по требованию"_cp, 2));
 }
 

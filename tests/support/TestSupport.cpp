@@ -19,8 +19,8 @@ void TRecordingSink::Show(TMsgKind kind, const std::string& caption, const std::
 }
 
 TMsgResult TRecordingSink::Ask(TMsgKind kind, const std::string& caption, const std::string& text,
-                               TMsgButtons) {
-  Messages.push_back({kind, caption, text});
+                               TMsgButtons buttons) {
+  Messages.push_back({kind, caption, text, buttons});
   if (Answers.empty()) return TMsgResult::Cancel;
   TMsgResult r = Answers.front();
   Answers.pop_front();

@@ -14,6 +14,7 @@ struct TRecordedMessage {
   TMsgKind Kind;
   std::string Caption;  // code page 1251
   std::string Text;     // code page 1251
+  TMsgButtons Buttons = TMsgButtons::Ok;  // the buttons the box offers
 };
 
 class TRecordingSink : public IMessageSink {

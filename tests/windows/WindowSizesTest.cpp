@@ -2,12 +2,22 @@
 // sample program folder, fits a 1366 x 768 screen with a panel, at 100 % and
 // at 125 %: its minimum size is within the free area of the screen (1366 x 720,
 // or 1093 x 576 at 125 %) and it opens inside that area. The table runs once
-// per scale, on such a screen (see tests/CMakeLists.txt).
+// per scale, on such a screen (see tests/CMakeLists.txt). The same table
+// checks the texts each window shows: Russian, with no known misspelling.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QTabBar>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -22,6 +32,8 @@
 #include "boards/ui/SavePrompt.h"
 #include "boards/ui/ScriptEditor.h"
 #include "boards/ui/ScrollingDialogs.h"
+#include "controls/QORButton.h"
+#include "controls/VisCombo.h"
 #include "model/BusStopsDB.h"
 #include "model/FileSys.h"
 #include "model/PlayList.h"
@@ -76,7 +88,44 @@ struct TMeasured {
   QSize Minimum;
   QSize Initial;
   QRect Opened;  // the window with its frame, where it opened
+  QStringList Texts;  // the words it shows: captions, labels, tips, headers, menus
 };
+
+// Every text the user reads on a shown window: its title, the captions of
+// its labels, buttons (painted ones too), frames and tabs, the choices of its
+// painted lists, column headers, menu items and the tips of all of them (not
+// the data its lists and fields hold).
+QStringList TextsOf(const QWidget& window) {
+  QStringList texts{window.windowTitle()};
+  const auto add = [&texts](const QString& s) {
+    if (!s.isEmpty()) texts << s;
+  };
+  const auto addAction = [&](const QAction* a, const auto& self) -> void {
+    add(a->text());
+    if (a->toolTip() != QString(a->text()).remove('&')) add(a->toolTip());
+    if (a->menu())
+      for (const QAction* sub : a->menu()->actions()) self(sub, self);
+  };
+  QList<const QWidget*> widgets{&window};
+  for (const QWidget* w : window.findChildren<QWidget*>()) widgets << w;
+  for (const QWidget* w : widgets) {
+    if (w != &window && !w->isVisibleTo(&window)) continue;
+    add(w->toolTip());
+    for (const QAction* a : w->actions()) addAction(a, addAction);
+    if (const auto* l = qobject_cast<const QLabel*>(w)) add(l->text());
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w)) add(b->text());
+    if (const auto* q = qobject_cast<const TQorBtn*>(w)) add(q->Caption());
+    if (const auto* c = qobject_cast<const TVisCombo*>(w))
+      for (const QString& item : c->Items()) add(ComboItemCaption(item));
+    if (const auto* g = qobject_cast<const QGroupBox*>(w)) add(g->title());
+    if (const auto* e = qobject_cast<const QLineEdit*>(w)) add(e->placeholderText());
+    if (const auto* t = qobject_cast<const QTabBar*>(w))
+      for (int i = 0; i < t->count(); ++i) add(t->tabText(i)), add(t->tabToolTip(i));
+    if (const auto* h = qobject_cast<const QHeaderView*>(w); h && h->model())
+      for (int i = 0; i < h->count(); ++i) add(h->model()->headerData(i, h->orientation()).toString());
+  }
+  return texts;
+}
 
 // Lets the window lay itself out: a resize may move controls that change
 // the minimum again (board previews wrap into more rows when narrower).
@@ -98,6 +147,7 @@ TMeasured Measure(QWidget& window) {
   TMeasured m;
   m.Initial = window.size();
   m.Opened = window.frameGeometry();
+  m.Texts = TextsOf(window);
   window.resize(ScreenArea().size());
   Settle();
   m.Minimum = MinimumOf(window);
@@ -168,6 +218,30 @@ TEST_P(WindowSizes, FitsTheScreen) {
   EXPECT_LE(m.Minimum.width(), area.width()) << sizes;
   EXPECT_LE(m.Minimum.height(), area.height()) << sizes;
   EXPECT_TRUE(area.contains(m.Opened)) << sizes;
+}
+
+// A new user meets no English and no misspelt Russian: a text with Latin
+// letters is one of the names and key names the program shows as they are,
+// and no text holds a known misspelling.
+TEST_P(WindowSizes, ShowsOnlyRussianTexts) {
+  const TWindowRow& row = GetParam();
+  const TMeasured m = row.Open(*this);
+  ASSERT_TRUE(m.Initial.isValid()) << row.Name << " was not opened";
+  // Kept in Latin letters: names of programs, formats and keys, file names
+  // and masks, the version, a font's size ("8 x 8"), and the "X" that
+  // empties the stop filter.
+  static const QRegularExpression kNames(QStringLiteral(
+      R"(Google Earth|Ctrl|Shift|Ins|GUID|KML|[\w*]+\.[a-z0-9]{1,4}\b|\bv\d+(\.\d+)*|\d+ x \d+|^X$)"));
+  static const QRegularExpression kLatin(QStringLiteral("[A-Za-z]"));
+  // Misspellings met in the windows' texts, and a unit written with a point.
+  static const char* const kWrong[] = {"(м.)", "миллисек", "Подтвержение", "Выберете", "сохраненя", "маршут"};
+  for (const QString& text : m.Texts) {
+    QString rest = text;
+    rest.remove(kNames);
+    EXPECT_FALSE(rest.contains(kLatin)) << row.Name << ": \"" << text.toStdString() << "\"";
+    for (const char* wrong : kWrong)
+      EXPECT_FALSE(text.contains(QString::fromUtf8(wrong))) << row.Name << ": \"" << text.toStdString() << "\"";
+  }
 }
 
 template <class TWindow, class... TArgs>

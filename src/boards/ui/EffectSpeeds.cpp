@@ -25,7 +25,7 @@ TfrmConfig::TfrmConfig(QWidget* parent) : TFramedDialog(parent, QSize(380, 190))
   vcEff->setGeometry(20, 66, 340, 20);
   vcEff->SetDropDownCount(14);
   for (int i = 0; i < kEffectCount; ++i) vcEff->Items().append(ToQString(EffectListItem(i)));
-  AddLabel(QTr("Задержка между кадрами (миллисек)"), QRect(20, 96, 260, 18));
+  AddLabel(QTr("Задержка между кадрами (мс)"), QRect(20, 96, 260, 18));
   edtPause = new QLineEdit(QStringLiteral("255"), Frame());
   edtPause->setObjectName("edtPause");
   edtPause->setGeometry(290, 94, 70, 22);

@@ -184,6 +184,12 @@ std::string ProjectTextFaultText(const std::string& fileName, const TProjectText
 
 }  // namespace
 
+std::string TProject::MissingRouteQuestion(const std::string& path) {
+  return TrFormat(Tr("Не найден файл маршрута: %s\n\n\"Ок\" - открыть проект без этого маршрута, "
+                     "\"Отмена\" - не открывать проект."),
+                  {errtext::ShownPath(path)});
+}
+
 std::unique_ptr<TProject> TProject::CreateFromFile(const std::string& fileName, const std::string& baseDir,
                                                    std::string* error) {
   std::string text;
@@ -211,11 +217,14 @@ std::unique_ptr<TProject> TProject::CreateFromFile(const std::string& fileName, 
           return nullptr;
         }
         group->AddItem(std::move(item));
-      } else if (Messages().Ask(TMsgKind::Warning, Tr("Ошибка"),
-                                TrFormat(Tr("Не найден файл маршрута: %s"), {errtext::ShownPath(path)}),
-                                TMsgButtons::OkCancel) ==
+      } else if (Messages().Ask(TMsgKind::Warning, Tr("Ошибка"), MissingRouteQuestion(path), TMsgButtons::OkCancel) ==
                  TMsgResult::Cancel) {
-        break;
+        // A project read only up to here would lose the rest of its file
+        // at its next save: it is not opened.
+        if (error)
+          *error = TrFormat(Tr("Проект \"%s\" не открыт: не найден файл маршрута \"%s\"."),
+                            {errtext::ShownPath(fileName), errtext::ShownPath(path)});
+        return nullptr;
       }
     } else {
       group = project->AddGroup(line);

@@ -96,10 +96,11 @@ class TProject {
 
   // Reads a project file; relative route paths are resolved against baseDir
   // (the working folder). A route file that does not exist is asked about
-  // through the message sink: OK skips it, Cancel ends the reading with what
-  // was read so far. Nullptr, with *error set, when the file cannot be read,
-  // is no project text (FindProjectTextFault), or one of its route files
-  // exists but cannot be read as a route.
+  // through the message sink (MissingRouteQuestion): OK skips it, Cancel
+  // leaves the project unopened. Nullptr, with *error set, when the file
+  // cannot be read, is no project text (FindProjectTextFault), one of its
+  // route files exists but cannot be read as a route, or the user cancelled.
+  static std::string MissingRouteQuestion(const std::string& path);
   static std::unique_ptr<TProject> CreateFromFile(const std::string& fileName, const std::string& baseDir,
                                                   std::string* error = nullptr);
   // Writes the project file crash-safely, route paths inside baseDir in the

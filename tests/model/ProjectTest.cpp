@@ -252,22 +252,32 @@ TEST_F(TProjectFixture, MissingRoutesAreAskedAbout) {
   Route("a.bus", "1", "A");
   Route("c.bus", "3", "C");
   dir.Write("p.prj", "G\r\n- .\\a.bus\r\n- .\\b.bus\r\n- .\\c.bus\r\nH\r\n");
+  // Cancel opens nothing: a project read only up to the missing route
+  // would drop the rest of its file at its next save.
   struct {
     TMsgResult answer;
-    int groups, items;
-  } cases[] = {{TMsgResult::Ok, 2, 2}, {TMsgResult::Cancel, 1, 1}};
+    bool opened;
+  } cases[] = {{TMsgResult::Ok, true}, {TMsgResult::Cancel, false}};
   for (const auto& c : cases) {
     sink.Messages.clear();
     sink.Answers = {c.answer};
-    auto p = TProject::CreateFromFile(dir.File("p.prj"), work);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->GroupCount(), c.groups);
-    EXPECT_EQ(p->GetGroup(0)->ItemCount(), c.items);
-    EXPECT_FALSE(p->Modified);
+    std::string error;
+    auto p = TProject::CreateFromFile(dir.File("p.prj"), work, &error);
+    ASSERT_EQ(p != nullptr, c.opened);
+    if (p) {
+      EXPECT_EQ(p->GroupCount(), 2);
+      EXPECT_EQ(p->GetGroup(0)->ItemCount(), 2);
+      EXPECT_FALSE(p->Modified);
+    } else {
+      EXPECT_NE(error.find(errtext::ShownPath(dir.File("p.prj"))), std::string::npos);
+      EXPECT_NE(error.find(errtext::ShownPath(work + "\\b.bus")), std::string::npos);
+    }
     ASSERT_EQ(sink.Messages.size(), 1u);
     EXPECT_EQ(sink.Messages[0].Caption, "Ошибка"_cp);
     // The path as the user's system writes it.
-    EXPECT_EQ(sink.Messages[0].Text, "Не найден файл маршрута: "_cp + errtext::ShownPath(work + "\\b.bus"));
+    EXPECT_EQ(sink.Messages[0].Text, TProject::MissingRouteQuestion(work + "\\b.bus"));
+    EXPECT_NE(sink.Messages[0].Text.find("Не найден файл маршрута: "_cp + errtext::ShownPath(work + "\\b.bus")),
+              std::string::npos);
   }
 }
 

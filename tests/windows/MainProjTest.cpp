@@ -339,7 +339,7 @@ TEST_F(MainProjTest, ARouteMissingOrBrokenIsToldInRussian) {
     QString caption, text;  // of the first box
     QString path;
   } cases[] = {
-      {"missing", "missing.bus", Q("Ошибка"), Q("Не найден файл маршрута: ") + missing, missing},
+      {"missing", "missing.bus", Q("Ошибка"), ToQString(TProject::MissingRouteQuestion(Work("missing.bus"))), missing},
       {"broken", "broken.bus", Q("Ошибка"),
        Q("Файл маршрута \"") + broken + Q("\" неверен или повреждён"), broken},
   };

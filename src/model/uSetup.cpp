@@ -133,6 +133,8 @@ void TSetup::SetWorkDir(const std::string& folder) {
 }
 
 bool TSetup::SetOutDir(const std::string& folder) {
+  // The same folder again leaves the settings files as they are.
+  if (OutDir == folder) return true;
   OutDir = folder;
   return Save(true);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -78,9 +79,17 @@ TEST_F(MainProjCompile, SaysThatItHasFinishedUnlessItShowedMissingFiles) {
       {"nothing changed since", true, "new", true, true},
   };
   int written = 0;
+  // Every file of the working folder with its time of change.
+  auto workFiles = [&] {
+    std::map<std::string, fs::file_time_type> files;
+    for (const auto& e : fs::recursive_directory_iterator(WorkNative()))
+      if (!e.is_directory()) files[e.path().string()] = e.last_write_time();
+    return files;
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.sounds) MakeSounds();
+    const auto workBefore = workFiles();
     const fs::path folder = tmp.Native() / c.folder;
     fs::create_directories(folder);
     const QString shown = QString::fromStdString(folder.string());
@@ -112,6 +121,8 @@ TEST_F(MainProjCompile, SaysThatItHasFinishedUnlessItShowedMissingFiles) {
     const int wrote = said[0].mid(at + middle.size()).toInt();
     if (c.again) {
       EXPECT_LT(wrote, written) << said[0].toStdString();
+      // A compile that changes nothing changes nothing in the working folder.
+      EXPECT_EQ(workFiles(), workBefore);
     } else {
       EXPECT_GT(wrote, 10) << said[0].toStdString();
       EXPECT_LE(wrote, OutFiles(folder));

@@ -50,6 +50,19 @@ void PutDouble(std::string& s, double d) {
   for (int i = 0; i < 8; ++i) s += static_cast<char>((bits >> (8 * i)) & 0xFF);
 }
 
+// Appends one record of a folder index: the name after its length byte, the
+// mark (1 when the CRC stands for the file's bytes, else 0), the size, the
+// CRC and the separator.
+inline void PutIndexRecord(std::string& bytes, std::string_view name, bool trusted, std::uint32_t size,
+                           std::uint32_t crc) {
+  bytes += static_cast<char>(name.size());
+  bytes += name;
+  PutDouble(bytes, trusted ? 1.0 : 0.0);
+  PutU32(bytes, size);
+  PutU32(bytes, crc);
+  bytes += '\x0D';
+}
+
 // AnsiUpperCase, which changes each byte on its own, a byte at a time from
 // a table of its answers.
 std::string Folded(std::string_view name) {
@@ -617,12 +630,7 @@ void TSmartDir::SaveDirInfo() {
       trusted = Trusted(r, stat(r));
     }
     r.checked = trusted;
-    bytes += static_cast<char>(r.name.size());
-    bytes += r.name;
-    PutDouble(bytes, trusted ? 1.0 : 0.0);
-    PutU32(bytes, r.info.size);
-    PutU32(bytes, r.info.crc);
-    bytes += '\x0D';
+    PutIndexRecord(bytes, r.name, trusted, r.info.size, r.info.crc);
   }
   std::filesystem::path index = NativeOf(kIndexName);
   // An index already on the disk with these very bytes, untouched since the
@@ -984,12 +992,7 @@ void TSmartDir::KeepUnsaved() {
         trusted = Trusted(r, medium::StatNative(NativeOf(r.name)));
     }
     at = std::max(at, r.stampNs);
-    bytes += static_cast<char>(r.name.size());
-    bytes += r.name;
-    PutDouble(bytes, trusted ? 1.0 : 0.0);
-    PutU32(bytes, r.info.size);
-    PutU32(bytes, r.info.crc);
-    bytes += '\x0D';
+    PutIndexRecord(bytes, r.name, trusted, r.info.size, r.info.crc);
   }
   // In place of the index saved before in the run, which stays one to
   // write; else one that is written only if saved.

@@ -83,6 +83,29 @@ void ReplaceIn(const fs::path& file, const std::string& from, const std::string&
   std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
 }
 
+// Runs a compile in a child process that ends itself at the killAt'th step
+// of the compile's progress, as a program killed there stops. The child's
+// exit code: 0 when it was ended there, 1 when the compile ended before
+// that step; -1 when no child ran or it ended otherwise.
+int CompileKilledAt(int killAt, const std::function<void(std::function<void(TCompiler&)>)>& compile) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    int k = 0;
+    try {
+      compile([&](TCompiler&) {
+        if (++k == killAt) ::_exit(0);
+      });
+    } catch (...) {
+    }
+    ::_exit(1);  // not killed: the compile ended before that step
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 struct TGoldenCase {
   const char* name;
   int code;
@@ -293,22 +316,7 @@ TEST_F(SampleKilled, NextCompileMakesTheWholeTree) {
           older(out);
           ASSERT_EQ(fsys::FileExists(fsys::Join(out, "data.nfo")), cache);
         }
-        std::fflush(nullptr);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-          int k = 0;
-          try {
-            compile(out, [&](TCompiler&) {
-              if (++k == killAt) ::_exit(0);
-            });
-          } catch (...) {
-          }
-          ::_exit(1);  // not killed: the point was never reached
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_EQ(CompileKilledAt(killAt, [&](auto progress) { compile(out, std::move(progress)); }), 0);
         EXPECT_FALSE(fsys::PathExists(fsys::Join(out, "data.nfo"))) << "a medium cut short marked complete";
         compile(out);
         auto got = MediumTree(out);
@@ -378,23 +386,9 @@ TEST_F(SampleKilled, NextCompileAfterAKilledWarmOneMakesTheWholeTree) {
       SCOPED_TRACE(std::string(made ? "undone" : "made") + ", killed at step " + std::to_string(killAt));
       ASSERT_NO_FATAL_FAILURE(made ? change.undo() : change.make());
       made = !made;
-      std::fflush(nullptr);
-      pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        int k = 0;
-        try {
-          compile(out, [&](TCompiler&) {
-            if (++k == killAt) ::_exit(0);
-          });
-        } catch (...) {
-        }
-        ::_exit(1);  // not killed: the compile ended before that step
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      ASSERT_TRUE(WIFEXITED(status));
-      if (WEXITSTATUS(status) != 0) break;
+      const int exit = CompileKilledAt(killAt, [&](auto progress) { compile(out, std::move(progress)); });
+      ASSERT_GE(exit, 0);
+      if (exit != 0) break;  // the compile ended before that step
       ++kills;
       EXPECT_FALSE(fsys::PathExists(fsys::Join(out, "data.nfo"))) << "a medium cut short marked complete";
       compile(out);

@@ -102,14 +102,21 @@ TEST_F(NumberFields, TypingOutsideTheRangeIsAnsweredAtTheField) {
   }
 }
 
+// The calendar's field "seSkip" holding 4, then emptied as a user
+// does it: focused, all selected, Backspace.
+TNumberBox* EmptiedSkipField(QDialog& calendar) {
+  auto* field = calendar.findChild<TNumberBox*>("seSkip");
+  field->setValue(4);
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClick(field, Qt::Key_Backspace);
+  return field;
+}
+
 // A field left empty, or short of its range, goes back to its number and says why.
 TEST_F(NumberFields, AnUnfinishedNumberIsToldAndTheOldOneStays) {
   Open("calendar", [](QDialog& d) {
-    auto* field = d.findChild<TNumberBox*>("seSkip");
-    field->setValue(4);
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
+    TNumberBox* field = EmptiedSkipField(d);
     EXPECT_TRUE(field->LastRefusal().isEmpty());
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(field->value(), 4);
@@ -122,11 +129,7 @@ TEST_F(NumberFields, AnUnfinishedNumberIsToldAndTheOldOneStays) {
 // stays on the screen after the next field took the focus.
 TEST_F(NumberFields, AnEmptiedFieldLeftWithTabStillSaysWhy) {
   Open("calendar", [](QDialog& d) {
-    auto* field = d.findChild<TNumberBox*>("seSkip");
-    field->setValue(4);
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
+    TNumberBox* field = EmptiedSkipField(d);
     QTest::keyClick(field, Qt::Key_Tab);
     EXPECT_NE(d.focusWidget(), field);
     EXPECT_EQ(field->value(), 4);

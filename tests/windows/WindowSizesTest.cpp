@@ -19,49 +19,11 @@
 #include <QScreen>
 #include <QTabBar>
 #include <cmath>
-#include <functional>
-#include <memory>
-#include <ostream>
 #include <string>
 
-#include "boards/ScriptService.h"
-#include "boards/ui/ColorPickers.h"
-#include "boards/ui/EffectSpeeds.h"
-#include "boards/ui/FontManager.h"
-#include "boards/ui/GlyphDialogs.h"
-#include "boards/ui/SavePrompt.h"
-#include "boards/ui/ScriptEditor.h"
-#include "boards/ui/ScrollingDialogs.h"
+#include "EveryWindow.h"
 #include "controls/QORButton.h"
 #include "controls/VisCombo.h"
-#include "model/BusStopsDB.h"
-#include "model/FileSys.h"
-#include "model/PlayList.h"
-#include "model/Route.h"
-#include "model/VideoPlayList.h"
-#include "model/uSetup.h"
-#include "support/TestSupport.h"
-#include "support/qt/FakeDialogService.h"
-#include "windows/BusNameForm.h"
-#include "windows/BusNumForm.h"
-#include "windows/BusStopsDBForm.h"
-#include "windows/CalendarWindow.h"
-#include "windows/CustomOpenFile.h"
-#include "windows/EditVideoPlayList.h"
-#include "windows/ExtSoundForm.h"
-#include "windows/LanguagesTemplates.h"
-#include "windows/MainProj.h"
-#include "windows/MessageDbForm.h"
-#include "windows/OpenSoundFile.h"
-#include "windows/RouteEditor.h"
-#include "windows/SoundMessagesWindow.h"
-#include "windows/StartUp.h"
-#include "windows/TabloColors.h"
-#include "windows/TemplateConfig.h"
-#include "windows/TtsForm.h"
-#include "WindowTestSupport.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -155,60 +117,21 @@ TMeasured Measure(QWidget& window) {
   return m;
 }
 
-class WindowSizes;
-
-struct TWindowRow {
-  const char* Name;
-  // Makes the window on the started sample program and measures it.
-  std::function<TMeasured(WindowSizes&)> Open;
-  // Why the row is not checked yet: the window still too large and who mends it.
-  const char* StillTooLarge = nullptr;
-};
-
-void PrintTo(const TWindowRow& row, std::ostream* out) { *out << row.Name; }
-
-class WindowSizes : public ::testing::TestWithParam<TWindowRow> {
- public:
-  std::string Work(const std::string& name) const { return fsys::Join(::Setup->WorkDir, name); }
-  TProgram& Program() { return *program_; }
-  // Measures the dialog a function runs modally, when it runs.
-  TMeasured MeasureModal(const std::function<void()>& run) {
+class WindowSizes : public TEveryWindowTest {
+ protected:
+  // The row's window measured while open; not opened, its sizes are invalid.
+  TMeasured MeasureRow(const TWindowRow& row) {
     TMeasured m;
-    dialogs.OnExec = [&m](QDialog& d) {
-      m = Measure(d);
-      return int(QDialog::Rejected);
-    };
-    run();
-    dialogs.OnExec = nullptr;
+    row.Open(*this, [&m](QWidget& window) { m = Measure(window); });
     return m;
   }
-
-  TFakeDialogService dialogs;
-
- protected:
-  void SetUp() override {
-    setenv("RE_AUDIO_SINK", "fakesink", 1);
-    CopySampleProgram(tmp.Native() / "program");
-    program_ = std::make_unique<TProgram>(tmp.File("program"));
-  }
-  void TearDown() override {
-    program_.reset();
-    BusStopsDB.reset();
-    ::Setup.reset();
-  }
-
- private:
-  TTempDir tmp;
-  TRecordingSink sink;
-  std::unique_ptr<TProgram> program_;
 };
 
 TEST_P(WindowSizes, FitsTheScreen) {
   const TWindowRow& row = GetParam();
-  if (row.StillTooLarge) GTEST_SKIP() << row.Name << ": " << row.StillTooLarge;
   const QRect area = ScreenArea();
   if (area.isEmpty()) GTEST_SKIP() << "needs a 1366 x 720 screen at a scale of the table";
-  const TMeasured m = row.Open(*this);
+  const TMeasured m = MeasureRow(row);
   ASSERT_TRUE(m.Initial.isValid()) << row.Name << " was not opened";
   const auto text = [](QSize s) { return std::to_string(s.width()) + "x" + std::to_string(s.height()); };
   const std::string sizes = std::string(row.Name) + " on " + text(area.size()) + ": minimum " +
@@ -225,7 +148,7 @@ TEST_P(WindowSizes, FitsTheScreen) {
 // and no text holds a known misspelling.
 TEST_P(WindowSizes, ShowsOnlyRussianTexts) {
   const TWindowRow& row = GetParam();
-  const TMeasured m = row.Open(*this);
+  const TMeasured m = MeasureRow(row);
   ASSERT_TRUE(m.Initial.isValid()) << row.Name << " was not opened";
   // Kept in Latin letters: names of programs, formats and keys, file names
   // and masks, the version, a font's size ("8 x 8"), and the "X" that
@@ -244,104 +167,6 @@ TEST_P(WindowSizes, ShowsOnlyRussianTexts) {
   }
 }
 
-template <class TWindow, class... TArgs>
-std::function<TMeasured(WindowSizes&)> Made(TArgs... args) {
-  return [=](WindowSizes&) {
-    TWindow w(args...);
-    return Measure(w);
-  };
-}
-
-const TWindowRow kWindows[] = {
-    {"main window",
-     [](WindowSizes& f) {
-       TfrmMainProj& w = *f.Program().frmMainProj();
-       f.dialogs.ChosenFiles = {QString::fromStdString(fsys::NativePath(f.Work("Sample.prj")).string())};
-       w.OpenProject();
-       return Measure(w);
-     }},
-    {"route editor",
-     [](WindowSizes& f) {
-       TfrmMain w;
-       w.LoadRoute(f.Work("Route1.bus"));
-       return Measure(w);
-     }},
-    {"script editor",
-     [](WindowSizes&) {
-       TfrmTabMain w(ScriptService());
-       return Measure(w);
-     }},
-    {"stop database", [](WindowSizes&) {
-       TfrmBusStopsDB w(*BusStopsDB);
-       return Measure(w);
-     }},
-    {"stop editor",
-     [](WindowSizes& f) {
-       TfrmBusName w;
-       return f.MeasureModal([&] { w.EditStop(BusStopsDB->GetItem(0)); });
-     }},
-    {"route parameters",
-     [](WindowSizes& f) {
-       auto route = TRoute::CreateFromFile(f.Work("Route1.bus"), BusStopsDB.get());
-       return f.MeasureModal([&] { EditRouteParams(nullptr, *route); });
-     }},
-    {"schedule", [](WindowSizes& f) { return Measure(*f.Program().frmCalendar()); }},
-    {"sound messages", [](WindowSizes& f) { return Measure(*f.Program().frmSoundMessages()); }},
-    {"message database",
-     [](WindowSizes& f) {
-       std::vector<std::string> lines;
-       return f.MeasureModal([&] { EditMessageLines(nullptr, lines); });
-     }},
-    {"stop template settings",
-     [](WindowSizes& f) { return f.MeasureModal([] { EditTemplateConfig(nullptr); }); }},
-    {"board colours", Made<TTabloColors>()},
-    {"language texts", Made<TfrmLanguagesTemplates>()},
-    {"video list",
-     [](WindowSizes& f) {
-       TVideoPlayList list;
-       return f.MeasureModal([&] { EditVideoPlayList(nullptr, list, true); });
-     }},
-    {"extra sounds",
-     [](WindowSizes& f) {
-       TfrmExtSound w;
-       TPlayList forward, backward;
-       return f.MeasureModal([&] { w.Execute(forward, backward); });
-     }},
-    {"speech",
-     [](WindowSizes& f) {
-       TTTSForm w(f.Work("Sounds"));
-       return Measure(w);
-     }},
-    {"file chooser",
-     [](WindowSizes& f) {
-       TCustomOpenFile w;
-       w.SetRootDir(::Setup->WorkDir);
-       return f.MeasureModal([&] { w.Execute(false); });
-     }},
-    {"sound file chooser",
-     [](WindowSizes& f) {
-       TOpenSoundFile w;
-       w.SetRootDir(::Setup->WorkDir);
-       return f.MeasureModal([&] { w.Execute(true, true, true); });
-     }},
-    {"font manager", Made<TMainForm>()},
-    {"glyph editor", Made<TEditForm>()},
-    {"new glyph", Made<TNewCharForm>()},
-    {"font size", Made<TSizeForm>()},
-    {"scrolling text", Made<TfrmScrolling>()},
-    {"block parameters", Made<TfrmBlockParams>()},
-    {"save question", Made<TSaveForm>()},
-    {"effect speeds", Made<TfrmConfig>()},
-    {"text and background colours", Made<TColorSelector2Form>()},
-    {"background colour", Made<TColorSelectorForm>()},
-};
-
-INSTANTIATE_TEST_SUITE_P(EveryWindow, WindowSizes, ::testing::ValuesIn(kWindows),
-                         [](const ::testing::TestParamInfo<TWindowRow>& info) {
-                           std::string name;
-                           for (const char* c = info.param.Name; *c; ++c)
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryWindow, WindowSizes, ::testing::ValuesIn(EveryWindowRows()), WindowRowTestName);
 
 }  // namespace

@@ -559,14 +559,8 @@ void TWriteQueue::Stop() {
 }
 
 void SyncFolder(std::string_view dir) {
-  int fd = ::open(fsys::NativePath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;  // nothing to flush through (no right to read it)
-  const int r = fsys::FlushFd(fd);
-  const int e = errno;
-  ::close(fd);
-  // Some file systems cannot flush a folder at all; only a failed write counts.
-  if (r != 0 && (e == EIO || e == ENOSPC || e == EDQUOT))
-    throw EMediumError(errtext::FileError(errtext::TFileStep::Flush, dir, e));
+  if (!fsys::FlushFolder(fsys::NativePath(dir)))
+    throw EMediumError(errtext::FileError(errtext::TFileStep::Flush, dir, errno));
 }
 
 void WriteWholeFile(const std::filesystem::path& to, std::string_view toName, std::string_view data,

@@ -95,17 +95,6 @@ void RemoveStaleTemps(const stdfs::path& target, const std::string& keep) {
   ::closedir(d);
 }
 
-bool SyncFolder(const stdfs::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;  // nothing to flush through (no permission to read it)
-  int r = FlushFd(fd);
-  int e = errno;
-  ::close(fd);
-  errno = e;
-  // Some file systems cannot flush a folder at all; only a failed write counts.
-  return r == 0 || (errno != EIO && errno != ENOSPC);
-}
-
 }  // namespace
 
 namespace {
@@ -136,6 +125,17 @@ int FlushFd(int fd) {
 int FlushFileSystemOf(int fd) {
   TFlushCall call = g_syncfs.load(std::memory_order_relaxed);
   return call ? call(fd) : ::syncfs(fd);
+}
+
+bool FlushFolder(const std::filesystem::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;  // nothing to flush through (no permission to read it)
+  const int r = FlushFd(fd);
+  const int e = errno;
+  ::close(fd);
+  errno = e;
+  // Some file systems cannot flush a folder at all; only a failed write counts.
+  return r == 0 || (e != EIO && e != ENOSPC && e != EDQUOT);
 }
 
 void SetFlushCalls(TFlushCall fsyncCall, TFlushCall syncfsCall) {
@@ -283,7 +283,7 @@ bool TSafeFile::Commit(bool durable, std::string* error) {
   }
   if (replaced >= 0) ReleaseAside(replaced);
   Step(TSafeFileStep::Renamed);
-  if (durable && !SyncFolder(FolderOf(target_))) {
+  if (durable && !FlushFolder(FolderOf(target_))) {
     if (error) *error = ErrnoMessage(errtext::TFileStep::Write, name_);
     return false;
   }

@@ -115,6 +115,11 @@ void SetSafeFileHook(TSafeFileHook hook);
 using TFlushCall = int (*)(int fd);
 int FlushFd(int fd);
 int FlushFileSystemOf(int fd);
+// Flushes a folder (its entries: a rename or a new name in it). False, with
+// errno set, when the flush failed as a failing disk does (EIO, ENOSPC,
+// EDQUOT); a folder that cannot be opened, or a file system that cannot
+// flush folders at all, counts as flushed.
+bool FlushFolder(const std::filesystem::path& dir);
 void SetFlushCalls(TFlushCall fsyncCall, TFlushCall syncfsCall);
 
 }  // namespace fsys

@@ -5,6 +5,7 @@
 // the script service writes, settings with native paths, an absent video
 // folder, flushes the disk does not take.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>

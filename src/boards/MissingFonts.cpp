@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "model/CountText.h"
 #include "model/MessageSink.h"
 #include "model/Tr.h"
-#include "model/Values.h"
 
 void TMissingFonts::Begin() { ++depth_; }
 
@@ -42,12 +42,7 @@ std::string ShownFontName(const std::string& name) { return name.empty() ? Tr("�
 
 // At most kShownPlaces places, joined by sep; the others counted.
 std::string ListPlaces(const std::vector<std::string>& places, const char* sep) {
-  std::string listed;
-  const std::size_t shown = std::min(places.size(), TMissingFonts::kShownPlaces);
-  for (std::size_t i = 0; i < shown; ++i) listed += (i ? sep : "") + places[i];
-  if (places.size() > shown)
-    listed += sep + TrFormat(Tr("и ещё %s"), {val::IntToStr(static_cast<long long>(places.size() - shown))});
-  return listed;
+  return ShownItems(places, TMissingFonts::kShownPlaces, sep);
 }
 
 }  // namespace

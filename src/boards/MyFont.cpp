@@ -347,7 +347,7 @@ void TFontsLib::UnregisterReader(IFontsReader* reader) const {
 bool TFontsLib::ReloadFont(int i, std::string* error) {
   const TMyFont* old = fonts_.Item(i);
   if (!old) {
-    if (error) *error = "no font " + std::to_string(i);
+    if (error) *error = TrFormat(Tr("Шрифта %s нет"), {std::to_string(i)});
     return false;
   }
   std::unique_ptr<TMyFont> fresh = TMyFont::CreateFromFile(old->FileName(), error);

@@ -35,7 +35,7 @@ std::unique_ptr<TBusStop> TBusStop::Create(const pugi::xml_node& node, int versi
                                            TLoadNotes* notes, TGuidFinder* finder,
                                            const TParsedRoute& document) {
   if (version < 0 || version > 2)
-    throw std::runtime_error("TBusStop - route version is not supported");
+    throw std::runtime_error(Tr("Версия файла маршрута не поддерживается"));
   auto stop = std::make_unique<TBusStop>();
   if (version == 0)
     stop->ReadV0(node, db);

@@ -1,5 +1,7 @@
 #include "model/CountText.h"
 
+#include <algorithm>
+
 #include "model/Tr.h"
 
 TCountForm CountFormOf(long long n) {
@@ -18,4 +20,13 @@ std::string BytesText(long long n) {
     case TCountForm::Many: break;
   }
   return TrFormat(Tr("%s байт"), {count});
+}
+
+std::string ShownItems(const std::vector<std::string>& items, std::size_t shown, const char* sep) {
+  std::string listed;
+  shown = std::min(items.size(), shown);
+  for (std::size_t i = 0; i < shown; ++i) listed += (i ? sep : "") + items[i];
+  if (items.size() > shown)
+    listed += sep + TrFormat(Tr("и ещё %s"), {std::to_string(items.size() - shown)});
+  return listed;
 }

@@ -127,8 +127,12 @@ std::string MissingAttributeText(std::string_view element, std::string_view attr
 }
 
 std::string IndexOutOfRangeText(std::string_view element, long long index) {
-  return TrFormat(Tr("значение Index=\"%s\" вне допустимого диапазона (элемент \"%s\")"),
-                  {val::IntToStr(index), enc::FromUtf8(element)});
+  return ValueOutOfRangeText(element, "Index", index);
+}
+
+std::string ValueOutOfRangeText(std::string_view element, std::string_view attribute, long long value) {
+  return TrFormat(Tr("значение %s=\"%s\" вне допустимого диапазона (элемент \"%s\")"),
+                  {enc::FromUtf8(attribute), val::IntToStr(value), enc::FromUtf8(element)});
 }
 
 std::string NotAValueText(std::string_view text, TValueType type) {

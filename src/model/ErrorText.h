@@ -39,6 +39,8 @@ std::string NativeFileError(TFileStep step, const std::filesystem::path& native,
 std::string NoElementText(std::string_view element);
 std::string MissingAttributeText(std::string_view element, std::string_view attribute);
 std::string IndexOutOfRangeText(std::string_view element, long long index);
+// The same for another attribute than "Index".
+std::string ValueOutOfRangeText(std::string_view element, std::string_view attribute, long long value);
 enum class TValueType { Integer, Number, Boolean };
 std::string NotAValueText(std::string_view text, TValueType type);
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "model/Encoding.h"
 #include "model/LocaleText.h"
@@ -36,7 +37,8 @@ bool Exists(const stdfs::path& p) {
 // The entries of folder dir whose names equal name without regard to case,
 // in byte order of their names, so that the same one is taken whatever the
 // order of the folder's listing.
-std::vector<std::string> FindNoCase(const stdfs::path& dir, const std::string& name) {
+std::vector<std::string> FindNoCase(const stdfs::path& dir, const std::string& name, TFolderListings* listings) {
+  if (listings) return listings->Find(dir, name);
   std::vector<std::string> found;
   std::error_code ec;
   stdfs::directory_iterator it(dir.empty() ? stdfs::path(".") : dir, ec), end;
@@ -66,9 +68,28 @@ std::string ErrnoText(errtext::TFileStep step, const stdfs::path& p) {
 
 }  // namespace
 
-stdfs::path NativePath(std::string_view programPath) { return NativePath(programPath, nullptr); }
+std::vector<std::string> TFolderListings::Find(const stdfs::path& dir, const std::string& name) {
+  auto [folder, added] = folders_.try_emplace(dir);
+  if (added) {
+    std::error_code ec;
+    stdfs::directory_iterator it(dir.empty() ? stdfs::path(".") : dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      std::string have = it->path().filename().string();
+      folder->second[AnsiUpperCase(enc::FromUtf8(have))].push_back(std::move(have));
+    }
+    for (auto& [upper, names] : folder->second) std::sort(names.begin(), names.end());
+  }
+  auto found = folder->second.find(AnsiUpperCase(enc::FromUtf8(name)));
+  return found == folder->second.end() ? std::vector<std::string>() : found->second;
+}
+
+stdfs::path NativePath(std::string_view programPath) { return NativePath(programPath, nullptr, nullptr); }
 
 stdfs::path NativePath(std::string_view programPath, std::string* ambiguity) {
+  return NativePath(programPath, ambiguity, nullptr);
+}
+
+stdfs::path NativePath(std::string_view programPath, std::string* ambiguity, TFolderListings* listings) {
   if (ambiguity) ambiguity->clear();
   stdfs::path exact(ToNativeText(programPath));
   if (exact.empty() || Exists(exact)) return exact;
@@ -84,7 +105,7 @@ stdfs::path NativePath(std::string_view programPath, std::string* ambiguity) {
     stdfs::path next = result / part;
     if (matching && !Exists(next) && name != "." && name != "..") {
       std::vector<std::string> found;
-      if (!CaseFree(name)) found = FindNoCase(result, name);
+      if (!CaseFree(name)) found = FindNoCase(result, name, listings);
       if (found.empty()) {
         matching = false;
       } else {
@@ -170,9 +191,10 @@ namespace {
 // The native path of a file to read; false, with the names, when the name
 // matches several files that differ only in case: which of them was meant
 // cannot be told, and taking either silently could read the wrong one.
-bool ReadablePath(std::string_view path, stdfs::path& p, std::string* error) {
+bool ReadablePath(std::string_view path, stdfs::path& p, std::string* error,
+                  TFolderListings* listings = nullptr) {
   std::string ambiguity;
-  p = NativePath(path, &ambiguity);
+  p = NativePath(path, &ambiguity, listings);
   if (ambiguity.empty()) return true;
   if (error)
     *error = TrFormat(Tr("Имени \"%s\" соответствует несколько файлов: %s"),
@@ -183,8 +205,12 @@ bool ReadablePath(std::string_view path, stdfs::path& p, std::string* error) {
 }  // namespace
 
 bool ReadFile(std::string_view path, std::string& out, std::string* error) {
+  return ReadFile(path, out, error, nullptr);
+}
+
+bool ReadFile(std::string_view path, std::string& out, std::string* error, TFolderListings* listings) {
   stdfs::path p;
-  if (!ReadablePath(path, p, error)) return false;
+  if (!ReadablePath(path, p, error, listings)) return false;
   std::ifstream in(p, std::ios::binary);
   if (!in) {
     if (error) *error = ErrnoText(errtext::TFileStep::Open, p);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,22 @@ stdfs::path NativePath(std::string_view programPath);
 // without regard to case, the first in byte order is taken and *ambiguity
 // gets the first two of them (else it is cleared).
 stdfs::path NativePath(std::string_view programPath, std::string* ambiguity);
+// Listings of folders kept for many look-ups in the same folders (the names
+// one playlist expansion reads): a name missing as written is looked for in
+// its folder's listing, made once, not once per name. For one task only: a
+// file made or removed after a folder was listed is not seen in the listing.
+class TFolderListings {
+ public:
+  // The entries of the native folder dir whose names equal name without
+  // regard to case, in byte order of their names.
+  std::vector<std::string> Find(const stdfs::path& dir, const std::string& name);
+
+ private:
+  // By folder: the names by their upper-case code page 1251 form.
+  std::map<stdfs::path, std::map<std::string, std::vector<std::string>>> folders_;
+};
+// NativePath, the folders listed through listings.
+stdfs::path NativePath(std::string_view programPath, std::string* ambiguity, TFolderListings* listings);
 // Program form of a native path ("/" -> "\", UTF-8 -> code page 1251).
 std::string ProgramPath(const stdfs::path& native);
 
@@ -48,6 +65,8 @@ bool PathExists(std::string_view path);
 // Reads a whole file; false (and *error set) when it cannot be read, or when
 // its name, missing as written, matches several files in another case.
 bool ReadFile(std::string_view path, std::string& out, std::string* error = nullptr);
+// ReadFile, the folders listed through listings.
+bool ReadFile(std::string_view path, std::string& out, std::string* error, TFolderListings* listings);
 // ReadFile into memory from allocate (released with release), for a parser
 // that takes the buffer over: no copy of the text. *data is null for an
 // empty file.

@@ -5,6 +5,7 @@
 
 #include "model/Assert.h"
 #include "model/SoundTemplate.h"
+#include "model/Tr.h"
 #include "model/Values.h"
 #include "model/Xml.h"
 
@@ -19,7 +20,7 @@ std::unique_ptr<TPassage> TPassage::CreateFromXML(const pugi::xml_node& node, in
                                                   TGuidFinder* finder,
                                                   const TParsedRoute& document) {
   if (version != 1 && version != 2)
-    throw std::out_of_range("TPassage - Unsupported route version");
+    throw std::out_of_range(Tr("Версия файла маршрута не поддерживается"));
   auto p = std::make_unique<TPassage>();
   pugi::xml_node names = node.child("BusStopNames");
   for (int which = 0; which < 2; ++which) {

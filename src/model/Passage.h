@@ -30,7 +30,7 @@ class TPassage {
   TPassage(const TPassage&) = delete;
   TPassage& operator=(const TPassage&) = delete;
   // Reads a "Passage" element of route version 1 or 2; another version
-  // raises std::out_of_range "TPassage - Unsupported route version". A
+  // raises std::out_of_range saying the route version is not supported. A
   // finder for db, when given, looks the stops' GUIDs up; the document node
   // belongs to, when given, keeps the stops' scripts (see TBusStop::Create).
   static std::unique_ptr<TPassage> CreateFromXML(const pugi::xml_node& node, int version,

@@ -200,7 +200,7 @@ TPlaylistItemPtr ItemOfStoredText(const char* utf8) {
 
 void TPlayList::LoadFromXml(const pugi::xml_node& node, int version) {
   if (version < 0 || version > 2)
-    throw std::runtime_error(Tr("TPlayList - версия маршрута не поддерживается"));
+    throw std::runtime_error(Tr("Версия файла маршрута не поддерживается"));
   items_.clear();
   std::size_t count = 0;
   for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <utility>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
 
+#include "model/CountText.h"
 #include "model/Encoding.h"
 #include "model/ErrorText.h"
 #include "model/FileRoutines.h"
@@ -18,12 +22,8 @@ constexpr const char* kStopNameChoices[] = {":C", ":N", ":C2", ":N2", ":C3", ":N
 
 bool IsPlsName(const std::string& name) { return fsys::ExtractFileExt(name) == ".pls"; }
 
-// The same file whatever path leads to it.
-std::string FileIdentity(const std::string& path) {
-  std::error_code ec;
-  auto p = std::filesystem::weakly_canonical(fsys::NativePath(path), ec);
-  return ec ? fsys::NativePath(path).string() : p.string();
-}
+// How many unreadable lists one message names; the others are counted.
+constexpr std::size_t kShownUnreadable = 10;
 
 // A list names its files in the "." form of the working folder (as a saved
 // list writes them); a list it names in that form lies there too. A bare
@@ -53,9 +53,15 @@ class TPlsExpander {
     Walk(path, out);
     switch (refusal_) {
       case TRefusal::None:
-        for (const auto& [error, text] : told_) error ? ShowError(text) : ShowWarning(text);
+        if (cycle_) ShowWarning(*cycle_);
+        if (unreadable_.size() == 1) {
+          ShowError(unreadable_[0]);
+        } else if (!unreadable_.empty()) {
+          ShowError(TrFormat(Tr("Не удалось прочитать вложенные списки воспроизведения (%s), они пропущены:\n%s"),
+                             {std::to_string(unreadable_.size()), ShownItems(unreadable_, kShownUnreadable, "\n")}));
+        }
         items.insert(items.end(), out.begin(), out.end());
-        return told_.empty();
+        return !cycle_ && unreadable_.empty();
       case TRefusal::TooManySounds:
         ShowError(TrFormat(Tr("Список воспроизведения \"%s\" не добавлен: вместе с вложенными "
                               "списками он даёт больше звуков, чем вмещает одно событие (предел %s)."),
@@ -66,12 +72,17 @@ class TPlsExpander {
                               "названы в нём слишком много раз (предел %s)."),
                            {errtext::ShownPath(path), std::to_string(kMaxPlsReferences)}));
         return false;
+      case TRefusal::TooDeep:
+        ShowError(TrFormat(Tr("Список воспроизведения \"%s\" не добавлен: вложенные списки "
+                              "вложены в нём друг в друга слишком глубоко (предел %s)."),
+                           {errtext::ShownPath(path), std::to_string(kMaxPlsDepth)}));
+        return false;
     }
     return false;
   }
 
  private:
-  enum class TRefusal { None, TooManySounds, TooManyReferences };
+  enum class TRefusal { None, TooManySounds, TooManyReferences, TooDeep };
   struct TEntry {
     TPlaylistItemPtr item;  // an item, already relative to the working folder,
     std::string nested;     // or else the path of a nested list
@@ -83,8 +94,13 @@ class TPlsExpander {
     std::vector<TPlaylistItemPtr> items;
   };
 
-  // Told when the expansion ends: a refused one tells only the refusal.
-  void Tell(bool error, std::string text) { told_.emplace_back(error, std::move(text)); }
+  // The same file whatever path leads to it.
+  std::string FileIdentity(const std::string& path) {
+    const std::filesystem::path native = fsys::NativePath(path, nullptr, &listings_);
+    std::error_code ec;
+    auto p = std::filesystem::weakly_canonical(native, ec);
+    return ec ? native.string() : p.string();
+  }
 
   // The list with this identity, read and parsed the first time it is named.
   TList& Load(const std::string& path, const std::string& id) {
@@ -92,9 +108,11 @@ class TPlsExpander {
     if (found != lists_.end()) return found->second;
     TList& list = lists_[id];
     std::string text, error;
-    if (!fsys::ReadFile(path, text, &error)) {
-      Tell(true, TrFormat(Tr("Не удалось прочитать список воспроизведения \"%s\": %s"),
-                          {errtext::ShownPath(path), error}));
+    if (!fsys::ReadFile(path, text, &error, &listings_)) {
+      // Told when the expansion ends, all in one message: a refused one
+      // tells only the refusal.
+      unreadable_.push_back(TrFormat(Tr("Не удалось прочитать список воспроизведения \"%s\": %s"),
+                                     {errtext::ShownPath(path), error}));
       return list;
     }
     list.readable = true;
@@ -131,10 +149,9 @@ class TPlsExpander {
     if (known == ids_.end()) known = ids_.emplace(path, FileIdentity(path)).first;
     const std::string& id = known->second;
     if (std::find(open_.begin(), open_.end(), id) != open_.end()) {
-      if (!cycleTold_)
-        Tell(false, TrFormat(Tr("Список воспроизведения \"%s\" включает сам себя; повторное включение пропущено."),
-                             {errtext::ShownPath(path)}));
-      cycleTold_ = true;
+      if (!cycle_)
+        cycle_ = TrFormat(Tr("Список воспроизведения \"%s\" включает сам себя; повторное включение пропущено."),
+                          {errtext::ShownPath(path)});
       return false;
     }
     TList& list = Load(path, id);
@@ -153,6 +170,9 @@ class TPlsExpander {
         if (Fits(out.size() + 1)) out.push_back(e.item);
       } else if (++references_ > kMaxPlsReferences) {
         refusal_ = TRefusal::TooManyReferences;
+      } else if (open_.size() >= kMaxPlsDepth) {
+        // The walk goes one call deeper per nested list.
+        refusal_ = TRefusal::TooDeep;
       } else {
         acyclic = Walk(e.nested, out) && acyclic;
       }
@@ -170,8 +190,9 @@ class TPlsExpander {
   std::map<std::string, TList> lists_;      // by FileIdentity
   std::vector<std::string> open_;
   std::size_t references_ = 0;
-  bool cycleTold_ = false;
-  std::vector<std::pair<bool, std::string>> told_;  // error (else warning), text
+  std::optional<std::string> cycle_;     // the warning of the first cycle met
+  std::vector<std::string> unreadable_;  // why each unreadable list was not read
+  fsys::TFolderListings listings_;       // every folder listed once, however many names miss in it
   TRefusal refusal_ = TRefusal::None;
 };
 

@@ -27,6 +27,12 @@ inline constexpr std::size_t kMaxPlsSounds = 65535 / 14;
 // expansion going.
 inline constexpr std::size_t kMaxPlsReferences = 65536;
 
+// The most lists of one expansion open at once: the chosen list and the
+// lists nested in it, one in the next. Real lists nest a few levels; the
+// bound keeps a chain of lists, each naming the next, from going deeper
+// than the walk may.
+inline constexpr std::size_t kMaxPlsDepth = 256;
+
 // The items a name chosen in the sound chooser adds to a playlist, appended
 // to items: nothing for an empty name; a stop-name choice as its placeholder;
 // a name whose extension is exactly ".pls" expanded line by line (a nested
@@ -34,10 +40,11 @@ inline constexpr std::size_t kMaxPlsReferences = 65536;
 // list does; one without a folder lies in the list's own folder);
 // any other name as a file made relative to workDir. Each list is read once,
 // however often it is named. A list that names itself, or a cycle of lists,
-// is expanded once and the user told once; an unreadable list is reported
-// and skipped. A list that would add more than kMaxPlsSounds items, or name
-// nested lists more than kMaxPlsReferences times, adds nothing and is
-// reported by name. False when something was reported.
+// is expanded once and the user told once; the lists that cannot be read
+// are skipped and named in one message. A list that would add more than
+// kMaxPlsSounds items, name nested lists more than kMaxPlsReferences times
+// or nest them deeper than kMaxPlsDepth, adds nothing and is reported by
+// name. False when something was reported.
 bool AddChosenName(const std::string& name, const std::string& workDir,
                    std::vector<TPlaylistItemPtr>& items);
 

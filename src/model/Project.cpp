@@ -8,6 +8,7 @@
 #include "model/ErrorText.h"
 #include "model/FileRoutines.h"
 #include "model/FileSys.h"
+#include "model/Guid.h"
 #include "model/MessageSink.h"
 #include "model/Route.h"
 #include "model/Tr.h"
@@ -79,6 +80,7 @@ TProjectGroup::TProjectGroup(const std::string& name) : name_(CleanName(name)) {
 std::string TProjectGroup::CleanName(const std::string& name) {
   std::string out = OneLine(name);
   while (StartsWith(out, "- ") || StartsWith(out, "> ")) out.erase(1, 1);
+  if (OpensXml(out)) out.insert(out.find('<') + 1, " ");
   return out;
 }
 
@@ -132,17 +134,29 @@ void TProjectGroup::Changed() {
   if (onChange_) onChange_(this);
 }
 
+bool OpensXml(const std::string& line) {
+  std::size_t i = StartsWith(line, "\xEF\xBB\xBF") ? 3 : 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  if (i + 1 >= line.size() || line[i] != '<') return false;
+  const char c = line[i + 1];
+  if (c == '?') {
+    static const char kXml[] = "xml";
+    for (std::size_t k = 0; k < 3; ++k)
+      if (i + 2 + k >= line.size() || (line[i + 2 + k] | 0x20) != kXml[k]) return false;
+    return true;
+  }
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+}
+
 TProjectTextFault FindProjectTextFault(const std::string& bytes) {
-  TProjectTextFault fault;
+  if (OpensXml(bytes.substr(0, bytes.find_first_of("\r\n")))) return {TProjectTextFault::Xml, 1, 0};
   int line = 1;
   std::size_t lineStart = 0;
-  bool lineEnd = false;
   for (std::size_t i = 0; i <= bytes.size(); ++i) {
     const bool end = i == bytes.size() || bytes[i] == '\r' || bytes[i] == '\n';
     if (end) {
       if (i - lineStart > kMaxProjectLine) return {TProjectTextFault::LongLine, line, 0};
       if (i == bytes.size()) break;
-      lineEnd = true;
       if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
       ++line;
       lineStart = i + 1;
@@ -151,8 +165,7 @@ TProjectTextFault FindProjectTextFault(const std::string& bytes) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (IsControlByte(c)) return {TProjectTextFault::ControlByte, line, c};
   }
-  if (!bytes.empty() && !lineEnd) fault.Kind = TProjectTextFault::NoLineEnd;
-  return fault;
+  return {};
 }
 
 namespace {
@@ -161,6 +174,11 @@ namespace {
 std::string ProjectTextFaultText(const std::string& fileName, const TProjectTextFault& fault) {
   const std::string shown = errtext::ShownPath(fileName);
   switch (fault.Kind) {
+    case TProjectTextFault::Xml:
+      return TrFormat(Tr("Файл \"%s\" не открыт: это не проект. Он начинается как документ XML "
+                         "(так записаны маршруты, база остановок, настройки и другие файлы программы), "
+                         "а проект - это простой текст."),
+                      {shown});
     case TProjectTextFault::ControlByte: {
       static const char kHex[] = "0123456789ABCDEF";
       const std::string code = {'0', 'x', kHex[fault.Byte >> 4], kHex[fault.Byte & 15]};
@@ -168,10 +186,6 @@ std::string ProjectTextFaultText(const std::string& fileName, const TProjectText
                          "(код %s), какого в тексте проекта не бывает."),
                       {shown, std::to_string(fault.Line), code});
     }
-    case TProjectTextFault::NoLineEnd:
-      return TrFormat(Tr("Файл \"%s\" не открыт: это не проект. В нём нет ни одного перевода строки, "
-                         "а им заканчивается каждая строка проекта."),
-                      {shown});
     case TProjectTextFault::LongLine:
       return TrFormat(Tr("Файл \"%s\" не открыт: это не проект. Строка %s длиннее %s символов, "
                          "таких в проекте не бывает."),
@@ -180,6 +194,19 @@ std::string ProjectTextFaultText(const std::string& fileName, const TProjectText
       break;
   }
   return "";
+}
+
+// The start of a long text, to name it in a message.
+std::string Beginning(const std::string& text) {
+  constexpr std::size_t kShown = 40;
+  return text.size() <= kShown ? text : text.substr(0, kShown) + "...";
+}
+
+// The text of a message line ("{GUID} text"), or the whole line when it is
+// no message line.
+std::string MessageTextOf(const std::string& line) {
+  if (line.size() >= 39 && StringToGuid(line.substr(0, 38))) return line.substr(39);
+  return line;
 }
 
 }  // namespace
@@ -235,12 +262,43 @@ std::unique_ptr<TProject> TProject::CreateFromFile(const std::string& fileName, 
 }
 
 bool TProject::SaveToFile(const std::string& fileName, const std::string& baseDir) {
-  std::string text;
+  // A line the reader would refuse is not written: the project would not
+  // open again. Group names and extra lines hold no line break or control
+  // character (CleanName, SetLines); a route path may, in a file name.
+  const std::string shownFile = errtext::ShownPath(fileName), limit = std::to_string(kMaxProjectLine);
+  std::string text, refusal;
+  auto readable = [](const std::string& line) {
+    return line.size() <= kMaxProjectLine && std::none_of(line.begin(), line.end(), [](char c) {
+             return c == '\r' || c == '\n' || IsControlByte(static_cast<unsigned char>(c));
+           });
+  };
   for (const auto& g : groups_) {
+    if (refusal.empty() && !readable(g->Name()))
+      refusal = TrFormat(Tr("Проект \"%s\" не сохранён: название группы \"%s\" длиннее %s символов, "
+                            "и проект с ним не открылся бы. Сократите название."),
+                         {shownFile, Beginning(g->Name()), limit});
     text += g->Name() + "\r\n";
-    for (int i = 0; i < g->ItemCount(); ++i) text += "- " + MakeRelativePath(g->GetItem(i)->FileName, baseDir) + "\r\n";
+    for (int i = 0; i < g->ItemCount(); ++i) {
+      const std::string line = "- " + MakeRelativePath(g->GetItem(i)->FileName, baseDir);
+      if (refusal.empty() && !readable(line))
+        refusal = TrFormat(Tr("Проект \"%s\" не сохранён: путь к файлу маршрута \"%s\" нельзя записать "
+                              "в проект (в нём есть управляющий символ или он длиннее %s символов)."),
+                           {shownFile, errtext::ShownPath(Beginning(line.substr(2))), limit});
+      text += line + "\r\n";
+    }
   }
-  for (const auto& l : lines_) text += "> " + l + "\r\n";
+  for (const auto& l : lines_) {
+    const std::string line = "> " + l;
+    if (refusal.empty() && !readable(line))
+      refusal = TrFormat(Tr("Проект \"%s\" не сохранён: сообщение \"%s\" длиннее %s символов, "
+                            "и проект с ним не открылся бы. Сократите сообщение."),
+                         {shownFile, Beginning(MessageTextOf(l)), limit});
+    text += line + "\r\n";
+  }
+  if (!refusal.empty()) {
+    ShowError(refusal);
+    return false;
+  }
   std::string err;
   if (!fsys::WriteFileAtomic(fileName, text, &err)) {
     ShowError(err);

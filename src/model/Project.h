@@ -41,8 +41,10 @@ class TProjectGroup {
   // Stores the name, cleaned so that it survives a save (see CleanName), then Changed.
   void SetName(const std::string& name);
   // A group name as it can stand on its own line of the project file: line
-  // breaks become blanks, and a name that would read as a route or extra
-  // line ("- ", "> ") loses the blank after its first character.
+  // breaks become blanks, a name that would read as a route or extra line
+  // ("- ", "> ") loses the blank after its first character, and one that
+  // would read as the start of an XML file (OpensXml) gets a blank after
+  // its "<".
   static std::string CleanName(const std::string& name);
 
   int ItemCount() const { return static_cast<int>(items_.size()); }
@@ -75,17 +77,26 @@ class TProjectGroup {
 };
 
 // What keeps a file's bytes from being a project's text, found before they
-// are read as one: a control character (a NUL or any other below the blank
-// but TAB, CR and LF, or DEL), which no line of a project holds; no line end
-// at all in a file that is not empty (the program ends every line it
-// writes, the last one too); a line longer than any a project holds. An
-// empty file is a project with nothing in it.
+// are read as one: a first line that opens an XML document (an XML
+// declaration or an element: a route, the stop database, the settings and
+// the program's other files are XML); a control character (a NUL or any
+// other below the blank but TAB, CR and LF, or DEL), which no line of a
+// project holds; a line longer than any a project holds. An empty file is
+// a project with nothing in it, and so is one line without a line end.
 struct TProjectTextFault {
-  enum TKind { None, ControlByte, NoLineEnd, LongLine } Kind = None;
+  enum TKind { None, Xml, ControlByte, LongLine } Kind = None;
   int Line = 0;             // 1-based, for ControlByte and LongLine
   unsigned char Byte = 0;   // for ControlByte
 };
-constexpr std::size_t kMaxProjectLine = 65536;  // bytes, the line end not counted
+// The longest line read as part of a project, in bytes, the line end not
+// counted. Far beyond any path or group name, and beyond any message text
+// one would show on a board; a project whose line would be longer is not
+// written (TProject::SaveToFile), so that every project written opens again.
+constexpr std::size_t kMaxProjectLine = 1024 * 1024;
+// Whether a line, as the first of a file, opens an XML document: after a
+// UTF-8 byte order mark and blanks, "<?xml" or "<" and the first character
+// of an element's name.
+bool OpensXml(const std::string& line);
 TProjectTextFault FindProjectTextFault(const std::string& bytes);
 
 class TProject {
@@ -105,7 +116,9 @@ class TProject {
                                                   std::string* error = nullptr);
   // Writes the project file crash-safely, route paths inside baseDir in the
   // ".\" form; Modified is cleared. False, with the user told through the
-  // message sink, when it cannot be written.
+  // message sink, when it cannot be written, or when a line of it could not
+  // be read back (longer than kMaxProjectLine, a route path with a control
+  // character): the file is then left as it was.
   bool SaveToFile(const std::string& fileName, const std::string& baseDir);
 
   // Appends a group (its name cleaned as TProjectGroup::SetName does) whose

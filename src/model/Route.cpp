@@ -249,6 +249,10 @@ void TRoute::ReadV0(const pugi::xml_node& root, TBusStopsDB* db) {
     int i = OleVarToIntDef(xml::Attr(s, "i"), 0);
     int j = OleVarToIntDef(xml::Attr(s, "j"), 0);
     if (i == 0 || j == 0) continue;
+    // i is the passage (1 or 2), j the place in it from 1: the file is
+    // refused with a message of its own, not the route's broken invariant.
+    if (i < 1 || i > PassageCount()) throw EConvertError(errtext::ValueOutOfRangeText(s.name(), "i", i));
+    if (j < 1) throw EConvertError(errtext::ValueOutOfRangeText(s.name(), "j", j));
     InsertBusStop(i - 1, j - 1, TBusStop::Create(s, 0, db));
   }
 }

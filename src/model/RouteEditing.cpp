@@ -1,6 +1,8 @@
 #include "model/RouteEditing.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "model/BusStop.h"
 #include "model/FileSys.h"
@@ -66,9 +68,13 @@ TRoute& TRouteDocument::New() {
 }
 
 bool TRouteDocument::Load(const std::string& fileName, TBusStopsDB* db) {
-  route_ = TRoute::CreateFromFile(fileName, db);
-  fileName_ = route_ ? fileName : std::string();
-  return route_ != nullptr;
+  // Read aside first: a file that is no route leaves the open route and its
+  // file as they were, as a project that cannot be opened leaves the project.
+  std::unique_ptr<TRoute> loaded = TRoute::CreateFromFile(fileName, db);
+  if (!loaded) return false;
+  route_ = std::move(loaded);
+  fileName_ = fileName;
+  return true;
 }
 
 bool TRouteDocument::Save() {

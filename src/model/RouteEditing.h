@@ -49,8 +49,7 @@ class TRouteDocument {
   // A new empty route without a file name.
   TRoute& New();
   // Reads the route file. When it cannot be read (the reader told the user)
-  // no route and no file name are left, so nothing can be saved over the
-  // file with other content.
+  // the route and file name open before stay, and false is returned.
   bool Load(const std::string& fileName, TBusStopsDB* db);
   // Writes the route to its file; false without a route, without a file
   // name (ask for one and call SaveAs) or while it stays modified.

@@ -225,7 +225,9 @@ bool TSetup::LoadCfg(std::string* problemsOut) {
     for (pugi::xml_node pl : n.children()) {
       if (pl.type() != pugi::node_element) continue;
       ReadPart(problems, [&] {
-        TPlayList& list = SoundTemplates.GetPlayList(RequiredInt(pl, "Index"));
+        const int index = RequiredInt(pl, "Index");
+        if (index < 0 || index >= TSoundTemplatesForEvents::kCount) throw EBadIndex(pl, index);
+        TPlayList& list = SoundTemplates.GetPlayList(index);
         list.Clear();
         for (pugi::xml_node el : pl.children()) {
           if (el.type() != pugi::node_element) continue;

@@ -638,11 +638,12 @@ bool TfrmMain::NewRoute() {
 }
 
 bool TfrmMain::LoadRoute(const std::string& fileName) {
+  // A file that cannot be read leaves the route on screen as it was.
+  if (!doc_.Load(fileName, BusStopsDB.get())) return false;
   curPassage_ = curStop_ = -1;
-  const bool loaded = doc_.Load(fileName, BusStopsDB.get());
   RefreshGrid();
   SelectStop(GridCol() - 1, GridRow() - 1);
-  return loaded;
+  return true;
 }
 
 bool TfrmMain::SaveRoute() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <utility>
 
 #include "model/Encoding.h"
@@ -226,6 +227,85 @@ TEST_F(PlsFileTest, AMissingListNamedAgainIsReportedOnce) {
   EXPECT_EQ(Texts(Add(tmp.File("lists\\outer.pls"))), (Lines{"%0a.mp3", "%0b.mp3", "%0c.mp3"}));
   EXPECT_FALSE(ok);
   EXPECT_EQ(sink.Messages.size(), 1u);
+}
+
+// Lists that cannot be read are named in one message, however many there
+// are, and each is looked for without listing its folder again: a list
+// naming thousands of missing lists beside thousands of files is quick.
+TEST_F(PlsFileTest, ListsThatCannotBeReadAreToldInOneMessage) {
+  const struct {
+    const char* what;
+    std::size_t missing, others;  // missing lists named; other files beside them
+    double seconds;
+  } cases[] = {
+      {"two missing lists", 2, 0, 5},
+      {"3,000 missing lists in a folder of 3,022 files", 3000, 3022, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink.Messages.clear();
+    const std::string dir = "lists\\" + std::to_string(c.missing);
+    fsys::ForceDirectories(tmp.File(dir));
+    for (std::size_t i = 0; i < c.others; ++i)
+      std::ofstream(tmp.Native() / "lists" / std::to_string(c.missing) / ("Sound" + std::to_string(i) + ".mp3"));
+    Lines lines{"%0first.mp3"};
+    for (std::size_t i = 0; i < c.missing; ++i) lines.push_back("Missing" + std::to_string(i) + ".pls");
+    lines.push_back("%0last.mp3");
+    tmp.Write(dir + "\\top.pls", ListText(lines));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Texts(Add(tmp.File(dir + "\\top.pls"))), (Lines{"%0first.mp3", "%0last.mp3"}));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), c.seconds);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(sink.Messages.size(), 1u);
+    EXPECT_EQ(sink.Messages[0].Kind, TMsgKind::Error);
+    const std::string& text = sink.Messages[0].Text;
+    EXPECT_NE(text.find("Missing0.pls"), std::string::npos) << text;
+    EXPECT_NE(text.find("Missing1.pls"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Missing20.pls"), std::string::npos);  // the rest counted
+    if (c.missing > 10) {
+      EXPECT_NE(text.find(std::to_string(c.missing - 10)), std::string::npos) << text;
+    }
+  }
+}
+
+// Lists nested one in the next, as deep as the bound, expand; a chain deeper
+// than that adds nothing and is told once by the chosen list's name, however
+// long the chain (a walk that goes as deep as the chain ends the program).
+TEST_F(PlsFileTest, AChainOfListsDeeperThanTheBoundIsRefused) {
+  const struct {
+    const char* what;
+    std::size_t lists;
+  } cases[] = {
+      {"as deep as the bound", kMaxPlsDepth},
+      {"one list deeper", kMaxPlsDepth + 1},
+      {"40,000 lists, each naming the next", 40000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink.Messages.clear();
+    const std::string dir = "chain" + std::to_string(c.lists);
+    fsys::ForceDirectories(tmp.File(dir));
+    for (std::size_t i = 0; i < c.lists; ++i) {
+      std::string text = "%0s" + std::to_string(i) + ".mp3\r\n";
+      if (i + 1 < c.lists) text += "l" + std::to_string(i + 1) + ".pls\r\n";
+      std::ofstream(tmp.Native() / dir / ("l" + std::to_string(i) + ".pls"), std::ios::binary) << text;
+    }
+    const std::string chosen = tmp.File(dir + "\\l0.pls");
+    std::vector<TPlaylistItemPtr> items{TPlaylistItem::Create("%0before.mp3")};
+    const bool fits = c.lists <= kMaxPlsDepth;
+    EXPECT_EQ(AddChosenName(chosen, tmp.Path(), items), fits);
+    if (fits) {
+      EXPECT_EQ(items.size(), c.lists + 1);
+      EXPECT_TRUE(sink.Messages.empty());
+      continue;
+    }
+    EXPECT_EQ(Texts(items), Lines{"%0before.mp3"});
+    ASSERT_EQ(sink.Messages.size(), 1u);
+    EXPECT_EQ(sink.Messages[0].Kind, TMsgKind::Error);
+    EXPECT_NE(sink.Messages[0].Text.find("\"" + errtext::ShownPath(chosen) + "\""), std::string::npos)
+        << sink.Messages[0].Text;
+    EXPECT_NE(sink.Messages[0].Text.find(std::to_string(kMaxPlsDepth)), std::string::npos);
+  }
 }
 
 TEST_F(PlsFileTest, SavedBytesAndRoundTrip) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 
 #include "model/Encoding.h"
 #include "model/ErrorText.h"
@@ -104,7 +105,10 @@ TEST(Project, GroupNamesThatWouldNotSurviveASave) {
   } cases[] = {{"- Центр", "-Центр"}, {"> Центр", ">Центр"}, {"-  x", "-x"}, {"a\r\nb", "a  b"},
                {"a\nb", "a b"},      {"-x", "-x"},         {" - x", " - x"}, {"", ""},
                // what would keep the file from being read as a project again
-               {"a\x01" "b\x7F", "a b "}, {"a\tb", "a\tb"}};
+               {"a\x01" "b\x7F", "a b "}, {"a\tb", "a\tb"},
+               // the first line of a file that opens an XML document
+               {"<Route>", "< Route>"}, {"<?xml x", "< ?xml x"}, {"\t <_a", "\t < _a"},
+               {"<Пригород>", "<Пригород>"}, {"<1>", "<1>"}, {"a <b>", "a <b>"}};
   TTempDir dir;
   for (const auto& c : cases) {
     TProject p;
@@ -114,8 +118,9 @@ TEST(Project, GroupNamesThatWouldNotSurviveASave) {
     EXPECT_EQ(p.AddGroup(enc::FromUtf8(c.name))->Name(), enc::FromUtf8(c.stored)) << c.name;
     ASSERT_TRUE(p.SaveToFile(dir.File("p.prj"), dir.Path()));
     auto r = TProject::CreateFromFile(dir.File("p.prj"), dir.Path());
-    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r, nullptr) << c.name;
     ASSERT_EQ(r->GroupCount(), 2) << c.name;
+    EXPECT_EQ(r->GetGroup(0)->Name(), enc::FromUtf8(c.stored)) << c.name;
     EXPECT_EQ(r->GetGroup(1)->Name(), enc::FromUtf8(c.stored)) << c.name;
   }
   TProject p;
@@ -175,7 +180,10 @@ TEST_F(TProjectFixture, FilesThatAreNoProjectTextAreNotReadAsOne) {
       {"an escape", "G\r\n\x1B[0m\r\n", K::ControlByte, 2, 0x1B},
       {"a DEL", "G\x7F\r\n", K::ControlByte, 1, 0x7F},
       {"a form feed", "G\r\n\r\n\f\r\n", K::ControlByte, 3, 0x0C},
-      {"no line end at all", "ID3 just one long run of letters", K::NoLineEnd, 0, 0},
+      {"an XML declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Route version=\"2\"/>\n", K::Xml, 1, 0},
+      {"a declaration after a byte order mark and blanks", "\xEF\xBB\xBF  <?XML version=\"1.0\"?>", K::Xml, 1, 0},
+      {"an element first", "<TabloScripts><FontsList/></TabloScripts>", K::Xml, 1, 0},
+      {"an indented element first", "\t<Setup>\r\n</Setup>\r\n", K::Xml, 1, 0},
       {"a line longer than any", "G\r\n" + longLine + "\r\n", K::LongLine, 2, 0},
       {"a last line longer than any", "G\n" + longLine, K::LongLine, 2, 0},
       {"empty", "", K::None, 0, 0},
@@ -183,6 +191,9 @@ TEST_F(TProjectFixture, FilesThatAreNoProjectTextAreNotReadAsOne) {
       {"a new project", "Группа 1\r\n"_cp, K::None, 0, 0},
       {"groups, a TAB, LF ends, a last line without end", "A\tB\n\nC\r\n> {1} \xC0\xFF", K::None, 0, 0},
       {"the longest line", "G\r\n" + longLine.substr(1) + "\r\n", K::None, 0, 0},
+      {"one line without a line end", "ID3 just one long run of letters", K::None, 0, 0},
+      {"markup further down", "G\r\n<Route>\r\n", K::None, 0, 0},
+      {"no element after the \"<\"", "< Route>\r\n<1>\r\n", K::None, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,6 +220,106 @@ TEST_F(TProjectFixture, FilesThatAreNoProjectTextAreNotReadAsOne) {
   auto read = TProject::CreateFromFile(dir.File("empty.prj"), work);
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->GroupCount(), 0);
+}
+
+// A project of one line without a line end is read as any other: a route
+// line alone is a route of "Группа 1", any other line a group.
+TEST_F(TProjectFixture, AOneLineProjectWithoutALineEndOpens) {
+  fsys::ForceDirectories(dir.File("Routes"));
+  const std::string r7 = Route("Routes\\r7.bus", "7", "Вокзал"_cp);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> groups;
+    int routes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a route line", "- .\\Routes\\r7.bus", {"Группа 1"_cp}, 1, {}},
+      {"a group line", "Север"_cp, {"Север"_cp}, 0, {}},
+      {"an extra line", "> {1} text", {}, 0, {"{1} text"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("p.prj", c.bytes);
+    std::string error;
+    auto p = TProject::CreateFromFile(dir.File("p.prj"), work, &error);
+    ASSERT_NE(p, nullptr) << error;
+    ASSERT_EQ(p->GroupCount(), static_cast<int>(c.groups.size()));
+    for (std::size_t g = 0; g < c.groups.size(); ++g) EXPECT_EQ(p->GetGroup(static_cast<int>(g))->Name(), c.groups[g]);
+    if (c.routes) {
+      ASSERT_EQ(p->GetGroup(0)->ItemCount(), 1);
+      EXPECT_EQ(p->GetGroup(0)->GetItem(0)->FileName, r7);
+    }
+    EXPECT_EQ(p->GetLines(), c.lines);
+    EXPECT_TRUE(sink.Messages.empty());
+  }
+}
+
+// Whatever the program writes into a project opens again: the longest group
+// name and message text it keeps, a route in a folder and file of the
+// longest names. A text too long to be read back is not written: the user is
+// told, and the file stays as it was.
+TEST_F(TProjectFixture, TheLongestTextsSavedOpenAgain) {
+  const std::string guid = "{11111111-2222-3333-4444-555555555555} ";
+  const std::string longestName(255, 'n');  // the longest name a folder may hold
+  fsys::ForceDirectories(dir.File(longestName));
+  // The safe writer's temporary name would be too long for a name of 255: the
+  // route is renamed so.
+  const std::string route = work + "\\" + longestName + "\\" + std::string(251, 'r') + ".bus";
+  std::filesystem::rename(fsys::NativePath(Route("r.bus", "7", "x")), fsys::NativePath(route));
+  const struct {
+    const char* name;
+    std::string group, message;
+    bool saved;
+  } cases[] = {
+      {"a message as long as a line edit takes", "G", guid + std::string(32767, '\xE0'), true},
+      {"a message of 65,496 characters", "G", guid + std::string(65496, 'm'), true},
+      {"the longest message", "G", guid + std::string(kMaxProjectLine - 2 - guid.size(), 'm'), true},
+      {"the longest group name", std::string(kMaxProjectLine, 'g'), "", true},
+      {"a message one character longer", "G", guid + std::string(kMaxProjectLine - 1 - guid.size(), 'm'), false},
+      {"a group name one character longer", std::string(kMaxProjectLine + 1, 'g'), "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sink.Messages.clear();
+    dir.Write("p.prj", "Old\r\n");
+    TProject p;
+    TProjectGroup* g = p.AddGroup(c.group);
+    g->AddItem(std::make_unique<TProjectItem>(route, "7", "x"));
+    if (!c.message.empty()) p.SetLines({"short", c.message});
+    EXPECT_EQ(p.SaveToFile(dir.File("p.prj"), work), c.saved);
+    if (!c.saved) {
+      EXPECT_TRUE(p.Modified);
+      EXPECT_EQ(dir.Read("p.prj"), "Old\r\n");
+      ASSERT_EQ(sink.Messages.size(), 1u);
+      EXPECT_EQ(sink.Messages[0].Kind, TMsgKind::Error);
+      EXPECT_LT(sink.Messages[0].Text.size(), 1000u);  // names the text by its beginning
+      EXPECT_NE(sink.Messages[0].Text.find(errtext::ShownPath(dir.File("p.prj"))), std::string::npos);
+      continue;
+    }
+    EXPECT_TRUE(sink.Messages.empty());
+    std::string error;
+    auto read = TProject::CreateFromFile(dir.File("p.prj"), work, &error);
+    ASSERT_NE(read, nullptr) << error;
+    ASSERT_EQ(read->GroupCount(), 1);
+    EXPECT_EQ(read->GetGroup(0)->Name(), c.group);
+    ASSERT_EQ(read->GetGroup(0)->ItemCount(), 1);
+    EXPECT_EQ(read->GetGroup(0)->GetItem(0)->FileName, route);
+    EXPECT_EQ(read->GetLines(), p.GetLines());
+  }
+}
+
+// A route file whose name holds a control character cannot stand in the
+// project: the save is refused rather than writing a file that would not open.
+TEST_F(TProjectFixture, ARoutePathWithAControlCharacterIsNotSaved) {
+  const std::string route = Route("a\x1B" "b.bus", "1", "x");
+  dir.Write("p.prj", "Old\r\n");
+  TProject p;
+  p.AddGroup("G")->AddItem(std::make_unique<TProjectItem>(route, "1", "x"));
+  EXPECT_FALSE(p.SaveToFile(dir.File("p.prj"), work));
+  EXPECT_EQ(dir.Read("p.prj"), "Old\r\n");
+  ASSERT_EQ(sink.Messages.size(), 1u);
+  EXPECT_EQ(sink.Messages[0].Kind, TMsgKind::Error);
 }
 
 TEST_F(TProjectFixture, ReadingTheFile) {

@@ -58,7 +58,10 @@ TEST(RouteEditing, AddAndReplaceStops) {
   EXPECT_EQ(AddRouteStop(full, 0, 0, Desc("T")), 0);  // the other passage has room
 }
 
-TEST(RouteDocument, AFileThatDoesNotLoadLeavesNothingToSaveOverIt) {
+// A file that cannot be read as a route leaves the open route, its file and
+// its changes as they were (the reader told the user why), whether the route
+// was saved or is a new one; nothing is written over the file refused.
+TEST(RouteDocument, AFileThatDoesNotLoadLeavesTheOpenRoute) {
   TRecordingSink sink;
   TTempDir dir;
   TBusStopsDB db;
@@ -76,18 +79,46 @@ TEST(RouteDocument, AFileThatDoesNotLoadLeavesNothingToSaveOverIt) {
   EXPECT_EQ(doc.FileName(), dir.File("r5.bus"));
   EXPECT_EQ(doc.Caption(title), title + " - r5.bus ");
   EXPECT_FALSE(doc.Modified());
+  const std::string saved = dir.Read("r5.bus");
 
-  dir.Write("bad.bus", "<Route version=\"9\"/>");
-  EXPECT_FALSE(doc.Load(dir.File("bad.bus"), &db));
-  EXPECT_EQ(sink.Messages.size(), 1u);  // the reader's own
-  EXPECT_EQ(doc.Route(), nullptr);
-  EXPECT_EQ(doc.FileName(), "");
-  EXPECT_FALSE(doc.Save());
-  EXPECT_EQ(dir.Read("bad.bus"), "<Route version=\"9\"/>");
+  const struct {
+    const char* name;
+    std::string bytes;
+  } refused[] = {
+      {"a binary file", std::string("ID3\x03\0\0\0\0\x01\x0A\xFF\xFB\x90\x64", 14)},
+      {"a route of an unknown version", "<Route version=\"9\"/>"},
+      {"XML of another kind", "<?xml version=\"1.0\"?>\n<Setup/>\n"},
+  };
+  for (const bool unsaved : {false, true}) {
+    if (unsaved) {
+      doc.New().SetNumber("12");
+      AddRouteStop(*doc.Route(), 1, 0, Desc("B"));
+    }
+    const TRoute* open = doc.Route();
+    const std::string file = doc.FileName(), caption = doc.Caption(title);
+    for (const auto& c : refused) {
+      SCOPED_TRACE(std::string(c.name) + (unsaved ? ", over a new route" : ", over a saved route"));
+      sink.Messages.clear();
+      dir.Write("bad.bus", c.bytes);
+      EXPECT_FALSE(doc.Load(dir.File("bad.bus"), &db));
+      EXPECT_EQ(sink.Messages.size(), 1u);  // the reader's own
+      EXPECT_EQ(doc.Route(), open);
+      EXPECT_EQ(doc.FileName(), file);
+      EXPECT_EQ(doc.Caption(title), caption);
+      EXPECT_EQ(doc.Modified(), unsaved);
+      EXPECT_EQ(doc.Route()->GetNumber(), unsaved ? "12" : "5");
+      EXPECT_EQ(dir.Read("bad.bus"), c.bytes);
+    }
+  }
+  EXPECT_EQ(Names(*doc.Route(), 1), "B");
+  EXPECT_FALSE(doc.Save());  // the new route still asks for a name
+  EXPECT_EQ(dir.Read("r5.bus"), saved);
 
   ASSERT_TRUE(doc.Load(dir.File("r5.bus"), &db));
   EXPECT_EQ(doc.Route()->GetNumber(), "5");
   EXPECT_EQ(doc.FileName(), dir.File("r5.bus"));
+  EXPECT_TRUE(doc.Save());
+  EXPECT_EQ(dir.Read("r5.bus"), saved);
   doc.New();
   EXPECT_EQ(doc.FileName(), "");
   doc.Close();

@@ -263,7 +263,7 @@ TEST_F(TSetupFixture, BadEntriesAreSkippedAndTheFileKept) {
        "Index=\"3\"", 5},
       {"<Setup><SoundTemplates><Playlist Index=\"4\"><Element Value=\"a.mp3\"/></Playlist></SoundTemplates>"
        "<Calendar Skip=\"2\"/></Setup>",
-       "Incorect Index"},
+       "Index=\"4\""},
       {"<Setup><SoundCond><SoundFile Index=\"0\" Path=\"a\"/></SoundCond><Calendar Skip=\"2\"/></Setup>", "Index=\"0\""},
       {"<Setup><VideoDir/><Calendar Skip=\"2\"/></Setup>", "VideoDir"},
       {"<Setup><BrightnessTab Speed=\"fast\"/><Calendar Skip=\"2\"/></Setup>", "fast"},

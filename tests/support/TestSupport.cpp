@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <random>
@@ -104,4 +105,28 @@ bool FailsOnAFullDisk(const std::function<bool()>& save, long limit) {
   }
   int status = 0;
   return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<std::string> EnglishWords(const std::string& text) {
+  auto latin = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  std::vector<std::string> words;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '"') {
+      quoted = !quoted;
+      ++i;
+      continue;
+    }
+    if (quoted || !latin(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && latin(text[end])) ++end;
+    const std::string word = text.substr(i, end - i);
+    const bool small = std::any_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (word.size() >= 2 && small && (end == text.size() || text[end] != '=')) words.push_back(word);
+    i = end;
+  }
+  return words;
 }

@@ -50,6 +50,12 @@ class TTempDir {
   std::filesystem::path native_;
 };
 
+// The words of a message (code page 1251) the user would read in English:
+// runs of two or more Latin letters with a small letter among them, outside
+// the double-quoted names (files, elements, values) and other than a key
+// before "=" (Index="8"). Capitals alone (XML, GUID) are names too.
+std::vector<std::string> EnglishWords(const std::string& text);
+
 // The source tree's root (for fixtures under tests/ and examples/).
 std::filesystem::path SourceDir();
 

@@ -212,9 +212,10 @@ TEST_F(MainProjTest, OpenWithARouteThatCannotBeReadKeepsTheProject) {
   }
 }
 
-// A file chosen as a project that holds what no project text holds is not
-// read as one: the user is told which file it was, and the open project
-// stays with its file. An empty project the program saved still opens.
+// A file chosen as a project that holds what no project text holds, or one
+// of the program's XML files, is not read as one: the user is told which
+// file it was, and the open project stays with its file. An empty project
+// the program saved still opens.
 TEST_F(MainProjTest, AFileThatIsNoProjectIsRefusedAndTheOpenProjectStays) {
   // The start of an MP3 file: its tag, then a frame of silence.
   static const char kSound[] = "ID3\x03\0\0\0\0\x01\x0ATIT2\0\0\0\x05\0\0\0Song\r\n\xFF\xFB\x90\x64";
@@ -225,7 +226,10 @@ TEST_F(MainProjTest, AFileThatIsNoProjectIsRefusedAndTheOpenProjectStays) {
   } cases[] = {
       {"a sound renamed", std::string(kSound, sizeof kSound - 1) + std::string(400, '\0'), false},
       {"control characters in a text", "Group\r\n\x1B[1mbold\x1B[0m\r\n", false},
-      {"no line a project writes", std::string(3000, 'x'), false},
+      {"a route", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Route number=\"7\" version=\"2\">\n"
+                  "\t<Passages/>\n</Route>\n", false},
+      {"the stop program, an element first", "<TabloScripts><FontsList><Font Name=\"A\"/></FontsList></TabloScripts>",
+       false},
       {"an empty project the program saved", "", true},
   };
   for (const auto& c : cases) {

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +148,39 @@ TEST_F(PlayListEditorTest, AListTooLargeAddsNothingAndIsTold) {
   ASSERT_EQ(sink.Messages.size(), 1u);
   EXPECT_EQ(sink.Messages[0].Kind, TMsgKind::Error);
   EXPECT_NE(sink.Messages[0].Text.find("big.pls"), std::string::npos);
+}
+
+// A chain of lists, each naming the next, deeper than the bound adds
+// nothing and is told once; a list naming many lists that are missing gives
+// one message naming them. The names chosen with them are added.
+TEST_F(PlayListEditorTest, AChainTooDeepAndMissingListsAreToldOnce) {
+  const struct {
+    const char* what;
+    std::size_t chain, missing;
+    std::vector<std::string> added;
+  } cases[] = {
+      {"a chain of 40,000 lists", 40000, 0, {"%22"}},
+      {"a list naming 3,000 missing lists", 1, 3000, {"%0.\\s0.mp3", "%22"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path dir = tmp.Native() / std::to_string(c.chain);
+    std::filesystem::create_directories(dir);
+    for (std::size_t i = 0; i < c.chain; ++i) {
+      std::ofstream out(dir / ("l" + std::to_string(i) + ".pls"), std::ios::binary);
+      out << "%0.\\s" << i << ".mp3\r\n";
+      if (i + 1 < c.chain) out << "l" << i + 1 << ".pls\r\n";
+      for (std::size_t m = 0; m < c.missing; ++m) out << "gone" << m << ".pls\r\n";
+    }
+    frame.SetList(TPlayList());
+    TRecordingSink sink;
+    ChooseInSoundChooser({fsys::ProgramPath(dir / "l0.pls"), ":N2"});
+    frame.actAdd();
+    EXPECT_EQ(Texts(), c.added);
+    ASSERT_EQ(sink.Messages.size(), 1u);
+    EXPECT_EQ(sink.Messages[0].Kind, TMsgKind::Error);
+    EXPECT_NE(sink.Messages[0].Text.find(c.missing ? "gone0.pls" : "l0.pls"), std::string::npos);
+  }
 }
 
 TEST_F(PlayListEditorTest, DoubleClickReplacesTheLineWithARelativeName) {

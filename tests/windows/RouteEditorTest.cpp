@@ -486,17 +486,49 @@ TEST_F(RouteEditorTest, CancelInTheSaveQuestionAbandonsNewAndOpen) {
   }
 }
 
-TEST_F(RouteEditorTest, ARouteFileThatDoesNotLoadLeavesNoRouteToSaveOverIt) {
-  auto form = Open(2, 0);
-  dir_.Write("Broken.bus", "not a route");
-  EXPECT_FALSE(form->LoadRoute(dir_.File("Broken.bus")));
-  EXPECT_EQ(form->Route(), nullptr);
-  EXPECT_TRUE(form->FileName().empty());
-  EXPECT_FALSE(form->sg->isVisibleTo(form.get()));
-  EXPECT_FALSE(form->SaveRoute());
-  EXPECT_EQ(dir_.Read("Broken.bus"), "not a route");
-  EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Редактор маршрута"));
-  EXPECT_FALSE(dialogs_.Boxes.empty());  // the reader told the user
+// "Открыть" on a file that is no route tells why and leaves the route that
+// was open, a new one or a saved one, with its stop, title and file; the
+// file refused is not written.
+TEST_F(RouteEditorTest, ARouteFileThatDoesNotLoadLeavesTheOpenRoute) {
+  static const char kBinary[] = "ID3\x03\0\0\0\0\x01\x0A\xFF\xFB\x90\x64";
+  const std::string binary(kBinary, sizeof kBinary - 1);
+  dir_.Write("Broken.bus", binary);
+  for (const bool fresh : {true, false}) {
+    SCOPED_TRACE(fresh ? "after \"Новый маршрут\"" : "over a saved route");
+    auto form = Open(2, 1);
+    if (fresh) {
+      form->actFileNew->trigger();
+      ASSERT_NE(form->Route(), nullptr);
+      ASSERT_EQ(form->Route()->GetTotalBusStopCount(), 0);
+      form->Route()->SetNumber("12");
+    } else {
+      form->SelectStop(1, 0);
+    }
+    const TRoute* open = form->Route();
+    const std::string file = form->FileName();
+    const QString title = form->windowTitle();
+    const int passage = form->CurPassage(), stop = form->CurStop();
+    dialogs_.Boxes.clear();
+    dialogs_.Answers = {TMsgResult::No};  // the save question of the new route: not saved
+    dialogs_.ChosenFiles = {QString::fromStdString(fsys::NativePath(dir_.File("Broken.bus")).string())};
+    form->actFileOpen->trigger();
+    ASSERT_FALSE(dialogs_.Boxes.empty());  // the reader told the user
+    EXPECT_EQ(dialogs_.Boxes.back().Kind, TMsgKind::Error);
+    EXPECT_EQ(form->Route(), open);
+    EXPECT_EQ(form->FileName(), file);
+    EXPECT_EQ(form->windowTitle(), title);
+    EXPECT_NE(form->windowTitle(), QString::fromUtf8("Редактор маршрута"));
+    EXPECT_TRUE(form->sg->isVisibleTo(form.get()));
+    EXPECT_EQ(form->CurPassage(), passage);
+    EXPECT_EQ(form->CurStop(), stop);
+    EXPECT_EQ(dir_.Read("Broken.bus"), binary);
+    if (!fresh) {
+      EXPECT_EQ(Names(*form->Route(), 1), std::vector<std::string>{"B0"});
+      form->Route()->SetName("changed");
+      EXPECT_TRUE(form->SaveRoute());  // to its own file
+      EXPECT_NE(dir_.Read("Route.bus").find("changed"), std::string::npos);
+    }
+  }
 
   dialogs_.ExecCount = 0;
   EXPECT_FALSE(EditRouteFile(nullptr, dir_.File("Broken.bus")));

@@ -256,7 +256,8 @@ TEST_F(PlsFileTest, ListsThatCannotBeReadAreToldInOneMessage) {
     EXPECT_EQ(Texts(Add(tmp.File(dir + "\\top.pls"))), (Lines{"%0first.mp3", "%0last.mp3"}));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), c.seconds);
     EXPECT_FALSE(ok);
-    ASSERT_EQ(sink.Messages.size(), 1u);
+    EXPECT_EQ(sink.Messages.size(), 1u);
+    if (sink.Messages.empty()) continue;
     EXPECT_EQ(sink.Messages[0].Kind, TMsgKind::Error);
     const std::string& text = sink.Messages[0].Text;
     EXPECT_NE(text.find("Missing0.pls"), std::string::npos) << text;
@@ -278,7 +279,7 @@ TEST_F(PlsFileTest, AChainOfListsDeeperThanTheBoundIsRefused) {
   } cases[] = {
       {"as deep as the bound", kMaxPlsDepth},
       {"one list deeper", kMaxPlsDepth + 1},
-      {"40,000 lists, each naming the next", 40000},
+      {"60,000 lists, each naming the next", 60000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -286,8 +287,7 @@ TEST_F(PlsFileTest, AChainOfListsDeeperThanTheBoundIsRefused) {
     const std::string dir = "chain" + std::to_string(c.lists);
     fsys::ForceDirectories(tmp.File(dir));
     for (std::size_t i = 0; i < c.lists; ++i) {
-      std::string text = "%0s" + std::to_string(i) + ".mp3\r\n";
-      if (i + 1 < c.lists) text += "l" + std::to_string(i + 1) + ".pls\r\n";
+      const std::string text = i + 1 < c.lists ? "l" + std::to_string(i + 1) + ".pls\r\n" : "%0last.mp3\r\n";
       std::ofstream(tmp.Native() / dir / ("l" + std::to_string(i) + ".pls"), std::ios::binary) << text;
     }
     const std::string chosen = tmp.File(dir + "\\l0.pls");
@@ -295,12 +295,13 @@ TEST_F(PlsFileTest, AChainOfListsDeeperThanTheBoundIsRefused) {
     const bool fits = c.lists <= kMaxPlsDepth;
     EXPECT_EQ(AddChosenName(chosen, tmp.Path(), items), fits);
     if (fits) {
-      EXPECT_EQ(items.size(), c.lists + 1);
+      EXPECT_EQ(Texts(items), (Lines{"%0before.mp3", "%0last.mp3"}));
       EXPECT_TRUE(sink.Messages.empty());
       continue;
     }
     EXPECT_EQ(Texts(items), Lines{"%0before.mp3"});
-    ASSERT_EQ(sink.Messages.size(), 1u);
+    EXPECT_EQ(sink.Messages.size(), 1u);
+    if (sink.Messages.empty()) continue;
     EXPECT_EQ(sink.Messages[0].Kind, TMsgKind::Error);
     EXPECT_NE(sink.Messages[0].Text.find("\"" + errtext::ShownPath(chosen) + "\""), std::string::npos)
         << sink.Messages[0].Text;

@@ -159,7 +159,7 @@ TEST_F(PlayListEditorTest, AChainTooDeepAndMissingListsAreToldOnce) {
     std::size_t chain, missing;
     std::vector<std::string> added;
   } cases[] = {
-      {"a chain of 40,000 lists", 40000, 0, {"%22"}},
+      {"a chain of 60,000 lists", 60000, 0, {"%22"}},
       {"a list naming 3,000 missing lists", 1, 3000, {"%0.\\s0.mp3", "%22"}},
   };
   for (const auto& c : cases) {
@@ -168,8 +168,8 @@ TEST_F(PlayListEditorTest, AChainTooDeepAndMissingListsAreToldOnce) {
     std::filesystem::create_directories(dir);
     for (std::size_t i = 0; i < c.chain; ++i) {
       std::ofstream out(dir / ("l" + std::to_string(i) + ".pls"), std::ios::binary);
-      out << "%0.\\s" << i << ".mp3\r\n";
       if (i + 1 < c.chain) out << "l" << i + 1 << ".pls\r\n";
+      else out << "%0.\\s" << i << ".mp3\r\n";
       for (std::size_t m = 0; m < c.missing; ++m) out << "gone" << m << ".pls\r\n";
     }
     frame.SetList(TPlayList());

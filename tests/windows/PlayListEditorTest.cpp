@@ -164,8 +164,9 @@ TEST_F(PlayListEditorTest, AChainTooDeepAndMissingListsAreToldOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::filesystem::path dir = tmp.Native() / std::to_string(c.chain);
-    std::filesystem::create_directories(dir);
+    // Outside the chooser's folder, which would list them all.
+    TTempDir lists;
+    const std::filesystem::path& dir = lists.Native();
     for (std::size_t i = 0; i < c.chain; ++i) {
       std::ofstream out(dir / ("l" + std::to_string(i) + ".pls"), std::ios::binary);
       if (i + 1 < c.chain) out << "l" << i + 1 << ".pls\r\n";

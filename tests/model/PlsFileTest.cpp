@@ -56,6 +56,14 @@ class PlsFileTest : public ::testing::Test {
   void WriteLists(const std::vector<std::pair<std::string, Lines>>& lists) {
     for (const auto& [name, lines] : lists) tmp.Write("lists\\" + name, ListText(lines));
   }
+  // The one error told: it names the chosen list.
+  void ExpectOneErrorNaming(const std::string& chosen) {
+    EXPECT_EQ(sink.Messages.size(), 1u);
+    if (sink.Messages.empty()) return;
+    EXPECT_EQ(sink.Messages[0].Kind, TMsgKind::Error);
+    EXPECT_NE(sink.Messages[0].Text.find("\"" + errtext::ShownPath(chosen) + "\""), std::string::npos)
+        << sink.Messages[0].Text;
+  }
   TTempDir tmp;
   TRecordingSink sink;
   bool ok = false;
@@ -212,11 +220,7 @@ TEST_F(PlsFileTest, ExpansionBeyondTheBoundIsRefusedAndAddsNothing) {
     EXPECT_FALSE(AddChosenName(chosen, tmp.Path(), items));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(Texts(items), Lines{"%0before.mp3"});
-    EXPECT_EQ(sink.Messages.size(), 1u);
-    if (sink.Messages.empty()) continue;
-    EXPECT_EQ(sink.Messages[0].Kind, TMsgKind::Error);
-    EXPECT_NE(sink.Messages[0].Text.find("\"" + errtext::ShownPath(chosen) + "\""), std::string::npos)
-        << sink.Messages[0].Text;
+    ExpectOneErrorNaming(chosen);
   }
 }
 
@@ -300,12 +304,10 @@ TEST_F(PlsFileTest, AChainOfListsDeeperThanTheBoundIsRefused) {
       continue;
     }
     EXPECT_EQ(Texts(items), Lines{"%0before.mp3"});
-    EXPECT_EQ(sink.Messages.size(), 1u);
-    if (sink.Messages.empty()) continue;
-    EXPECT_EQ(sink.Messages[0].Kind, TMsgKind::Error);
-    EXPECT_NE(sink.Messages[0].Text.find("\"" + errtext::ShownPath(chosen) + "\""), std::string::npos)
-        << sink.Messages[0].Text;
-    EXPECT_NE(sink.Messages[0].Text.find(std::to_string(kMaxPlsDepth)), std::string::npos);
+    ExpectOneErrorNaming(chosen);
+    if (!sink.Messages.empty()) {
+      EXPECT_NE(sink.Messages[0].Text.find(std::to_string(kMaxPlsDepth)), std::string::npos);
+    }
   }
 }
 

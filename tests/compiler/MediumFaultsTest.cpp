@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +24,8 @@
 #include "CompilerFixture.h"
 #include "compiler/CompilerSoundList.h"
 #include "compiler/MediumFile.h"
+#include "compiler/SmartDir.h"
+#include "model/Calendar.h"
 #include "model/Crc.h"
 #include "model/Encoding.h"
 #include "model/ErrorText.h"
@@ -439,10 +443,10 @@ std::map<std::string, std::string> WithoutDataNfo(std::map<std::string, std::str
 
 // A flush the disk does not take (a card that fails, is full in its
 // controller, or is pulled) fails the compile, naming the output folder,
-// and leaves no "data.nfo" to mark the medium complete; once the disk
-// takes its flushes again, the next compile makes the clean tree.
+// and leaves no "data.nfo" to mark the medium complete, in either mode;
+// once the disk takes its flushes again, the next compile makes the clean
+// tree.
 TEST_F(MediumTest, AFailedFlushFailsTheCompileAndLeavesNoDataNfo) {
-  UseDisplay = true;  // cache mode: indexes and "data.nfo"
   std::string a = Sound("a.mp3", "AAAA");
   AddRouteToGroup(0, MakeRoute("a.bus", "1", "A", {{"S1", {{{}, {}, {a}}}, ""}}, {}));
   const std::string changed = MakeRoute("b.bus", "2", "B", {{"S2", {}, ""}}, {});
@@ -451,39 +455,192 @@ TEST_F(MediumTest, AFailedFlushFailsTheCompileAndLeavesNoDataNfo) {
     const char* what;
     fsys::TFlushCall fsyncCall, syncfsCall;
     const char* reason;  // in the message, with the output folder
+    bool cacheOnly;      // about "data.nfo" or the indexes, which only cache mode writes
   } cases[] = {
-      {"every flush of the file system fails", nullptr, Fail, "ошибка ввода-вывода диска"},
-      {"flushes of folders fail", FailForFolders, nullptr, "ошибка ввода-вывода диска"},
+      {"every flush of the file system fails", nullptr, Fail, "ошибка ввода-вывода диска", false},
+      {"flushes of folders fail", FailForFolders, nullptr, "ошибка ввода-вывода диска", true},
       {"the flush of the folder after data.nfo took its place fails", FailWhereDataNfoStands, nullptr,
-       "data.nfo"},
-      {"the flush of data.nfo fails", FailForDataNfo, nullptr, "data.nfo"},
+       "data.nfo", true},
+      {"the flush of data.nfo fails", FailForDataNfo, nullptr, "data.nfo", true},
   };
   int n = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string o = tmp.File("flush" + std::to_string(++n));
-    MakeRoute("b.bus", "2", "B", {{"S2", {}, ""}}, {});
-    NewCompiler(o)->Compile(kDeviceColour);
-    ASSERT_TRUE(fsys::FileExists(fsys::Join(o, "data.nfo")));
-    // A changed route: its folder's files are written again.
-    MakeRoute("b.bus", "2", "B changed", {{"S2", {}, ""}, {"S3", {}, ""}}, {});
-    std::string message;
-    {
-      TFlushesFailing failing(c.fsyncCall, c.syncfsCall);
-      try {
-        NewCompiler(o)->Compile(kDeviceColour);
-      } catch (const EMediumError& e) {
-        message = e.what();
+  for (bool cache : {true, false}) {
+    UseDisplay = cache;  // cache mode: indexes and "data.nfo"
+    for (const auto& c : cases) {
+      if (c.cacheOnly && !cache) continue;
+      SCOPED_TRACE(std::string(c.what) + (cache ? ", cache mode" : ", non-cache mode"));
+      const std::string o = tmp.File("flush" + std::to_string(++n));
+      MakeRoute("b.bus", "2", "B", {{"S2", {}, ""}}, {});
+      NewCompiler(o)->Compile(kDeviceColour);
+      ASSERT_EQ(fsys::FileExists(fsys::Join(o, "data.nfo")), cache);
+      // A changed route: its folder's files are written again.
+      MakeRoute("b.bus", "2", "B changed", {{"S2", {}, ""}, {"S3", {}, ""}}, {});
+      std::string message;
+      {
+        TFlushesFailing failing(c.fsyncCall, c.syncfsCall);
+        try {
+          NewCompiler(o)->Compile(kDeviceColour);
+        } catch (const EMediumError& e) {
+          message = e.what();
+        }
       }
+      EXPECT_NE(message.find(errtext::ShownPath(o)), std::string::npos) << Utf8(message);
+      EXPECT_NE(Utf8(message).find(c.reason), std::string::npos) << Utf8(message);
+      EXPECT_FALSE(fs::exists(Native(o) / "data.nfo")) << "a medium not on the disk marked complete";
+      NewCompiler(o)->Compile(kDeviceColour);
+      EXPECT_EQ(fsys::FileExists(fsys::Join(o, "data.nfo")), cache);
+      const std::string clean = tmp.File("clean" + std::to_string(n));
+      NewCompiler(clean)->Compile(kDeviceColour);
+      EXPECT_EQ(WithoutDataNfo(Snapshot(Native(o))), WithoutDataNfo(Snapshot(Native(clean))));
     }
-    EXPECT_NE(message.find(errtext::ShownPath(o)), std::string::npos) << Utf8(message);
-    EXPECT_NE(Utf8(message).find(c.reason), std::string::npos) << Utf8(message);
-    EXPECT_FALSE(fs::exists(Native(o) / "data.nfo")) << "a medium not on the disk marked complete";
-    NewCompiler(o)->Compile(kDeviceColour);
-    EXPECT_TRUE(fsys::FileExists(fsys::Join(o, "data.nfo")));
-    const std::string clean = tmp.File("clean" + std::to_string(n));
-    NewCompiler(clean)->Compile(kDeviceColour);
-    EXPECT_EQ(WithoutDataNfo(Snapshot(Native(o))), WithoutDataNfo(Snapshot(Native(clean))));
+  }
+}
+
+namespace {
+
+// What tells a file from the one that stood at its path before: a file
+// written again through a temporary file is another one, a file written
+// in place has another time.
+struct TFileIdentity {
+  ino_t ino = 0;
+  std::int64_t mtimeNs = 0;
+  bool operator==(const TFileIdentity&) const = default;
+};
+
+std::map<std::string, TFileIdentity> Identities(const fs::path& root) {
+  std::map<std::string, TFileIdentity> out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    struct stat st {};
+    if (::lstat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    out[fs::relative(e.path(), root).generic_string()] = {
+        st.st_ino, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  }
+  return out;
+}
+
+// The files at the paths that differ between two looks at a tree.
+std::set<std::string> Replaced(const std::map<std::string, TFileIdentity>& before,
+                               const std::map<std::string, TFileIdentity>& after) {
+  std::set<std::string> paths;
+  for (const auto& [rel, id] : after)
+    if (auto it = before.find(rel); it == before.end() || !(it->second == id)) paths.insert(rel);
+  return paths;
+}
+
+// A run whose flush failed: what it wrote may not be on the disk, while
+// the system's cache still reads it right. The disk is looked at later
+// (as after the medium was taken out and put back): each file that run
+// wrote that still stands as it left it holds bytes the disk did not get.
+class TRunThatFailedToFlush {
+ public:
+  explicit TRunThatFailedToFlush(fs::path root) : root_(std::move(root)), before_(Identities(root_)) {}
+  // Call once the run is over.
+  void Ended() { after_ = Identities(root_); }
+  // Puts on the "disk" what it holds of that run's files: not their bytes.
+  void LookAtTheDisk() const {
+    const auto now = Identities(root_);
+    for (const auto& rel : Replaced(before_, after_)) {
+      auto it = now.find(rel);
+      if (it == now.end() || !(it->second == after_.at(rel))) continue;  // written again since
+      std::fstream f(root_ / rel, std::ios::binary | std::ios::in | std::ios::out);
+      const int first = f.get();
+      if (first == EOF) continue;
+      f.seekp(0);
+      f.put(static_cast<char>(first ^ 0xFF));  // not what was written, say
+    }
+  }
+
+ private:
+  fs::path root_;
+  std::map<std::string, TFileIdentity> before_, after_;
+};
+
+}  // namespace
+
+// After a compile whose flush failed, the files it wrote read right from
+// the system's cache though the disk may not hold them: the next compile
+// into that folder (a new run of the program) takes none of them as they
+// stand, nor any index or route record that vouches for them; it writes
+// the tree again and only then marks it complete. So the medium, as the
+// disk holds it, is the clean tree. In both modes, into an empty folder
+// and over a tree, with a calendar and the closing sound.
+TEST_F(MediumTest, AfterAFailedFlushTheNextCompileWritesTheTreeAgain) {
+  std::string a = Sound("a.mp3", "AAAA"), b = Sound("b.mp3", "BBBB");
+  AddRouteToGroup(0, MakeRoute("a.bus", "1", "A", {{"S1", {{{}, {}, {a}}}, ""}}, {}));
+  AddRouteToGroup(0, MakeRoute("b.bus", "2", "B", {{"S2", {}, ""}}, {}));
+  tmp.Write("prog/close_d.mp3", "CLOSE");
+  TCalendar cal;
+  TPlayList day;
+  day.AddFile(b);
+  cal.SetDay(3, 1, &day);
+  auto compile = [&](const std::string& o) {
+    TSmartDir writer;  // a new run of the program
+    auto c = NewCompiler(o);
+    c->Writer = &writer;
+    c->Calendar = &cal;
+    c->Compile(kDeviceColour);
+  };
+  int n = 0;
+  for (bool cache : {true, false}) {
+    for (bool overATree : {false, true}) {
+      SCOPED_TRACE(std::string(cache ? "cache mode" : "non-cache mode") +
+                   (overATree ? ", over a tree" : ", into an empty folder"));
+      UseDisplay = cache;
+      const std::string o = tmp.File("out" + std::to_string(++n));
+      fsys::ForceDirectories(o);
+      if (overATree) {
+        compile(o);
+        MakeRoute("b.bus", "2", "B changed", {{"S2", {}, ""}, {"S3", {}, ""}}, {});
+        Sound("a.mp3", "AAAB");
+      }
+      TRunThatFailedToFlush failed(Native(o));
+      {
+        TFlushesFailing failing(nullptr, Fail);
+        EXPECT_THROW(compile(o), EMediumError);
+      }
+      failed.Ended();
+      EXPECT_FALSE(fs::exists(Native(o) / "data.nfo"));
+      compile(o);
+      EXPECT_EQ(fs::exists(Native(o) / "data.nfo"), cache);
+      failed.LookAtTheDisk();
+      const std::string clean = tmp.File("clean" + std::to_string(n));
+      compile(clean);
+      const auto got = WithoutDataNfo(Snapshot(Native(o))), want = WithoutDataNfo(Snapshot(Native(clean)));
+      if (got != want) {
+        for (const auto& [rel, bytes] : want)
+          EXPECT_TRUE(got.count(rel) && got.at(rel) == bytes) << rel << " missing or differs on the disk";
+      }
+      EXPECT_EQ(got.size(), want.size());
+      // A flush that went through ends the distrust: the next compile
+      // changes nothing.
+      const auto before = Identities(Native(o));
+      compile(o);
+      std::set<std::string> again = Replaced(before, Identities(Native(o)));
+      again.erase("data.nfo");
+      EXPECT_TRUE(again.empty()) << *again.begin();
+      // Undone for the next case.
+      MakeRoute("b.bus", "2", "B", {{"S2", {}, ""}}, {});
+      Sound("a.mp3", "AAAA");
+    }
+  }
+}
+
+// A compile in non-cache mode over a tree that a compile in cache mode
+// marked complete takes the mark away before it changes anything: its
+// tree is another.
+TEST_F(MediumTest, ACompileInNonCacheModeTakesTheMarkOfACacheOneAway) {
+  AddRouteToGroup(0, MakeRoute("a.bus", "1", "A", {{"S1", {}, ""}}, {}));
+  for (bool routeChanged : {false, true}) {
+    SCOPED_TRACE(routeChanged ? "a route changed" : "nothing changed");
+    fsys::RemoveTree(out);
+    UseDisplay = true;
+    NewCompiler()->Compile(kDeviceColour);
+    ASSERT_TRUE(OutExists("data.nfo"));
+    UseDisplay = false;
+    if (routeChanged) MakeRoute("a.bus", "1", "A changed", {{"S1", {}, ""}, {"S2", {}, ""}}, {});
+    NewCompiler()->Compile(kDeviceColour);
+    EXPECT_FALSE(fsys::PathExists(Out("data.nfo")));
+    MakeRoute("a.bus", "1", "A", {{"S1", {}, ""}}, {});
   }
 }
 

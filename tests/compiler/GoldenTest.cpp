@@ -17,8 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
+#include "CompilerFixture.h"
 #include "boards/ScriptService.h"
 #include "compiler/Compiler.h"
 #include "compiler/SmartDir.h"
@@ -26,6 +28,7 @@
 #include "model/Calendar.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"
+#include "model/PlayList.h"
 #include "model/Project.h"
 #include "model/TabloOptions.h"
 #include "model/uSetup.h"
@@ -437,6 +440,94 @@ TEST_F(SampleKilled, FileThatCannotBeWrittenStopsTheCompile) {
   EXPECT_EQ(MediumTree(out), clean);
 }
 
+// A compile after one whose flush failed, killed at points along its way
+// (a new run of the program each time): the medium is never marked
+// complete meanwhile, and once a compile goes through, the disk holds the
+// clean tree, though the system's cache read right the files the failed
+// compile wrote (TRunThatFailedToFlush). In both modes.
+TEST_F(SampleKilled, ACompileAfterAFailedFlush) {
+  auto compile = [&](const std::string& out, std::function<void(TCompiler&)> progress = {}) {
+    TSmartDir writer;
+    auto c = world.Compiler(out, &writer);
+    c->OnProgress = std::move(progress);
+    c->Compile(kDeviceColour);
+  };
+  int n = 0;
+  for (bool cache : {true, false}) {
+    UseDisplay = cache;
+    int steps = 0;
+    const std::string cleanOut = tmp.File("clean" + std::to_string(cache));
+    compile(cleanOut, [&](TCompiler&) { ++steps; });
+    const auto clean = MediumTree(cleanOut);
+    for (int killAt : {1, steps / 4, steps / 2, 3 * steps / 4, steps - 1}) {
+      SCOPED_TRACE(std::string(cache ? "cache mode" : "non-cache mode") + ", killed at step " +
+                   std::to_string(killAt) + " of " + std::to_string(steps));
+      const std::string out = tmp.File("out" + std::to_string(++n));
+      fsys::ForceDirectories(out);
+      TRunThatFailedToFlush failed(fsys::NativePath(out));
+      {
+        TFlushesFailing failing(nullptr, FailedFlush);
+        EXPECT_THROW(compile(out), EMediumError);
+      }
+      failed.Ended();
+      ASSERT_EQ(CompileKilledAt(killAt, [&](auto progress) { compile(out, std::move(progress)); }), 0);
+      EXPECT_FALSE(fsys::PathExists(fsys::Join(out, "data.nfo"))) << "a medium cut short marked complete";
+      compile(out);
+      failed.LookAtTheDisk();
+      auto got = MediumTree(out);
+      if (got == clean) continue;
+      for (const auto& [rel, bytes] : clean)
+        EXPECT_TRUE(got.count(rel) && got[rel] == bytes) << rel << " missing or differs on the disk";
+      for (const auto& [rel, bytes] : got) EXPECT_TRUE(clean.count(rel)) << rel << " left over";
+    }
+  }
+  EXPECT_TRUE(sink.Messages.empty()) << enc::ToUtf8(sink.Messages[0].Text);
+}
+
+// A compile in non-cache mode over a tree a compile in cache mode left,
+// with a route changed, killed at points along its way: "data.nfo" never
+// stands beside the tree being rewritten, and the next compile makes the
+// tree the compile not killed makes.
+TEST_F(SampleKilled, ANonCacheCompileAfterACacheOne) {
+  const fs::path work = progNative / "WorkDir";
+  auto compile = [&](const std::string& out, bool cache, std::function<void(TCompiler&)> progress = {}) {
+    UseDisplay = cache;
+    TSmartDir writer;
+    auto c = world.Compiler(out, &writer);
+    c->OnProgress = std::move(progress);
+    c->Compile(kDeviceColour);
+  };
+  auto change = [&] { ReplaceIn(work / "Route12.bus", "number=\"12\"", "number=\"13\""); };
+  auto undo = [&] { ReplaceIn(work / "Route12.bus", "number=\"13\"", "number=\"12\""); };
+  const std::string wholeOut = tmp.File("whole");
+  compile(wholeOut, true);
+  ASSERT_NO_FATAL_FAILURE(change());
+  int steps = 0;
+  compile(wholeOut, false, [&](TCompiler&) { ++steps; });
+  ASSERT_NO_FATAL_FAILURE(undo());
+  const auto whole = MediumTree(wholeOut);
+  ASSERT_EQ(whole.count("data.nfo"), 0u);
+  int n = 0;
+  for (int killAt : {1, steps / 4, steps / 2, 3 * steps / 4, steps - 1}) {
+    SCOPED_TRACE("killed at step " + std::to_string(killAt) + " of " + std::to_string(steps));
+    const std::string out = tmp.File("out" + std::to_string(++n));
+    compile(out, true);
+    ASSERT_TRUE(fsys::FileExists(fsys::Join(out, "data.nfo")));
+    ASSERT_NO_FATAL_FAILURE(change());
+    ASSERT_EQ(CompileKilledAt(killAt, [&](auto progress) { compile(out, false, std::move(progress)); }), 0);
+    EXPECT_FALSE(fsys::PathExists(fsys::Join(out, "data.nfo"))) << "the mark of the tree before left";
+    compile(out, false);
+    auto got = MediumTree(out);
+    if (got != whole) {
+      for (const auto& [rel, bytes] : whole)
+        EXPECT_TRUE(got.count(rel) && got[rel] == bytes) << rel << " missing or differs";
+      for (const auto& [rel, bytes] : got) EXPECT_TRUE(whole.count(rel)) << rel << " left over";
+    }
+    ASSERT_NO_FATAL_FAILURE(undo());
+  }
+  EXPECT_TRUE(sink.Messages.empty()) << enc::ToUtf8(sink.Messages[0].Text);
+}
+
 // A compile in cache mode passes over the routes that nothing they depend
 // on has changed for since the last one, while their folders are as that
 // compile left them. Each change below must make the routes it reaches
@@ -741,6 +832,82 @@ TEST_F(SampleWarm, FirstCompileOfANewRunPassesOverUnchangedRoutes) {
   fsys::ForceDirectories(clean2);
   compile(clean2);
   EXPECT_TRUE(MediumTree(out) == MediumTree(clean2));
+}
+
+// The sample with a schedule of day sounds and the closing sound in the
+// program folder, as a program in use has them.
+class SampleInUse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeSample(progNative);
+    std::ofstream(progNative / "close_d.mp3", std::ios::binary) << "ID3 closing";
+    const std::string work = fsys::ProgramPath(progNative / "WorkDir");
+    TCalendar schedule;
+    TPlayList welcome, holiday;
+    welcome.AddFile(work + "\\Sounds\\welcome.mp3");
+    holiday.AddFile(work + "\\Sounds\\next.mp3");
+    holiday.AddFile(work + "\\Sounds\\doors.mp3");
+    schedule.SetDay(1, 1, &welcome);
+    schedule.SetDay(3, 8, &holiday);
+    schedule.SetDay(5, 9, &holiday);
+    ASSERT_TRUE(schedule.SaveToFile(work + "\\Calendar.xml", work));
+    ASSERT_NO_FATAL_FAILURE(world.Load(fsys::ProgramPath(progNative), kDeviceColour, true));
+    ASSERT_TRUE(UseCalendar);
+  }
+
+  TTempDir tmp;
+  fs::path progNative = tmp.Native() / "program";
+  TRecordingSink sink;
+  TSampleWorld world;
+};
+
+// The files a compile tells it wrote are the files it made or replaced,
+// counted as the folder's files are (indexes and "data.nfo" among them):
+// all of them into an empty folder; none but "data.nfo", which carries the
+// time of the compile, when nothing changed (the day files and the closing
+// sound are not written again either); those of a changed route. In both
+// modes.
+TEST_F(SampleInUse, TheFilesWrittenAreTheFilesTheCompileMadeOrReplaced) {
+  const fs::path work = progNative / "WorkDir";
+  for (bool cache : {true, false}) {
+    UseDisplay = cache;
+    const std::string out = tmp.File(cache ? "cache" : "plain");
+    const fs::path native = fsys::NativePath(out);
+    const struct {
+      const char* what;
+      std::function<void()> change;
+      bool cold, unchanged;
+    } steps[] = {
+        {"into an empty folder", [] {}, true, false},
+        {"again, nothing changed", [] {}, false, true},
+        {"a route changed", [&] { ReplaceIn(work / "Route12.bus", "number=\"12\"", "number=\"13\""); }, false,
+         false},
+        {"the closing sound changed",
+         [&] { std::ofstream(progNative / "close_d.mp3", std::ios::binary) << "ID3 closing, longer"; }, false, false},
+        {"again, nothing changed since", [] {}, false, true},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(std::string(cache ? "cache mode, " : "non-cache mode, ") + step.what);
+      ASSERT_NO_FATAL_FAILURE(step.change());
+      const auto before = FileIdentities(native);
+      TSmartDir writer;
+      auto c = world.Compiler(out, &writer);
+      c->Compile(kDeviceColour);
+      const std::set<std::string> made = ReplacedFiles(before, FileIdentities(native));
+      EXPECT_EQ(c->FilesMade(), static_cast<long long>(made.size()));
+      ASSERT_TRUE(made.count("Calendar/0803") || !step.cold);
+      if (step.cold) {
+        EXPECT_EQ(c->FilesMade(), c->MediumFiles());
+      }
+      if (step.unchanged) {
+        std::set<std::string> expected;
+        if (cache) expected.insert("data.nfo");
+        EXPECT_EQ(made, expected);
+      }
+    }
+    ReplaceIn(work / "Route12.bus", "number=\"13\"", "number=\"12\"");
+  }
+  EXPECT_TRUE(sink.Messages.empty()) << enc::ToUtf8(sink.Messages[0].Text);
 }
 
 // The set-up script speaks the sample's sounds (where espeak-ng is installed).

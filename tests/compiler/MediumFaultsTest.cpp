@@ -395,21 +395,6 @@ TEST_F(MediumTest, RouteFileNamesDifferingOnlyInCase) {
 
 namespace {
 
-// The flushes of a card that fails: which calls fail is told by a plain
-// function (the seam takes no state); the system's calls come back at the
-// end of the scope.
-struct TFlushesFailing {
-  TFlushesFailing(fsys::TFlushCall fsyncCall, fsys::TFlushCall syncfsCall) {
-    fsys::SetFlushCalls(fsyncCall, syncfsCall);
-  }
-  ~TFlushesFailing() { fsys::SetFlushCalls(nullptr, nullptr); }
-};
-
-int Fail(int) {
-  errno = EIO;
-  return -1;
-}
-
 std::string PathOfFd(int fd) {
   std::error_code ec;
   return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
@@ -421,17 +406,17 @@ bool IsFolder(int fd) {
 }
 
 // Fails the flush of a folder's entries, of every folder.
-int FailForFolders(int fd) { return IsFolder(fd) ? Fail(fd) : ::fsync(fd); }
+int FailForFolders(int fd) { return IsFolder(fd) ? FailedFlush(fd) : ::fsync(fd); }
 // Fails the flush of the folder "data.nfo" has just been renamed into.
 int FailWhereDataNfoStands(int fd) {
   struct stat st {};
   if (IsFolder(fd) && ::fstatat(fd, "data.nfo", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-    return Fail(fd);
+    return FailedFlush(fd);
   return ::fsync(fd);
 }
 // Fails the flush of "data.nfo" itself, before it takes its place.
 int FailForDataNfo(int fd) {
-  return PathOfFd(fd).find("/.data.nfo.") != std::string::npos ? Fail(fd) : ::fsync(fd);
+  return PathOfFd(fd).find("/.data.nfo.") != std::string::npos ? FailedFlush(fd) : ::fsync(fd);
 }
 
 std::map<std::string, std::string> WithoutDataNfo(std::map<std::string, std::string> tree) {
@@ -457,7 +442,7 @@ TEST_F(MediumTest, AFailedFlushFailsTheCompileAndLeavesNoDataNfo) {
     const char* reason;  // in the message, with the output folder
     bool cacheOnly;      // about "data.nfo" or the indexes, which only cache mode writes
   } cases[] = {
-      {"every flush of the file system fails", nullptr, Fail, "ошибка ввода-вывода диска", false},
+      {"every flush of the file system fails", nullptr, FailedFlush, "ошибка ввода-вывода диска", false},
       {"flushes of folders fail", FailForFolders, nullptr, "ошибка ввода-вывода диска", true},
       {"the flush of the folder after data.nfo took its place fails", FailWhereDataNfoStands, nullptr,
        "data.nfo", true},
@@ -495,67 +480,6 @@ TEST_F(MediumTest, AFailedFlushFailsTheCompileAndLeavesNoDataNfo) {
     }
   }
 }
-
-namespace {
-
-// What tells a file from the one that stood at its path before: a file
-// written again through a temporary file is another one, a file written
-// in place has another time.
-struct TFileIdentity {
-  ino_t ino = 0;
-  std::int64_t mtimeNs = 0;
-  bool operator==(const TFileIdentity&) const = default;
-};
-
-std::map<std::string, TFileIdentity> Identities(const fs::path& root) {
-  std::map<std::string, TFileIdentity> out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    struct stat st {};
-    if (::lstat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    out[fs::relative(e.path(), root).generic_string()] = {
-        st.st_ino, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-  }
-  return out;
-}
-
-// The files at the paths that differ between two looks at a tree.
-std::set<std::string> Replaced(const std::map<std::string, TFileIdentity>& before,
-                               const std::map<std::string, TFileIdentity>& after) {
-  std::set<std::string> paths;
-  for (const auto& [rel, id] : after)
-    if (auto it = before.find(rel); it == before.end() || !(it->second == id)) paths.insert(rel);
-  return paths;
-}
-
-// A run whose flush failed: what it wrote may not be on the disk, while
-// the system's cache still reads it right. The disk is looked at later
-// (as after the medium was taken out and put back): each file that run
-// wrote that still stands as it left it holds bytes the disk did not get.
-class TRunThatFailedToFlush {
- public:
-  explicit TRunThatFailedToFlush(fs::path root) : root_(std::move(root)), before_(Identities(root_)) {}
-  // Call once the run is over.
-  void Ended() { after_ = Identities(root_); }
-  // Puts on the "disk" what it holds of that run's files: not their bytes.
-  void LookAtTheDisk() const {
-    const auto now = Identities(root_);
-    for (const auto& rel : Replaced(before_, after_)) {
-      auto it = now.find(rel);
-      if (it == now.end() || !(it->second == after_.at(rel))) continue;  // written again since
-      std::fstream f(root_ / rel, std::ios::binary | std::ios::in | std::ios::out);
-      const int first = f.get();
-      if (first == EOF) continue;
-      f.seekp(0);
-      f.put(static_cast<char>(first ^ 0xFF));  // not what was written, say
-    }
-  }
-
- private:
-  fs::path root_;
-  std::map<std::string, TFileIdentity> before_, after_;
-};
-
-}  // namespace
 
 // After a compile whose flush failed, the files it wrote read right from
 // the system's cache though the disk may not hold them: the next compile
@@ -595,7 +519,7 @@ TEST_F(MediumTest, AfterAFailedFlushTheNextCompileWritesTheTreeAgain) {
       }
       TRunThatFailedToFlush failed(Native(o));
       {
-        TFlushesFailing failing(nullptr, Fail);
+        TFlushesFailing failing(nullptr, FailedFlush);
         EXPECT_THROW(compile(o), EMediumError);
       }
       failed.Ended();
@@ -613,9 +537,9 @@ TEST_F(MediumTest, AfterAFailedFlushTheNextCompileWritesTheTreeAgain) {
       EXPECT_EQ(got.size(), want.size());
       // A flush that went through ends the distrust: the next compile
       // changes nothing.
-      const auto before = Identities(Native(o));
+      const auto before = FileIdentities(Native(o));
       compile(o);
-      std::set<std::string> again = Replaced(before, Identities(Native(o)));
+      std::set<std::string> again = ReplacedFiles(before, FileIdentities(Native(o)));
       again.erase("data.nfo");
       EXPECT_TRUE(again.empty()) << *again.begin();
       // Undone for the next case.
@@ -669,7 +593,7 @@ int NoteFlush(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) == 0) {
     g_flushed.insert(st.st_dev);
-    if (st.st_dev == g_failingDevice) return Fail(fd);
+    if (st.st_dev == g_failingDevice) return FailedFlush(fd);
   }
   return ::syncfs(fd);
 }

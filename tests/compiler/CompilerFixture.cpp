@@ -179,3 +179,12 @@ int FailedFlush(int) {
   errno = EIO;
   return -1;
 }
+
+void ExpectSameTree(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want) {
+  if (got == want) return;
+  for (const auto& [rel, bytes] : want) {
+    auto it = got.find(rel);
+    EXPECT_TRUE(it != got.end() && it->second == bytes) << rel << " missing or differs";
+  }
+  for (const auto& [rel, bytes] : got) EXPECT_TRUE(want.count(rel)) << rel << " left over";
+}

@@ -73,6 +73,10 @@ class CompilerTest : public ::testing::Test {
   ICompilerScripts* previousScripts = nullptr;
 };
 
+// Fails naming each file of want (bytes by relative path) that got lacks or
+// holds with other bytes, and each file got has over.
+void ExpectSameTree(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want);
+
 // What tells a file from the one that stood at its path before: a file
 // written again through a temporary file is another one, a file written
 // in place has another time.

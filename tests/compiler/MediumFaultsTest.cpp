@@ -529,12 +529,7 @@ TEST_F(MediumTest, AfterAFailedFlushTheNextCompileWritesTheTreeAgain) {
       failed.LookAtTheDisk();
       const std::string clean = tmp.File("clean" + std::to_string(n));
       compile(clean);
-      const auto got = WithoutDataNfo(Snapshot(Native(o))), want = WithoutDataNfo(Snapshot(Native(clean)));
-      if (got != want) {
-        for (const auto& [rel, bytes] : want)
-          EXPECT_TRUE(got.count(rel) && got.at(rel) == bytes) << rel << " missing or differs on the disk";
-      }
-      EXPECT_EQ(got.size(), want.size());
+      ExpectSameTree(WithoutDataNfo(Snapshot(Native(o))), WithoutDataNfo(Snapshot(Native(clean))));
       // A flush that went through ends the distrust: the next compile
       // changes nothing.
       const auto before = FileIdentities(Native(o));

@@ -512,51 +512,55 @@ void TCompiler::WriteMissingFiles() {
     Messages().Ask(TMsgKind::Error, Tr("Ошибка"), MissingFilesText(MissingFiles()), TMsgButtons::Ok);
 }
 
-bool TCompiler::FlushFailedBefore() const {
-  const std::string list = fsys::Join(ProgramDir, kFlushFailedName);
-  if (!fsys::FileExists(list)) return false;  // the usual case: one look
+namespace {
+
+// The lines of the list of output folders whose flush failed; false when
+// it is there but cannot be read.
+bool ReadFlushFailures(const std::string& list, std::vector<std::string>& folders) {
+  folders.clear();
+  if (!fsys::FileExists(list)) return true;  // the usual case: one look
   std::string text;
-  // A list that cannot be read may hold the folder.
-  if (!fsys::ReadFile(list, text)) return true;
-  const std::string key = Canonical(output_).string();
+  if (!fsys::ReadFile(list, text)) return false;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
-    if (std::string_view(text).substr(at, end - at) == key) return true;
+    if (end > at) folders.push_back(text.substr(at, end - at));
     at = end + 1;
   }
-  return false;
+  return true;
+}
+
+}  // namespace
+
+bool TCompiler::FlushFailedBefore() const {
+  std::vector<std::string> folders;
+  // A list that cannot be read may hold the folder.
+  if (!ReadFlushFailures(fsys::Join(ProgramDir, kFlushFailedName), folders)) return true;
+  if (folders.empty()) return false;
+  return std::find(folders.begin(), folders.end(), Canonical(output_).string()) != folders.end();
 }
 
 void TCompiler::NoteFlushOutcome(bool flushed) const {
   const std::string list = fsys::Join(ProgramDir, kFlushFailedName);
-  if (flushed && !fsys::FileExists(list)) return;
-  std::string text;
-  fsys::ReadFile(list, text);
+  std::vector<std::string> folders;
+  ReadFlushFailures(list, folders);
+  if (flushed && folders.empty()) return;
   const std::string key = Canonical(output_).string();
-  std::string kept;
-  bool listed = false;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line = std::string_view(text).substr(at, end - at);
-    if (line == key)
-      listed = true;
-    else if (!line.empty())
-      kept.append(line).append("\n");
-    at = end + 1;
-  }
-  if (listed != flushed) return;  // noted as it is
-  if (!flushed) kept += key + "\n";
-  // Not noted, a failed flush is only found again by the next compile's own
-  // flush, or not at all: the user is told by the compile's message.
-  std::string error;
-  if (kept.empty())
+  auto it = std::find(folders.begin(), folders.end(), key);
+  if ((it != folders.end()) != flushed) return;  // noted as it is
+  if (flushed)
+    folders.erase(it);
+  else
+    folders.push_back(key);
+  // Not noted, a failed flush is found again only by the next compile's own
+  // flush, if at all: the user is told by this compile's message.
+  std::string text, error;
+  for (const auto& f : folders) text += f + "\n";
+  if (text.empty())
     fsys::DeleteFile(list);
   else
-    fsys::WriteFileAtomic(list, kept, &error);
+    fsys::WriteFileAtomic(list, text, &error);
 }
 
 void TCompiler::RemoveDataNfo() {

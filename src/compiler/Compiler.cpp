@@ -356,10 +356,24 @@ void TCompiler::MakeSoundList(bool cache) {
 
 void TCompiler::CopyCloseSound(const std::string& soundsFolder) {
   std::string src = fsys::Join(ProgramDir, "close_d.mp3");
-  if (!fsys::FileExists(src)) return;
+  const medium::TFileStat from = medium::StatFile(src);
+  if (!from.Exists) return;
   std::string dst = fsys::Join(soundsFolder, "close_d.mp3");
+  // A copy that stands as it was left, with the size and time of the
+  // source, is passed over (the time as the medium's file system keeps it:
+  // to two seconds on some). Not after a failed flush, unless this compile
+  // made it: what reads right may not be on the disk.
+  constexpr std::int64_t kTimeStep = 2'000'000'000;
+  const medium::TFileStat to = medium::StatFile(dst);
+  if ((!Writer->TrustingNothing() || closeSoundCopied_ == dst) && to.Exists && to.Size == from.Size &&
+      to.MTimeNs <= from.MTimeNs && from.MTimeNs - to.MTimeNs < kTimeStep)
+    return;
   std::string error;
   if (!fsys::CopyFileAtomic(src, dst, &error)) throw EMediumError(error);
+  ++ownMade_;
+  closeSoundCopied_ = dst;
+  // Without the time the copy is only made again next time.
+  medium::SetModTimeNative(fsys::NativePath(dst), from.MTimeNs);
 }
 
 void TCompiler::WriteDataNfo(int groups, bool calendar) {
@@ -396,6 +410,7 @@ void TCompiler::PutDataNfo() {
     }
     throw EMediumError(error);
   }
+  ++ownMade_;
 }
 
 long long TCompiler::CountMediumFiles() const {
@@ -497,6 +512,67 @@ void TCompiler::WriteMissingFiles() {
     Messages().Ask(TMsgKind::Error, Tr("Ошибка"), MissingFilesText(MissingFiles()), TMsgButtons::Ok);
 }
 
+namespace {
+
+// The lines of the list of output folders whose flush failed; false when
+// it is there but cannot be read.
+bool ReadFlushFailures(const std::string& list, std::vector<std::string>& folders) {
+  folders.clear();
+  if (!fsys::FileExists(list)) return true;  // the usual case: one look
+  std::string text;
+  if (!fsys::ReadFile(list, text)) return false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) folders.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TCompiler::FlushFailedBefore() const {
+  std::vector<std::string> folders;
+  // A list that cannot be read may hold the folder.
+  if (!ReadFlushFailures(fsys::Join(ProgramDir, kFlushFailedName), folders)) return true;
+  if (folders.empty()) return false;
+  return std::find(folders.begin(), folders.end(), Canonical(output_).string()) != folders.end();
+}
+
+void TCompiler::NoteFlushOutcome(bool flushed) const {
+  const std::string list = fsys::Join(ProgramDir, kFlushFailedName);
+  std::vector<std::string> folders;
+  ReadFlushFailures(list, folders);
+  if (flushed && folders.empty()) return;
+  const std::string key = Canonical(output_).string();
+  auto it = std::find(folders.begin(), folders.end(), key);
+  if ((it != folders.end()) != flushed) return;  // noted as it is
+  if (flushed)
+    folders.erase(it);
+  else
+    folders.push_back(key);
+  // Not noted, a failed flush is found again only by the next compile's own
+  // flush, if at all: the user is told by this compile's message.
+  std::string text, error;
+  for (const auto& f : folders) text += f + "\n";
+  if (text.empty())
+    fsys::DeleteFile(list);
+  else
+    fsys::WriteFileAtomic(list, text, &error);
+}
+
+void TCompiler::RemoveDataNfo() {
+  // "data.nfo" tells the unit the medium is complete: it goes before the
+  // first change, whatever the mode, and comes back only after the last one
+  // is on the disk (never in non-cache mode, whose tree is another).
+  const std::string nfo = fsys::Join(output_, "data.nfo");
+  if (!fsys::PathExists(nfo)) return;
+  if (!fsys::DeleteFile(nfo)) throw EMediumError(medium::ErrnoMessage(errtext::TFileStep::Delete, nfo));
+  medium::SyncFolder(output_);
+}
+
 void TCompiler::Compile(int code) {
   if (ProgramDir.empty()) ProgramDir = fsys::CurrentDir();
   missing_.clear();
@@ -504,7 +580,8 @@ void TCompiler::Compile(int code) {
   soundsOffList_.clear();
   messages_.clear();
   totalRoutes_ = routesDone_ = 0;
-  mediumFiles_ = 0;
+  mediumFiles_ = filesMade_ = ownMade_ = 0;
+  closeSoundCopied_.clear();
   listings_.ForgetCounts();
   const bool known = code == kDeviceColour || code == kDevice03 || code == kDevice03Texts ||
                      code == kDevice03StopLists;
@@ -517,24 +594,18 @@ void TCompiler::Compile(int code) {
   ScriptService().ResetUsedFonts();
   TCompileFontReport fonts(ScriptService());
   dataNfo_ = {};
-  if (known) {
-    // "data.nfo" tells the unit the medium is complete: it goes before the
-    // first change and comes back only after the last one is on the disk.
-    if (CacheMode()) {
-      std::string nfo = fsys::Join(output_, "data.nfo");
-      if (fsys::PathExists(nfo)) {
-        if (!fsys::DeleteFile(nfo)) throw EMediumError(medium::ErrnoMessage(errtext::TFileStep::Delete, nfo));
-        medium::SyncFolder(output_);
-      }
-    }
-    RemoveTempFiles(output_);
-  }
+  const long long madeBefore = Writer->Made();
   // The folders' indexes are written together at the end, after one flush
-  // of the disk, also when the compile stops on an error.
-  Writer->DeferIndexes();
+  // of the disk, also when the compile stops on an error. After a failed
+  // flush nothing found in the output folder is trusted.
+  Writer->DeferIndexes(known && FlushFailedBefore());
   passedOver_ = 0;
   recordRoutes_ = false;
   try {
+    if (known) {
+      RemoveDataNfo();
+      RemoveTempFiles(output_);
+    }
     if (code == kDeviceColour) {
       ReadRouteRecords();
       CompileColour();
@@ -553,20 +624,32 @@ void TCompiler::Compile(int code) {
       // the first error is the one to report; folders left without an index
       // are only written again next time
     }
+    bool flushFailed = Writer->FlushFailed();
     try {
-      throw;
+      try {
+        throw;
+      } catch (const EMediumFlushError&) {
+        flushFailed = true;
+        throw;
+      }
     } catch (const ECompileError&) {
+      if (flushFailed) NoteFlushOutcome(false);
       throw;
     } catch (const EMediumError&) {
+      if (flushFailed) NoteFlushOutcome(false);
       throw;
     } catch (const std::exception& e) {
+      if (flushFailed) NoteFlushOutcome(false);
       // Whatever else stops a compile reaches the caller as one of its own.
       throw ECompileError(TrFormat(Tr("Компиляция прервана: %s"), {e.what()}));
     }
   }
   try {
-    Writer->CommitIndexes(dataNfo_.due);
+    // Every compile that wrote ends with a flush, in every mode: what it
+    // wrote is on the disk, or the user is told.
+    Writer->CommitIndexes(known);
   } catch (const EMediumFlushError& e) {
+    NoteFlushOutcome(false);
     // Named by the folder the user chose; by the folder of the file system
     // that failed too, when that is another one mounted inside it.
     std::string reason = errtext::ErrnoReason(e.Error());
@@ -576,8 +659,13 @@ void TCompiler::Compile(int code) {
     throw EMediumError(TrFormat(Tr("Папка записи %s: записанные файлы не удалось сбросить на носитель (%s). "
                                    "Файлы для записи не подготовлены, \"data.nfo\" не записан."),
                                 {errtext::ShownPath(output_), reason}));
+  } catch (const EMediumError&) {
+    if (Writer->FlushFailed()) NoteFlushOutcome(false);
+    throw;
   }
+  if (known) NoteFlushOutcome(true);
   PutDataNfo();
+  filesMade_ = Writer->Made() - madeBefore + ownMade_;
   WriteRouteRecords();
   if (known) mediumFiles_ = CountMediumFiles();
   WriteMissingFiles();
@@ -691,7 +779,10 @@ void TCompiler::ReadRouteRecords() {
   if (key.empty() || !StopsDigests(stops, points)) return;
   recordRoutes_ = true;
   newRecords_.Key = key;
-  oldRecords_ = routes::TRouteRecords::Read(fsys::Join(soundFolder_, routes::TRouteRecords::kFileName));
+  // After a failed flush no route is passed over: its files may not be on
+  // the disk.
+  if (!Writer->TrustingNothing())
+    oldRecords_ = routes::TRouteRecords::Read(fsys::Join(soundFolder_, routes::TRouteRecords::kFileName));
   if (oldRecords_.Key != key || oldRecords_.StopsDigest != stops) oldRecords_ = {};
   // Only the points differ from what the last compile left (a new run of
   // the program reads the database without the points route loading fills
@@ -931,9 +1022,23 @@ void TCompiler::WriteCalendar() {
       }
       std::string name = IntToStrZero(Calendar->CursorDay(), 2) + IntToStrZero(Calendar->CursorMonth(), 2);
       std::string path = fsys::Join(dir, name);
-      std::string error;
-      if (!Calendar->SaveCurrentDay(path, work, &error)) throw EMediumError(error);
-      Writer->RecordFile(path);
+      // The day's sounds joined, written only when they differ from the
+      // file the folder's index records; recorded as the file made from
+      // them would be.
+      const std::string bytes = day->ConcatBytes(work);
+      if (!bytes.empty()) {
+        Writer->WriteTextIfChanged(path, bytes);
+      } else {
+        // None of its sounds there: an empty day file, which the writer
+        // would take for one to delete (left as it is when it is one).
+        const medium::TFileStat st = medium::StatFile(path);
+        if (!st.Exists || st.Size != 0 || Writer->TrustingNothing()) {
+          std::string error;
+          if (!Calendar->SaveCurrentDay(path, work, &error)) throw EMediumError(error);
+          ++ownMade_;
+        }
+        Writer->RecordFile(path);
+      }
       produced.insert(UpperCaseAscii(name));
       SetPosition(static_cast<int>(static_cast<long long>(++k) * 10000 / n));
     }

@@ -32,11 +32,19 @@
 // a compile no longer produces are deleted: a route folder's old files, board
 // files without a program, "Info.isp"/"Imon.isp" without a source, day files
 // of days no longer scheduled, the folders and archives of routes and groups
-// no longer in the project, temporary files a killed compile left. In cache
-// mode "data.nfo" is removed before the first change and written after the
-// last one is on the disk, so a medium cut short never looks complete; files
-// of a compile cut short have no record in their folder's index and are
-// written again by the next one.
+// no longer in the project, temporary files a killed compile left. In every
+// mode "data.nfo" is removed before the first change; in cache mode it is
+// written after the last one is on the disk, so a medium cut short, or
+// compiled since in the other mode, never looks complete. Files of a
+// compile cut short have no record in their folder's index and are written
+// again by the next one.
+//
+// Every compile ends with a flush of the file systems it wrote to. When one
+// fails, the disk may not hold files that still read right from the
+// system's cache: the output folder is noted in "failedFlushes.txt" in the
+// program folder (which outlives the run and the medium that failed), and
+// the next compile into it trusts nothing it finds there and writes every
+// file again, until a compile's flush goes through.
 //
 // A colour compile in cache mode keeps a record of each route it wrote
 // (RouteRecords.h) and passes over a route that nothing it depends on has
@@ -98,6 +106,9 @@ using TMissingFiles = std::set<std::string, TMissingLess>;
 class TCompiler {
  public:
   static constexpr const char* kMissingFilesName = "missingFiles.txt";
+  // The output folders whose last compile's flush failed, one native path
+  // a line.
+  static constexpr const char* kFlushFailedName = "failedFlushes.txt";
   static constexpr int kShownMissing = 15;
 
   TCompiler(std::string soundFolder, TProject* project, std::string outputFolder);
@@ -138,6 +149,11 @@ class TCompiler {
   // The files (entries that are not folders) the output tree held when the
   // last compile ended, written by it or left as they were.
   long long MediumFiles() const { return mediumFiles_; }
+  // Of those, the files the last compile made or replaced (the indexes and
+  // "data.nfo" among them).
+  long long FilesMade() const { return filesMade_; }
+  // Counts a file of the medium made or replaced other than by the writer.
+  void NoteFileMade() { ++ownMade_; }
 
   // The missing sound files of the last compile.
   std::vector<std::string> MissingFiles() const { return {missing_.begin(), missing_.end()}; }
@@ -191,6 +207,12 @@ class TCompiler {
   void RemoveLeftoverNumbered(const std::string& folder, int first, bool archives);
 
  private:
+  // The output folder is noted as one whose last flush failed.
+  bool FlushFailedBefore() const;
+  // Notes the outcome of this compile's flush for the output folder; the
+  // list is written only when the note changes.
+  void NoteFlushOutcome(bool flushed) const;
+  void RemoveDataNfo();
   void CompileColour();
   std::string CompileGroup(int i);
   // A route's files, all made before the first is written: the writer
@@ -263,6 +285,8 @@ class TCompiler {
   routes::TRouteRecord* recording_ = nullptr;  // the route being compiled
   int passedOver_ = 0;
   long long mediumFiles_ = 0;
+  long long filesMade_ = 0, ownMade_ = 0;
+  std::string closeSoundCopied_;  // by this compile, where
   // Counts the files of the output tree; a route folder whose listing the
   // compile took as it stands now is not read again.
   long long CountMediumFiles() const;

@@ -216,6 +216,7 @@ std::string TCompilerKavro03::CompileRoute(const std::string& groupFolder, int j
   std::string data = CompileRouteData(*route, dat);
   std::string error;
   if (!fsys::WriteFileAtomic(dat, data, &error)) throw EMediumError(error);
+  owner_.NoteFileMade();
   if (mode_ == 1) {
     int passages = route->GetBusStopCount(1) > 0 ? 2 : 1;
     for (int p = 0; p < passages; ++p) {

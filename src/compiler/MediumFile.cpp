@@ -559,8 +559,10 @@ void TWriteQueue::Stop() {
 }
 
 void SyncFolder(std::string_view dir) {
-  if (!fsys::FlushFolder(fsys::NativePath(dir)))
-    throw EMediumError(errtext::FileError(errtext::TFileStep::Flush, dir, errno));
+  if (!fsys::FlushFolder(fsys::NativePath(dir))) {
+    const int e = errno;
+    throw EMediumFlushError(errtext::FileError(errtext::TFileStep::Flush, dir, e), std::string(dir), e);
+  }
 }
 
 void WriteWholeFile(const std::filesystem::path& to, std::string_view toName, std::string_view data,

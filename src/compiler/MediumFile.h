@@ -127,8 +127,8 @@ void SyncFileSystem(std::string_view dir);
 // or synced.
 bool SyncFileSystemNative(const std::filesystem::path& dir);
 // Makes the latest changes of a folder's entries (a deleted file) durable;
-// throws EMediumError naming dir when the disk fails to take them (a file
-// system that cannot flush a folder at all is no failure).
+// throws EMediumFlushError naming dir when the disk fails to take them (a
+// file system that cannot flush a folder at all is no failure).
 void SyncFolder(std::string_view dir);
 
 // The file systems a run of writes reaches (a mount point inside the tree

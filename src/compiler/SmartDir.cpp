@@ -280,7 +280,7 @@ void TSmartDir::Load() {
   for (const auto& f : scan)
     if (f.Native == indexNative.filename().string()) indexStat = f.Stat;
   std::string data;
-  if (indexStat.Exists) {
+  if (indexStat.Exists && !trustNothing_) {
     if (!medium::ReadNative(indexNative, data)) return;
     index_ = data;
     indexStat_ = indexStat;
@@ -416,11 +416,14 @@ std::uint32_t TSmartDir::CopyIfChanged(std::string_view source, std::string_view
   r.scanned = false;
   r.bytes.clear();
   ++written_;
+  ++made_;
   return copied;
 }
 
 bool TSmartDir::TakeAsFound(TRecord& r, const std::filesystem::path& native, std::uint32_t crc,
                             const std::string_view* wanted) {
+  // What reads right may not be what the disk holds.
+  if (trustNothing_) return false;
   std::string bytes;
   medium::TFileStat st;
   if (wanted) {
@@ -434,7 +437,7 @@ bool TSmartDir::TakeAsFound(TRecord& r, const std::filesystem::path& native, std
   }
   r.info = {1.0, Low32(st.Size), crc};
   r.stampNs = st.MTimeNs;
-  r.held = wanted != nullptr;
+  r.held = wanted != nullptr && bytes.size() <= kHeldBytes;
   r.scanned = false;
   r.bytes = r.held ? std::move(bytes) : std::string();
   ++version_;
@@ -495,6 +498,7 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
       unsynced_ = true;
       earlyFlush_.Wrote(nativeDir_, bytes.size());
       ++written_;
+      ++made_;
       return;
     }
   }
@@ -511,12 +515,16 @@ void TSmartDir::WriteBytes(std::string_view path, std::string_view bytes, bool e
   TRecord& r = FindOrInsert(name);
   r.info = {1.0, Low32(bytes.size()), crc};
   r.stampNs = st.MTimeNs;
-  r.held = true;
+  r.held = bytes.size() <= kHeldBytes;
   r.scanned = false;
-  r.bytes.assign(bytes);
+  if (r.held)
+    r.bytes.assign(bytes);
+  else
+    r.bytes = std::string();
   unsynced_ = true;
   if (deferring_) earlyFlush_.Wrote(nativeDir_, bytes.size());
   ++written_;
+  ++made_;
 }
 
 void TSmartDir::WriteTextIfChanged(std::string_view path, std::string_view data) {
@@ -665,6 +673,10 @@ void TSmartDir::SaveDirInfo() {
   }
   medium::TFileStat written;
   medium::WriteWholeFile(index, PathOf(kIndexName), bytes, true, &written);
+  if (deferring_)
+    IndexMade(index);
+  else
+    ++made_;
   unsaved_.erase(folder_);  // the index on the disk holds them now
   NoteOnDisk(index);
   indexRemoved_ = false;
@@ -744,7 +756,7 @@ void TSmartDir::PackDir(bool compress) {
   // The folder is unchanged since its index was found to describe it, and
   // the archive, made after that index, is in the parent as its index
   // records it: the archive holds these very files and is not made again.
-  const bool unchanged = current_ == version_;
+  const bool unchanged = current_ == version_ && !trustNothing_;
   const std::int64_t indexTime = indexStat_.MTimeNs;
   std::vector<TPackItem> items = PackItems();
   std::string name;
@@ -767,7 +779,7 @@ void TSmartDir::PackDir(bool compress) {
   std::uint64_t inputs = 0;
   for (const auto& f : items) inputs += f.size;
   struct stat there {};
-  if (onDisk_.count(archiveNative.filename().string()) && inputs <= kPackedInMemory &&
+  if (!trustNothing_ && onDisk_.count(archiveNative.filename().string()) && inputs <= kPackedInMemory &&
       ::lstat(archiveNative.c_str(), &there) == 0 && S_ISREG(there.st_mode)) {
     std::string bytes;
     TPacked packed;
@@ -778,6 +790,7 @@ void TSmartDir::PackDir(bool compress) {
     std::string old;
     if (!medium::ReadRegularOfSize(archiveNative, bytes.size(), old, &packed.stat) || old != bytes) {
       medium::WriteWholeFile(archiveNative, archive, bytes, !deferring_, &packed.stat);
+      ++made_;
       unsynced_ = true;
       if (deferring_) earlyFlush_.Wrote(nativeDir_, bytes.size());
     }
@@ -789,6 +802,7 @@ void TSmartDir::PackDir(bool compress) {
   // needs no flush of its own: until that flush nothing vouches for it.
   if (!deferring_) {
     TPacked packed = Pack(NativeOf(name), archive, items, compress, true);
+    ++made_;
     RecordPacked(archive, packed);
     SaveDirInfo();
     return;
@@ -835,6 +849,7 @@ void TSmartDir::CollectPack(bool record) {
   if (job->thread.joinable()) job->thread.join();
   if (!record) return;
   if (job->error) std::rethrow_exception(job->error);
+  ++made_;
   RecordPacked(job->archive, job->result);
   earlyFlush_.Wrote(nativeDir_, job->result.stat.Size);
   SaveDirInfo();
@@ -852,12 +867,13 @@ void TSmartDir::PackTo(std::string_view archivePath) {
   const std::filesystem::path native = fsys::NativePath(archivePath);
   std::vector<TPackItem> items = PackItems();
   // An archive that already holds exactly these files is not made again.
-  if (StoredArchiveIs(native, items)) return;
+  if (!trustNothing_ && StoredArchiveIs(native, items)) return;
   if (deferring_) {
     fileSystems_.Note(native.parent_path());
     unsynced_ = true;  // flushed with the rest of the run
   }
   Pack(native, archivePath, items, false, !deferring_);
+  ++made_;
 }
 
 bool TSmartDir::StoredArchiveIs(const std::filesystem::path& native, const std::vector<TPackItem>& items) {
@@ -1024,9 +1040,23 @@ void TSmartDir::LookAtUnchecked(TPending& kept) {
   kept.unchecked.clear();
 }
 
-void TSmartDir::DeferIndexes() {
+void TSmartDir::DeferIndexes(bool trustNothing) {
   deferring_ = true;
   checkedInRun_ = false;  // the folder left by the run before may be gone since
+  trustNothing_ = trustNothing;
+  indexesMade_.clear();
+  if (trustNothing) {
+    // What the writer knows of the folders from earlier runs goes too.
+    TakeWrites(false);
+    CollectPack(false);
+    records_.clear();
+    left_.reset();
+    loaded_ = false;
+  }
+}
+
+void TSmartDir::IndexMade(const std::filesystem::path& index) {
+  if (indexesMade_.insert(index.native()).second) ++made_;
 }
 
 void TSmartDir::QueueWrites() { queueing_ = deferring_; }
@@ -1055,6 +1085,7 @@ void TSmartDir::TakeWrites(bool throwing) {
       ++version_;
     }
     --written_;
+    --made_;
     if (!failure) failure = w.error;
   }
   if (failure && throwing) std::rethrow_exception(failure);
@@ -1069,7 +1100,8 @@ void TSmartDir::DropIndexes() {
   fileSystems_.Clear();
   pending_.clear();
   unsaved_.clear();
-  deferring_ = checkedInRun_ = false;
+  indexesMade_.clear();
+  deferring_ = checkedInRun_ = trustNothing_ = false;
 }
 
 void TSmartDir::CommitIndexes(bool flushWrites) {
@@ -1078,6 +1110,7 @@ void TSmartDir::CommitIndexes(bool flushWrites) {
   // So is a file that could not be written.
   std::exception_ptr deferredError;
   queueing_ = false;
+  flushFailed_ = false;
   try {
     TakeWrites(true);
   } catch (...) {
@@ -1089,13 +1122,17 @@ void TSmartDir::CommitIndexes(bool flushWrites) {
   } catch (...) {
     if (!deferredError) deferredError = std::current_exception();
   }
-  deferring_ = checkedInRun_ = false;
+  deferring_ = checkedInRun_ = trustNothing_ = false;
   const int earlyError = earlyFlush_.Stop();
   unsaved_.clear();  // never saved: no index of theirs is written
   struct TForget {
     medium::TRunFileSystems& systems;
-    ~TForget() { systems.Clear(); }
-  } forget{fileSystems_};
+    std::unordered_set<std::string>& indexes;
+    ~TForget() {
+      systems.Clear();
+      indexes.clear();
+    }
+  } forget{fileSystems_, indexesMade_};
   // The files the indexes vouch for go to the disk first, then the indexes:
   // each file system the run wrote to is flushed. A flush that fails (here
   // or one made while the run went on) is the only sign of a write the disk
@@ -1112,6 +1149,7 @@ void TSmartDir::CommitIndexes(bool flushWrites) {
       e = earlyError;
     }
     const std::string folder = fsys::ProgramPath(dir);
+    flushFailed_ = true;
     flushError = std::make_exception_ptr(
         EMediumFlushError(errtext::FileError(errtext::TFileStep::Flush, folder, e), folder, e));
     pending_.clear();
@@ -1125,7 +1163,7 @@ void TSmartDir::CommitIndexes(bool flushWrites) {
     if (flushError) std::rethrow_exception(flushError);
   };
   if (pending_.empty()) {
-    if (unsynced_ && flushWrites && flush()) unsynced_ = false;
+    if (flushWrites && flush()) unsynced_ = false;
     report();
     return;
   }
@@ -1157,6 +1195,7 @@ void TSmartDir::CommitIndexes(bool flushWrites) {
       continue;
     }
     written.push_back(index);
+    IndexMade(index);
     if (loaded_ && folder == folder_ && kept.id == folderId_) {
       NoteOnDisk(index);
       indexRemoved_ = false;

@@ -98,8 +98,9 @@ class TSmartDir {
   // loaded again, instead of flushing the disk for each folder.
   // CommitIndexes flushes the disk once, writes every kept index with the
   // time it was saved at, flushes again and stops deferring; with
-  // flushWrites it flushes the run's writes even when no index is kept (the
-  // caller marks the tree complete next). Every file system the run wrote
+  // flushWrites it flushes the file systems of the run even when no index
+  // is kept and nothing was written (the caller marks the tree complete
+  // next: a write-back that failed before, unseen so far, is found then). Every file system the run wrote
   // to is flushed; a flush that fails throws EMediumFlushError, and no index
   // is left to vouch for what it flushed. A folder whose
   // index was not written yet has no ".nfo" on the disk, so a run cut short
@@ -115,9 +116,18 @@ class TSmartDir {
   // route archive on a thread of its own (recorded when the writer comes
   // back into its folder, or at the end), and has the disk work on what it
   // wrote as it goes (medium::TEarlyFlush).
-  void DeferIndexes();
+  // With trustNothing (the run after one whose flush failed: the disk may
+  // not hold files that still read right from the system's cache) nothing
+  // found on the medium is taken as it stands in this run: indexes on the
+  // disk are not read, a file found with the bytes wanted is written again
+  // and an archive is made again; only what the run itself wrote is known.
+  void DeferIndexes(bool trustNothing = false);
   void CommitIndexes(bool flushWrites = false);
   void DropIndexes();
+  bool TrustingNothing() const { return trustNothing_; }
+  // The last CommitIndexes met a flush that failed, whichever failure it
+  // threw first.
+  bool FlushFailed() const { return flushFailed_; }
 
   // In a run, between QueueWrites and Settle, new files of the current
   // folder are written by threads of their own while the caller goes on
@@ -143,6 +153,10 @@ class TSmartDir {
   // Files written, copied or deleted on the medium since the writer was made.
   long long Written() const { return written_; }
   long long Deleted() const { return deleted_; }
+  // Files made or replaced on the medium since the writer was made: those
+  // written or copied, the archives and the indexes. An index is counted
+  // once in a run however often its folder is saved.
+  long long Made() const { return made_; }
 
  private:
   struct TRecord {
@@ -194,6 +208,10 @@ class TSmartDir {
                       const std::vector<TPackItem>& items, bool compress, bool durable);
   // An archive already there is made in memory up to this much input.
   static constexpr std::uint64_t kPackedInMemory = 8u << 20;
+  // A file written is held for packing up to this size; a larger one (a
+  // day's sounds joined) is read back when packed, so that the files of a
+  // folder are not all held at once.
+  static constexpr std::size_t kHeldBytes = 1u << 20;
   static TPacked Fill(TLzwFileEncoder& archive, const std::vector<TPackItem>& items, bool compress, bool durable);
   // An archive of PackDir being made on a thread of its own (in a run).
   struct TPackJob {
@@ -302,7 +320,11 @@ class TSmartDir {
   std::uint64_t saved_ = ~0ull;   // version_ when the index was last saved or found current
   std::uint64_t checked_ = ~0ull; // version_ when SaveDirInfo last looked at every file
   std::unique_ptr<TLeft> left_;
-  long long written_ = 0, deleted_ = 0;
+  long long written_ = 0, deleted_ = 0, made_ = 0;
+  bool trustNothing_ = false;  // in this run (DeferIndexes)
+  bool flushFailed_ = false;
+  std::unordered_set<std::string> indexesMade_;  // folders whose index this run wrote
+  void IndexMade(const std::filesystem::path& index);
 };
 
 // The one writer the compilers share; made on first use, never freed.

@@ -711,11 +711,10 @@ void TfrmMainProj::RunCompile(const std::string& outDir, TCompileOutcome& outcom
       compiler.Calendar = &fileCalendar;
     }
   }
-  const long long written = compiler.Writer->Written();
   compiler.Compile(Device);
   outcome.Routes = compiler.TotalRoutes();
   outcome.Files = compiler.MediumFiles();
-  outcome.Written = compiler.Writer->Written() - written;
+  outcome.Written = compiler.FilesMade();
   outcome.MissingFiles = !compiler.MissingFiles().empty();
 }
 

@@ -1,6 +1,12 @@
 #include "CompilerFixture.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <pugixml.hpp>
 
 #include "compiler/SmartDir.h"
@@ -128,4 +134,57 @@ std::vector<std::string> CompilerTest::ListOut(const std::string& rel) const {
     if (!e.IsDir) names.push_back(e.Name);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::map<std::string, TFileIdentity> FileIdentities(const std::filesystem::path& root) {
+  std::map<std::string, TFileIdentity> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    out[std::filesystem::relative(it->path(), root).generic_string()] = {
+        st.st_ino, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  }
+  return out;
+}
+
+std::set<std::string> ReplacedFiles(const std::map<std::string, TFileIdentity>& before,
+                                    const std::map<std::string, TFileIdentity>& after) {
+  std::set<std::string> paths;
+  for (const auto& [rel, id] : after)
+    if (auto it = before.find(rel); it == before.end() || !(it->second == id)) paths.insert(rel);
+  return paths;
+}
+
+TRunThatFailedToFlush::TRunThatFailedToFlush(std::filesystem::path root)
+    : root_(std::move(root)), before_(FileIdentities(root_)) {}
+
+void TRunThatFailedToFlush::Ended() { after_ = FileIdentities(root_); }
+
+void TRunThatFailedToFlush::LookAtTheDisk() const {
+  const auto now = FileIdentities(root_);
+  for (const auto& rel : ReplacedFiles(before_, after_)) {
+    auto it = now.find(rel);
+    if (it == now.end() || !(it->second == after_.at(rel))) continue;  // written again since
+    std::fstream f(root_ / rel, std::ios::binary | std::ios::in | std::ios::out);
+    const int first = f.get();
+    if (first == EOF) continue;
+    f.seekp(0);
+    f.put(static_cast<char>(first ^ 0xFF));  // not what was written, say
+  }
+}
+
+int FailedFlush(int) {
+  errno = EIO;
+  return -1;
+}
+
+void ExpectSameTree(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want) {
+  if (got == want) return;
+  for (const auto& [rel, bytes] : want) {
+    auto it = got.find(rel);
+    EXPECT_TRUE(it != got.end() && it->second == bytes) << rel << " missing or differs";
+  }
+  for (const auto& [rel, bytes] : got) EXPECT_TRUE(want.count(rel)) << rel << " left over";
 }

@@ -5,9 +5,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "model/BusStopsDB.h"
 #include "model/Project.h"
 #include "model/Route.h"
+#include "model/SafeFile.h"
 
 class TFakeScripts : public ICompilerScripts {
  public:
@@ -67,3 +72,50 @@ class CompilerTest : public ::testing::Test {
   TRecordingSink sink;
   ICompilerScripts* previousScripts = nullptr;
 };
+
+// Fails naming each file of want (bytes by relative path) that got lacks or
+// holds with other bytes, and each file got has over.
+void ExpectSameTree(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want);
+
+// What tells a file from the one that stood at its path before: a file
+// written again through a temporary file is another one, a file written
+// in place has another time.
+struct TFileIdentity {
+  ino_t ino = 0;
+  std::int64_t mtimeNs = 0;
+  bool operator==(const TFileIdentity&) const = default;
+};
+// The regular files under root by relative path ("/" separators).
+std::map<std::string, TFileIdentity> FileIdentities(const std::filesystem::path& root);
+// The paths whose files differ between two looks at a tree (made or replaced).
+std::set<std::string> ReplacedFiles(const std::map<std::string, TFileIdentity>& before,
+                                    const std::map<std::string, TFileIdentity>& after);
+
+// A run whose flush failed: what it wrote may not be on the disk, while
+// the system's cache still reads it right. The disk is looked at later
+// (as after the medium was taken out and put back): each file that run
+// wrote that still stands as it left it holds bytes the disk did not get.
+class TRunThatFailedToFlush {
+ public:
+  explicit TRunThatFailedToFlush(std::filesystem::path root);
+  // Call once the run is over.
+  void Ended();
+  // Puts on the "disk" what it holds of that run's files: not their bytes.
+  void LookAtTheDisk() const;
+
+ private:
+  std::filesystem::path root_;
+  std::map<std::string, TFileIdentity> before_, after_;
+};
+
+// The flushes of a card that fails: which calls fail is told by a plain
+// function (the seam takes no state); the system's calls come back at the
+// end of the scope.
+struct TFlushesFailing {
+  TFlushesFailing(fsys::TFlushCall fsyncCall, fsys::TFlushCall syncfsCall) {
+    fsys::SetFlushCalls(fsyncCall, syncfsCall);
+  }
+  ~TFlushesFailing() { fsys::SetFlushCalls(nullptr, nullptr); }
+};
+// A flush that fails as a failing disk's does (EIO).
+int FailedFlush(int fd);

@@ -17,8 +17,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 
+#include "CompilerFixture.h"
 #include "boards/ScriptService.h"
 #include "compiler/Compiler.h"
 #include "compiler/SmartDir.h"
@@ -26,6 +29,7 @@
 #include "model/Calendar.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"
+#include "model/PlayList.h"
 #include "model/Project.h"
 #include "model/TabloOptions.h"
 #include "model/uSetup.h"
@@ -262,7 +266,22 @@ class TSampleInCacheMode : public ::testing::Test {
   TRecordingSink sink;
   TSampleWorld world;
 };
-class SampleKilled : public TSampleInCacheMode {};
+class SampleKilled : public TSampleInCacheMode {
+ protected:
+  // A compile by a new run of the program (a writer of its own).
+  void Compile(const std::string& out, std::function<void(TCompiler&)> progress = {}) {
+    TSmartDir writer;
+    auto c = world.Compiler(out, &writer);
+    c->OnProgress = std::move(progress);
+    c->Compile(kDeviceColour);
+  }
+  // The tree a compile into out makes; *steps gets the steps of its progress.
+  std::map<std::string, std::string> CompiledTree(const std::string& out, int* steps) {
+    *steps = 0;
+    Compile(out, [steps](TCompiler&) { ++*steps; });
+    return MediumTree(out);
+  }
+};
 class SampleWarm : public TSampleInCacheMode {
  protected:
   // A compile by a new run of the program; the routes it passed over.
@@ -275,23 +294,17 @@ class SampleWarm : public TSampleInCacheMode {
 };
 
 // A compile of the sample killed at points along its way, over an older
-// tree and over nothing: the medium never carries "data.nfo" unless whole,
-// and the next compile (a new run of the program, with a writer of its own)
-// makes the tree a clean compile makes, byte for byte.
+// tree, over nothing, and after a compile whose flush failed: the medium
+// never carries "data.nfo" unless whole, and the next compile (a new run of
+// the program, with a writer of its own) makes the tree a clean compile
+// makes, byte for byte, on the disk too (after a failed flush the system's
+// cache reads right files the disk may not hold: TRunThatFailedToFlush).
 TEST_F(SampleKilled, NextCompileMakesTheWholeTree) {
-  auto compile = [&](const std::string& out, std::function<void(TCompiler&)> progress = {}) {
-    TSmartDir writer;  // what a new run of the program starts with
-    auto c = world.Compiler(out, &writer);
-    c->OnProgress = std::move(progress);
-    c->Compile(kDeviceColour);
-  };
   int n = 0;
   for (bool cache : {true, false}) {
     UseDisplay = cache;
     int steps = 0;
-    const std::string cleanOut = tmp.File("clean" + std::to_string(cache));
-    compile(cleanOut, [&](TCompiler&) { ++steps; });
-    const auto clean = MediumTree(cleanOut);
+    const auto clean = CompiledTree(tmp.File("clean" + std::to_string(cache)), &steps);
     ASSERT_EQ(clean.count("data.nfo"), cache ? 1u : 0u);
     ASSERT_GT(steps, 20);
 
@@ -301,29 +314,37 @@ TEST_F(SampleKilled, NextCompileMakesTheWholeTree) {
       world.project = TProject::CreateFromFile(::Setup->WorkDir + "\\Sample.prj", ::Setup->WorkDir);
       world.project->DeleteGroup(1);
       ::Setup->BrightnessTab.Speed = 9;
-      compile(out);
+      Compile(out);
       ::Setup->BrightnessTab.Speed = 1;
       world.project = std::move(whole);
     };
-    for (bool overOlder : {false, true}) {
+    enum class TBefore { Nothing, OlderTree, FailedFlush };
+    for (TBefore before : {TBefore::Nothing, TBefore::OlderTree, TBefore::FailedFlush}) {
       for (int killAt : {1, steps / 4, steps / 2, 3 * steps / 4, steps - 1}) {
         SCOPED_TRACE(std::string(cache ? "cache mode, " : "") +
-                     (overOlder ? "over an older tree, killed at step " : "cold, killed at step ") +
-                     std::to_string(killAt) + " of " + std::to_string(steps));
+                     (before == TBefore::OlderTree     ? "over an older tree"
+                      : before == TBefore::FailedFlush ? "after a failed flush"
+                                                       : "cold") +
+                     ", killed at step " + std::to_string(killAt) + " of " + std::to_string(steps));
         const std::string out = tmp.File("out" + std::to_string(++n));
         fsys::ForceDirectories(out);
-        if (overOlder) {
+        std::optional<TRunThatFailedToFlush> failed;
+        if (before == TBefore::OlderTree) {
           older(out);
           ASSERT_EQ(fsys::FileExists(fsys::Join(out, "data.nfo")), cache);
+        } else if (before == TBefore::FailedFlush) {
+          failed.emplace(fsys::NativePath(out));
+          {
+            TFlushesFailing failing(nullptr, FailedFlush);
+            EXPECT_THROW(Compile(out), EMediumError);
+          }
+          failed->Ended();
         }
-        ASSERT_EQ(CompileKilledAt(killAt, [&](auto progress) { compile(out, std::move(progress)); }), 0);
+        ASSERT_EQ(CompileKilledAt(killAt, [&](auto progress) { Compile(out, std::move(progress)); }), 0);
         EXPECT_FALSE(fsys::PathExists(fsys::Join(out, "data.nfo"))) << "a medium cut short marked complete";
-        compile(out);
-        auto got = MediumTree(out);
-        if (got == clean) continue;
-        for (const auto& [rel, bytes] : clean)
-          EXPECT_TRUE(got.count(rel) && got[rel] == bytes) << rel << " missing or differs";
-        for (const auto& [rel, bytes] : got) EXPECT_TRUE(clean.count(rel)) << rel << " left over";
+        Compile(out);
+        if (failed) failed->LookAtTheDisk();
+        ExpectSameTree(MediumTree(out), clean);
       }
     }
   }
@@ -393,12 +414,7 @@ TEST_F(SampleKilled, NextCompileAfterAKilledWarmOneMakesTheWholeTree) {
       EXPECT_FALSE(fsys::PathExists(fsys::Join(out, "data.nfo"))) << "a medium cut short marked complete";
       compile(out);
       const auto& clean = made ? changed : unchanged;
-      auto got = MediumTree(out);
-      if (got != clean) {
-        for (const auto& [rel, bytes] : clean)
-          EXPECT_TRUE(got.count(rel) && got[rel] == bytes) << rel << " missing or differs";
-        for (const auto& [rel, bytes] : got) EXPECT_TRUE(clean.count(rel)) << rel << " left over";
-      }
+      ExpectSameTree(MediumTree(out), clean);
     }
     EXPECT_GT(kills, 30);
     if (made) {
@@ -435,6 +451,42 @@ TEST_F(SampleKilled, FileThatCannotBeWrittenStopsTheCompile) {
   fs::remove(obstacle);
   compile(out);
   EXPECT_EQ(MediumTree(out), clean);
+}
+
+// A compile in non-cache mode over a tree a compile in cache mode left,
+// with a route changed, killed at points along its way: "data.nfo" never
+// stands beside the tree being rewritten, and the next compile makes the
+// tree the compile not killed makes.
+TEST_F(SampleKilled, ANonCacheCompileAfterACacheOne) {
+  const fs::path work = progNative / "WorkDir";
+  auto compile = [&](const std::string& out, bool cache, std::function<void(TCompiler&)> progress = {}) {
+    UseDisplay = cache;
+    Compile(out, std::move(progress));
+  };
+  auto change = [&] { ReplaceIn(work / "Route12.bus", "number=\"12\"", "number=\"13\""); };
+  auto undo = [&] { ReplaceIn(work / "Route12.bus", "number=\"13\"", "number=\"12\""); };
+  const std::string wholeOut = tmp.File("whole");
+  compile(wholeOut, true);
+  ASSERT_NO_FATAL_FAILURE(change());
+  UseDisplay = false;
+  int steps = 0;
+  const auto whole = CompiledTree(wholeOut, &steps);
+  ASSERT_NO_FATAL_FAILURE(undo());
+  ASSERT_EQ(whole.count("data.nfo"), 0u);
+  int n = 0;
+  for (int killAt : {1, steps / 4, steps / 2, 3 * steps / 4, steps - 1}) {
+    SCOPED_TRACE("killed at step " + std::to_string(killAt) + " of " + std::to_string(steps));
+    const std::string out = tmp.File("out" + std::to_string(++n));
+    compile(out, true);
+    ASSERT_TRUE(fsys::FileExists(fsys::Join(out, "data.nfo")));
+    ASSERT_NO_FATAL_FAILURE(change());
+    ASSERT_EQ(CompileKilledAt(killAt, [&](auto progress) { compile(out, false, std::move(progress)); }), 0);
+    EXPECT_FALSE(fsys::PathExists(fsys::Join(out, "data.nfo"))) << "the mark of the tree before left";
+    compile(out, false);
+    ExpectSameTree(MediumTree(out), whole);
+    ASSERT_NO_FATAL_FAILURE(undo());
+  }
+  EXPECT_TRUE(sink.Messages.empty()) << enc::ToUtf8(sink.Messages[0].Text);
 }
 
 // A compile in cache mode passes over the routes that nothing they depend
@@ -594,11 +646,7 @@ TEST_F(SampleWarm, WhatMakesARouteCompileAgain) {
         for (auto it = t->begin(); it != t->end();)
           it = it->first.rfind("Sounds/", 0) == 0 ? t->erase(it) : std::next(it);
     }
-    if (got != want) {
-      for (const auto& [rel, bytes] : want)
-        EXPECT_TRUE(got.count(rel) && got[rel] == bytes) << rel << " missing or differs";
-      for (const auto& [rel, bytes] : got) EXPECT_TRUE(want.count(rel)) << rel << " left over";
-    }
+    ExpectSameTree(got, want);
     ASSERT_NO_FATAL_FAILURE(c.undo());
   }
 }
@@ -741,6 +789,82 @@ TEST_F(SampleWarm, FirstCompileOfANewRunPassesOverUnchangedRoutes) {
   fsys::ForceDirectories(clean2);
   compile(clean2);
   EXPECT_TRUE(MediumTree(out) == MediumTree(clean2));
+}
+
+// The sample with a schedule of day sounds and the closing sound in the
+// program folder, as a program in use has them.
+class SampleInUse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeSample(progNative);
+    std::ofstream(progNative / "close_d.mp3", std::ios::binary) << "ID3 closing";
+    const std::string work = fsys::ProgramPath(progNative / "WorkDir");
+    TCalendar schedule;
+    TPlayList welcome, holiday;
+    welcome.AddFile(work + "\\Sounds\\welcome.mp3");
+    holiday.AddFile(work + "\\Sounds\\next.mp3");
+    holiday.AddFile(work + "\\Sounds\\doors.mp3");
+    schedule.SetDay(1, 1, &welcome);
+    schedule.SetDay(3, 8, &holiday);
+    schedule.SetDay(5, 9, &holiday);
+    ASSERT_TRUE(schedule.SaveToFile(work + "\\Calendar.xml", work));
+    ASSERT_NO_FATAL_FAILURE(world.Load(fsys::ProgramPath(progNative), kDeviceColour, true));
+    ASSERT_TRUE(UseCalendar);
+  }
+
+  TTempDir tmp;
+  fs::path progNative = tmp.Native() / "program";
+  TRecordingSink sink;
+  TSampleWorld world;
+};
+
+// The files a compile tells it wrote are the files it made or replaced,
+// counted as the folder's files are (indexes and "data.nfo" among them):
+// all of them into an empty folder; none but "data.nfo", which carries the
+// time of the compile, when nothing changed (the day files and the closing
+// sound are not written again either); those of a changed route. In both
+// modes.
+TEST_F(SampleInUse, TheFilesWrittenAreTheFilesTheCompileMadeOrReplaced) {
+  const fs::path work = progNative / "WorkDir";
+  for (bool cache : {true, false}) {
+    UseDisplay = cache;
+    const std::string out = tmp.File(cache ? "cache" : "plain");
+    const fs::path native = fsys::NativePath(out);
+    const struct {
+      const char* what;
+      std::function<void()> change;
+      bool cold, unchanged;
+    } steps[] = {
+        {"into an empty folder", [] {}, true, false},
+        {"again, nothing changed", [] {}, false, true},
+        {"a route changed", [&] { ReplaceIn(work / "Route12.bus", "number=\"12\"", "number=\"13\""); }, false,
+         false},
+        {"the closing sound changed",
+         [&] { std::ofstream(progNative / "close_d.mp3", std::ios::binary) << "ID3 closing, longer"; }, false, false},
+        {"again, nothing changed since", [] {}, false, true},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(std::string(cache ? "cache mode, " : "non-cache mode, ") + step.what);
+      ASSERT_NO_FATAL_FAILURE(step.change());
+      const auto before = FileIdentities(native);
+      TSmartDir writer;
+      auto c = world.Compiler(out, &writer);
+      c->Compile(kDeviceColour);
+      const std::set<std::string> made = ReplacedFiles(before, FileIdentities(native));
+      EXPECT_EQ(c->FilesMade(), static_cast<long long>(made.size()));
+      ASSERT_TRUE(made.count("Calendar/0803") || !step.cold);
+      if (step.cold) {
+        EXPECT_EQ(c->FilesMade(), c->MediumFiles());
+      }
+      if (step.unchanged) {
+        std::set<std::string> expected;
+        if (cache) expected.insert("data.nfo");
+        EXPECT_EQ(made, expected);
+      }
+    }
+    ReplaceIn(work / "Route12.bus", "number=\"13\"", "number=\"12\"");
+  }
+  EXPECT_TRUE(sink.Messages.empty()) << enc::ToUtf8(sink.Messages[0].Text);
 }
 
 // The set-up script speaks the sample's sounds (where espeak-ng is installed).

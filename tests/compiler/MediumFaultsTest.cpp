@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +24,8 @@
 #include "CompilerFixture.h"
 #include "compiler/CompilerSoundList.h"
 #include "compiler/MediumFile.h"
+#include "compiler/SmartDir.h"
+#include "model/Calendar.h"
 #include "model/Crc.h"
 #include "model/Encoding.h"
 #include "model/ErrorText.h"
@@ -391,21 +395,6 @@ TEST_F(MediumTest, RouteFileNamesDifferingOnlyInCase) {
 
 namespace {
 
-// The flushes of a card that fails: which calls fail is told by a plain
-// function (the seam takes no state); the system's calls come back at the
-// end of the scope.
-struct TFlushesFailing {
-  TFlushesFailing(fsys::TFlushCall fsyncCall, fsys::TFlushCall syncfsCall) {
-    fsys::SetFlushCalls(fsyncCall, syncfsCall);
-  }
-  ~TFlushesFailing() { fsys::SetFlushCalls(nullptr, nullptr); }
-};
-
-int Fail(int) {
-  errno = EIO;
-  return -1;
-}
-
 std::string PathOfFd(int fd) {
   std::error_code ec;
   return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
@@ -417,17 +406,17 @@ bool IsFolder(int fd) {
 }
 
 // Fails the flush of a folder's entries, of every folder.
-int FailForFolders(int fd) { return IsFolder(fd) ? Fail(fd) : ::fsync(fd); }
+int FailForFolders(int fd) { return IsFolder(fd) ? FailedFlush(fd) : ::fsync(fd); }
 // Fails the flush of the folder "data.nfo" has just been renamed into.
 int FailWhereDataNfoStands(int fd) {
   struct stat st {};
   if (IsFolder(fd) && ::fstatat(fd, "data.nfo", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-    return Fail(fd);
+    return FailedFlush(fd);
   return ::fsync(fd);
 }
 // Fails the flush of "data.nfo" itself, before it takes its place.
 int FailForDataNfo(int fd) {
-  return PathOfFd(fd).find("/.data.nfo.") != std::string::npos ? Fail(fd) : ::fsync(fd);
+  return PathOfFd(fd).find("/.data.nfo.") != std::string::npos ? FailedFlush(fd) : ::fsync(fd);
 }
 
 std::map<std::string, std::string> WithoutDataNfo(std::map<std::string, std::string> tree) {
@@ -439,10 +428,10 @@ std::map<std::string, std::string> WithoutDataNfo(std::map<std::string, std::str
 
 // A flush the disk does not take (a card that fails, is full in its
 // controller, or is pulled) fails the compile, naming the output folder,
-// and leaves no "data.nfo" to mark the medium complete; once the disk
-// takes its flushes again, the next compile makes the clean tree.
+// and leaves no "data.nfo" to mark the medium complete, in either mode;
+// once the disk takes its flushes again, the next compile makes the clean
+// tree.
 TEST_F(MediumTest, AFailedFlushFailsTheCompileAndLeavesNoDataNfo) {
-  UseDisplay = true;  // cache mode: indexes and "data.nfo"
   std::string a = Sound("a.mp3", "AAAA");
   AddRouteToGroup(0, MakeRoute("a.bus", "1", "A", {{"S1", {{{}, {}, {a}}}, ""}}, {}));
   const std::string changed = MakeRoute("b.bus", "2", "B", {{"S2", {}, ""}}, {});
@@ -451,39 +440,126 @@ TEST_F(MediumTest, AFailedFlushFailsTheCompileAndLeavesNoDataNfo) {
     const char* what;
     fsys::TFlushCall fsyncCall, syncfsCall;
     const char* reason;  // in the message, with the output folder
+    bool cacheOnly;      // about "data.nfo" or the indexes, which only cache mode writes
   } cases[] = {
-      {"every flush of the file system fails", nullptr, Fail, "ошибка ввода-вывода диска"},
-      {"flushes of folders fail", FailForFolders, nullptr, "ошибка ввода-вывода диска"},
+      {"every flush of the file system fails", nullptr, FailedFlush, "ошибка ввода-вывода диска", false},
+      {"flushes of folders fail", FailForFolders, nullptr, "ошибка ввода-вывода диска", true},
       {"the flush of the folder after data.nfo took its place fails", FailWhereDataNfoStands, nullptr,
-       "data.nfo"},
-      {"the flush of data.nfo fails", FailForDataNfo, nullptr, "data.nfo"},
+       "data.nfo", true},
+      {"the flush of data.nfo fails", FailForDataNfo, nullptr, "data.nfo", true},
   };
   int n = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string o = tmp.File("flush" + std::to_string(++n));
-    MakeRoute("b.bus", "2", "B", {{"S2", {}, ""}}, {});
-    NewCompiler(o)->Compile(kDeviceColour);
-    ASSERT_TRUE(fsys::FileExists(fsys::Join(o, "data.nfo")));
-    // A changed route: its folder's files are written again.
-    MakeRoute("b.bus", "2", "B changed", {{"S2", {}, ""}, {"S3", {}, ""}}, {});
-    std::string message;
-    {
-      TFlushesFailing failing(c.fsyncCall, c.syncfsCall);
-      try {
-        NewCompiler(o)->Compile(kDeviceColour);
-      } catch (const EMediumError& e) {
-        message = e.what();
+  for (bool cache : {true, false}) {
+    UseDisplay = cache;  // cache mode: indexes and "data.nfo"
+    for (const auto& c : cases) {
+      if (c.cacheOnly && !cache) continue;
+      SCOPED_TRACE(std::string(c.what) + (cache ? ", cache mode" : ", non-cache mode"));
+      const std::string o = tmp.File("flush" + std::to_string(++n));
+      MakeRoute("b.bus", "2", "B", {{"S2", {}, ""}}, {});
+      NewCompiler(o)->Compile(kDeviceColour);
+      ASSERT_EQ(fsys::FileExists(fsys::Join(o, "data.nfo")), cache);
+      // A changed route: its folder's files are written again.
+      MakeRoute("b.bus", "2", "B changed", {{"S2", {}, ""}, {"S3", {}, ""}}, {});
+      std::string message;
+      {
+        TFlushesFailing failing(c.fsyncCall, c.syncfsCall);
+        try {
+          NewCompiler(o)->Compile(kDeviceColour);
+        } catch (const EMediumError& e) {
+          message = e.what();
+        }
       }
+      EXPECT_NE(message.find(errtext::ShownPath(o)), std::string::npos) << Utf8(message);
+      EXPECT_NE(Utf8(message).find(c.reason), std::string::npos) << Utf8(message);
+      EXPECT_FALSE(fs::exists(Native(o) / "data.nfo")) << "a medium not on the disk marked complete";
+      NewCompiler(o)->Compile(kDeviceColour);
+      EXPECT_EQ(fsys::FileExists(fsys::Join(o, "data.nfo")), cache);
+      const std::string clean = tmp.File("clean" + std::to_string(n));
+      NewCompiler(clean)->Compile(kDeviceColour);
+      EXPECT_EQ(WithoutDataNfo(Snapshot(Native(o))), WithoutDataNfo(Snapshot(Native(clean))));
     }
-    EXPECT_NE(message.find(errtext::ShownPath(o)), std::string::npos) << Utf8(message);
-    EXPECT_NE(Utf8(message).find(c.reason), std::string::npos) << Utf8(message);
-    EXPECT_FALSE(fs::exists(Native(o) / "data.nfo")) << "a medium not on the disk marked complete";
-    NewCompiler(o)->Compile(kDeviceColour);
-    EXPECT_TRUE(fsys::FileExists(fsys::Join(o, "data.nfo")));
-    const std::string clean = tmp.File("clean" + std::to_string(n));
-    NewCompiler(clean)->Compile(kDeviceColour);
-    EXPECT_EQ(WithoutDataNfo(Snapshot(Native(o))), WithoutDataNfo(Snapshot(Native(clean))));
+  }
+}
+
+// After a compile whose flush failed, the files it wrote read right from
+// the system's cache though the disk may not hold them: the next compile
+// into that folder (a new run of the program) takes none of them as they
+// stand, nor any index or route record that vouches for them; it writes
+// the tree again and only then marks it complete. So the medium, as the
+// disk holds it, is the clean tree. In both modes, into an empty folder
+// and over a tree, with a calendar and the closing sound.
+TEST_F(MediumTest, AfterAFailedFlushTheNextCompileWritesTheTreeAgain) {
+  std::string a = Sound("a.mp3", "AAAA"), b = Sound("b.mp3", "BBBB");
+  AddRouteToGroup(0, MakeRoute("a.bus", "1", "A", {{"S1", {{{}, {}, {a}}}, ""}}, {}));
+  AddRouteToGroup(0, MakeRoute("b.bus", "2", "B", {{"S2", {}, ""}}, {}));
+  tmp.Write("prog/close_d.mp3", "CLOSE");
+  TCalendar cal;
+  TPlayList day;
+  day.AddFile(b);
+  cal.SetDay(3, 1, &day);
+  auto compile = [&](const std::string& o) {
+    TSmartDir writer;  // a new run of the program
+    auto c = NewCompiler(o);
+    c->Writer = &writer;
+    c->Calendar = &cal;
+    c->Compile(kDeviceColour);
+  };
+  int n = 0;
+  for (bool cache : {true, false}) {
+    for (bool overATree : {false, true}) {
+      SCOPED_TRACE(std::string(cache ? "cache mode" : "non-cache mode") +
+                   (overATree ? ", over a tree" : ", into an empty folder"));
+      UseDisplay = cache;
+      const std::string o = tmp.File("out" + std::to_string(++n));
+      fsys::ForceDirectories(o);
+      if (overATree) {
+        compile(o);
+        MakeRoute("b.bus", "2", "B changed", {{"S2", {}, ""}, {"S3", {}, ""}}, {});
+        Sound("a.mp3", "AAAB");
+      }
+      TRunThatFailedToFlush failed(Native(o));
+      {
+        TFlushesFailing failing(nullptr, FailedFlush);
+        EXPECT_THROW(compile(o), EMediumError);
+      }
+      failed.Ended();
+      EXPECT_FALSE(fs::exists(Native(o) / "data.nfo"));
+      compile(o);
+      EXPECT_EQ(fs::exists(Native(o) / "data.nfo"), cache);
+      failed.LookAtTheDisk();
+      const std::string clean = tmp.File("clean" + std::to_string(n));
+      compile(clean);
+      ExpectSameTree(WithoutDataNfo(Snapshot(Native(o))), WithoutDataNfo(Snapshot(Native(clean))));
+      // A flush that went through ends the distrust: the next compile
+      // changes nothing.
+      const auto before = FileIdentities(Native(o));
+      compile(o);
+      std::set<std::string> again = ReplacedFiles(before, FileIdentities(Native(o)));
+      again.erase("data.nfo");
+      EXPECT_TRUE(again.empty()) << *again.begin();
+      // Undone for the next case.
+      MakeRoute("b.bus", "2", "B", {{"S2", {}, ""}}, {});
+      Sound("a.mp3", "AAAA");
+    }
+  }
+}
+
+// A compile in non-cache mode over a tree that a compile in cache mode
+// marked complete takes the mark away before it changes anything: its
+// tree is another.
+TEST_F(MediumTest, ACompileInNonCacheModeTakesTheMarkOfACacheOneAway) {
+  AddRouteToGroup(0, MakeRoute("a.bus", "1", "A", {{"S1", {}, ""}}, {}));
+  for (bool routeChanged : {false, true}) {
+    SCOPED_TRACE(routeChanged ? "a route changed" : "nothing changed");
+    fsys::RemoveTree(out);
+    UseDisplay = true;
+    NewCompiler()->Compile(kDeviceColour);
+    ASSERT_TRUE(OutExists("data.nfo"));
+    UseDisplay = false;
+    if (routeChanged) MakeRoute("a.bus", "1", "A changed", {{"S1", {}, ""}, {"S2", {}, ""}}, {});
+    NewCompiler()->Compile(kDeviceColour);
+    EXPECT_FALSE(fsys::PathExists(Out("data.nfo")));
+    MakeRoute("a.bus", "1", "A", {{"S1", {}, ""}}, {});
   }
 }
 
@@ -512,7 +588,7 @@ int NoteFlush(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) == 0) {
     g_flushed.insert(st.st_dev);
-    if (st.st_dev == g_failingDevice) return Fail(fd);
+    if (st.st_dev == g_failingDevice) return FailedFlush(fd);
   }
   return ::syncfs(fd);
 }

@@ -124,8 +124,8 @@ TEST_F(MainProjCompile, SaysThatItHasFinishedUnlessItShowedMissingFiles) {
       // A compile that changes nothing changes nothing in the working folder.
       EXPECT_EQ(workFiles(), workBefore);
     } else {
-      EXPECT_GT(wrote, 10) << said[0].toStdString();
-      EXPECT_LE(wrote, OutFiles(folder));
+      // Into a new folder every file is the compile's own.
+      EXPECT_EQ(wrote, OutFiles(folder)) << said[0].toStdString();
       written = wrote;
     }
   }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -48,6 +49,117 @@ class TChainRestorer : public QObject {
   std::vector<QPointer<QWidget>> chain_;
 };
 
+// The window and its owners up to the program's top window.
+std::vector<QWidget*> OwnerChain(QWidget& window) {
+  std::vector<QWidget*> owners;
+  for (QWidget* w = window.window(); w && owners.size() < kMostOwners; w = OwnerOf(*w)) {
+    if (std::find(owners.begin(), owners.end(), w) != owners.end()) break;
+    owners.push_back(w);
+  }
+  return owners;
+}
+
+bool InChain(const std::vector<QWidget*>& chain, const QWidget* w) {
+  return std::find(chain.begin(), chain.end(), w) != chain.end();
+}
+
+// Windows that come and go with another: lists, menus, tips.
+bool Passing(const QWidget& w) {
+  switch (w.windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Desktop: return true;
+    default: return false;
+  }
+}
+
+// The top modal window while it is on screen, minimised or not.
+QWidget* TopModal() {
+  QWidget* modal = QApplication::activeModalWidget();
+  return modal && modal->isVisible() ? modal : nullptr;
+}
+
+// After a window closed: its owner, or the modal window still open, is made
+// active, unless the user has gone to another window meanwhile.
+void ActivateAfterClose(QWidget& owner) {
+  QWidget* target = TopModal();
+  if (!target) target = &owner;
+  if (!target->isVisible() || target->isMinimized()) return;
+  const QWidget* active = QApplication::activeWindow();
+  if (active == target || (active && active->isVisible())) return;
+  target->raise();
+  target->activateWindow();
+}
+
+class TModalWatch : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (busy_ || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (!w->isWindow() || Passing(*w)) return false;
+    switch (e->type()) {
+      // A minimised window is hidden by the window system but stays visible.
+      case QEvent::Hide:
+        if (!w->isVisible()) Closed(*w);
+        break;
+      case QEvent::WindowStateChange:
+        if (w->isMinimized())
+          Minimised(*w);
+        else
+          ShownAgain(*w);
+        break;
+      case QEvent::WindowActivate: ShownAgain(*w); break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  void Closed(const QWidget& w) {
+    const QWidget* active = QApplication::activeWindow();
+    if (active && active != &w) return;  // the user is in another window
+    QWidget* owner = OwnerOf(w);
+    if (!owner) return;
+    // Once the close is done: the handler that closed the window may close
+    // its owner too, or open another window.
+    QTimer::singleShot(0, owner, [owner] { ActivateAfterClose(*owner); });
+  }
+
+  void Minimised(QWidget& w) {
+    QWidget* modal = TopModal();
+    if (!modal) return;
+    const std::vector<QWidget*> chain = OwnerChain(*modal);
+    if (!InChain(chain, &w)) return;
+    const bool allDown = std::all_of(chain.begin(), chain.end(), [](const QWidget* c) {
+      return c->isMinimized() || !c->isVisible();
+    });
+    if (allDown) return;
+    busy_ = true;
+    MinimiseWithOwners(*modal);
+    busy_ = false;
+  }
+
+  void ShownAgain(const QWidget& w) {
+    QWidget* modal = TopModal();
+    if (!modal || !modal->isMinimized()) return;
+    const std::vector<QWidget*> chain = OwnerChain(*modal);
+    if (!InChain(chain, &w)) return;
+    busy_ = true;
+    // From the top down, so each comes up over its owner.
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      QWidget* c = *it;
+      if (c->isVisible() && c->isMinimized())
+        c->setWindowState(c->windowState() & ~Qt::WindowMinimized);
+    }
+    modal->raise();
+    modal->activateWindow();
+    busy_ = false;
+  }
+
+  bool busy_ = false;
+};
+
 }  // namespace
 
 QWidget* OwnerOf(const QWidget& window) {
@@ -72,14 +184,15 @@ void KeepAboveOpener(QWidget& window) {
 
 void MinimiseWithOwners(QWidget& window) {
   // The windows on screen only: a hidden owner stays hidden.
-  std::vector<QWidget*> owners;
-  for (QWidget* w = window.window(); w && owners.size() < kMostOwners; w = OwnerOf(*w)) {
-    if (std::find(owners.begin(), owners.end(), w) != owners.end()) break;
-    owners.push_back(w);
-  }
   std::vector<QPointer<QWidget>> chain;
-  for (QWidget* w : owners)
+  for (QWidget* w : OwnerChain(window))
     if (w == window.window() || w->isVisible()) chain.emplace_back(w);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->showMinimized();
   new TChainRestorer(std::move(chain));
+}
+
+std::unique_ptr<QObject> WatchModalWindows() {
+  auto watch = std::make_unique<TModalWatch>();
+  qApp->installEventFilter(watch.get());
+  return watch;
 }

@@ -1,6 +1,5 @@
 #include "controls/DialogService.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -26,7 +25,7 @@ QMessageBox::Icon IconOf(TMsgKind kind) {
   return QMessageBox::NoIcon;
 }
 
-QWidget* ParentOr(QWidget* parent) { return parent ? parent : QApplication::activeWindow(); }
+QWidget* ParentOr(QWidget* parent) { return parent ? parent : OpenerWindow(); }
 
 // Runs a window modally over the window it is opened from, which the window
 // system is told (a window made once without a parent has no other owner):

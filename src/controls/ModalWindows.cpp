@@ -49,6 +49,9 @@ class TChainRestorer : public QObject {
   std::vector<QPointer<QWidget>> chain_;
 };
 
+// The window the user was last in, kept by the watch.
+QPointer<QWidget> gLastActive;
+
 // The window and its owners up to the program's top window.
 std::vector<QWidget*> OwnerChain(QWidget& window) {
   std::vector<QWidget*> owners;
@@ -109,7 +112,10 @@ class TModalWatch : public QObject {
         else
           ShownAgain(*w);
         break;
-      case QEvent::WindowActivate: ShownAgain(*w); break;
+      case QEvent::WindowActivate:
+        gLastActive = w;
+        ShownAgain(*w);
+        break;
       default: break;
     }
     return false;
@@ -121,6 +127,8 @@ class TModalWatch : public QObject {
     if (active && active != &w) return;  // the user is in another window
     QWidget* owner = OwnerOf(w);
     if (!owner) return;
+    // A window opened before the owner is active again opens over it.
+    if (gLastActive == &w) gLastActive = owner;
     // Once the close is done: the handler that closed the window may close
     // its owner too, or open another window.
     QTimer::singleShot(0, owner, [owner] { ActivateAfterClose(*owner); });
@@ -171,9 +179,15 @@ QWidget* OwnerOf(const QWidget& window) {
   return w->parentWidget() ? w->parentWidget()->window() : nullptr;
 }
 
+QWidget* OpenerWindow() {
+  if (QWidget* modal = TopModal()) return modal;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  if (gLastActive && gLastActive->isVisible()) return gLastActive;
+  return nullptr;
+}
+
 void KeepAboveOpener(QWidget& window) {
-  QWidget* opener = QApplication::activeModalWidget();
-  if (!opener || opener == &window) opener = QApplication::activeWindow();
+  QWidget* opener = OpenerWindow();
   if (!opener || opener == &window) opener = window.parentWidget();
   if (!opener) return;
   opener = opener->window();

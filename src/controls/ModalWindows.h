@@ -14,9 +14,15 @@ class QWidget;
 // as its owner, else the window of its parent widget; none for the top.
 QWidget* OwnerOf(const QWidget& window);
 
-// Before a window is run modally: the window it opens over is the top modal
-// window, else the active one, else its parent's; the window system is told
-// so. A window over no shown window is left as it is.
+// The window a window opened now opens over: the top modal window, else the
+// active one, else (between one window closing and the next becoming active,
+// while WatchModalWindows runs) the window last active that is still on
+// screen; none when there is no such window.
+QWidget* OpenerWindow();
+
+// Before a window is run modally: the window it opens over is OpenerWindow(),
+// else its parent's; the window system is told so. A window over no shown
+// window is left as it is.
 void KeepAboveOpener(QWidget& window);
 
 // Minimises window together with its owners up to the program's top window.

@@ -226,4 +226,24 @@ TEST(ModalWindows, AModalWindowMinimisedByTheWindowManagerTakesItsOwnersAndComes
   }
 }
 
+// A box opened the moment a chooser closed, before the window system made
+// any window active again (a refused file), opens over the chooser's owner.
+TEST(ModalWindows, AWindowOpenedRightAfterAnotherClosedOpensOverItsOwner) {
+  const std::unique_ptr<QObject> watch = WatchModalWindows();
+  TOwner owner;
+  QDialog chooser(&owner.window);
+  chooser.setWindowModality(Qt::ApplicationModal);
+  chooser.winId();
+  FocusToTheWindowSystem(chooser);
+  chooser.show();
+  chooser.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&chooser));
+  chooser.hide();
+  ASSERT_EQ(QApplication::activeWindow(), nullptr);
+  QDialog box;
+  KeepAboveOpener(box);
+  EXPECT_EQ(OpenerWindow(), &owner.window);
+  EXPECT_EQ(box.windowHandle()->transientParent(), owner.window.windowHandle());
+}
+
 }  // namespace

@@ -14,6 +14,19 @@ namespace {
 // The program's windows are few; a longer chain is a loop.
 constexpr std::size_t kMostOwners = 16;
 
+// Brings the minimised windows of a chain (the modal window first, then its
+// owners) back from the top down, so each comes up over its owner, and the
+// modal window, when there is one still, on top and active.
+void BringBack(const std::vector<QWidget*>& chain, QWidget* modal) {
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    QWidget* w = *it;
+    if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+  }
+  if (!modal) return;
+  modal->raise();
+  modal->activateWindow();
+}
+
 // Brings a minimised chain back as one, the modal window (the first) on top.
 class TChainRestorer : public QObject {
  public:
@@ -34,15 +47,10 @@ class TChainRestorer : public QObject {
   void RestoreAll() {
     for (const QPointer<QWidget>& w : chain_)
       if (w) w->removeEventFilter(this);
-    // From the top down, so each comes up over its owner.
-    for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
-      QWidget* w = *it;
-      if (w && w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-    }
-    if (QWidget* modal = chain_.front()) {
-      modal->raise();
-      modal->activateWindow();
-    }
+    std::vector<QWidget*> left;
+    for (const QPointer<QWidget>& w : chain_)
+      if (w) left.push_back(w);
+    BringBack(left, chain_.front());
     deleteLater();
   }
 
@@ -153,15 +161,11 @@ class TModalWatch : public QObject {
     if (!modal || !modal->isMinimized()) return;
     const std::vector<QWidget*> chain = OwnerChain(*modal);
     if (!InChain(chain, &w)) return;
+    std::vector<QWidget*> shown;
+    for (QWidget* c : chain)
+      if (c->isVisible()) shown.push_back(c);
     busy_ = true;
-    // From the top down, so each comes up over its owner.
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-      QWidget* c = *it;
-      if (c->isVisible() && c->isMinimized())
-        c->setWindowState(c->windowState() & ~Qt::WindowMinimized);
-    }
-    modal->raise();
-    modal->activateWindow();
+    BringBack(shown, modal);
     busy_ = false;
   }
 

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QListWidget>
-#include <QScrollArea>
 #include <QTableView>
 #include <QToolButton>
 #include <QMenu>
@@ -29,6 +28,7 @@
 #include "controls/VisBtn.h"
 #include "model/FileSys.h"
 #include "model/Route.h"
+#include "model/TabloOptions.h"
 #include "model/uSetup.h"
 #include "support/TestSupport.h"
 #include "support/qt/FakeDialogService.h"
@@ -283,6 +283,22 @@ TEST_F(RouteEditorSample, WithoutFontsGenerationTellsTheMissingFontsOnce) {
 // the grid, so moving to the backward passage keeps the forward one's names.
 TEST_F(RouteEditorSample, AtTheSizeOfAScreenAt125PercentAStopsGridAndPlayListShowWhole) {
   Start();
+  // Long boards of 64 rows: their previews, in rows, would fill the window.
+  struct TKeptBoards {
+    decltype(TabloLength) Length = TabloLength;
+    decltype(TabloHeight) Height = TabloHeight;
+    ~TKeptBoards() {
+      TabloLength = Length;
+      TabloHeight = Height;
+    }
+  } kept;
+  for (std::size_t b = 0; b < TabloHeight.size(); ++b)
+    if (TabloLength[b]) {
+      TabloLength[b] = 24;
+      TabloHeight[b] = 8;
+    }
+  form_ = std::make_unique<TfrmMain>(program_->frmMainProj());
+  ASSERT_TRUE(form_->LoadRoute(fsys::Join(::Setup->WorkDir, "Route1.bus")));
   form_->resize(1093 - 16, 576 - 32);
   form_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));

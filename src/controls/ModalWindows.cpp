@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -59,6 +60,8 @@ class TChainRestorer : public QObject {
 
 // The window the user was last in, kept by the watch.
 QPointer<QWidget> gLastActive;
+// While MinimiseWithOwners takes a chain down: the watch leaves it alone.
+bool gMinimising = false;
 
 // The window and its owners up to the program's top window.
 std::vector<QWidget*> OwnerChain(QWidget& window) {
@@ -144,16 +147,14 @@ class TModalWatch : public QObject {
 
   void Minimised(QWidget& w) {
     QWidget* modal = TopModal();
-    if (!modal) return;
+    if (!modal || gMinimising) return;
     const std::vector<QWidget*> chain = OwnerChain(*modal);
     if (!InChain(chain, &w)) return;
     const bool allDown = std::all_of(chain.begin(), chain.end(), [](const QWidget* c) {
       return c->isMinimized() || !c->isVisible();
     });
     if (allDown) return;
-    busy_ = true;
     MinimiseWithOwners(*modal);
-    busy_ = false;
   }
 
   void ShownAgain(const QWidget& w) {
@@ -205,6 +206,7 @@ void MinimiseWithOwners(QWidget& window) {
   std::vector<QPointer<QWidget>> chain;
   for (QWidget* w : OwnerChain(window))
     if (w == window.window() || w->isVisible()) chain.emplace_back(w);
+  const QScopedValueRollback<bool> minimising(gMinimising, true);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->showMinimized();
   new TChainRestorer(std::move(chain));
 }

@@ -246,7 +246,7 @@ bool TMyFont::LoadFromFile(std::string_view fileName, std::string* error) {
     return false;
   }
   if (!LoadFromBytes(data, &why)) {
-    if (error) *error = why + " (" + full + ")";
+    if (error) *error = why + " (" + errtext::ShownPath(full) + ")";
     return false;
   }
   fileName_ = full;
@@ -408,17 +408,26 @@ void TFontsLib::SetFontsList(const std::vector<std::string>& list) {
   LoadNewFonts();
 }
 
-void TFontsLib::AddFont(std::string_view fileName) {
-  std::string full = ExpandFontFileName(fileName);
-  if (!fsys::FileExists(full)) return;
-  for (const auto& f : files_)
-    if (AnsiSameText(f, full)) return;
-  files_.push_back(full);
+void TFontsLib::AddFont(std::string_view fileName) { AddFonts({std::string(fileName)}); }
+
+void TFontsLib::AddFonts(const std::vector<std::string>& fileNames) {
+  bool added = false;
+  for (const std::string& name : fileNames) {
+    std::string full = ExpandFontFileName(name);
+    if (!fsys::FileExists(full)) continue;
+    const bool listed = std::any_of(files_.begin(), files_.end(),
+                                    [&full](const std::string& f) { return AnsiSameText(f, full); });
+    if (listed) continue;
+    files_.push_back(std::move(full));
+    added = true;
+  }
+  if (!added) return;
   LoadNewFonts();
   if (OnChange) OnChange();
 }
 
 void TFontsLib::LoadNewFonts() {
+  std::vector<std::string> refused;
   for (std::size_t i = 0; i < files_.size();) {
     const std::string entry = files_[i];
     bool loaded = false;
@@ -435,7 +444,7 @@ void TFontsLib::LoadNewFonts() {
       font.reset();
     }
     if (!font) {
-      ShowError(TrFormat(Tr("Шрифт не загружен. %s"), {why}));
+      refused.push_back(why);
       files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
@@ -443,6 +452,11 @@ void TFontsLib::LoadNewFonts() {
     fonts_.Add(std::move(font));
     ++i;
   }
+  if (refused.size() == 1) ShowError(TrFormat(Tr("Шрифт не загружен. %s"), {refused.front()}));
+  if (refused.size() < 2) return;
+  std::string lines;
+  for (const std::string& why : refused) lines += (lines.empty() ? "" : "\n") + why;
+  ShowError(TrFormat(Tr("Не загружены шрифты:\n%s"), {lines}));
 }
 
 const TMyFont& TFontsLib::GetFont(std::uint16_t fontCode) const {

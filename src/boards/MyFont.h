@@ -214,7 +214,7 @@ class TFontsLib {
   TFontsLib(const TFontsLib&) = delete;
   TFontsLib& operator=(const TFontsLib&) = delete;
 
-  // Fired by AddFont after it added a font file.
+  // Fired by AddFont and AddFonts after they added a font file.
   std::function<void()> OnChange;
 
   // The font file paths. An entry whose file was missing when the list was
@@ -227,10 +227,14 @@ class TFontsLib {
   // no entry equal to it without regard to case; loads it and fires
   // OnChange. A missing file or a duplicate changes nothing.
   void AddFont(std::string_view fileName);
+  // AddFont for each name, loading them together: the files refused are
+  // told in one message, and OnChange fires once when any was added.
+  void AddFonts(const std::vector<std::string>& fileNames);
   // For each entry in order that no loaded font has as its file name and
   // whose file exists: loads the font, replaces the entry by the font's full
   // path and appends the font. A file that is not a valid font is refused
-  // with a message and its entry removed; so is any font past the 64th.
+  // and its entry removed; so is any font past the 64th. The fonts refused
+  // in one call are told in one message.
   void LoadNewFonts();
 
   // Reads font i again from its file into a new font first and, when that

@@ -58,7 +58,10 @@ void TScriptService::Start() {
 // ---------------------------------------------------------------- fonts
 
 void TScriptService::LoadFonts() {
-  for (const char* name : kFixedFonts) FontsLib.AddFont(fsys::Join(StartDir, name));
+  // Every font of the start is loaded at once: the fonts that fail are told
+  // in one message.
+  std::vector<std::string> files;
+  for (const char* name : kFixedFonts) files.push_back(fsys::Join(StartDir, name));
   FontOrder = kFontOrder;
   NewItemText = "/F006 ";
 
@@ -70,7 +73,8 @@ void TScriptService::LoadFonts() {
   // the font numbers do not change from one start to the next.
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
-  for (const std::string& n : names) FontsLib.AddFont(fsys::Join(fontsDir, n));
+  for (const std::string& n : names) files.push_back(fsys::Join(fontsDir, n));
+  FontsLib.AddFonts(files);
 
   std::string list;
   for (int i = 0; i < FontsLib.Count(); ++i) {

@@ -1,6 +1,5 @@
 #include "controls/DialogService.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "controls/FolderDialog.h"
+#include "controls/ModalWindows.h"
 #include "controls/Translation.h"
 
 namespace {
@@ -25,7 +25,16 @@ QMessageBox::Icon IconOf(TMsgKind kind) {
   return QMessageBox::NoIcon;
 }
 
-QWidget* ParentOr(QWidget* parent) { return parent ? parent : QApplication::activeWindow(); }
+QWidget* ParentOr(QWidget* parent) { return parent ? parent : OpenerWindow(); }
+
+// Runs a window modally over the window it is opened from, which the window
+// system is told (a window made once without a parent has no other owner):
+// minimised, it takes that window down with it, and closed, it gives it back
+// the focus.
+int ExecOverOpener(QDialog& dialog) {
+  KeepAboveOpener(dialog);
+  return dialog.exec();
+}
 
 }  // namespace
 
@@ -50,7 +59,7 @@ TMsgResult TQtDialogService::Message(QWidget* parent, TMsgKind kind, const QStri
   }
   for (const TButton& b : shown) box.addButton(b.Standard)->setText(QTr(b.Text));
   box.setDefaultButton(shown.front().Standard);
-  const int answer = box.exec();
+  const int answer = ExecOverOpener(box);
   for (const TButton& b : shown)
     if (answer == b.Standard) return b.Result;
   return buttons == TMsgButtons::YesNo ? TMsgResult::No
@@ -66,7 +75,7 @@ QStringList TQtDialogService::OpenFiles(QWidget* parent, const TFileDialogParams
   dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   if (!params.FileName.isEmpty()) dialog.selectFile(params.FileName);
   if (!params.DefaultExt.isEmpty()) dialog.setDefaultSuffix(params.DefaultExt);
-  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+  return ExecOverOpener(dialog) == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
 QString TQtDialogService::SaveFile(QWidget* parent, const TFileDialogParams& params) {
@@ -76,17 +85,17 @@ QString TQtDialogService::SaveFile(QWidget* parent, const TFileDialogParams& par
   dialog.setFileMode(QFileDialog::AnyFile);
   if (!params.FileName.isEmpty()) dialog.selectFile(params.FileName);
   if (!params.DefaultExt.isEmpty()) dialog.setDefaultSuffix(params.DefaultExt);
-  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+  return ExecOverOpener(dialog) == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 QString TQtDialogService::ChooseFolder(QWidget* parent, const QString& caption,
                                        const QString& dir, bool newFolderButton) {
   TFolderDialog dialog(ParentOr(parent), caption, dir, newFolderButton);
   dialog.setWindowModality(Qt::ApplicationModal);
-  return dialog.exec() == QDialog::Accepted ? dialog.Folder() : QString();
+  return ExecOverOpener(dialog) == QDialog::Accepted ? dialog.Folder() : QString();
 }
 
-int TQtDialogService::Exec(QDialog& dialog) { return dialog.exec(); }
+int TQtDialogService::Exec(QDialog& dialog) { return ExecOverOpener(dialog); }
 
 IDialogService& Dialogs() { return gService ? *gService : gQtService; }
 

@@ -35,7 +35,9 @@ class IDialogService {
   // new folder only with newFolderButton.
   virtual QString ChooseFolder(QWidget* parent, const QString& caption, const QString& dir,
                                bool newFolderButton = true) = 0;
-  // Runs a dialog modally; QDialog::Accepted or Rejected.
+  // Runs a dialog modally; QDialog::Accepted or Rejected. Qt's service runs
+  // every box, chooser and dialog over the window it is opened from (the top
+  // modal window, else the active one), whatever its parent.
   virtual int Exec(QDialog& dialog) = 0;
 };
 

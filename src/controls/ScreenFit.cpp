@@ -52,6 +52,24 @@ QPoint KeepInside(QSize size, QPoint topLeft, const QRect& area) {
   return p;
 }
 
+QPoint PlaceBeside(const QRect& anchor, QSize size, const std::vector<QRect>& keepClear,
+                   const QRect& area) {
+  constexpr int kGap = 2;
+  const QPoint places[] = {
+      {anchor.right() + 1 + kGap, anchor.top()},
+      {anchor.left(), anchor.bottom() + 1 + kGap},
+      {anchor.left(), anchor.top() - kGap - size.height()},
+      {anchor.left() - kGap - size.width(), anchor.top()},
+  };
+  for (const QPoint& place : places) {
+    const QRect shown(KeepInside(size, place, area), size);
+    const bool covers = std::any_of(keepClear.begin(), keepClear.end(),
+                                    [&shown](const QRect& r) { return shown.intersects(r); });
+    if (!covers) return shown.topLeft();
+  }
+  return KeepInside(size, places[0], area);
+}
+
 QPoint CentredIn(QSize size, const QRect& area) {
   return {area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2};
 }

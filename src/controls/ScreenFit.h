@@ -32,6 +32,13 @@ QRect AvailableAreaAt(QPoint globalPos);
 // little as needs be to lie inside area; a window larger than the area keeps
 // its top-left corner inside. An empty area leaves topLeft as it is.
 QPoint KeepInside(QSize size, QPoint topLeft, const QRect& area);
+// The top-left corner for a small window of size (a tip) beside anchor, a
+// control: to its right, else below it, above it or to its left, the first
+// place that, kept inside area, covers none of keepClear (the values of the
+// fields around, the control's own included); to its right when every place
+// covers one.
+QPoint PlaceBeside(const QRect& anchor, QSize size, const std::vector<QRect>& keepClear,
+                   const QRect& area);
 // The top-left corner that centres a window of size in area.
 QPoint CentredIn(QSize size, const QRect& area);
 

@@ -1,12 +1,21 @@
 #include "windows/NumberBox.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
+#include <vector>
 
 #include "controls/QtString.h"
+#include "controls/ScreenFit.h"
 
 namespace {
 
@@ -31,6 +40,32 @@ class TEnterKeeper : public QObject {
     return true;
   }
 };
+
+// A control's place on the screen.
+QRect GlobalRect(const QWidget& w) { return QRect(w.mapToGlobal(QPoint(0, 0)), w.size()); }
+
+// Where the fields of a window show their values: the controls in sight
+// that hold or take something the user reads.
+std::vector<QRect> FieldValues(const QWidget& window) {
+  std::vector<QRect> values;
+  for (const QWidget* w : window.findChildren<QWidget*>()) {
+    const bool field = qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QLineEdit*>(w) ||
+                       qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+                       qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QTextEdit*>(w) ||
+                       qobject_cast<const QPlainTextEdit*>(w);
+    if (field && w->isVisible() && !w->visibleRegion().isEmpty()) values.push_back(GlobalRect(*w));
+  }
+  return values;
+}
+
+// The tip on the screen saying text, if it is shown.
+QWidget* ShownTip(const QString& text) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const auto* label = qobject_cast<const QLabel*>(w);
+    if (label && w->windowType() == Qt::ToolTip && w->isVisible() && label->text() == text) return w;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -93,6 +128,12 @@ void TNumberBox::Refuse() const {
 
 void TNumberBox::ShowRefusal() {
   QToolTip::showText(mapToGlobal(QPoint(0, height())), refusal_, this);
+  // Qt puts a tip below the point, over the field below, which is often
+  // the one the user moved to: it goes where it covers no field's value.
+  QWidget* tip = ShownTip(refusal_);
+  if (!tip) return;
+  const QRect field = GlobalRect(*this);
+  tip->move(PlaceBeside(field, tip->size(), FieldValues(*window()), AvailableAreaAt(field.center())));
 }
 
 void KeepEnterInField(QAbstractSpinBox* field) {

@@ -66,6 +66,10 @@ constexpr int kProgressRepaintMs = 50;
 constexpr int kPreviewsLeft = 40, kPreviewsRight = 10, kPreviewsMinHeight = 84;
 // What a window manager's frame adds to the window's height and width, at most.
 constexpr int kFrameAllowance = 32, kFrameSidesAllowance = 16;
+// The grid's columns as made: the stop's number, the forward and the backward passage.
+constexpr int kNumberColumn = 32, kForwardColumn = 280, kBackwardColumn = 305;
+// The least a passage's column is cut to.
+constexpr int kLeastPassageColumn = 60;
 
 // Long work in the window thread (generation, the previews' compile): about
 // every kProgressRepaintMs the window handles its paint and window-system
@@ -206,9 +210,12 @@ void TfrmMain::CreateControls() {
   sg->horizontalHeader()->setHighlightSections(false);
   // The fixed row's texts stand at the cell's top left, as the stops' do.
   sg->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignTop);
-  sg->setColumnWidth(0, 32);
-  sg->setColumnWidth(1, 280);
-  sg->setColumnWidth(2, 305);
+  sg->setColumnWidth(0, kNumberColumn);
+  sg->setColumnWidth(1, kForwardColumn);
+  sg->setColumnWidth(2, kBackwardColumn);
+  connect(sg->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+    if (!fittingColumns_) columnsSizedByUser_ = true;
+  });
   sg->installEventFilter(this);
   sg->viewport()->installEventFilter(this);
   splitter->addWidget(sg);
@@ -459,6 +466,8 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {
     PlacePreviews();
   } else if (watched == PreviewSplitter && e->type() == QEvent::Resize) {
     SplitForPreviews();
+  } else if (watched == sg->viewport() && e->type() == QEvent::Resize) {
+    FitGridColumns();
   } else if (watched == sg && e->type() == QEvent::KeyRelease) {
     GuardAction(this, [this] { GridRelease(); });
   } else if (watched == sg->viewport() && dynamic_cast<QMouseEvent*>(e)) {
@@ -1055,15 +1064,34 @@ void TfrmMain::PlacePreviews() {
 }
 
 // Until the user moves the split, the previews get the room they need as
-// far as the grid and the stop's panels can give it.
+// far as the grid and the stop's panels can give it: those keep the height
+// that shows a stop's panels whole (its play list and their buttons), and
+// on a low window the previews scroll instead, down to their buttons' height.
 void TfrmMain::SplitForPreviews() {
   if (previewsSplitByUser_ || PreviewArea->isHidden()) return;
   const int total = PreviewSplitter->height() - PreviewSplitter->handleWidth();
-  const int top = std::max(PreviewSplitter->widget(0)->minimumSizeHint().height(),
-                           total - PreviewArea->maximumHeight());
-  if (total <= 0 || top >= total) return;
+  const QWidget* stops = PreviewSplitter->widget(0);
+  const int wanted = std::max(stops->minimumSizeHint().height(), stops->sizeHint().height());
+  const int top = std::min(std::max(wanted, total - PreviewArea->maximumHeight()),
+                           total - PreviewArea->minimumHeight());
+  if (total <= 0 || top <= 0 || top >= total) return;
   const QList<int> sizes{top, total - top};
   if (PreviewSplitter->sizes() != sizes) PreviewSplitter->setSizes(sizes);
+}
+
+// The passages' columns share the grid's width when it is narrower than they
+// were made, so moving between the passages never scrolls the names out of
+// sight. Once the user sizes a column, the widths are the user's.
+void TfrmMain::FitGridColumns() {
+  if (columnsSizedByUser_) return;
+  const int room = sg->viewport()->width() - sg->columnWidth(0);
+  const int made = kForwardColumn + kBackwardColumn;
+  const int forward = std::max(kLeastPassageColumn, std::min(kForwardColumn, room * kForwardColumn / made));
+  const int backward = std::max(kLeastPassageColumn, std::min(kBackwardColumn, room - forward));
+  fittingColumns_ = true;
+  sg->setColumnWidth(1, forward);
+  sg->setColumnWidth(2, backward);
+  fittingColumns_ = false;
 }
 
 void TfrmMain::PlacePreviewButtons() {

@@ -233,6 +233,7 @@ class TfrmMain : public QDialog {
   void PlacePreviews();
   void PlacePreviewButtons();
   void SplitForPreviews();
+  void FitGridColumns();
   void PlayPreviews();
   void StopPreviews();
   void MessageEdited(int language, const QString& text);
@@ -250,6 +251,8 @@ class TfrmMain : public QDialog {
   std::unique_ptr<IRouteScriptService> programService_;
   TPreviewRefresher* refresher_ = nullptr;
   bool previewsSplitByUser_ = false;
+  bool columnsSizedByUser_ = false;
+  bool fittingColumns_ = false;
 };
 
 // The entries of the project window.

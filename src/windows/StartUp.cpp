@@ -9,6 +9,7 @@
 #include "boards/ScriptService.h"
 #include "boards/ui/ScriptEditor.h"
 #include "controls/MessageBoxSink.h"
+#include "controls/ModalWindows.h"
 #include "controls/Translation.h"
 #include "media/PlaySound.h"
 #include "model/BusStopsDB.h"
@@ -26,6 +27,7 @@
 
 TProgram::TProgram(const std::string& programDir) {
   const std::string dir = programDir.empty() ? fsys::CurrentDir() : programDir;
+  modalWatch_ = WatchModalWindows();
   sink_ = std::make_unique<TMessageBoxSink>();
   SetMessageSink(sink_.get());
   // Options of "Tablo.ini", then the settings, which depend on them.

@@ -13,6 +13,7 @@ class TfrmMainProj;
 class TfrmSoundMessages;
 class TfrmTabMain;
 class TMessageBoxSink;
+class QObject;
 
 class TProgram {
  public:
@@ -34,6 +35,8 @@ class TProgram {
 
  private:
   std::unique_ptr<TMessageBoxSink> sink_;
+  // Keeps the focus and the minimised modal windows right (ModalWindows.h).
+  std::unique_ptr<QObject> modalWatch_;
   std::unique_ptr<TfrmMainProj> frmMainProj_;
   std::unique_ptr<TfrmTabMain> frmTabMain_;
   std::unique_ptr<TfrmSoundMessages> frmSoundMessages_;

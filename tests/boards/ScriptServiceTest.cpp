@@ -317,6 +317,27 @@ TEST_F(ScriptServiceTest, UsedFontMarksAndTheUnusedFontsFile) {
   EXPECT_EQ(dir.Read("unusedFonts.txt"), s.FontsLib.Fonts().GetItem(7).FileName() + " (N7)\r\n");
 }
 
+TEST_F(ScriptServiceTest, FontsThatFailAtTheStartAreToldInOneMessageWithTheirPaths) {
+  fsys::ForceDirectories(dir.File("Fonts"));
+  TMyFont good(8, 8);
+  good.SetName("Good");
+  ASSERT_TRUE(good.SaveToFile(dir.File("Fonts\\Good.fnt")));
+  dir.Write("Fonts\\Cut.fnt", std::string("\x09" "AB", 3));
+  dir.Write("Fonts\\Empty.fnt", "");
+  TRecordingSink sink;
+  TScriptService s;
+  s.StartDir = dir.Path();
+  s.LoadFonts();
+  EXPECT_EQ(s.FontsLib.Count(), 1);
+  ASSERT_EQ(sink.Messages.size(), 1u);
+  const std::string& text = sink.Messages[0].Text;
+  for (const char* name : {"Cut.fnt", "Empty.fnt"}) {
+    const std::string shown = (dir.Native() / "Fonts" / name).string();
+    EXPECT_NE(text.find(enc::FromUtf8(shown)), std::string::npos) << text;
+  }
+  EXPECT_EQ(text.find('\\'), std::string::npos) << text;
+}
+
 TEST_F(ScriptServiceTest, FixedFontsComeFirstInTheirOrder) {
   fsys::ForceDirectories(dir.File("Fonts"));
   for (const char* name : {"Zed", "6x8", "8x8", "Space"}) {

@@ -2,7 +2,9 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "controls/DialogService.h"
@@ -70,5 +72,47 @@ TEST(DialogService, QtBoxHasTheCallersCaptionAndRussianButtons) {
     QStringList expected = c.texts;
     expected.sort();
     EXPECT_EQ(texts, expected);
+  }
+}
+
+// A window made once without a parent (the sound chooser), or a box given
+// the program's window while a modal window is open over it, stays over the
+// window it was opened from: the window system is told so.
+TEST(DialogService, QtRunsAWindowOverTheWindowItIsOpenedFrom) {
+  QWidget top;
+  top.show();
+  top.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+  QDialog editor(&top);
+  editor.setWindowModality(Qt::ApplicationModal);
+  editor.show();
+  editor.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+
+  struct Case {
+    const char* name;
+    void (*run)(QWidget& top);
+  } cases[] = {
+      {"a dialog without a parent",
+       [](QWidget&) {
+         QDialog chooser;
+         TQtDialogService().Exec(chooser);
+       }},
+      {"a box given the program's window",
+       [](QWidget& top) {
+         TQtDialogService().Message(&top, TMsgKind::Error, "Ошибка", "Текст", TMsgButtons::Ok);
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const QWindow* owner = nullptr;
+    QTimer::singleShot(0, [&owner] {
+      QWidget* running = QApplication::activeModalWidget();
+      ASSERT_NE(running, nullptr);
+      owner = running->windowHandle()->transientParent();
+      running->close();
+    });
+    k.run(top);
+    EXPECT_EQ(owner, editor.windowHandle());
   }
 }

@@ -88,4 +88,29 @@ TEST(ScreenFit, TheRunningApplicationsScreens) {
   EXPECT_EQ(ScreenAt(s->geometry().bottomRight() + QPoint(500, 500)).Geometry, s->geometry());
 }
 
+// A tip beside a field (300,100 80x20) on a 1366 x 720 area, clear of the
+// values around it.
+TEST(ScreenFit, ATipBesideAFieldCoversNoValue) {
+  const QRect field(300, 100, 80, 20), area(0, 0, 1366, 720);
+  const QSize tip(120, 24);
+  const QRect right(390, 100, 100, 20), below(300, 125, 80, 20), above(300, 74, 80, 24);
+  struct Case {
+    const char* name;
+    std::vector<QRect> values;
+    QRect screen;
+    QPoint expected;
+  } cases[] = {
+      {"nothing around: to the right", {field}, area, QPoint(382, 100)},
+      {"a value to the right: below", {field, right}, area, QPoint(300, 122)},
+      {"values right and below: above", {field, right, below}, area, QPoint(300, 74)},
+      {"values on three sides: to the left", {field, right, below, above}, area, QPoint(178, 100)},
+      {"covered everywhere: to the right", {QRect(0, 0, 1366, 720)}, area, QPoint(382, 100)},
+      {"at the screen's right edge: below", {field}, QRect(0, 0, 450, 720), QPoint(300, 122)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PlaceBeside(field, tip, c.values, c.screen), c.expected);
+  }
+}
+
 }  // namespace

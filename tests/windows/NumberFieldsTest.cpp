@@ -4,8 +4,10 @@
 // silently; Enter in a number (or date) field takes it and leaves the window
 // open, while Enter elsewhere presses the window's default button.
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QToolTip>
 #include <functional>
@@ -140,6 +142,36 @@ TEST_F(NumberFields, AnEmptiedFieldLeftWithTabStillSaysWhy) {
     QTest::qWait(200);
     EXPECT_TRUE(QToolTip::isVisible());
   });
+}
+
+// The answer of a field stands where it covers no field's value: not the
+// field the focus moved to below it, nor the field itself.
+TEST(NumberBoxRefusal, TheAnswerCoversNoFieldsValue) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* first = new TNumberBox(TNumberRange{0, 10});
+  auto* next = new TNumberBox(TNumberRange{0, 10});
+  auto* beside = new QLineEdit;
+  QWidget* const fields[] = {first, next, beside};
+  for (QWidget* w : fields) layout->addWidget(w);
+  window.resize(300, 120);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  first->setFocus();
+  first->selectAll();
+  QTest::keyClick(first, Qt::Key_Backspace);
+  QTest::keyClick(first, Qt::Key_Tab);
+  ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000));
+  QWidget* tip = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowType() == Qt::ToolTip && w->isVisible()) tip = w;
+  ASSERT_NE(tip, nullptr);
+  const QRect shown = tip->frameGeometry();
+  for (const QWidget* field : fields)
+    EXPECT_FALSE(shown.intersects(QRect(field->mapToGlobal(QPoint(0, 0)), field->size())))
+        << field->metaObject()->className();
+  QToolTip::hideText();
 }
 
 // Enter in a number or a date takes it and leaves the window open; Enter

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
+#include <QTableView>
+#include <QToolButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -25,10 +28,12 @@
 #include "controls/VisBtn.h"
 #include "model/FileSys.h"
 #include "model/Route.h"
+#include "model/TabloOptions.h"
 #include "model/uSetup.h"
 #include "support/TestSupport.h"
 #include "support/qt/FakeDialogService.h"
 #include "windows/MainProj.h"
+#include "windows/PlayListEditor.h"
 #include "windows/RouteEditor.h"
 #include "windows/StartUp.h"
 #include "windows/TemplateConfig.h"
@@ -270,6 +275,49 @@ TEST_F(RouteEditorSample, WithoutFontsGenerationTellsTheMissingFontsOnce) {
   EXPECT_FALSE(text.contains(QString::fromUtf8(", ,"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QString::fromUtf8("остановка 1 "))) << text.toStdString();
   form_->Route()->Modified = false;
+}
+
+// On a 1366 x 768 screen at 125 % (1093 x 576 free) the route editor opens
+// with a stop's grid and its play list in sight: the play list's buttons and
+// lines are not below the stop panel's fold, and the passages' columns fit
+// the grid, so moving to the backward passage keeps the forward one's names.
+TEST_F(RouteEditorSample, AtTheSizeOfAScreenAt125PercentAStopsGridAndPlayListShowWhole) {
+  Start();
+  // Long boards of 64 rows: their previews, in rows, would fill the window.
+  struct TKeptBoards {
+    decltype(TabloLength) Length = TabloLength;
+    decltype(TabloHeight) Height = TabloHeight;
+    ~TKeptBoards() {
+      TabloLength = Length;
+      TabloHeight = Height;
+    }
+  } kept;
+  for (std::size_t b = 0; b < TabloHeight.size(); ++b)
+    if (TabloLength[b]) {
+      TabloLength[b] = 24;
+      TabloHeight[b] = 8;
+    }
+  form_ = std::make_unique<TfrmMain>(program_->frmMainProj());
+  ASSERT_TRUE(form_->LoadRoute(fsys::Join(::Setup->WorkDir, "Route1.bus")));
+  form_->resize(1093 - 16, 576 - 32);
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+
+  const TfPlayListEditor* list = form_->PlayListFrames[0];
+  for (const QWidget* button : {list->btnAdd, list->btnDel, list->btnUp, list->btnDown, list->btnPlay,
+                                list->btnStop, list->btnSave})
+    EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect()) << button->objectName().toStdString();
+  EXPECT_GE(list->ListBox->visibleRegion().boundingRect().height(), 2 * list->ListBox->sizeHintForRow(0));
+
+  QTableView* grid = form_->sg;
+  grid->setFocus();
+  grid->setCurrentIndex(grid->model()->index(0, 2));
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  for (int column : {1, 2}) {
+    const QRect cell = grid->visualRect(grid->model()->index(0, column));
+    EXPECT_TRUE(grid->viewport()->rect().contains(cell)) << "column " << column;
+  }
 }
 
 }  // namespace

@@ -133,6 +133,33 @@ TEST_F(ScriptEditorTest, EditScriptThroughTheWindow) {
   EXPECT_EQ(result, input);
 }
 
+// Opened and left by "Выход" at once, the editor asks nothing and hands
+// back what it was given: a stop without a script keeps none, the route's
+// additional script stays empty, a stop's script stays as it was.
+TEST_F(ScriptEditorTest, LookingOnlyAsksNothingAndChangesNothing) {
+  std::string stopScript;
+  svc.SaveScripts("", stopScript);
+  struct Case {
+    const char* Name;
+    std::string Input;
+    bool Additional;
+  };
+  for (const Case& c : {Case{"stop without a script", "", false},
+                        Case{"additional script", "", true},
+                        Case{"stop script", stopScript, false}}) {
+    SCOPED_TRACE(c.Name);
+    prompts = 0;
+    Play([](TfrmTabMain& e) {
+      QTest::mouseClick(e.stTree, Qt::LeftButton, {}, QPoint(40, 2));
+      e.btnClose->Click();
+    }, "YesBtn");
+    std::string result = "unset";
+    svc.EditScript(c.Input, c.Additional, result);
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(result, c.Input);
+  }
+}
+
 TEST_F(ScriptEditorTest, OpeningAsksBeforeTheEditsAreLost) {
   svc.Modified = true;
   Play([](TfrmTabMain&) {}, "CancelBtn");

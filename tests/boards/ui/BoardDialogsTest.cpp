@@ -228,7 +228,13 @@ TEST(ScrollingDialog, MemoSizedFromTheBoardAndTheFont) {
 TEST(NewCharDialog, KeysChooseTheGlyph) {
   TNewCharForm f;
   f.show();
-  EXPECT_FALSE(f.OkBtn->isEnabled());
+  // "Ок" is drawn as a plain button (a disabled one's stipple made it hard
+  // to read) yet ends nothing before a key is chosen.
+  const QImage plain = f.OkBtn->ImageUnselected().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(f.OkBtn->grab().toImage().convertToFormat(QImage::Format_RGB32), plain);
+  f.OkBtn->Click();
+  EXPECT_EQ(f.result(), 0);
+  EXPECT_TRUE(f.isVisible());
   QTest::keyClick(&f, Qt::Key_Alt, Qt::AltModifier);  // Alt alone chooses nothing
   EXPECT_FALSE(f.Chosen());
   EXPECT_EQ(f.AltFlag, 0);
@@ -240,7 +246,6 @@ TEST(NewCharDialog, KeysChooseTheGlyph) {
   EXPECT_EQ(f.AltFlag, 1);
   EXPECT_EQ(f.KeyChar, '1');
   EXPECT_EQ(f.Label1->text(), QStringLiteral("ALT+1"));
-  EXPECT_TRUE(f.OkBtn->isEnabled());
 
   QTest::keyClick(&f, Qt::Key_Space, Qt::NoModifier);
   EXPECT_EQ(f.AltFlag, 0);

@@ -129,12 +129,7 @@ void TScriptService::EditScript(const std::string& xmlText, bool mode, std::stri
   // An empty script opens as the default one: made for the user, not by
   // the user, so closing it asks nothing and hands nothing back.
   Modified = false;
-  std::string opened;
-  SaveScripts("", opened);
-  if (!RunEditor || !RunEditor()) return;
-  std::string edited;
-  SaveScripts("", edited);
-  if (edited != opened) result = std::move(edited);
+  if (RunEditor && RunEditor() && Modified) SaveScripts("", result);
 }
 
 bool TScriptService::EditScriptFile(const std::string& fileName) {

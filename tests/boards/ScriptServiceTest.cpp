@@ -86,8 +86,14 @@ TEST_F(ScriptServiceTest, EditScriptGivesItsInputBackUnlessConfirmed) {
   EXPECT_TRUE(svc->AdditionalMode);
   EXPECT_EQ(shown, 1);
 
+  // Closed with nothing edited: the input, not its rewrite.
+  svc->RunEditor = [] { return true; };
+  svc->EditScript(input, false, result);
+  EXPECT_EQ(result, input);
+
   svc->RunEditor = [&] {
     svc->Root().GetChild(0)->SetText("edited");
+    svc->Modified = true;  // as the editor marks each edit
     return true;
   };
   svc->EditScript(input, false, result);

@@ -155,6 +155,32 @@ TEST_F(EffectSpeedsTest, TabReachesTheDelayField) {
   EXPECT_EQ(Written()[QStringLiteral("51")], 0);
 }
 
+// The effect list is on the Tab chain between the buttons and the delay,
+// its Alt letter reaches it, and Down chooses the next effect.
+TEST_F(EffectSpeedsTest, TheEffectListTakesTheKeyboard) {
+  TfrmConfig f;
+  f.show();
+  QApplication::setActiveWindow(&f);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  fake_.OnExec = ClickButton("btnCancel", [&](QDialog&) {
+    std::vector<QWidget*> chain;
+    QWidget* at = f.focusWidget();
+    for (int i = 0; i < 4; ++i) {
+      QTest::keyClick(at, Qt::Key_Tab);
+      at = f.focusWidget();
+      chain.push_back(at);
+    }
+    EXPECT_NE(std::find(chain.begin(), chain.end(), f.vcEff), chain.end());
+    f.btnOk->setFocus();
+    QTest::sendKeyEvent(QTest::KeyAction::Click, &f, Qt::Key(0x42D), QStringLiteral("э"), Qt::AltModifier);
+    ASSERT_EQ(f.focusWidget(), f.vcEff);
+    const int before = f.vcEff->ItemIndex();
+    QTest::keyClick(f.vcEff, Qt::Key_Down);
+    EXPECT_EQ(f.vcEff->ItemIndex(), before + 1);
+  });
+  f.ShowModalForm();
+}
+
 TEST_F(EffectSpeedsTest, AFailedWriteKeepsTheWindowOpen) {
   QFile blocker(dir_.path() + "/file");
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

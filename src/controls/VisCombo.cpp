@@ -297,11 +297,8 @@ void TVisCombo::keyPressEvent(QKeyEvent* e) {
   if ((alt && e->key() == Qt::Key_Down) || e->key() == Qt::Key_F4 || e->key() == Qt::Key_Space) {
     justClosed_ = false;
     DropDownOpen();
-    if (dropDown_) {
-      // Opened from the keyboard: no mouse press is pending.
-      dropDown_->openingPress_ = false;
-      dropDown_->MakeHot(itemIndex_);
-    }
+    // Opened from the keyboard: no mouse press is pending.
+    if (dropDown_) dropDown_->openingPress_ = false;
     return;
   }
   if (const int step = alt ? 0 : KeyStep(*e, dropDownCount_ ? dropDownCount_ : 5)) {
@@ -337,6 +334,8 @@ void TVisCombo::DropDownOpen() {
   dropDown_->setGeometry(place.rect.left, place.rect.top, place.rect.width, place.rect.height);
   connect(dropDown_, &TComboForm::Closed, this, &TVisCombo::DropDownClosed);
   dropDown_->show();
+  // The keys go on from the chosen item, however the list was opened.
+  dropDown_->MakeHot(itemIndex_);
   // The popup takes the mouse: the button will not see this press released.
   button_->CancelPress();
 }

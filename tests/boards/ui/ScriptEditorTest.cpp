@@ -8,7 +8,11 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -23,6 +27,7 @@
 #include "boards/ui/StrTree.h"
 #include "boards/ui/VisEdit.h"
 #include "boards/ui/VisStringWidget.h"
+#include "controls/QORLabel.h"
 #include "controls/VisBtn.h"
 #include "controls/VisCombo.h"
 #include "model/BusStop.h"
@@ -458,6 +463,48 @@ TEST_F(ScriptEditorTest, SavingAFileKeepsTheEditsModified) {
   svc.EditScript(input, false, result);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(result, input);
+}
+
+// The editor cut to the free part of a 1366 x 768 screen at 125 %
+// (1093 x 576): run only at that scale, on that screen.
+class ScriptEditorAtScale : public ScriptEditorTest {
+ protected:
+  // A turn of the wheel over w as the window system delivers it: passed on
+  // to the parents while none takes it.
+  static void TurnWheel(QWidget* w, int angle) {
+    const QPointF at(w->rect().center());
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    qApp->notify(w, &e);  // sendEvent would make it the program's own
+  }
+};
+
+TEST_F(ScriptEditorAtScale, CutToTheScreenItKeepsItsCaptionAndButtonsAndTheWheelScrollsIt) {
+  if (QGuiApplication::primaryScreen()->availableGeometry().size() != QSize(1093, 576))
+    GTEST_SKIP() << "needs the 1093 x 576 screen of 125 %";
+  editor->show();
+  QApplication::processEvents();
+  ASSERT_LE(editor->height(), 576);
+  const auto wholeInSight = [](const QWidget* w) { return w->visibleRegion().boundingRect() == w->rect(); };
+  for (const TVisBtn* b : {editor->btnOpen, editor->btnSave, editor->btnSettings, editor->btnStart,
+                           editor->btnStop, editor->btnMin, editor->btnClose})
+    EXPECT_TRUE(wholeInSight(b)) << b->objectName().toStdString();
+  EXPECT_TRUE(wholeInSight(editor->QORLabel1));  // it carries the window
+
+  QScrollBar* body = editor->findChild<QScrollArea*>("body")->verticalScrollBar();
+  ASSERT_GT(body->maximum(), 0);
+  const int treeAt = editor->sbTree->Position();
+  TurnWheel(editor->btnCopy, -120);
+  EXPECT_GT(body->value(), 0);
+  EXPECT_EQ(editor->sbTree->Position(), treeAt);
+  // Over the tree the tree keeps the wheel.
+  const int bodyAt = body->value();
+  TurnWheel(editor->stTree, 120);
+  EXPECT_EQ(body->value(), bodyAt);
+  // The whole body comes into sight: the last button above the row.
+  TurnWheel(editor->btnCopy, -1200);
+  EXPECT_TRUE(wholeInSight(editor->btnScroll));
 }
 
 // The stop scripts of the sample program: selecting a text, clicking into

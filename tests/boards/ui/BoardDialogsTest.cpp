@@ -228,6 +228,59 @@ TEST(BlockParamsDialog, EditsOfSecondsAndHundredths) {
   EXPECT_EQ(p.Speed, 3);
 }
 
+// A framed dialog opens centred over the window it is opened over, moved
+// inside the screen where that window reaches out of it, and centred on the
+// screen when that window is not shown (its place is stale); its painted
+// list drops from its combo wherever the dialog is.
+TEST(FramedDialogPlace, OverItsOwnerInsideTheScreenWithItsListUnderItsCombo) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize ownerSize(600, 400);
+  struct Case {
+    const char* name;
+    QPoint ownerAt;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"in the middle", screen.center() - QPoint(300, 200), true},
+      {"reaching out at the bottom right", screen.bottomRight() - QPoint(200, 100), true},
+      {"reaching out at the top left", screen.topLeft() - QPoint(450, 300), true},
+      {"not shown", screen.topLeft(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget owner;
+    owner.setGeometry(QRect(c.ownerAt, ownerSize));
+    if (c.shown) owner.show();
+    TfrmConfig speeds(&owner);
+    TfrmBlockParams block(&owner);
+    for (const auto& d : {std::pair<QDialog*, TVisCombo*>{&speeds, speeds.vcEff},
+                                                    {&block, block.vcSpeed}}) {
+      d.first->show();
+      QApplication::processEvents();
+      const QRect at = d.first->frameGeometry();
+      EXPECT_TRUE(screen.contains(at)) << d.first->metaObject()->className();
+      if (c.shown && screen.contains(owner.frameGeometry()))
+        EXPECT_LE((at.center() - owner.frameGeometry().center()).manhattanLength(), 1);
+      else if (c.shown)
+        EXPECT_TRUE(at.intersects(owner.frameGeometry()));
+      else
+        EXPECT_LE((at.center() - screen.center()).manhattanLength(), 1);
+
+      d.second->setFocus();
+      QTest::keyClick(d.second, Qt::Key_Down, Qt::AltModifier);
+      QWidget* list = QApplication::activePopupWidget();
+      ASSERT_NE(list, nullptr);
+      // Under the combo, or over it where the screen has no room below.
+      const QRect combo(d.second->mapToGlobal(QPoint(0, 0)), d.second->size());
+      EXPECT_EQ(list->x(), combo.x());
+      EXPECT_TRUE(list->y() == combo.bottom() + 1 || list->geometry().bottom() + 1 == combo.top())
+          << list->y() << " for a combo at " << combo.y();
+      QTest::keyClick(list, Qt::Key_Escape);
+      d.first->hide();
+    }
+  }
+}
+
 TEST(ScrollingDialog, MemoSizedFromTheBoardAndTheFont) {
   TFontsLib lib;
   for (int w : {8, 6}) {

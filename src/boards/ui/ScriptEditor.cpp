@@ -178,7 +178,7 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   btnAddBlock = button("Добавить &блок", QRect(240, 516, 220, 26), "btnAddBlock");
   btnDel = button("Удал&ить выделенный элемент", QRect(12, 546, 220, 26), "btnDel");
   btnBlockParams = button("&Параметры блока", QRect(240, 546, 220, 26), "btnBlockParams");
-  btnCopyEl = button("&Копировать элемент", QRect(12, 576, 220, 26), "btnCopyEl");
+  btnCopyEl = button("Копировать эле&мент", QRect(12, 576, 220, 26), "btnCopyEl");
   btnPasteEl = button("Вставить &элемент", QRect(240, 576, 220, 26), "btnPasteEl");
   btnScroll = button("Добавить/изменить скро&ллинг", QRect(12, 606, 448, 26), "btnScroll");
   btnOpen = button("&Открыть программу", QRect(12, 646, 150, 28), "btnOpen");
@@ -198,16 +198,20 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   CharColorPreview1 = new TCharColorPreview(body);
   CharColorPreview1->setGeometry(inBody(QRect(876, 106, 110, 24)));
 
-  lblEff_ = label(QTr("Эффект"), QRect(476, 140, 200, 18));
+  lblEff_ = label(QTr("Э&ффект"), QRect(476, 140, 200, 18));
   vcEff = combo(QRect(476, 160, 238, 20), "vcEff");
   vcEff->SetDropDownCount(14);
-  lblSpeed_ = label(QTr("Скорость"), QRect(722, 140, 138, 18));
+  lblSpeed_ = label(QTr("С&корость"), QRect(722, 140, 138, 18));
   vcSpeed = combo(QRect(722, 160, 138, 20), "vcSpeed");
   vcSpeed->SetItems(SpeedItems());
-  lblAlign_ = label(QTr("Выравнивание"), QRect(866, 140, 120, 18));
+  lblAlign_ = label(QTr("В&ыравнивание"), QRect(866, 140, 120, 18));
   vcAlign = combo(QRect(866, 160, 120, 20), "vcAlign");
   vcAlign->SetItems({QStringLiteral("1") + QTr("Слева"), QStringLiteral("1") + QTr("По центру"),
                      QStringLiteral("1") + QTr("Справа")});
+  // The lists are reached by their captions' Alt letters too.
+  lblEff_->setBuddy(vcEff);
+  lblSpeed_->setBuddy(vcSpeed);
+  lblAlign_->setBuddy(vcAlign);
   vcStr1 = combo(QRect(476, 200, 120, 20), "vcStr1");
   vcStr2 = combo(QRect(606, 200, 120, 20), "vcStr2");
 

@@ -444,6 +444,37 @@ TEST_F(ScriptEditorTest, SpaceButtonInsertsABlank) {
   EXPECT_TRUE(svc.Modified);
 }
 
+// Every list of a text item is on the Tab chain, and the caption of the
+// effect, speed and alignment lists takes the focus to its list by its Alt
+// letter.
+TEST_F(ScriptEditorTest, TabAndAltLettersReachEveryList) {
+  editor->show();
+  QApplication::setActiveWindow(editor.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+  item->Value = 6;  // an effect with a speed and an alignment
+  SelectNode(item);
+  editor->stTree->setFocus();
+  std::set<QWidget*> reached;
+  for (int i = 0; i < 40; ++i) {
+    QTest::keyClick(editor->focusWidget(), Qt::Key_Tab);
+    reached.insert(editor->focusWidget());
+  }
+  for (TVisCombo* c : {editor->vcEff, editor->vcSpeed, editor->vcAlign, editor->vcStr1, editor->vcStr2})
+    EXPECT_TRUE(reached.count(c)) << c->objectName().toStdString();
+
+  const struct {
+    char16_t letter;
+    TVisCombo* list;
+  } letters[] = {{u'ф', editor->vcEff}, {u'к', editor->vcSpeed}, {u'ы', editor->vcAlign}};
+  for (const auto& l : letters) {
+    editor->stTree->setFocus();
+    const QString text(QChar(l.letter));
+    QTest::sendKeyEvent(QTest::KeyAction::Click, editor.get(), Qt::Key(text.toUpper().at(0).unicode()), text,
+                        Qt::AltModifier);
+    EXPECT_EQ(editor->focusWidget(), l.list) << l.list->objectName().toStdString();
+  }
+}
+
 // Saving to a file is no loading: the edits are still to be taken or
 // dropped when the editor closes.
 TEST_F(ScriptEditorTest, SavingAFileKeepsTheEditsModified) {

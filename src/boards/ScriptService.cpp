@@ -130,7 +130,10 @@ void TScriptService::EditScript(const std::string& xmlText, bool mode, std::stri
     ShowError(Tr("Ошибка открытия сценария"));
     return;
   }
-  if (RunEditor && RunEditor()) SaveScripts("", result);
+  // An empty script opens as the default one: made for the user, not by
+  // the user, so closing it asks nothing and hands nothing back.
+  Modified = false;
+  if (RunEditor && RunEditor() && Modified) SaveScripts("", result);
 }
 
 bool TScriptService::EditScriptFile(const std::string& fileName) {

@@ -313,7 +313,8 @@ void TVisScrollBar::SetMax(int v) {
   max_ = v;
   position_ = std::min(position_, v);
   if (v < min_) min_ = v;
-  repaint();
+  // Fitted from layout code that may run inside a painting: painted later.
+  update();
   emit OnChange();
 }
 
@@ -322,7 +323,7 @@ void TVisScrollBar::SetMin(int v) {
   min_ = v;
   if (max_ < v) max_ = v;
   if (position_ < v) SetPosition(v);
-  repaint();
+  update();
   emit OnChange();
 }
 

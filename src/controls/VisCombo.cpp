@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -43,6 +44,36 @@ QString ComboItemCaption(const QString& item) {
 }
 
 bool ComboItemSelectable(const QString& item) { return item.startsWith(QLatin1Char('1')); }
+
+int StepSelectable(const QStringList& items, int from, int step) {
+  const int n = static_cast<int>(items.size());
+  if (n == 0 || step == 0) return from;
+  const int dir = step > 0 ? 1 : -1;
+  const int start = from < 0 && step > 0 ? step - 1 : from + step;
+  const int target = std::clamp(start, 0, n - 1);
+  for (int k = target; k >= 0 && k < n; k += dir)
+    if (ComboItemSelectable(items[k])) return k;
+  for (int k = target - dir; k >= 0 && k < n && k != from; k -= dir)
+    if (ComboItemSelectable(items[k])) return k;
+  return from;
+}
+
+namespace {
+
+// The step a navigation key takes through the items; 0 for other keys.
+int KeyStep(const QKeyEvent& e, int page) {
+  switch (e.key()) {
+    case Qt::Key_Up: return -1;
+    case Qt::Key_Down: return 1;
+    case Qt::Key_PageUp: return -std::max(1, page);
+    case Qt::Key_PageDown: return std::max(1, page);
+    case Qt::Key_Home: return -1000000;
+    case Qt::Key_End: return 1000000;
+    default: return 0;
+  }
+}
+
+}  // namespace
 
 // --------------------------------------------------------------- the list
 
@@ -159,6 +190,42 @@ void TComboForm::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) Choose(-1);
 }
 
+void TComboForm::MakeHot(int k) {
+  if (k < 0 || k >= combo_->Items().size()) return;
+  const int top = scrollBar_->Position();
+  if (k < top) scrollBar_->SetPosition(k);
+  else if (k >= top + rows_) scrollBar_->SetPosition(k - rows_ + 1);
+  hot_ = k - scrollBar_->Position();
+  list_->update();
+}
+
+void TComboForm::keyPressEvent(QKeyEvent* e) {
+  const bool altUp = e->key() == Qt::Key_Up && (e->modifiers() & Qt::AltModifier);
+  if (const int step = altUp ? 0 : KeyStep(*e, rows_)) {
+    const int from = ItemAtRow(hot_);
+    MakeHot(StepSelectable(combo_->Items(), from, step));
+    return;
+  }
+  switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_F4:
+    case Qt::Key_Up:  // Alt+Up
+      openingPress_ = false;
+      Choose(e->key() == Qt::Key_F4 || altUp ? -1 : hot_);
+      return;
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      openingPress_ = false;
+      Choose(-1);
+      return;
+    default:
+      QWidget::keyPressEvent(e);
+  }
+}
+
 void TComboForm::hideEvent(QHideEvent* e) {
   QWidget::hideEvent(e);
   emit Closed(chosen_);
@@ -168,6 +235,7 @@ void TComboForm::hideEvent(QHideEvent* e) {
 
 TVisCombo::TVisCombo(QWidget* parent) : TCustomVisBorders(parent), button_(new TVisBtn(this)) {
   resize(width(), 20);
+  setFocusPolicy(Qt::StrongFocus);
   button_->setFocusPolicy(Qt::NoFocus);
   button_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   const QSize arrow(16, 16);
@@ -215,13 +283,47 @@ void TVisCombo::paintEvent(QPaintEvent* e) {
   p.setFont(font());
   p.setPen(ToQColor(fontColor_));
   p.setClipRect(QRect(QPoint(2, 2), QPoint(width() - 4, height() - 4)));
-  p.drawText(QRect(3, 2, width() - 5, height() - 4), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-             ComboItemCaption(items_[itemIndex_]));
+  const QRect text(3, 2, width() - 5 - button_->width(), height() - 4);
+  if (hasFocus()) {
+    // The focus shows as the chosen text in reverse, as a list row is lit.
+    p.fillRect(text.adjusted(-1, 0, 0, 0), ToQColor(fontColor_));
+    p.setPen(ToQColor(BackColor()));
+  }
+  p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ComboItemCaption(items_[itemIndex_]));
+}
+
+void TVisCombo::keyPressEvent(QKeyEvent* e) {
+  const bool alt = e->modifiers() & Qt::AltModifier;
+  if ((alt && e->key() == Qt::Key_Down) || e->key() == Qt::Key_F4 || e->key() == Qt::Key_Space) {
+    justClosed_ = false;
+    DropDownOpen();
+    // Opened from the keyboard: no mouse press is pending.
+    if (dropDown_) dropDown_->openingPress_ = false;
+    return;
+  }
+  if (const int step = alt ? 0 : KeyStep(*e, dropDownCount_ ? dropDownCount_ : 5)) {
+    const int k = StepSelectable(items_, itemIndex_, step);
+    if (k != itemIndex_) SetItemIndex(k);
+    return;
+  }
+  TCustomVisBorders::keyPressEvent(e);
+}
+
+void TVisCombo::focusInEvent(QFocusEvent* e) {
+  TCustomVisBorders::focusInEvent(e);
+  update();
+}
+
+void TVisCombo::focusOutEvent(QFocusEvent* e) {
+  TCustomVisBorders::focusOutEvent(e);
+  update();
 }
 
 void TVisCombo::DropDownOpen() {
   // A press on the button while the list was open has just closed it.
   if (justClosed_) return;
+  // Like Qt's own combo box, a click on it gives it the focus.
+  if (focusPolicy() & Qt::ClickFocus) setFocus(Qt::MouseFocusReason);
   if (dropDown_) delete dropDown_.data();
   const QPoint origin = mapToGlobal(QPoint(0, 0));
   const QRect avail = screen()->availableGeometry();
@@ -232,6 +334,8 @@ void TVisCombo::DropDownOpen() {
   dropDown_->setGeometry(place.rect.left, place.rect.top, place.rect.width, place.rect.height);
   connect(dropDown_, &TComboForm::Closed, this, &TVisCombo::DropDownClosed);
   dropDown_->show();
+  // The keys go on from the chosen item, however the list was opened.
+  dropDown_->MakeHot(itemIndex_);
   // The popup takes the mouse: the button will not see this press released.
   button_->CancelPress();
 }

@@ -36,13 +36,19 @@ TDropDownPlace PlaceDropDown(const TScreenRect& combo, int itemCount, int dropDo
 // The caption of an item as shown: without its prefix, translated.
 QString ComboItemCaption(const QString& item);
 bool ComboItemSelectable(const QString& item);
+// The selectable item `step` items from `from` (-1: before the first item),
+// stopping at the ends; a dimmed item there gives the nearest selectable one
+// beyond it, else the nearest back towards `from`. `from` when none is.
+int StepSelectable(const QStringList& items, int from, int step);
 
 class TVisCombo;
 class TComboList;
 
 // The drop-down list: a popup holding a framed panel with the rows and a
 // scroll bar. It closes when a row is released on (choosing it if it is
-// selectable) and on a click elsewhere (choosing nothing).
+// selectable) and on a click elsewhere (choosing nothing). From the keyboard
+// the arrows, Page Up/Down, Home and End move the hot row over the
+// selectable items, Enter chooses it and Escape closes choosing nothing.
 class TComboForm : public QWidget {
   Q_OBJECT
  public:
@@ -63,13 +69,17 @@ class TComboForm : public QWidget {
  protected:
   void mousePressEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
   void hideEvent(QHideEvent*) override;
 
  private:
   friend class TComboList;
+  friend class TVisCombo;
   int ItemAtRow(int row) const;
   void Hover(int row);
   void Choose(int row);
+  // Makes item k the hot row, scrolling it into view.
+  void MakeHot(int k);
 
   TVisCombo* combo_;
   TVisBorders* borders_;
@@ -82,6 +92,10 @@ class TComboForm : public QWidget {
   bool openingPress_ = true;
 };
 
+// On the Tab chain like Qt's own combo box: Up and Down (and Page Up/Down,
+// Home, End) choose the neighbouring selectable item while it is closed,
+// Alt+Down, F4 and Space open the list; Enter and Escape are left to the
+// window.
 class TVisCombo : public TCustomVisBorders {
   Q_OBJECT
  public:
@@ -118,6 +132,9 @@ class TVisCombo : public TCustomVisBorders {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
+  void focusOutEvent(QFocusEvent*) override;
 
  private:
   void DropDownClosed(int chosen);

@@ -86,8 +86,14 @@ TEST_F(ScriptServiceTest, EditScriptGivesItsInputBackUnlessConfirmed) {
   EXPECT_TRUE(svc->AdditionalMode);
   EXPECT_EQ(shown, 1);
 
+  // Closed with nothing edited: the input, not its rewrite.
+  svc->RunEditor = [] { return true; };
+  svc->EditScript(input, false, result);
+  EXPECT_EQ(result, input);
+
   svc->RunEditor = [&] {
     svc->Root().GetChild(0)->SetText("edited");
+    svc->Modified = true;  // as the editor marks each edit
     return true;
   };
   svc->EditScript(input, false, result);
@@ -170,13 +176,22 @@ TEST_F(ScriptServiceTest, ScriptFilesAreRewrittenOnlyAfterAnEdit) {
     EXPECT_NE(read.find("Мгновенно:"_cp), std::string::npos);
   }
 
-  // A missing file opened and confirmed gets the default script.
+  // A missing file opens as the default script: closed unchanged it stays
+  // missing, edited it is written with the edit.
   const std::string fresh = dir.File("flip.prg");
-  svc->RunEditor = [] { return true; };
+  svc->RunEditor = [&] { return !svc->Modified; };
+  EXPECT_TRUE(svc->EditScriptFile(fresh));
+  EXPECT_FALSE(fsys::FileExists(fresh));
+  svc->RunEditor = [&] {
+    svc->Root().GetChild(0)->GetChild(0)->SetText("/F000/C0300" + "Изменено"_cp);
+    svc->Modified = true;
+    return true;
+  };
   EXPECT_TRUE(svc->EditScriptFile(fresh));
   std::string read;
   ASSERT_TRUE(TScriptService::ReadScriptFile(fresh, read));
   EXPECT_NE(read.find("Дополнительный сценарий"_cp), std::string::npos);
+  EXPECT_NE(read.find("Изменено"_cp), std::string::npos);
 
   // A file that cannot be read is not shown and not touched.
   dir.Write("broken.prg", "<TabloScripts><FontsList>");
@@ -190,6 +205,7 @@ TEST_F(ScriptServiceTest, ScriptFilesAreRewrittenOnlyAfterAnEdit) {
   // An edit that cannot be written is told.
   sink.Messages.clear();
   svc->RunEditor = [&] {
+    svc->Root().GetChild(0)->GetChild(0)->SetText("/F000/C0300" + "Изменено"_cp);
     svc->Modified = true;
     return true;
   };

@@ -1,6 +1,8 @@
 // The combo box: drop-down placement, the dimmed colour, and choosing with
 // the mouse (selectable and dimmed items, clicks elsewhere, the button
 // while open, the press that opened the list, Clear, an empty list).
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTranslator>
@@ -9,6 +11,11 @@
 #include "controls/VisCombo.h"
 
 namespace {
+
+bool WaitForFocus(QWidget* w) {
+  for (int i = 0; i < 100 && !w->hasFocus(); ++i) QTest::qWait(10);
+  return w->hasFocus();
+}
 
 struct PlaceCase {
   const char* name;
@@ -186,6 +193,106 @@ TEST_F(ComboMouse, ItemIndexRuleAndSilentClear) {
   EXPECT_EQ(combo->ItemIndex(), -1);
   EXPECT_TRUE(combo->Items().isEmpty());
   EXPECT_EQ(selects, 3);
+}
+
+TEST(VisCombo, StepSelectableSkipsDimmedItemsAndStopsAtTheEnds) {
+  const QStringList items{"1a", "0b", "1c", "0d", "1e", "0f"};
+  struct Case {
+    int from, step, expected;
+  } cases[] = {
+      {-1, 1, 0}, {0, 1, 2}, {2, -1, 0}, {4, 1, 4}, {0, -1, 0},
+      {0, 3, 4},  {0, 1000, 4}, {4, -1000, 0}, {-1, -1, 0}, {2, 2, 4},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StepSelectable(items, c.from, c.step), c.expected) << c.from << " " << c.step;
+  EXPECT_EQ(StepSelectable({"0x"}, -1, 1), -1);
+  EXPECT_EQ(StepSelectable({}, -1, 1), -1);
+}
+
+// The keyboard alone: Tab reaches the combo, the arrows choose while it is
+// closed, Alt+Down opens it, the arrows and Enter choose in the list and
+// Escape closes it choosing nothing; the focus stays on the combo.
+TEST(VisCombo, KeyboardLikeQtsOwn) {
+  QWidget window;
+  window.resize(300, 200);
+  auto* before = new QLineEdit(&window);
+  before->setGeometry(10, 10, 100, 22);
+  auto* combo = new TVisCombo(&window);
+  combo->setGeometry(10, 40, 150, 20);
+  combo->SetItems({"1Один", "0Два", "1Три", "1Четыре"});
+  combo->SetItemIndex(0);
+  auto* after = new QLineEdit(&window);
+  after->setGeometry(10, 70, 100, 22);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  before->setFocus();
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_TRUE(combo->hasFocus());
+
+  QTest::keyClick(combo, Qt::Key_Down);
+  EXPECT_EQ(combo->ItemIndex(), 2) << "the dimmed item is passed over";
+  QTest::keyClick(combo, Qt::Key_End);
+  EXPECT_EQ(combo->ItemIndex(), 3);
+  QTest::keyClick(combo, Qt::Key_Up);
+  EXPECT_EQ(combo->ItemIndex(), 2);
+
+  QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+  TComboForm* form = combo->DropDown();
+  ASSERT_TRUE(form && form->isVisible());
+  EXPECT_EQ(form->HotRow(), 2) << "the list opens on the chosen item";
+  QTest::keyClick(form, Qt::Key_Up);
+  EXPECT_EQ(form->HotRow(), 0);
+  QTest::keyClick(form, Qt::Key_Escape);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(combo->ItemIndex(), 2) << "Escape chooses nothing";
+
+  QTest::keyClick(combo, Qt::Key_F4);
+  form = combo->DropDown();
+  ASSERT_TRUE(form && form->isVisible());
+  QTest::keyClick(form, Qt::Key_Down);
+  QTest::keyClick(form, Qt::Key_Return);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(combo->ItemIndex(), 3);
+  EXPECT_TRUE(WaitForFocus(combo));
+
+  QTest::keyClick(combo, Qt::Key_Tab);
+  EXPECT_TRUE(after->hasFocus());
+}
+
+// The list drops down under the combo wherever the combo is: in a frameless
+// window, and in a scrolled one with the view moved.
+TEST(VisCombo, DropsDownUnderItselfInAnyWindow) {
+  struct Case {
+    const char* name;
+    bool frameless, scrolled;
+  } cases[] = {{"framed", false, false}, {"frameless", true, false}, {"scrolled", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window(nullptr, c.frameless ? Qt::FramelessWindowHint : Qt::Widget);
+    window.setGeometry(200, 150, 300, 200);
+    QWidget* holder = &window;
+    QScrollArea* area = nullptr;
+    if (c.scrolled) {
+      area = new QScrollArea(&window);
+      area->setGeometry(0, 0, 300, 200);
+      holder = new QWidget;
+      holder->resize(600, 800);
+      area->setWidget(holder);
+    }
+    auto* combo = new TVisCombo(holder);
+    combo->setGeometry(c.scrolled ? 250 : 60, c.scrolled ? 400 : 80, 150, 20);
+    combo->SetItems({"1Один", "1Два"});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    if (area) area->ensureWidgetVisible(combo);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    TComboForm* form = combo->DropDown();
+    ASSERT_TRUE(form && form->isVisible());
+    EXPECT_EQ(form->geometry().topLeft(), combo->mapToGlobal(QPoint(0, combo->height())));
+    EXPECT_EQ(form->width(), combo->width());
+    QTest::keyClick(form, Qt::Key_Escape);
+  }
 }
 
 }  // namespace

@@ -19,16 +19,18 @@ TfrmConfig::TfrmConfig(QWidget* parent) : TFramedDialog(parent, QSize(380, 190))
   setWindowTitle(QTr("Настройка скорости вывода эффектов"));
   AddLabel(QTr("Настройка скорости вывода эффектов"), QRect(10, 10, 360, 24), true)
       ->setAlignment(Qt::AlignCenter);
-  AddLabel(QTr("Эффект"), QRect(20, 46, 340, 18));
+  TVisLabel* effLabel = AddLabel(QTr("&Эффект"), QRect(20, 46, 340, 18));
   vcEff = new TVisCombo(Frame());
   vcEff->setObjectName("vcEff");
   vcEff->setGeometry(20, 66, 340, 20);
   vcEff->SetDropDownCount(14);
+  effLabel->setBuddy(vcEff);
   for (int i = 0; i < kEffectCount; ++i) vcEff->Items().append(ToQString(EffectListItem(i)));
-  AddLabel(QTr("Задержка между кадрами (мс)"), QRect(20, 96, 260, 18));
+  TVisLabel* pauseLabel = AddLabel(QTr("&Задержка между кадрами (мс)"), QRect(20, 96, 260, 18));
   edtPause = new QLineEdit(QStringLiteral("255"), Frame());
   edtPause->setObjectName("edtPause");
   edtPause->setGeometry(290, 94, 70, 22);
+  pauseLabel->setBuddy(edtPause);
   boardsui::SetNumberRange(edtPause, 1, 255);
   edtPause->installEventFilter(this);
   connect(edtPause, &QLineEdit::textEdited, this, [this] { editing_ = true; });

@@ -109,8 +109,12 @@ TNewCharForm::TNewCharForm(QWidget* parent) : TFramedDialog(parent, QSize(420, 1
   Label1->setFont(big);
   Label2 = AddLabel(QString(), QRect(300, 112, 100, 20));
   Label2->setObjectName("Label2");
-  OkBtn = AddButton("&Ок", QRect(150, 104, 120, 30), mr::Ok, "OkBtn");
-  OkBtn->setEnabled(false);
+  // Drawn as a plain button: a disabled one's stipple made "Ок" hard to
+  // read. It ends the dialog only once a key is chosen.
+  OkBtn = AddButton("&Ок", QRect(150, 104, 120, 30), 0, "OkBtn");
+  connect(OkBtn, &TVisBtn::OnClick, this, [this] {
+    if (chosen_) done(mr::Ok);
+  });
   setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -122,7 +126,6 @@ void TNewCharForm::Choose(std::uint8_t c, bool alt) {
   if (alt) shown = QStringLiteral("ALT+") + shown;
   Label1->setText(shown);
   Label2->setText(shown);
-  OkBtn->setEnabled(true);
 }
 
 bool TNewCharForm::event(QEvent* e) {

@@ -5,6 +5,8 @@
 
 #include "controls/ControlPaint.h"
 #include "controls/DialogService.h"
+#include "controls/ModalWindows.h"
+#include "controls/ScreenFit.h"
 #include "controls/Translation.h"
 #include "controls/VisBorders.h"
 #include "controls/VisBtn.h"
@@ -49,13 +51,15 @@ TVisLabel* TFramedDialog::AddLabel(const QString& text, const QRect& rect, bool 
 }
 
 void TFramedDialog::showEvent(QShowEvent* e) {
-  QRect area;
-  QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
-  if (owner && !centreOnScreen_)
-    area = owner->frameGeometry();
-  else if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
-    area = s->availableGeometry();
-  if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
+  // Over the window it opens over while that one is on screen; a hidden or
+  // minimised owner has no place to go by, only a stale one.
+  const QWidget* owner = OwnerOf(*this);
+  const bool overOwner = owner && !centreOnScreen_ && owner->isVisible() && !owner->isMinimized();
+  QRect screen = overOwner ? AvailableAreaAt(owner->frameGeometry().center()) : OpeningArea(*this);
+  if (screen.isEmpty())
+    if (const QScreen* s = QGuiApplication::primaryScreen()) screen = s->availableGeometry();
+  const QRect over = overOwner ? owner->frameGeometry() : screen;
+  move(KeepInside(size(), CentredIn(size(), over), screen));
   QDialog::showEvent(e);
 }
 

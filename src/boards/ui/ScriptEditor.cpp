@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -41,8 +42,14 @@ namespace {
 
 constexpr TColor kYellow = 0x00FFFF, kOlive = 0x008080;
 constexpr int kPaletteRow = 16;
-// The window as laid out; on a smaller screen its body scrolls.
+// The window as laid out. Its caption (above kBodyOrigin) and its row of
+// main buttons (from kFooterTop down) stay in sight; on a smaller screen the
+// part between them, its body, scrolls.
 constexpr QSize kDesign(1000, 690);
+constexpr int kBorder = 2;
+constexpr QPoint kBodyOrigin(kBorder, 36);
+constexpr int kFooterTop = 640;
+constexpr QPoint kFooterOrigin(kBorder, kFooterTop);
 
 QString PrgFilter() { return QTr("Программы бегущей строки (*.prg)") + QStringLiteral("|*.prg"); }
 
@@ -98,17 +105,32 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
       blockParams_(std::make_unique<TfrmBlockParams>(this)) {
   setFixedSize(kDesign);
   auto* frame = new TCustomVisBorders(this);
-  frame->resize(kDesign);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  body_ = ScrollingBody(this, frame);
-  layout->addWidget(body_);
-  // The wheel is the tree's wherever it turns, the body scrolled or not.
-  body_->viewport()->installEventFilter(this);
+  layout->addWidget(frame);
   frame->SetBackColor(0);
   frame->SetColorBorder1(kYellow);
   frame->SetColorBorder2(kOlive);
   frame->SetCanCarry(ccBordersOnly);
+  // The controls are placed in the coordinates of the whole window's design;
+  // body and footer are the parts of it they lie in.
+  auto* body = new TCustomVisBorders;
+  body->SetNoBorders(true);
+  body->SetBackColor(0);
+  body->SetCanCarry(ccNo);
+  body->resize(kDesign.width() - 2 * kBorder, kFooterTop - kBodyOrigin.y());
+  body_ = ScrollingBody(frame, body);
+  body_->setObjectName("body");
+  body_->viewport()->installEventFilter(this);
+  auto* footer = new QWidget(frame);
+  footer->setFixedHeight(kDesign.height() - kBorder - kFooterTop);
+  auto* parts = new QVBoxLayout(frame);
+  parts->setContentsMargins(0, 0, 0, 0);
+  parts->setSpacing(0);
+  parts->addSpacing(kBodyOrigin.y() - kBorder);
+  parts->addWidget(body_, 1);
+  parts->addWidget(footer);
+  auto inBody = [](const QRect& r) { return r.translated(-kBodyOrigin); };
 
   auto title = [&](const QRect& r, TColor shadow) {
     auto* l = NewCarryingTitle(frame, r, kYellow, shadow);
@@ -121,11 +143,12 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   lblTab->raise();
 
   auto button = [&](const char* caption, const QRect& r, const char* name) {
-    return NewSkinButton(frame, QTr(caption), r, name);
+    if (r.top() >= kFooterTop) return NewSkinButton(footer, QTr(caption), r.translated(-kFooterOrigin), name);
+    return NewSkinButton(body, QTr(caption), inBody(r), name);
   };
   auto label = [&](const QString& text, const QRect& r) {
-    auto* l = new TVisLabel(frame);
-    l->setGeometry(r);
+    auto* l = new TVisLabel(body);
+    l->setGeometry(inBody(r));
     l->setText(text);
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, ToQColor(kYellow));
@@ -134,27 +157,28 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
     return l;
   };
   auto combo = [&](const QRect& r, const char* name) {
-    auto* c = new TVisCombo(frame);
-    c->setGeometry(r);
+    auto* c = new TVisCombo(body);
+    c->setGeometry(inBody(r));
     c->setObjectName(QString::fromLatin1(name));
     return c;
   };
 
   // The tree and its buttons.
-  stTree = new TStrTree(frame);
+  stTree = new TStrTree(body);
   stTree->setObjectName("stTree");
-  stTree->setGeometry(12, 40, 430, 470);
+  stTree->setGeometry(inBody(QRect(12, 40, 430, 470)));
   stTree->Attach(&svc_.Root());
   stTree->SetFontsLib(&svc_.FontsLib);
-  sbTree = new TVisScrollBar(frame);
-  sbTree->setGeometry(444, 40, 16, 470);
+  sbTree = new TVisScrollBar(body);
+  sbTree->setGeometry(inBody(QRect(444, 40, 16, 470)));
   stTree->SetVerticalScrollBar(sbTree);
+  sbTree->installEventFilter(this);
   stTree->installEventFilter(this);
   btnAddStr = button("&Добавить текст", QRect(12, 516, 220, 26), "btnAddStr");
   btnAddBlock = button("Добавить &блок", QRect(240, 516, 220, 26), "btnAddBlock");
   btnDel = button("Удал&ить выделенный элемент", QRect(12, 546, 220, 26), "btnDel");
   btnBlockParams = button("&Параметры блока", QRect(240, 546, 220, 26), "btnBlockParams");
-  btnCopyEl = button("&Копировать элемент", QRect(12, 576, 220, 26), "btnCopyEl");
+  btnCopyEl = button("Копировать эле&мент", QRect(12, 576, 220, 26), "btnCopyEl");
   btnPasteEl = button("Вставить &элемент", QRect(240, 576, 220, 26), "btnPasteEl");
   btnScroll = button("Добавить/изменить скро&ллинг", QRect(12, 606, 448, 26), "btnScroll");
   btnOpen = button("&Открыть программу", QRect(12, 646, 150, 28), "btnOpen");
@@ -163,48 +187,52 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
 
   // The node's controls.
   lblText = label(QTr("Текст: "), QRect(476, 40, 60, 18));
-  veText = new TVisEdit(frame);
+  veText = new TVisEdit(body);
   veText->setObjectName("veText");
-  veText->setGeometry(476, 60, 510, 40);
+  veText->setGeometry(inBody(QRect(476, 60, 510, 40)));
   veText->SetFontsLib(&svc_.FontsLib);
   btnCopy = button("Копи&ровать (Ctrl-Ins)", QRect(476, 106, 170, 24), "btnCopy");
   btnPaste = button("Вст&авить (Shift-Ins)", QRect(652, 106, 170, 24), "btnPaste");
   btnSpace = button("<|>", QRect(828, 106, 40, 24), "btnSpace");
   btnSpace->setToolTip(QTr("Раздвинуть"));
-  CharColorPreview1 = new TCharColorPreview(frame);
-  CharColorPreview1->setGeometry(876, 106, 110, 24);
+  CharColorPreview1 = new TCharColorPreview(body);
+  CharColorPreview1->setGeometry(inBody(QRect(876, 106, 110, 24)));
 
-  lblEff_ = label(QTr("Эффект"), QRect(476, 140, 200, 18));
+  lblEff_ = label(QTr("Э&ффект"), QRect(476, 140, 200, 18));
   vcEff = combo(QRect(476, 160, 238, 20), "vcEff");
   vcEff->SetDropDownCount(14);
-  lblSpeed_ = label(QTr("Скорость"), QRect(722, 140, 138, 18));
+  lblSpeed_ = label(QTr("С&корость"), QRect(722, 140, 138, 18));
   vcSpeed = combo(QRect(722, 160, 138, 20), "vcSpeed");
   vcSpeed->SetItems(SpeedItems());
-  lblAlign_ = label(QTr("Выравнивание"), QRect(866, 140, 120, 18));
+  lblAlign_ = label(QTr("В&ыравнивание"), QRect(866, 140, 120, 18));
   vcAlign = combo(QRect(866, 160, 120, 20), "vcAlign");
   vcAlign->SetItems({QStringLiteral("1") + QTr("Слева"), QStringLiteral("1") + QTr("По центру"),
                      QStringLiteral("1") + QTr("Справа")});
+  // The lists are reached by their captions' Alt letters too.
+  lblEff_->setBuddy(vcEff);
+  lblSpeed_->setBuddy(vcSpeed);
+  lblAlign_->setBuddy(vcAlign);
   vcStr1 = combo(QRect(476, 200, 120, 20), "vcStr1");
   vcStr2 = combo(QRect(606, 200, 120, 20), "vcStr2");
 
   lblPause = label(QTr("Время отображения"), QRect(736, 188, 250, 18));
-  sbPause = new TVisScrollBar(frame);
+  sbPause = new TVisScrollBar(body);
   sbPause->setObjectName("sbPause");
-  sbPause->setGeometry(736, 208, 16, 50);
+  sbPause->setGeometry(inBody(QRect(736, 208, 16, 50)));
   sbPause->SetMin(-255);
   sbPause->SetMax(0);
   lblNum = label(QStringLiteral("0"), QRect(756, 220, 40, 22));
   lblNum->setObjectName("lblNum");
   lblNum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  sbPause2 = new TVisScrollBar(frame);
+  sbPause2 = new TVisScrollBar(body);
   sbPause2->setObjectName("sbPause2");
-  sbPause2->setGeometry(840, 208, 16, 50);
+  sbPause2->setGeometry(inBody(QRect(840, 208, 16, 50)));
   sbPause2->SetMin(-99);
   sbPause2->SetMax(0);
   lblNum2 = label(QStringLiteral("00"), QRect(802, 220, 34, 22));
   lblNum2->setObjectName("lblNum2");
   auto numberEdit = [&](TVisLabel* at, const char* name, int max) {
-    auto* e = new QLineEdit(frame);
+    auto* e = new QLineEdit(body);
     e->setObjectName(QString::fromLatin1(name));
     boardsui::SetNumberRange(e, 0, max);
     e->setGeometry(at->geometry());
@@ -218,21 +246,21 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   lblNum2->installEventFilter(this);
 
   // The fonts palette.
-  imgFonts = new TFontsPalette(this, frame);
-  imgFonts->setGeometry(476, 270, 240, 160);
-  sbFonts = new TVisScrollBar(frame);
-  sbFonts->setGeometry(718, 270, 16, 160);
+  imgFonts = new TFontsPalette(this, body);
+  imgFonts->setGeometry(inBody(QRect(476, 270, 240, 160)));
+  sbFonts = new TVisScrollBar(body);
+  sbFonts->setGeometry(inBody(QRect(718, 270, 16, 160)));
   btn1 = button("П&ервая строка", QRect(744, 270, 140, 24), "btn1");
   btn2 = button("Втора&я строка", QRect(744, 300, 140, 24), "btn2");
-  QorBtn4 = new TQorBtn(frame);
+  QorBtn4 = new TQorBtn(body);
   QorBtn4->setObjectName("QorBtn4");
-  QorBtn4->setGeometry(744, 340, 140, 28);
+  QorBtn4->setGeometry(inBody(QRect(744, 340, 140, 28)));
   QorBtn4->SetCaption(QTr("Редактор &шрифта"));
 
   // The preview.
-  VisString = new TVisString(frame);
+  VisString = new TVisString(body);
   VisString->setObjectName("VisString");
-  VisString->move(476, 444);
+  VisString->move(QPoint(476, 444) - kBodyOrigin);
   VisString->SetFontsLib(&svc_.FontsLib);
   btnStart = button("&Старт", QRect(476, 646, 100, 28), "btnStart");
   btnStop = button("С&топ", QRect(582, 646, 100, 28), "btnStop");
@@ -548,8 +576,13 @@ void TfrmTabMain::closeEvent(QCloseEvent* e) {
 void TfrmTabMain::reject() { FormClose(); }
 
 void TfrmTabMain::wheelEvent(QWheelEvent* e) {
-  if (TVisScrollBar* bar = stTree->VerticalScrollBar())
+  // Cut to a small screen, the window scrolls to what it hides; whole, the
+  // wheel turns the tree wherever it is over the window.
+  if (QScrollBar* body = body_->verticalScrollBar(); body->maximum() > 0) {
+    QApplication::sendEvent(body, e);
+  } else if (TVisScrollBar* bar = stTree->VerticalScrollBar()) {
     bar->SetPosition(bar->Position() - e->angleDelta().y() / 15);
+  }
   e->accept();
 }
 
@@ -677,9 +710,14 @@ void TfrmTabMain::ApplyPendingPause() {
 }
 
 bool TfrmTabMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == body_->viewport() && event->type() == QEvent::Wheel) {
-    wheelEvent(static_cast<QWheelEvent*>(event));
-    return true;
+  if (event->type() == QEvent::Wheel) {
+    // The tree's own bar turns the tree; elsewhere the body's handlers leave
+    // it to the window.
+    if (watched == sbTree) return QApplication::sendEvent(stTree, event);
+    if (watched == body_->viewport()) {
+      wheelEvent(static_cast<QWheelEvent*>(event));
+      return true;
+    }
   }
   if (event->type() == QEvent::MouseButtonDblClick && (watched == lblNum || watched == lblNum2)) {
     const bool seconds = watched == lblNum;

@@ -43,11 +43,13 @@ QLineEdit* MakeNumberEdit(QWidget* parent, const char* name, int max) {
 
 TfrmScrolling::TfrmScrolling(QWidget* parent) : TFramedDialog(parent, QSize(600, 380)) {
   setWindowTitle(QTr("Выберите шрифт для скроллинга:"));
-  AddLabel(QTr("Выберите шрифт для скроллинга:"), QRect(20, 14, 270, 18));
+  TVisLabel* fontsLabel = AddLabel(QTr("Выберите &шрифт для скроллинга:"), QRect(20, 14, 270, 18));
   vcFonts = MakeCombo(Frame(), QRect(20, 34, 270, 20), "vcFonts");
+  fontsLabel->setBuddy(vcFonts);
   vcFonts->SetDropDownCount(12);
-  AddLabel(QTr("Выберите скорость скроллинга:"), QRect(310, 14, 270, 18));
+  TVisLabel* speedLabel = AddLabel(QTr("Выберите с&корость скроллинга:"), QRect(310, 14, 270, 18));
   vcSpeed = MakeCombo(Frame(), QRect(310, 34, 270, 20), "vcSpeed");
+  speedLabel->setBuddy(vcSpeed);
   vcSpeed->SetItems(SpeedItems());
   lblType = AddLabel(QTr("Выберите вид скроллинга"), QRect(20, 62, 270, 18));
   vcType = MakeCombo(Frame(), QRect(20, 82, 270, 20), "vcType");
@@ -121,8 +123,9 @@ TfrmBlockParams::TfrmBlockParams(QWidget* parent) : TFramedDialog(parent, QSize(
   setWindowTitle(QTr("Параметры сообщений в блоке:"));
   AddLabel(QTr("Параметры сообщений в блоке:"), QRect(10, 10, 310, 24), true)
       ->setAlignment(Qt::AlignCenter);
-  AddLabel(QTr("Скорость:"), QRect(20, 46, 120, 18));
+  TVisLabel* speedLabel = AddLabel(QTr("&Скорость:"), QRect(20, 46, 120, 18));
   vcSpeed = MakeCombo(Frame(), QRect(140, 44, 170, 20), "vcSpeed");
+  speedLabel->setBuddy(vcSpeed);
   vcSpeed->SetItems(SpeedItems());
   AddLabel(QTr("Пауза после выполнения:"), QRect(20, 80, 200, 18));
   AddLabel(QTr("Сек.  Сот."), QRect(200, 100, 110, 16));

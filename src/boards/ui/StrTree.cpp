@@ -266,8 +266,19 @@ QImage TStrTree::Picture() const {
 }
 
 void TStrTree::paintEvent(QPaintEvent*) {
-  if (layoutStale_) UpdateScrollBars();
+  // The bars are fitted after the painting: a bar changed now would be
+  // painted from within this painting, on the same backing store.
+  if (layoutStale_) FitScrollBarsLater();
   QPainter(this).drawImage(0, 0, Picture());
+}
+
+void TStrTree::FitScrollBarsLater() {
+  if (fitPending_) return;
+  fitPending_ = true;
+  QMetaObject::invokeMethod(this, [this] {
+    fitPending_ = false;
+    UpdateScrollBars();
+  }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------- mouse

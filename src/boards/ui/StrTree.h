@@ -84,6 +84,7 @@ class TStrTree : public QWidget {
   int CaptionWidth(const std::string& caption) const;
   QString Caption(const std::string& caption) const;
   void Select(TStrNode* node);
+  void FitScrollBarsLater();
 
   TStrNode* root_ = nullptr;
   const TFontsLib* fonts_ = nullptr;
@@ -93,6 +94,7 @@ class TStrTree : public QWidget {
   bool updating_ = false;
   bool holdSelection_ = false;  // while the control itself toggles or drops
   mutable bool layoutStale_ = true;
+  bool fitPending_ = false;
   mutable TStrTreeLayout layout_;
   mutable std::unordered_map<std::string, int> captionWidths_;
   std::uint32_t color_ = 0, selColor_ = 0x980038, textColor_ = 0x008000, textSelColor_ = 0x00FF00;

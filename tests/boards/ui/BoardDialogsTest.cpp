@@ -155,6 +155,32 @@ TEST_F(EffectSpeedsTest, TabReachesTheDelayField) {
   EXPECT_EQ(Written()[QStringLiteral("51")], 0);
 }
 
+// The effect list is on the Tab chain between the buttons and the delay,
+// its Alt letter reaches it, and Down chooses the next effect.
+TEST_F(EffectSpeedsTest, TheEffectListTakesTheKeyboard) {
+  TfrmConfig f;
+  f.show();
+  QApplication::setActiveWindow(&f);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  fake_.OnExec = ClickButton("btnCancel", [&](QDialog&) {
+    std::vector<QWidget*> chain;
+    QWidget* at = f.focusWidget();
+    for (int i = 0; i < 4; ++i) {
+      QTest::keyClick(at, Qt::Key_Tab);
+      at = f.focusWidget();
+      chain.push_back(at);
+    }
+    EXPECT_NE(std::find(chain.begin(), chain.end(), f.vcEff), chain.end());
+    f.btnOk->setFocus();
+    QTest::sendKeyEvent(QTest::KeyAction::Click, &f, Qt::Key(0x42D), QStringLiteral("э"), Qt::AltModifier);
+    ASSERT_EQ(f.focusWidget(), f.vcEff);
+    const int before = f.vcEff->ItemIndex();
+    QTest::keyClick(f.vcEff, Qt::Key_Down);
+    EXPECT_EQ(f.vcEff->ItemIndex(), before + 1);
+  });
+  f.ShowModalForm();
+}
+
 TEST_F(EffectSpeedsTest, AFailedWriteKeepsTheWindowOpen) {
   QFile blocker(dir_.path() + "/file");
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -202,6 +228,59 @@ TEST(BlockParamsDialog, EditsOfSecondsAndHundredths) {
   EXPECT_EQ(p.Speed, 3);
 }
 
+// A framed dialog opens centred over the window it is opened over, moved
+// inside the screen where that window reaches out of it, and centred on the
+// screen when that window is not shown (its place is stale); its painted
+// list drops from its combo wherever the dialog is.
+TEST(FramedDialogPlace, OverItsOwnerInsideTheScreenWithItsListUnderItsCombo) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize ownerSize(600, 400);
+  struct Case {
+    const char* name;
+    QPoint ownerAt;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"in the middle", screen.center() - QPoint(300, 200), true},
+      {"reaching out at the bottom right", screen.bottomRight() - QPoint(200, 100), true},
+      {"reaching out at the top left", screen.topLeft() - QPoint(450, 300), true},
+      {"not shown", screen.topLeft(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget owner;
+    owner.setGeometry(QRect(c.ownerAt, ownerSize));
+    if (c.shown) owner.show();
+    TfrmConfig speeds(&owner);
+    TfrmBlockParams block(&owner);
+    for (const auto& d : {std::pair<QDialog*, TVisCombo*>{&speeds, speeds.vcEff},
+                                                    {&block, block.vcSpeed}}) {
+      d.first->show();
+      QApplication::processEvents();
+      const QRect at = d.first->frameGeometry();
+      EXPECT_TRUE(screen.contains(at)) << d.first->metaObject()->className();
+      if (c.shown && screen.contains(owner.frameGeometry()))
+        EXPECT_LE((at.center() - owner.frameGeometry().center()).manhattanLength(), 1);
+      else if (c.shown)
+        EXPECT_TRUE(at.intersects(owner.frameGeometry()));
+      else
+        EXPECT_LE((at.center() - screen.center()).manhattanLength(), 1);
+
+      d.second->setFocus();
+      QTest::keyClick(d.second, Qt::Key_Down, Qt::AltModifier);
+      QWidget* list = QApplication::activePopupWidget();
+      ASSERT_NE(list, nullptr);
+      // Under the combo, or over it where the screen has no room below.
+      const QRect combo(d.second->mapToGlobal(QPoint(0, 0)), d.second->size());
+      EXPECT_EQ(list->x(), combo.x());
+      EXPECT_TRUE(list->y() == combo.bottom() + 1 || list->geometry().bottom() + 1 == combo.top())
+          << list->y() << " for a combo at " << combo.y();
+      QTest::keyClick(list, Qt::Key_Escape);
+      d.first->hide();
+    }
+  }
+}
+
 TEST(ScrollingDialog, MemoSizedFromTheBoardAndTheFont) {
   TFontsLib lib;
   for (int w : {8, 6}) {
@@ -228,7 +307,13 @@ TEST(ScrollingDialog, MemoSizedFromTheBoardAndTheFont) {
 TEST(NewCharDialog, KeysChooseTheGlyph) {
   TNewCharForm f;
   f.show();
-  EXPECT_FALSE(f.OkBtn->isEnabled());
+  // "Ок" is drawn as a plain button (a disabled one's stipple made it hard
+  // to read) yet ends nothing before a key is chosen.
+  const QImage plain = f.OkBtn->ImageUnselected().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(f.OkBtn->grab().toImage().convertToFormat(QImage::Format_RGB32), plain);
+  f.OkBtn->Click();
+  EXPECT_EQ(f.result(), 0);
+  EXPECT_TRUE(f.isVisible());
   QTest::keyClick(&f, Qt::Key_Alt, Qt::AltModifier);  // Alt alone chooses nothing
   EXPECT_FALSE(f.Chosen());
   EXPECT_EQ(f.AltFlag, 0);
@@ -240,7 +325,6 @@ TEST(NewCharDialog, KeysChooseTheGlyph) {
   EXPECT_EQ(f.AltFlag, 1);
   EXPECT_EQ(f.KeyChar, '1');
   EXPECT_EQ(f.Label1->text(), QStringLiteral("ALT+1"));
-  EXPECT_TRUE(f.OkBtn->isEnabled());
 
   QTest::keyClick(&f, Qt::Key_Space, Qt::NoModifier);
   EXPECT_EQ(f.AltFlag, 0);

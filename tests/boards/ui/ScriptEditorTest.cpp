@@ -8,7 +8,11 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -23,6 +27,7 @@
 #include "boards/ui/StrTree.h"
 #include "boards/ui/VisEdit.h"
 #include "boards/ui/VisStringWidget.h"
+#include "controls/QORLabel.h"
 #include "controls/VisBtn.h"
 #include "controls/VisCombo.h"
 #include "model/BusStop.h"
@@ -131,6 +136,33 @@ TEST_F(ScriptEditorTest, EditScriptThroughTheWindow) {
   }, "CancelBtn");
   svc.EditScript(input, false, result);
   EXPECT_EQ(result, input);
+}
+
+// Opened and left by "Выход" at once, the editor asks nothing and hands
+// back what it was given: a stop without a script keeps none, the route's
+// additional script stays empty, a stop's script stays as it was.
+TEST_F(ScriptEditorTest, LookingOnlyAsksNothingAndChangesNothing) {
+  std::string stopScript;
+  svc.SaveScripts("", stopScript);
+  struct Case {
+    const char* Name;
+    std::string Input;
+    bool Additional;
+  };
+  for (const Case& c : {Case{"stop without a script", "", false},
+                        Case{"additional script", "", true},
+                        Case{"stop script", stopScript, false}}) {
+    SCOPED_TRACE(c.Name);
+    prompts = 0;
+    Play([](TfrmTabMain& e) {
+      QTest::mouseClick(e.stTree, Qt::LeftButton, {}, QPoint(40, 2));
+      e.btnClose->Click();
+    }, "YesBtn");
+    std::string result = "unset";
+    svc.EditScript(c.Input, c.Additional, result);
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(result, c.Input);
+  }
 }
 
 TEST_F(ScriptEditorTest, OpeningAsksBeforeTheEditsAreLost) {
@@ -412,6 +444,37 @@ TEST_F(ScriptEditorTest, SpaceButtonInsertsABlank) {
   EXPECT_TRUE(svc.Modified);
 }
 
+// Every list of a text item is on the Tab chain, and the caption of the
+// effect, speed and alignment lists takes the focus to its list by its Alt
+// letter.
+TEST_F(ScriptEditorTest, TabAndAltLettersReachEveryList) {
+  editor->show();
+  QApplication::setActiveWindow(editor.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+  item->Value = 6;  // an effect with a speed and an alignment
+  SelectNode(item);
+  editor->stTree->setFocus();
+  std::set<QWidget*> reached;
+  for (int i = 0; i < 40; ++i) {
+    QTest::keyClick(editor->focusWidget(), Qt::Key_Tab);
+    reached.insert(editor->focusWidget());
+  }
+  for (TVisCombo* c : {editor->vcEff, editor->vcSpeed, editor->vcAlign, editor->vcStr1, editor->vcStr2})
+    EXPECT_TRUE(reached.count(c)) << c->objectName().toStdString();
+
+  const struct {
+    char16_t letter;
+    TVisCombo* list;
+  } letters[] = {{u'ф', editor->vcEff}, {u'к', editor->vcSpeed}, {u'ы', editor->vcAlign}};
+  for (const auto& l : letters) {
+    editor->stTree->setFocus();
+    const QString text(QChar(l.letter));
+    QTest::sendKeyEvent(QTest::KeyAction::Click, editor.get(), Qt::Key(text.toUpper().at(0).unicode()), text,
+                        Qt::AltModifier);
+    EXPECT_EQ(editor->focusWidget(), l.list) << l.list->objectName().toStdString();
+  }
+}
+
 // Saving to a file is no loading: the edits are still to be taken or
 // dropped when the editor closes.
 TEST_F(ScriptEditorTest, SavingAFileKeepsTheEditsModified) {
@@ -431,6 +494,48 @@ TEST_F(ScriptEditorTest, SavingAFileKeepsTheEditsModified) {
   svc.EditScript(input, false, result);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(result, input);
+}
+
+// The editor cut to the free part of a 1366 x 768 screen at 125 %
+// (1093 x 576): run only at that scale, on that screen.
+class ScriptEditorAtScale : public ScriptEditorTest {
+ protected:
+  // A turn of the wheel over w as the window system delivers it: passed on
+  // to the parents while none takes it.
+  static void TurnWheel(QWidget* w, int angle) {
+    const QPointF at(w->rect().center());
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    qApp->notify(w, &e);  // sendEvent would make it the program's own
+  }
+};
+
+TEST_F(ScriptEditorAtScale, CutToTheScreenItKeepsItsCaptionAndButtonsAndTheWheelScrollsIt) {
+  if (QGuiApplication::primaryScreen()->availableGeometry().size() != QSize(1093, 576))
+    GTEST_SKIP() << "needs the 1093 x 576 screen of 125 %";
+  editor->show();
+  QApplication::processEvents();
+  ASSERT_LE(editor->height(), 576);
+  const auto wholeInSight = [](const QWidget* w) { return w->visibleRegion().boundingRect() == w->rect(); };
+  for (const TVisBtn* b : {editor->btnOpen, editor->btnSave, editor->btnSettings, editor->btnStart,
+                           editor->btnStop, editor->btnMin, editor->btnClose})
+    EXPECT_TRUE(wholeInSight(b)) << b->objectName().toStdString();
+  EXPECT_TRUE(wholeInSight(editor->QORLabel1));  // it carries the window
+
+  QScrollBar* body = editor->findChild<QScrollArea*>("body")->verticalScrollBar();
+  ASSERT_GT(body->maximum(), 0);
+  const int treeAt = editor->sbTree->Position();
+  TurnWheel(editor->btnCopy, -120);
+  EXPECT_GT(body->value(), 0);
+  EXPECT_EQ(editor->sbTree->Position(), treeAt);
+  // Over the tree the tree keeps the wheel.
+  const int bodyAt = body->value();
+  TurnWheel(editor->stTree, 120);
+  EXPECT_EQ(body->value(), bodyAt);
+  // The whole body comes into sight: the last button above the row.
+  TurnWheel(editor->btnCopy, -1200);
+  EXPECT_TRUE(wholeInSight(editor->btnScroll));
 }
 
 // The stop scripts of the sample program: selecting a text, clicking into

@@ -148,6 +148,46 @@ TEST_F(StrTreeFixture, ScrollBarsOnlyWhenNeeded) {
   tree->SetVerticalScrollBar(nullptr);
 }
 
+// Nodes added while the tree is on screen (the scrolling dialog adds a
+// block under the open editor): the bars follow the new rows, and no other
+// widget is painted from within the tree's own painting, which a backing
+// store at a fractional scale does not survive.
+TEST_F(StrTreeFixture, GrowingTreeFitsItsBarsOutsideItsPainting) {
+  QWidget window;
+  window.resize(340, 220);
+  tree->setParent(&window);
+  tree->setGeometry(0, 0, 300, 200);
+  tree->show();
+  auto* v = new TVisScrollBar(&window);
+  v->setGeometry(300, 0, 16, 200);
+  tree->SetVerticalScrollBar(v);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(v->isHidden());
+
+  struct TNestedPaints : QObject {
+    QWidget* Painting;
+    int Count = 0;
+    explicit TNestedPaints(QWidget* w) : Painting(w) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint && o != Painting && Painting->testAttribute(Qt::WA_WState_InPaintEvent))
+        ++Count;
+      return false;
+    }
+  } nested(tree.get());
+  qApp->installEventFilter(&nested);
+  for (int i = 0; i < 20; ++i) Item(n["B0"], "N" + std::to_string(i));
+  EXPECT_TRUE(WaitFor([&] { return !v->isHidden(); }));
+  const int max = v->Max();
+  Item(n["B0"], "more");
+  EXPECT_TRUE(WaitFor([&] { return v->Max() > max; }));
+  qApp->removeEventFilter(&nested);
+  EXPECT_EQ(nested.Count, 0);
+  EXPECT_EQ(v->Max(), tree->ContentHeight() - 200);
+  tree->SetVerticalScrollBar(nullptr);
+  tree->setParent(nullptr);
+}
+
 TEST(StrTree, ShowsTheServiceTreeAndLeavesIt) {
   TStrNode& root = ScriptService().Root();
   {

@@ -1,6 +1,7 @@
 #include "boards/MissingFonts.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "model/MessageSink.h"
 #include "model/Tr.h"

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "model/Encoding.h"
 #include "model/LocaleText.h"

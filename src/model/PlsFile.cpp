@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <memory>
+#include <system_error>
 #include <utility>
 
 #include "model/Encoding.h"

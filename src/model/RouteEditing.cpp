@@ -1,6 +1,7 @@
 #include "model/RouteEditing.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "model/BusStop.h"
 #include "model/FileSys.h"

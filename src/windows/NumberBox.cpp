@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
+#include <string>
 
 #include "controls/QtString.h"
 

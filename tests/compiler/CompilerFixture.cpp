@@ -1,6 +1,7 @@
 #include "CompilerFixture.h"
 
 #include <algorithm>
+#include <utility>
 #include <pugixml.hpp>
 
 #include "compiler/SmartDir.h"

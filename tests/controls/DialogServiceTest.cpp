@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "controls/DialogService.h"
 #include "support/qt/FakeDialogService.h"
 

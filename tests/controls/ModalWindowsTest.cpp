@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <string>
+
 #include "controls/ModalWindows.h"
 
 namespace {

@@ -8,7 +8,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
+#include <array>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "NumberBoxTyping.h"
 #include "SampleFixture.h"

@@ -6,6 +6,11 @@
 #include <QTest>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 

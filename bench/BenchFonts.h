@@ -3,6 +3,7 @@
 // byte, so that no benchmark depends on the font files.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 

@@ -3,6 +3,7 @@
 // plain-scan reference share them.
 #pragma once
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>

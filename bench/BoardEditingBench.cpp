@@ -4,7 +4,12 @@
 // board, and adding a glyph with the re-sort to a 254-glyph 32 x 64 font.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "BenchFonts.h"
 #include "boards/FontEditing.h"

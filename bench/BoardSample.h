@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "boards/ScriptService.h"
 #include "model/BusStop.h"

@@ -11,8 +11,13 @@
 #include <QKeyEvent>
 #include <QWindow>
 #include <QThread>
+#include <algorithm>
+#include <array>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchFonts.h"

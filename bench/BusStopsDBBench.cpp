@@ -2,8 +2,13 @@
 // pugixml's own parse and save of the same file.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "model/BusStopsDB.h"
 #include "model/Encoding.h"

@@ -2,6 +2,7 @@
 // file (the same polynomial, most significant bit first).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

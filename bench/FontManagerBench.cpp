@@ -3,8 +3,11 @@
 // glyph (made, filled and painted).
 #include <QApplication>
 #include <QImage>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 

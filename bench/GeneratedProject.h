@@ -4,10 +4,12 @@
 // without the script service, so that a compile measures the compiler.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "compiler/Compiler.h"
 #include "model/BusStopsDB.h"

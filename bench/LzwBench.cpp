@@ -4,6 +4,7 @@
 // /dev/null. Throughput is in bytes of input per second.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

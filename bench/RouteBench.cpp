@@ -5,10 +5,13 @@
 // finding its stops costs no more in the large one.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "model/BusStopsDB.h"
 #include "model/Encoding.h"

@@ -13,8 +13,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "BenchFonts.h"
 #include "boards/RouteScripts.h"

@@ -4,6 +4,10 @@
 // fonts block, which a compile of a project builds once.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdint>
+#include <string>
+
 #include "BenchFonts.h"
 #include "boards/ScriptService.h"
 #include "model/Encoding.h"

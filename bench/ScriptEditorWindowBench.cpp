@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include "QtBenchMain.h"
 #include "boards/ScriptService.h"

@@ -5,6 +5,7 @@
 // so; a run that does either is reported as an error).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -3,6 +3,9 @@
 // same upper-cased names, held in one vector, for the same key and hits.
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <vector>
+
 #include "BenchStops.h"
 
 namespace {

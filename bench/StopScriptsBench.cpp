@@ -6,7 +6,12 @@
 // programs that repeat, here on a route of two passages of 255 stops.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchFonts.h"

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "BenchStops.h"
 #include "windows/BusStopsDBForm.h"

@@ -14,6 +14,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "GeneratedProject.h"
 #include "boards/ScriptService.h"

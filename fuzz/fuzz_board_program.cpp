@@ -1,7 +1,11 @@
 // A board program played by the preview's player: any bytes, any board width,
 // fonts of several heights. The player must never index outside its buffers
 // and every step must end (waits return at once here).
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "FuzzSupport.h"

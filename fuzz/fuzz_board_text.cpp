@@ -1,5 +1,7 @@
 // Board text routines: the first byte is the width, the second switches
 // hyphenation, the rest is the escaped text.
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "FuzzSupport.h"

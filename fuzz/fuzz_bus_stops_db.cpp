@@ -1,7 +1,11 @@
 // "BusStops.db" and, after the separator line, "Merge.db" merged into it as
 // at start-up. The database is then walked, saved and read back; a database
 // that could not be read must refuse to save over its file.
+#include <cstdint>
+#include <memory>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "FuzzSupport.h"
 #include "model/BusStopsDB.h"

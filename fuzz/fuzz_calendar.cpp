@@ -1,4 +1,6 @@
 // "Calendar.xml", then a walk over the used days.
+#include <cstdint>
+
 #include "FuzzSupport.h"
 #include "model/Calendar.h"
 

@@ -2,6 +2,11 @@
 // line mode, is saved (with its ".cod" table) and read back, and survives
 // the font manager's size changes; a file that was refused leaves the font
 // it was read into as it was.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "FuzzSupport.h"
 #include "boards/MyFont.h"
 #include "model/FileSys.h"

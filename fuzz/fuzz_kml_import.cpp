@@ -3,6 +3,11 @@
 // editor, and each of its "Folder" children one stop for the database. A
 // failed import leaves the edited stop as it was; the database that took the
 // imports is walked, saved and read back.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
 #include "FuzzSupport.h"
 #include "model/BusStopsDB.h"
 #include "model/FileSys.h"

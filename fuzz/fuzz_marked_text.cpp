@@ -2,6 +2,10 @@
 // the editor (line count, edits), the rest is the text. The normal form must
 // be a fixed point, and every edit must leave a text whose items and codes
 // the editor can still find.
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "FuzzSupport.h"
 #include "boards/MarkedText.h"
 

@@ -1,5 +1,8 @@
 // The index files that the compilers read back: a folder's ".nfo", the sound
 // list's "Sounds.inf" and the video list's "Video.nfo", all from one input.
+#include <cstdint>
+#include <string>
+
 #include "FuzzSupport.h"
 #include "compiler/CompilerSoundList.h"
 #include "compiler/CompilerVideoList.h"

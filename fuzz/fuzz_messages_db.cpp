@@ -1,4 +1,7 @@
 // "messages.db".
+#include <cstdint>
+#include <string>
+
 #include "FuzzSupport.h"
 #include "model/MessageDB.h"
 

@@ -1,6 +1,10 @@
 // A folder index ".nfo" of the storage medium, in a folder that holds a few
 // files. Every record the writer keeps must describe a file of the folder as
 // it is; after one more write the index is saved and read back unchanged.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "FuzzSupport.h"
 #include "compiler/SmartDir.h"
 #include "model/FileSys.h"

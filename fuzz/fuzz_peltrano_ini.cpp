@@ -2,7 +2,11 @@
 // folder and the older form of every setting. The settings are then saved
 // (into the scratch folders, whatever working folder the file named) and read
 // back through "Setup.cfg".
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "FuzzSupport.h"
 #include "model/FileSys.h"

@@ -1,4 +1,7 @@
 // A ".prj" project file; its route lines may name the scratch files themselves.
+#include <cstdint>
+#include <string>
+
 #include "FuzzSupport.h"
 #include "model/FileSys.h"
 #include "model/Project.h"

@@ -1,7 +1,11 @@
 // A "*.bus" route file, read against a small stop database. A route that was
 // read is walked as the route editor and the compiler walk it, saved and read
 // back; a route that could not be read must be left exactly as it was.
+#include <cstdint>
+#include <exception>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "FuzzSupport.h"
 #include "model/BusStopsDB.h"

@@ -1,6 +1,12 @@
 // Script documents: the input is a script text in memory. It is read, written
 // back, compiled into board programs and has one board cleared; none of it
 // may crash whatever the text holds.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "FuzzSupport.h"
 #include "boards/ScriptService.h"
 #include "model/TabloOptions.h"

@@ -1,6 +1,11 @@
 // The "CF_STR_NODE" text form of the script tree, pasted into every kind of
 // node of a small tree. A refused or broken text leaves the tree as it was;
 // a pasted one is measured, moved about, copied out and pasted again.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
 #include "FuzzSupport.h"
 #include "boards/MyFont.h"
 #include "boards/StrNode.h"

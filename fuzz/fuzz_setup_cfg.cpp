@@ -1,5 +1,8 @@
 // "Setup.cfg" with every option that changes what is read switched on.
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "FuzzSupport.h"
 #include "model/FileSys.h"

@@ -1,4 +1,6 @@
 // "SoundMessages.cfg".
+#include <cstdint>
+
 #include "FuzzSupport.h"
 #include "model/uSoundMessages.h"
 

@@ -2,7 +2,11 @@
 // that holds a few sound files. The list that was read gives every file one
 // device id, unique without regard to case, and is saved and read back
 // unchanged.
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "FuzzSupport.h"
 #include "compiler/CompilerSoundList.h"

@@ -1,4 +1,7 @@
 // "Tablo.ini" with both layouts.
+#include <cstdint>
+#include <string>
+
 #include "FuzzSupport.h"
 #include "model/TabloOptions.h"
 

@@ -1,7 +1,9 @@
 // Video playlist item texts, one per line: file[!MMDDMMDD[(HHMMHHMM[:N];...)],...].
 // An item that was read must print a text that reads back to the same item,
 // since routes store and copy their playlists as these texts.
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "FuzzSupport.h"
 #include "model/Assert.h"

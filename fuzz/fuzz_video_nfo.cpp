@@ -2,7 +2,11 @@
 // holds a few video files. The list that was read gives every file one device
 // file name, unique without regard to case, and is saved and read back
 // unchanged.
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "FuzzSupport.h"
 #include "compiler/CompilerVideoList.h"

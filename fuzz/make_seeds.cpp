@@ -2,10 +2,16 @@
 //   make_fuzz_seeds <fuzz/corpus folder>
 // Each seed goes to <folder>/<harness>/seed-<name>. Text inputs that no
 // writer of ours produces (older file versions) are kept as files of their own.
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "boards/MarkedText.h"

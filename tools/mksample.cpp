@@ -9,6 +9,9 @@
 // Usage: mksample PROGRAM_FOLDER   (run from anywhere; the folder must hold
 // "Tablo.ini" and the fonts under "Fonts").
 #include <iostream>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "boards/ScriptService.h"

@@ -1,6 +1,7 @@
 #include "boards/EffectDelays.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "model/Values.h"
 

@@ -1,6 +1,7 @@
 #include "boards/MarkedText.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "boards/MyFont.h"
 

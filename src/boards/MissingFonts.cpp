@@ -1,6 +1,7 @@
 #include "boards/MissingFonts.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "model/CountText.h"
 #include "model/MessageSink.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 #include "model/BusStop.h"
 #include "model/Encoding.h"

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "boards/Constants.h"
 #include "boards/MarkupScanner.h"

@@ -1,6 +1,8 @@
 #include "boards/ScriptEditing.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "boards/MarkedText.h"
 #include "boards/ScriptService.h"

@@ -1,6 +1,7 @@
 #include "boards/ScriptService.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "boards/Constants.h"
 #include "boards/FontsBlock.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "boards/Constants.h"
 #include "boards/ScriptService.h"

@@ -1,7 +1,9 @@
 #include "boards/StrNode.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
+#include <utility>
 
 #include "boards/Constants.h"
 #include "boards/MarkedText.h"

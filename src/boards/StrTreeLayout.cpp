@@ -1,6 +1,7 @@
 #include "boards/StrTreeLayout.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "boards/StrNode.h"
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <shared_mutex>
+#include <utility>
 
 #include "boards/Colors.h"
 #include "boards/MyFont.h"

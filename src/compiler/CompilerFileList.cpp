@@ -6,7 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "compiler/MediumFile.h"
 #include "compiler/SmartDir.h"

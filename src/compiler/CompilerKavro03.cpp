@@ -1,5 +1,8 @@
 #include "compiler/CompilerKavro03.h"
 
+#include <array>
+#include <memory>
+
 #include "compiler/Compiler.h"
 #include "compiler/CompilerSoundList.h"
 #include "compiler/MediumFile.h"

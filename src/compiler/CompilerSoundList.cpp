@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <utility>
 
 #include "model/Encoding.h"
 #include "model/FileRoutines.h"

@@ -1,6 +1,7 @@
 #include "compiler/CompilerVideoList.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "model/FileRoutines.h"
 #include "model/FileSys.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "compiler/MediumFile.h"
 #include "model/FileRoutines.h"

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "model/Crc.h"
 #include "model/FileSys.h"

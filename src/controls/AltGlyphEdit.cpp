@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 
+#include <string_view>
+
 #include "controls/KeyTable.h"
 #include "model/Encoding.h"
 

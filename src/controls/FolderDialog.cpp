@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <string>
 
 #include "controls/QtString.h"
 #include "controls/Translation.h"

@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 #include "controls/ControlPaint.h"
 

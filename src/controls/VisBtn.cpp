@@ -7,6 +7,9 @@
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
 
 #include "controls/ControlPaint.h"
 #include "controls/VisSkin.h"

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <algorithm>
+
 namespace {
 
 const QColor kFace(0, 0, 0);

@@ -1,5 +1,7 @@
 #include "media/PlaySound.h"
 
+#include <exception>
+
 #include "model/FileSys.h"
 
 TSimplePlayer* Player = nullptr;

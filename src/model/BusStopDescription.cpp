@@ -1,6 +1,8 @@
 #include "model/BusStopDescription.h"
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "model/Assert.h"
 #include "model/Tr.h"

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <deque>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>

@@ -1,5 +1,8 @@
 // The stop database's edits from the windows: the stop editor's OK, renames
 // and deletions, each keeping the list sorted by name with unique names.
+#include <cstdint>
+#include <string>
+
 #include "model/BusStopsDB.h"
 
 TBusStopDescriptionPtr TBusStopsDB::Detach(int i) {

@@ -1,5 +1,10 @@
 #include "model/Calendar.h"
 
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "model/Assert.h"
 #include "model/Encoding.h"
 #include "model/ErrorText.h"

@@ -1,6 +1,8 @@
 #include "model/CalendarRules.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "model/Calendar.h"
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <system_error>
 
 #include "model/Assert.h"
 #include "model/Tr.h"

@@ -1,6 +1,7 @@
 #include "model/FolderModel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "model/FileSys.h"
 #include "model/LocaleText.h"

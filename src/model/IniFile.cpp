@@ -4,6 +4,7 @@
 #include "model/FileSys.h"
 #include "model/Values.h"
 
+#include <cerrno>
 #include <optional>
 
 TIniFile::TIniFile(std::string_view path) : path_(path), ini_(false, false, false) {

@@ -1,5 +1,8 @@
 #include "model/MessageChoice.h"
 
+#include <memory>
+#include <utility>
+
 #include "model/Assert.h"
 #include "model/MessageDB.h"
 

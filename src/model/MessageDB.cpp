@@ -1,6 +1,9 @@
 #include "model/MessageDB.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "model/Assert.h"
 #include "model/Encoding.h"

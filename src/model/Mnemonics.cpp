@@ -1,6 +1,7 @@
 #include "model/Mnemonics.h"
 
 #include <map>
+#include <utility>
 
 namespace {
 

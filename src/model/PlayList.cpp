@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "model/BusStopDescription.h"
 #include "model/Encoding.h"

@@ -1,5 +1,8 @@
 #include "model/ProjectOperations.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "model/CountText.h"
 #include "model/Encoding.h"
 #include "model/ErrorText.h"

@@ -1,9 +1,13 @@
 #include "model/Route.h"
 
 #include <array>
+#include <exception>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "model/Assert.h"

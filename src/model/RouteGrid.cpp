@@ -1,6 +1,7 @@
 #include "model/RouteGrid.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "model/BusStop.h"
 #include "model/Encoding.h"

@@ -1,6 +1,7 @@
 #include "model/SoundMessageDates.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "model/uSoundMessages.h"
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
 #include "model/BusStopsDB.h"
 #include "model/CoordsList.h"

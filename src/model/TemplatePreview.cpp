@@ -1,6 +1,7 @@
 #include "model/TemplatePreview.h"
 
 #include <array>
+#include <string_view>
 
 #include "model/BoardText.h"
 #include "model/Encoding.h"

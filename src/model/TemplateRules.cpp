@@ -1,5 +1,7 @@
 #include "model/TemplateRules.h"
 
+#include <optional>
+
 #include "model/Values.h"
 
 namespace {

@@ -1,5 +1,8 @@
 #include "model/VideoListRules.h"
 
+#include <memory>
+#include <utility>
+
 #include "model/Assert.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"

@@ -1,6 +1,9 @@
 #include "model/VideoPlayList.h"
 
 #include <charconv>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "model/Assert.h"
 #include "model/ErrorText.h"

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "model/Encoding.h"
 #include "model/ErrorText.h"

@@ -4,6 +4,9 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
 
 #include "model/Assert.h"
 #include "model/Encoding.h"

@@ -1,6 +1,9 @@
 #include "model/uSoundMessages.h"
 
+#include <exception>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "model/Assert.h"
 #include "model/Encoding.h"

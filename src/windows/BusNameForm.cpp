@@ -17,6 +17,9 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+
 #include "controls/AltGlyphEdit.h"
 #include "controls/DialogService.h"
 #include "controls/QtString.h"

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string>
 
 #include "controls/AltGlyphEdit.h"
 #include "controls/DialogService.h"

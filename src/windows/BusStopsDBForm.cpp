@@ -13,6 +13,8 @@
 #include <QWindow>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "controls/DialogService.h"
 #include "controls/QtString.h"

@@ -11,6 +11,9 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <optional>
+
 #include "controls/DialogService.h"
 #include "controls/QtString.h"
 #include "controls/Translation.h"

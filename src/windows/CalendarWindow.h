@@ -8,6 +8,9 @@
 #include <QDialog>
 #include <QTableWidget>
 
+#include <cstdint>
+#include <string>
+
 #include "model/Calendar.h"
 #include "model/CalendarRules.h"
 #include "windows/NumberBox.h"

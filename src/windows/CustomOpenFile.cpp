@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <string>
+
 #include "controls/DialogService.h"
 
 TCustomOpenFile::TCustomOpenFile(QWidget* parent) : TFileChooserBase(parent) {

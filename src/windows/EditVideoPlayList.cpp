@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 
 #include "controls/DialogService.h"
 #include "controls/QtString.h"

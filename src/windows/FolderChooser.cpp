@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <filesystem>
+
 #include "controls/DialogService.h"
 #include "model/FileSys.h"
 

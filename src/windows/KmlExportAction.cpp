@@ -7,6 +7,10 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <filesystem>
+#include <string>
+#include <utility>
+
 #include "controls/DialogService.h"
 #include "controls/QtString.h"
 #include "controls/Translation.h"

@@ -13,6 +13,9 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <cstdint>
+#include <vector>
+
 #include "boards/MyFont.h"
 #include "boards/ScriptService.h"
 #include "boards/ui/ColorPickers.h"

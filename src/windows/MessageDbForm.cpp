@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "controls/DialogService.h"
 #include "controls/QtString.h"

@@ -2,6 +2,10 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "boards/ScriptService.h"
 #include "model/BoardText.h"
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "controls/QtString.h"

@@ -8,6 +8,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
 #include "controls/DialogService.h"
 #include "controls/QtString.h"
 #include "media/PlaySound.h"

@@ -29,6 +29,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
+#include <utility>
 
 #include "boards/PreviewLayout.h"
 #include "boards/ScriptService.h"

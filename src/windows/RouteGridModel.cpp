@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QPainter>
 
+#include <string>
+
 #include "controls/ControlPaint.h"
 #include "controls/QtString.h"
 #include "controls/Translation.h"

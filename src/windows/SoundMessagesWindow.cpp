@@ -12,6 +12,12 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "controls/DialogService.h"
 #include "controls/QtString.h"
 #include "model/SoundMessageDates.h"

@@ -4,7 +4,9 @@
 #include <QTimer>
 #include <clocale>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <vector>
 
 #include "boards/ScriptService.h"
 #include "boards/ui/ScriptEditor.h"

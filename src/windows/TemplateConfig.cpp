@@ -13,6 +13,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
 #include "controls/DialogService.h"
 #include "controls/QtString.h"
 #include "controls/ScreenFit.h"

@@ -1,5 +1,7 @@
 #include "windows/WorkFolder.h"
 
+#include <memory>
+
 #include "model/FileRoutines.h"
 #include "model/FileSys.h"
 #include "model/uSetup.h"

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 

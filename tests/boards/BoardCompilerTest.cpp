@@ -1,7 +1,13 @@
 #include "boards/ScriptFixture.h"
 
+#include <array>
 #include <cctype>
+#include <cstdint>
+#include <memory>
 #include <random>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "boards/Constants.h"
 #include "boards/MarkupScanner.h"

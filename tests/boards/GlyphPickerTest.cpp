@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "boards/GlyphPicker.h"
 #include "boards/MyFont.h"
 

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "boards/MarkedText.h"
 #include "boards/MyFont.h"
 #include "model/Encoding.h"

@@ -1,6 +1,14 @@
 // One table of marked-up texts read by the scanner, and the four readers of
 // board text (the editor, the compiler, the width of fixed text and the font
 // remap of script documents) checked to agree on every text of it.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "boards/MarkedText.h"
 #include "boards/MarkupScanner.h"
 #include "boards/ScriptFixture.h"

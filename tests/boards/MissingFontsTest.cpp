@@ -2,6 +2,9 @@
 // report, in one warning at the end of one, with the places that name them.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "boards/MissingFonts.h"
 #include "model/Encoding.h"
 #include "support/TestSupport.h"

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "boards/MyFont.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "boards/PreviewLayout.h"
 
 TEST(PreviewLayout, BoardsWithALength) {

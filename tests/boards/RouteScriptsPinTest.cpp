@@ -4,10 +4,14 @@
 // to how they are made must leave every one of them as it is.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <iomanip>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "boards/RouteScripts.h"
 #include "boards/ScriptService.h"

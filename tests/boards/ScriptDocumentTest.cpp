@@ -1,7 +1,12 @@
 #include "boards/ScriptFixture.h"
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "boards/Constants.h"
 #include "model/FileSys.h"

@@ -1,3 +1,9 @@
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "boards/ScriptEditing.h"
 
 #include "boards/ScriptFixture.h"

@@ -1,3 +1,12 @@
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "boards/ScriptFixture.h"
 
 #include "model/Assert.h"

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "PlayerTestSupport.h"
 #include "boards/VisStringPlayer.h"
 

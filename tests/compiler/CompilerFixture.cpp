@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 #include <pugixml.hpp>
 
 #include "compiler/SmartDir.h"

@@ -3,6 +3,16 @@
 // folders emptied at each compile; the dated sound messages file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "CompilerFixture.h"
 #include "compiler/CompilerKavro03.h"
 #include "compiler/CompilerSoundList.h"

@@ -1,7 +1,10 @@
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <functional>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "controls/ActionGuard.h"
 #include "model/Encoding.h"

@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "controls/AltGlyphEdit.h"
 #include "controls/KeyTable.h"
 

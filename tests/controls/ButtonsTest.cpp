@@ -4,6 +4,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "controls/ControlPaint.h"
 #include "controls/QORButton.h"
 #include "controls/VisBtn.h"

@@ -2,6 +2,10 @@
 // and the face radius.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ios>
+#include <string>
+
 #include "controls/QORColorConversions.h"
 
 namespace {

@@ -7,6 +7,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "controls/DialogService.h"
 #include "support/qt/FakeDialogService.h"
 

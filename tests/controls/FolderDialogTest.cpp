@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <string>
 
 #include "controls/DialogService.h"
 #include "controls/FolderDialog.h"

@@ -2,7 +2,11 @@
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <deque>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "controls/MessageBoxSink.h"
 #include "model/Encoding.h"

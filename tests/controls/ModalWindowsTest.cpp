@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+#include <string>
+
 #include "controls/ModalWindows.h"
 
 namespace {

@@ -4,6 +4,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
+#include <string>
+
 #include "PlainLabel.h"
 
 #include "controls/QORBorders.h"

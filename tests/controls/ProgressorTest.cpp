@@ -3,6 +3,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "controls/QORProgressor.h"
 
 namespace {

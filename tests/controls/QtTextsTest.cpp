@@ -23,6 +23,8 @@
 #include <QTreeView>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "controls/DialogService.h"

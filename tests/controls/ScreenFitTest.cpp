@@ -3,6 +3,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <string>
+#include <vector>
+
 #include "controls/ScreenFit.h"
 
 namespace {

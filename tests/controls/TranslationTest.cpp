@@ -2,6 +2,8 @@
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "controls/Translation.h"

@@ -8,6 +8,8 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "controls/VisCombo.h"
 
 namespace {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "model/AltGlyphEntry.h"
 
 using altglyph::TEditState;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "model/Assert.h"
 #include "model/BusStopDescription.h"
 #include "model/Encoding.h"

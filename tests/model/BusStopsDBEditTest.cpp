@@ -2,6 +2,12 @@
 // stops following the entry they share.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "model/BusStop.h"
 #include "model/BusStopsDB.h"
 #include "model/Encoding.h"

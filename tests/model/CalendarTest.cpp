@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "model/Calendar.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"

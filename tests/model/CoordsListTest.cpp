@@ -2,6 +2,11 @@
 // out by hand from the zone formula (edges in 1/65536 arc-minute, little-endian).
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "model/Assert.h"
 #include "model/CoordsList.h"
 #include "model/Encoding.h"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "model/Encoding.h"
 
 TEST(CountText, BytesTakeTheFormOfTheirCount) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "model/Encoding.h"
 #include "model/FileRoutines.h"
 #include "support/TestSupport.h"

@@ -10,6 +10,8 @@
 #include <functional>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "model/Encoding.h"
 #include "model/FileSys.h"

@@ -4,6 +4,9 @@
 
 #include <pugixml.hpp>
 
+#include <memory>
+#include <string>
+
 #include "model/BusStop.h"
 #include "model/Encoding.h"
 #include "model/KmlExport.h"

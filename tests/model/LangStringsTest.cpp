@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "model/Assert.h"
 #include "model/Encoding.h"
 #include "model/LangStrings.h"

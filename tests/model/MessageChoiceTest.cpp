@@ -1,6 +1,11 @@
 // The message window's lines in and out.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "model/Encoding.h"
 #include "model/MessageChoice.h"
 #include "model/MessageDB.h"

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "model/Assert.h"
 #include "model/Encoding.h"
 #include "model/MessageDB.h"

@@ -2,6 +2,8 @@
 // refused on the spot.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "model/Encoding.h"
 #include "model/NumberRange.h"
 

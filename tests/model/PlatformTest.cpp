@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <iconv.h>
 
 #include "model/Encoding.h"

@@ -5,7 +5,10 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "model/Encoding.h"
 #include "model/ErrorText.h"

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "model/Encoding.h"
 #include "model/FileSys.h"
 #include "model/ProjectOperations.h"

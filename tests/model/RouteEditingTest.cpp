@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "model/BusStopsDB.h"
 #include "model/Encoding.h"
 #include "model/FileSys.h"

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
 #include "model/SoundMessageDates.h"
 #include "model/uSoundMessages.h"
 

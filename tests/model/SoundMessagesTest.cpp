@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "model/Encoding.h"
 #include "model/uSoundMessages.h"
 #include "support/TestSupport.h"

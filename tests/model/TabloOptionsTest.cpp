@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 #include "model/Encoding.h"
 #include "model/TabloOptions.h"
 #include "support/TestSupport.h"

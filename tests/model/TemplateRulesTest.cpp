@@ -2,6 +2,9 @@
 // colour words and the language template preview.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "model/Encoding.h"
 #include "model/TemplatePreview.h"
 #include "model/TemplateRules.h"

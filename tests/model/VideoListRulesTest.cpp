@@ -1,6 +1,9 @@
 // The video playlist dialog's block moves, added lines and list files.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "model/Encoding.h"
 #include "model/VideoListRules.h"
 #include "support/TestSupport.h"

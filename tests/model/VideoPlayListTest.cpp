@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "model/Assert.h"
 #include "model/VideoDeviceNames.h"
 #include "model/VideoPlayList.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "model/FileSys.h"
 #include "model/IniFile.h"
 #include "model/TabloOptions.h"

@@ -2,9 +2,11 @@
 // are what the writer prints from the tree the parser makes of them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/Xml.h"

@@ -12,8 +12,15 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolTip>
+#include <algorithm>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 

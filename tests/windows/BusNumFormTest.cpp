@@ -3,6 +3,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <functional>
+#include <string>
+
 #include "SampleFixture.h"
 #include "controls/AltGlyphEdit.h"
 #include "model/Route.h"

@@ -6,6 +6,11 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "model/Encoding.h"
 #include "windows/CalendarWindow.h"
 #include "windows/PlayListEditor.h"

@@ -7,8 +7,14 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <array>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "SampleFixture.h"
 #include "controls/AltGlyphEdit.h"

@@ -1,7 +1,13 @@
 #include <QListWidget>
 #include <QKeySequence>
 #include <QPushButton>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "SampleFixture.h"
 #include "model/FileSys.h"

@@ -12,13 +12,21 @@
 
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "model/BusStopsDB.h"
 #include "model/Encoding.h"

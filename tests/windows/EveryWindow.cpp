@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 
 #include "boards/ScriptService.h"
 #include "boards/ui/ColorPickers.h"

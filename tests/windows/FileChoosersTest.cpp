@@ -2,7 +2,12 @@
 // filters, double clicks, the selection the callers read, the sound
 // chooser's stop-name choices and Cancel.
 #include <QComboBox>
+#include <algorithm>
+#include <array>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>

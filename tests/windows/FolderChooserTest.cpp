@@ -2,6 +2,10 @@
 // back on OK and on cancel.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "model/FileSys.h"
 #include "support/TestSupport.h"
 #include "support/qt/FakeDialogService.h"

@@ -7,6 +7,10 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "model/BusStop.h"
 #include "model/Encoding.h"

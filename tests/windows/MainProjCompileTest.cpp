@@ -2,12 +2,18 @@
 // its end, a close asked for while it runs, and the window system's events
 // taken meanwhile.
 #include <QWindow>
+#include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "SampleFixture.h"
 #include "boards/ScriptService.h"

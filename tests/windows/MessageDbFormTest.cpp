@@ -3,6 +3,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "SampleFixture.h"
 #include "model/MessageDB.h"
 #include "windows/MessageDbForm.h"

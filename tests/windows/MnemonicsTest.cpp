@@ -5,6 +5,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <functional>
 #include <string>
 #include <vector>
 

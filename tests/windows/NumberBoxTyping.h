@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "controls/QtString.h"
 #include "model/NumberRange.h"
 #include "windows/NumberBox.h"

@@ -10,7 +10,10 @@
 #include <QVBoxLayout>
 #include <QTest>
 #include <QToolTip>
+#include <array>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "NumberBoxTyping.h"
 #include "SampleFixture.h"

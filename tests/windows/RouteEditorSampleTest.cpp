@@ -14,10 +14,16 @@
 #include <QSet>
 #include <QTest>
 #include <QWindow>
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "WindowTestSupport.h"
 #include "boards/ScriptService.h"

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QString>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "controls/QtString.h"

@@ -8,6 +8,13 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "model/Encoding.h"
 #include "windows/PlayListEditor.h"
 #include "windows/SoundMessagesWindow.h"

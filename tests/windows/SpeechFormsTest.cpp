@@ -5,10 +5,15 @@
 #include <QThread>
 #include <QTimer>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <atomic>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 

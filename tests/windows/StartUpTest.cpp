@@ -8,6 +8,9 @@
 #include <QLocale>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "model/BusStopsDB.h"
 #include "model/Encoding.h"

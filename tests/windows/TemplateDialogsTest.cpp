@@ -7,6 +7,11 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "SampleFixture.h"
 #include "boards/ScriptService.h"
 #include "boards/ui/ColorPickers.h"

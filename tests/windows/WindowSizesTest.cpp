@@ -19,7 +19,10 @@
 #include <QScreen>
 #include <QTabBar>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "EveryWindow.h"
 #include "controls/QORButton.h"

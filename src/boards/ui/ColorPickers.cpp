@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <array>
+
 #include "controls/QORButton.h"
 #include "controls/QORLabel.h"
 #include "controls/ScreenFit.h"

@@ -7,6 +7,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "boards/Constants.h"
 #include "boards/ui/UiSeams.h"
 #include "controls/DialogService.h"

@@ -11,6 +11,12 @@
 #include <QPainterPath>
 #include <QScrollArea>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "boards/ui/GlyphDialogs.h"
 #include "boards/ui/SavePrompt.h"
 #include "controls/ControlPaint.h"

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <functional>
+
 #include "controls/KeyTable.h"
 #include "controls/VisBorders.h"
 #include "controls/QtString.h"

@@ -6,6 +6,10 @@
 #include <QImage>
 #include <QWidget>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "boards/FontEditing.h"
 #include "boards/ui/SavePrompt.h"
 

@@ -14,6 +14,12 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "boards/ScriptService.h"
 #include "boards/ui/ColorPickers.h"
 #include "boards/ui/EffectSpeeds.h"

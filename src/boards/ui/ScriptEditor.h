@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
 #include <memory>
 
 #include "boards/ScriptEditing.h"

@@ -4,6 +4,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "boards/MyFont.h"
 #include "boards/ScriptService.h"
 #include "boards/ui/UiSeams.h"

@@ -3,6 +3,8 @@
 // shows; and the two editor steps that run them over the core.
 #pragma once
 
+#include <string>
+
 #include "boards/ScriptEditing.h"
 #include "boards/ui/SavePrompt.h"
 

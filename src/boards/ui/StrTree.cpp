@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "boards/MarkupRender.h"
 #include "boards/MyFont.h"

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <algorithm>
+#include <vector>
 
 #include "boards/Colors.h"
 #include "boards/MarkupRender.h"

@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "boards/GlyphPicker.h"
 #include "boards/MarkedText.h"

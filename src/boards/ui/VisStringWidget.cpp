@@ -6,6 +6,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <string_view>
+
 #include "model/FileSys.h"
 #include "model/MessageSink.h"
 

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "boards/VisString.h"

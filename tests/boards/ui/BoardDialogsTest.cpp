@@ -9,6 +9,15 @@
 #include <QToolTip>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "boards/ui/EffectSpeeds.h"
 #include "boards/ui/GlyphDialogs.h"
 #include "boards/ui/SavePrompt.h"

@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "boards/MyFont.h"
 

@@ -5,6 +5,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
+#include <cstdint>
+#include <string>
+
 #include "boards/ui/ColorPickers.h"
 
 namespace {

@@ -6,6 +6,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "boards/ui/GlyphDialogs.h"
 #include "boards/ui/SavePrompt.h"
 #include "controls/QORLabel.h"

@@ -16,8 +16,16 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "boards/Colors.h"
 #include "boards/ScriptService.h"

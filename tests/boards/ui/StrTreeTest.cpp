@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <map>
+#include <memory>
+#include <string>
 
 #include "boards/ScriptService.h"
 #include "boards/StrNode.h"

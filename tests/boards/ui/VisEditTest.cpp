@@ -7,7 +7,11 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "boards/ui/BoardsUiSupport.h"
 #include "boards/Colors.h"

@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QTest>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "boards/PlayerTestSupport.h"
 #include "boards/ui/BoardsUiSupport.h"

@@ -1,5 +1,7 @@
 #include "support/compiled/DeviceFiles.h"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <sstream>
 

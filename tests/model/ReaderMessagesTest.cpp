@@ -20,14 +20,6 @@
 
 namespace {
 
-// n elements nested one in the next, as text.
-std::string Nested(int n) {
-  std::string text;
-  for (int i = 0; i < n; ++i) text += "<a>";
-  for (int i = 0; i < n; ++i) text += "</a>";
-  return text;
-}
-
 struct TReaderCase {
   const char* what;
   const char* file;  // the name the bytes are written under
@@ -92,7 +84,7 @@ TEST(ReaderMessages, BrokenFilesAreToldInRussian) {
       {"a route that is no XML", "r.bus", "not a route", ReadRoute},
       {"a route with another root", "r.bus", "<Other/>", ReadRoute},
       {"a route's message without its value", "r.bus", "<Route version=\"2\"><Messages><Message/></Messages></Route>", ReadRoute},
-      {"a route nested too deep", "r.bus", "<Route version=\"2\">" + Nested(200) + "</Route>", ReadRoute},
+      {"a route nested too deep", "r.bus", "<Route version=\"2\">" + NestedElements(200, "a") + "</Route>", ReadRoute},
       {"a settings sound template index out of range", "Setup.cfg",
        "<Setup><SoundTemplates><Playlist Index=\"4\"><Element Value=\"a.mp3\"/></Playlist></SoundTemplates></Setup>",
        ReadSetup},

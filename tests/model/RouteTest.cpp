@@ -473,12 +473,7 @@ TEST(RouteFile, StopsWithTheSameOrNearlyTheSameEventsReadAsEachAlone) {
 
 namespace {
 
-std::string Nest(int levels) {
-  std::string s;
-  for (int i = 0; i < levels; ++i) s += "<d>";
-  for (int i = 0; i < levels; ++i) s += "</d>";
-  return s;
-}
+std::string Nest(int levels) { return NestedElements(levels, "d"); }
 
 }  // namespace
 

@@ -109,6 +109,13 @@ bool FailsOnAFullDisk(const std::function<bool()>& save, long limit) {
   return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::string NestedElements(int n, const std::string& tag) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "<" + tag + ">";
+  for (int i = 0; i < n; ++i) text += "</" + tag + ">";
+  return text;
+}
+
 std::vector<std::string> EnglishWords(const std::string& text) {
   auto latin = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
   std::vector<std::string> words;

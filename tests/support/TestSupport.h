@@ -56,6 +56,9 @@ class TTempDir {
 // before "=" (Index="8"). Capitals alone (XML, GUID) are names too.
 std::vector<std::string> EnglishWords(const std::string& text);
 
+// n elements <tag> nested one in the next, as text ("<a><a></a></a>").
+std::string NestedElements(int n, const std::string& tag);
+
 // The source tree's root (for fixtures under tests/ and examples/).
 std::filesystem::path SourceDir();
 

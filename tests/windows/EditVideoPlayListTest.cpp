@@ -1,6 +1,8 @@
 #include <QListWidget>
 #include <QKeySequence>
 #include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
 #include <set>
 
 #include "SampleFixture.h"
@@ -132,6 +134,41 @@ TEST_F(VideoList, AddThroughTheChooser) {
   EXPECT_EQ(edited.Lines(), (std::vector<std::string>{"x.avi", "x.avi"}));
   ASSERT_EQ(roots.size(), 2u);
   EXPECT_TRUE(AnsiSameText(roots[1], ::Setup->ImagesDir)) << roots[1];
+}
+
+// The window keeps one chooser. A video the user clicked in the video
+// folder's list, then a slide to add: the chooser opens at the image folder
+// with that folder's lines, nothing of the video folder highlighted or read.
+TEST_F(VideoList, ASlideAfterAClickedVideoListsTheImageFolder) {
+  ASSERT_TRUE(fsys::ForceDirectories(::Setup->VideoDir));
+  ASSERT_TRUE(fsys::ForceDirectories(::Setup->ImagesDir));
+  fsys::WriteFileAtomic(::Setup->VideoDir + "\\x.avi", "x", nullptr);
+  fsys::WriteFileAtomic(::Setup->ImagesDir + "\\y.jpg", "x", nullptr);
+  std::vector<QStringList> shown;
+  dialogs.OnExec = [&](QDialog& d) {
+    if (auto* chooser = dynamic_cast<TCustomOpenFile*>(&d)) {
+      QStringList names;
+      for (int i = 0; i < chooser->ListView->topLevelItemCount(); ++i)
+        names << chooser->ListView->topLevelItem(i)->text(0);
+      shown.push_back(names);
+      EXPECT_TRUE(chooser->ListView->selectedItems().isEmpty());
+      chooser->show();
+      const auto lines = chooser->ListView->findItems(names.value(0), Qt::MatchExactly);
+      if (!lines.isEmpty())
+        QTest::mouseClick(chooser->ListView->viewport(), Qt::LeftButton, {},
+                          chooser->ListView->visualItemRect(lines.front()).center());
+      chooser->hide();
+      return int(QDialog::Accepted);
+    }
+    auto& form = FormOf<TfrmEditVideoPlayList>(d);
+    form.btnAddVideo->click();
+    form.btnAddSlide->click();
+    return int(QDialog::Accepted);
+  };
+  TVideoPlayList edited;
+  ASSERT_TRUE(EditVideoPlayList(nullptr, edited, false));
+  EXPECT_EQ(shown, (std::vector<QStringList>{{"x.avi"}, {"y.jpg"}}));
+  EXPECT_EQ(edited.Lines(), (std::vector<std::string>{"x.avi", "y.jpg"}));
 }
 
 TEST_F(VideoList, SaveLoadRoundTripAndABadFile) {

@@ -105,6 +105,11 @@ TFileChooserBase::~TFileChooserBase() {
 void TFileChooserBase::SetRootDir(const std::string& path) {
   const QSignalBlocker block(TreeView);
   TreeView->clear();
+  // The list's lines index the entries of the folder shown before (a file
+  // may be highlighted there): they go before those entries do.
+  filling_ = true;
+  ListView->clear();
+  filling_ = false;
   entries_.clear();
   root_ = std::make_unique<TDir>(path, 0, nullptr);
   QTreeWidgetItem* top = AddNode(nullptr, *root_);

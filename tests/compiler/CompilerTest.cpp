@@ -395,6 +395,7 @@ TEST_F(ColourTest, MissingFilesListAndMessage) {
 // script that name it (before, once per script read: one box per stop).
 TEST_F(ColourTest, AMissingFontIsToldOncePerCompileWithWhereItIsNamed) {
   TScriptService service;
+  service.StartDir = prog;  // its list of unused fonts goes there, not to the current folder
   auto font = std::make_unique<TMyFont>(8, 8);
   font->SetName("A8");
   service.FontsLib.Fonts().Add(std::move(font));

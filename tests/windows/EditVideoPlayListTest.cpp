@@ -1,6 +1,8 @@
 #include <QListWidget>
 #include <QKeySequence>
 #include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -114,18 +116,31 @@ TEST_F(VideoList, ANameWithAnExclamationMarkIsRefused) {
 }
 
 // The add buttons run the window's own chooser, rooted at the video folder
-// for a video and at the image folder for a slide.
+// for a video and at the image folder for a slide; the user clicks a file in
+// each. The one chooser goes from the video folder, where a file is still
+// highlighted, to the image folder: it lists that folder's lines with
+// nothing highlighted (before, it read the video folder's freed lines).
 TEST_F(VideoList, AddThroughTheChooser) {
-  for (const std::string& dir : {::Setup->VideoDir, ::Setup->ImagesDir}) {
-    ASSERT_TRUE(fsys::ForceDirectories(dir));
-    fsys::WriteFileAtomic(dir + "\\x.avi", "x", nullptr);
-  }
+  ASSERT_TRUE(fsys::ForceDirectories(::Setup->VideoDir));
+  ASSERT_TRUE(fsys::ForceDirectories(::Setup->ImagesDir));
+  fsys::WriteFileAtomic(::Setup->VideoDir + "\\x.avi", "x", nullptr);
+  fsys::WriteFileAtomic(::Setup->ImagesDir + "\\y.jpg", "x", nullptr);
   std::vector<std::string> roots;
+  std::vector<QStringList> shown;
   dialogs.OnExec = [&](QDialog& d) {
     if (auto* chooser = dynamic_cast<TCustomOpenFile*>(&d)) {
       roots.push_back(chooser->GetRootPath());
-      chooser->Selection().Files = {chooser->GetRootPath() + "\\x.avi"};
-      chooser->Selection().FileCount = 1;
+      QStringList names;
+      for (int i = 0; i < chooser->ListView->topLevelItemCount(); ++i)
+        names << chooser->ListView->topLevelItem(i)->text(0);
+      shown.push_back(names);
+      EXPECT_TRUE(chooser->ListView->selectedItems().isEmpty());
+      chooser->show();
+      const auto lines = chooser->ListView->findItems(names.value(0), Qt::MatchExactly);
+      if (!lines.isEmpty())
+        QTest::mouseClick(chooser->ListView->viewport(), Qt::LeftButton, {},
+                          chooser->ListView->visualItemRect(lines.front()).center());
+      chooser->hide();
       return int(QDialog::Accepted);
     }
     auto& form = FormOf<TfrmEditVideoPlayList>(d);
@@ -135,7 +150,8 @@ TEST_F(VideoList, AddThroughTheChooser) {
   };
   TVideoPlayList edited;
   ASSERT_TRUE(EditVideoPlayList(nullptr, edited, false));
-  EXPECT_EQ(edited.Lines(), (std::vector<std::string>{"x.avi", "x.avi"}));
+  EXPECT_EQ(shown, (std::vector<QStringList>{{"x.avi"}, {"y.jpg"}}));
+  EXPECT_EQ(edited.Lines(), (std::vector<std::string>{"x.avi", "y.jpg"}));
   ASSERT_EQ(roots.size(), 2u);
   EXPECT_TRUE(AnsiSameText(roots[1], ::Setup->ImagesDir)) << roots[1];
 }

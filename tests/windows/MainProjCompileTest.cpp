@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "SampleFixture.h"
+#include "WindowTestSupport.h"
 #include "boards/ScriptService.h"
 #include "model/Encoding.h"
 #include "model/ErrorText.h"
@@ -32,6 +33,8 @@ class MainProjCompile : public SampleProgram {
  protected:
   void SetUp() override {
     SampleProgram::SetUp();
+    // The compile writes its lists into the current folder, the program's.
+    current = std::make_unique<TCurrentDir>(tmp.Native() / "program");
     ScriptService().StartDir = prog;  // the fonts and the list of unused ones
     ScriptService().Start();
     fs::create_directories(tmp.Native() / "out");
@@ -43,6 +46,7 @@ class MainProjCompile : public SampleProgram {
   }
   void TearDown() override {
     window.reset();
+    current.reset();
     SampleProgram::TearDown();
   }
   // Stand-ins for the sounds the speech script would make.
@@ -67,6 +71,7 @@ class MainProjCompile : public SampleProgram {
     return texts;
   }
 
+  std::unique_ptr<TCurrentDir> current;
   std::unique_ptr<TfrmMainProj> window;
 };
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "boards/ScriptService.h"
 #include "controls/MessageBoxSink.h"
 #include "controls/QtString.h"
 #include "model/Encoding.h"
@@ -211,7 +212,7 @@ TEST_F(MainProjTest, OpenWithARouteThatCannotBeReadKeepsTheProject) {
     EXPECT_TRUE(window->Project().Modified);
     ASSERT_EQ(window->Project().GroupCount(), 2);
     EXPECT_EQ(Group(1)->Name(), "Mine");
-    EXPECT_EQ(TopTexts(), (std::vector<QString>{Q("Mine"), Q("Группа 1")}));  // sorted by text
+    EXPECT_EQ(TopTexts(), (std::vector<QString>{Q("Группа 1"), Q("Mine")}));  // sorted as in Russian
     // The route reader's reason, then the project's refusal naming the route.
     ASSERT_EQ(sink.Messages.size(), 2u);
     EXPECT_NE(sink.Messages[1].Text.find(errtext::ShownPath(Work("broken.bus"))), std::string::npos);
@@ -259,7 +260,7 @@ TEST_F(MainProjTest, AFileThatIsNoProjectIsRefusedAndTheOpenProjectStays) {
     } else {
       EXPECT_EQ(window->FileName(), Work("mine.prj"));
       EXPECT_TRUE(window->Project().Modified);
-      EXPECT_EQ(TopTexts(), (std::vector<QString>{Q("Mine"), Q("Группа 1")}));
+      EXPECT_EQ(TopTexts(), (std::vector<QString>{Q("Группа 1"), Q("Mine")}));
       ASSERT_EQ(sink.Messages.size(), 1u);
       EXPECT_NE(sink.Messages[0].Text.find(errtext::ShownPath(Work("other.prj"))), std::string::npos)
           << enc::ToUtf8(sink.Messages[0].Text);
@@ -611,6 +612,9 @@ TEST_F(MainProjTest, CompileAsksAboutAFolderThatIsNotEmpty) {
       {"only a sub-folder: asks, Yes", true, false, TMsgResult::Yes, true, true},
       {"chooser cancelled", false, true, TMsgResult::Yes, false, false},
   };
+  // The compile's lists go to the program folder, the current one.
+  const TCurrentDir programFolder(tmp.Native());
+  ScriptService().StartDir = tmp.Path();
   int n = 0;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -178,7 +178,7 @@ std::string ProjectTextFaultText(const std::string& fileName, const TProjectText
     case TProjectTextFault::Xml:
       return TrFormat(Tr("Файл \"%s\" не открыт: это не проект. Он начинается как документ XML "
                          "(так записаны маршруты, база остановок, настройки и другие файлы программы), "
-                         "а проект - это простой текст."),
+                         "а проект — это простой текст."),
                       {shown});
     case TProjectTextFault::ControlByte: {
       static const char kHex[] = "0123456789ABCDEF";

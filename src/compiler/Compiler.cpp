@@ -602,13 +602,20 @@ void TCompiler::Compile(int code) {
   dataNfo_ = {};
   const long long madeBefore = Writer->Made();
   // The folders' indexes are written together at the end, after one flush
-  // of the disk, also when the compile stops on an error. After a failed
-  // flush nothing found in the output folder is trusted.
-  Writer->DeferIndexes(known && FlushFailedBefore());
+  // of the disk, also when the compile stops on an error. After a compile
+  // whose flush failed, or that did not live to see its flush, nothing
+  // found in the output folder is trusted.
+  const bool noted = known && FlushFailedBefore();
+  Writer->DeferIndexes(noted);
   passedOver_ = 0;
   recordRoutes_ = false;
   try {
     if (known) {
+      // The folder is noted before the first change and the note goes only
+      // once this compile's flush went through: a compile killed on a disk
+      // that lost its writes (whose flush error no later flush reports
+      // again) leaves it noted, and the next one trusts nothing there.
+      if (!noted) NoteFlushOutcome(false);
       RemoveDataNfo();
       RemoveTempFiles(output_);
     }
@@ -624,28 +631,37 @@ void TCompiler::Compile(int code) {
   } catch (...) {
     recording_ = nullptr;
     listings_.Stop();
+    // What was written goes to the disk here too: an error of a flush made
+    // while the run went on is found then, as one that a write met before.
+    bool failed = false;
     try {
-      Writer->CommitIndexes();
+      Writer->CommitIndexes(known);
     } catch (const EMediumError&) {
       // the first error is the one to report; folders left without an index
       // are only written again next time
+      failed = true;
     }
-    bool flushFailed = Writer->FlushFailed();
+    failed = failed || Writer->FlushFailed();
     try {
       try {
         throw;
-      } catch (const EMediumFlushError&) {
-        flushFailed = true;
+      } catch (const ECompileError&) {
+        throw;
+      } catch (...) {
+        // A write or flush that failed may have lost any file of the run.
+        failed = true;
         throw;
       }
     } catch (const ECompileError&) {
-      if (flushFailed) NoteFlushOutcome(false);
+      // Stopped by the input: the note goes only when nothing before this
+      // compile left the folder in doubt and all it wrote is on the disk.
+      if (known) NoteFlushOutcome(!failed && !noted);
       throw;
     } catch (const EMediumError&) {
-      if (flushFailed) NoteFlushOutcome(false);
+      if (known) NoteFlushOutcome(false);
       throw;
     } catch (const std::exception& e) {
-      if (flushFailed) NoteFlushOutcome(false);
+      if (known) NoteFlushOutcome(false);
       // Whatever else stops a compile reaches the caller as one of its own.
       throw ECompileError(TrFormat(Tr("Компиляция прервана: %s"), {e.what()}));
     }
@@ -666,7 +682,7 @@ void TCompiler::Compile(int code) {
                                    "Файлы для записи не подготовлены, \"data.nfo\" не записан."),
                                 {errtext::ShownPath(output_), reason}));
   } catch (const EMediumError&) {
-    if (Writer->FlushFailed()) NoteFlushOutcome(false);
+    if (known) NoteFlushOutcome(false);
     throw;
   }
   if (known) NoteFlushOutcome(true);

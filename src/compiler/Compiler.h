@@ -44,7 +44,10 @@
 // system's cache: the output folder is noted in "failedFlushes.txt" in the
 // program folder (which outlives the run and the medium that failed), and
 // the next compile into it trusts nothing it finds there and writes every
-// file again, until a compile's flush goes through.
+// file again, until a compile's flush goes through. The note is made (on
+// the disk) before a compile changes anything and taken away only after
+// its flush went through, so a compile killed on the way, whose writes the
+// disk may have lost unseen, leaves the folder noted too.
 //
 // A colour compile in cache mode keeps a record of each route it wrote
 // (RouteRecords.h) and passes over a route that nothing it depends on has
@@ -207,7 +210,8 @@ class TCompiler {
   void RemoveLeftoverNumbered(const std::string& folder, int first, bool archives);
 
  private:
-  // The output folder is noted as one whose last flush failed.
+  // The output folder is noted as one whose last compile's flush failed or
+  // was never reached.
   bool FlushFailedBefore() const;
   // Notes the outcome of this compile's flush for the output folder; the
   // list is written only when the note changes.

@@ -117,6 +117,20 @@ int CompileKilledAt(int killAt, const std::function<void(std::function<void(TCom
   return WEXITSTATUS(status);
 }
 
+// The records of a folder's index ("name" and what it vouches for), or
+// one that tells the index is malformed.
+std::set<std::string> IndexRecords(const std::string& index) {
+  constexpr std::size_t kTail = 17;  // mark, size, CRC, line end
+  std::set<std::string> records;
+  for (std::size_t at = 0; at < index.size();) {
+    const std::size_t n = 1 + static_cast<unsigned char>(index[at]) + kTail;
+    if (index.size() - at < n) return {"malformed"};
+    records.insert(index.substr(at, n));
+    at += n;
+  }
+  return records;
+}
+
 struct TGoldenCase {
   const char* name;
   int code;
@@ -301,11 +315,13 @@ class SampleWarm : public TSampleInCacheMode {
 };
 
 // A compile of the sample killed at points along its way, over an older
-// tree, over nothing, and after a compile whose flush failed: the medium
-// never carries "data.nfo" unless whole, and the next compile (a new run of
-// the program, with a writer of its own) makes the tree a clean compile
-// makes, byte for byte, on the disk too (after a failed flush the system's
-// cache reads right files the disk may not hold: TRunThatFailedToFlush).
+// tree, over nothing, after a compile whose flush failed, and over an older
+// tree on a disk that loses what the killed compile writes (its flushes
+// fail, but it is killed before it learns of it): the medium never carries
+// "data.nfo" unless whole, and the next compile (a new run of the program,
+// with a writer of its own) makes the tree a clean compile makes, byte for
+// byte, on the disk too (after a failed flush the system's cache reads
+// right files the disk may not hold: TRunThatFailedToFlush).
 TEST_F(SampleKilled, NextCompileMakesTheWholeTree) {
   int n = 0;
   for (bool cache : {true, false}) {
@@ -325,18 +341,21 @@ TEST_F(SampleKilled, NextCompileMakesTheWholeTree) {
       ::Setup->BrightnessTab.Speed = 1;
       world.project = std::move(whole);
     };
-    enum class TBefore { Nothing, OlderTree, FailedFlush };
-    for (TBefore before : {TBefore::Nothing, TBefore::OlderTree, TBefore::FailedFlush}) {
+    enum class TBefore { Nothing, OlderTree, FailedFlush, OlderTreeOnADiskLosingWrites };
+    for (TBefore before :
+         {TBefore::Nothing, TBefore::OlderTree, TBefore::FailedFlush, TBefore::OlderTreeOnADiskLosingWrites}) {
       for (int killAt : {1, steps / 4, steps / 2, 3 * steps / 4, steps - 1}) {
         SCOPED_TRACE(std::string(cache ? "cache mode, " : "") +
                      (before == TBefore::OlderTree     ? "over an older tree"
                       : before == TBefore::FailedFlush ? "after a failed flush"
-                                                       : "cold") +
+                      : before == TBefore::OlderTreeOnADiskLosingWrites
+                          ? "over an older tree on a disk losing the writes"
+                          : "cold") +
                      ", killed at step " + std::to_string(killAt) + " of " + std::to_string(steps));
         const std::string out = tmp.File("out" + std::to_string(++n));
         fsys::ForceDirectories(out);
         std::optional<TRunThatFailedToFlush> failed;
-        if (before == TBefore::OlderTree) {
+        if (before == TBefore::OlderTree || before == TBefore::OlderTreeOnADiskLosingWrites) {
           older(out);
           ASSERT_EQ(fsys::FileExists(fsys::Join(out, "data.nfo")), cache);
         } else if (before == TBefore::FailedFlush) {
@@ -347,7 +366,16 @@ TEST_F(SampleKilled, NextCompileMakesTheWholeTree) {
           }
           failed->Ended();
         }
-        ASSERT_EQ(CompileKilledAt(killAt, [&](auto progress) { Compile(out, std::move(progress)); }), 0);
+        if (before == TBefore::OlderTreeOnADiskLosingWrites) {
+          // The killed compile's own flushes fail (those made as it goes
+          // too); the program folder's disk takes its files.
+          failed.emplace(fsys::NativePath(out));
+          TFlushesFailing failing(nullptr, FailedFlush);
+          ASSERT_EQ(CompileKilledAt(killAt, [&](auto progress) { Compile(out, std::move(progress)); }), 0);
+          failed->Ended();
+        } else {
+          ASSERT_EQ(CompileKilledAt(killAt, [&](auto progress) { Compile(out, std::move(progress)); }), 0);
+        }
         EXPECT_FALSE(fsys::PathExists(fsys::Join(out, "data.nfo"))) << "a medium cut short marked complete";
         Compile(out);
         if (failed) failed->LookAtTheDisk();
@@ -463,7 +491,7 @@ TEST_F(SampleKilled, FileThatCannotBeWrittenStopsTheCompile) {
 // A compile in non-cache mode over a tree a compile in cache mode left,
 // with a route changed, killed at points along its way: "data.nfo" never
 // stands beside the tree being rewritten, and the next compile makes the
-// tree the compile not killed makes.
+// tree the compile not killed makes (but for the cache mode's indexes).
 TEST_F(SampleKilled, ANonCacheCompileAfterACacheOne) {
   const fs::path work = progNative / "WorkDir";
   auto compile = [&](const std::string& out, bool cache, std::function<void(TCompiler&)> progress = {}) {
@@ -490,7 +518,24 @@ TEST_F(SampleKilled, ANonCacheCompileAfterACacheOne) {
     ASSERT_EQ(CompileKilledAt(killAt, [&](auto progress) { compile(out, false, std::move(progress)); }), 0);
     EXPECT_FALSE(fsys::PathExists(fsys::Join(out, "data.nfo"))) << "the mark of the tree before left";
     compile(out, false);
-    ExpectSameTree(MediumTree(out), whole);
+    // The compile after a kill trusts nothing it finds and writes each
+    // folder again: an index the cache mode left there is taken away, or
+    // keeps only the records this compile can vouch for. Every record of
+    // an index that stands is one the compile not killed left.
+    auto got = MediumTree(out), want = whole;
+    for (auto it = want.begin(); it != want.end();) {
+      if (fs::path(it->first).filename() != TSmartDir::kIndexName) {
+        ++it;
+        continue;
+      }
+      if (got.count(it->first)) {
+        const auto kept = IndexRecords(got.at(it->first)), all = IndexRecords(it->second);
+        EXPECT_TRUE(std::includes(all.begin(), all.end(), kept.begin(), kept.end())) << it->first;
+        got.erase(it->first);
+      }
+      it = want.erase(it);
+    }
+    ExpectSameTree(got, want);
     ASSERT_NO_FATAL_FAILURE(undo());
   }
   EXPECT_TRUE(sink.Messages.empty()) << enc::ToUtf8(sink.Messages[0].Text);

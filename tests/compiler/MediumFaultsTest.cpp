@@ -426,6 +426,11 @@ int FailForDataNfo(int fd) {
   return PathOfFd(fd).find("/.data.nfo.") != std::string::npos ? FailedFlush(fd) : ::fsync(fd);
 }
 
+// Fails the write of the closing sound as a failing disk does, at its flush.
+int FailForCloseSound(int fd) {
+  return PathOfFd(fd).find("/.close_d.mp3.") != std::string::npos ? FailedFlush(fd) : ::fsync(fd);
+}
+
 std::map<std::string, std::string> WithoutDataNfo(std::map<std::string, std::string> tree) {
   tree.erase("data.nfo");
   return tree;
@@ -488,13 +493,15 @@ TEST_F(MediumTest, AFailedFlushFailsTheCompileAndLeavesNoDataNfo) {
   }
 }
 
-// After a compile whose flush failed, the files it wrote read right from
-// the system's cache though the disk may not hold them: the next compile
-// into that folder (a new run of the program) takes none of them as they
-// stand, nor any index or route record that vouches for them; it writes
-// the tree again and only then marks it complete. So the medium, as the
-// disk holds it, is the clean tree. In both modes, into an empty folder
-// and over a tree, with a calendar and the closing sound.
+// After a compile whose flush failed, or one of whose writes failed as a
+// failing disk's do (while the flushes after it went through: a disk tells
+// a lost write once), the files it wrote read right from the system's
+// cache though the disk may not hold them: the next compile into that
+// folder (a new run of the program) takes none of them as they stand, nor
+// any index or route record that vouches for them; it writes the tree
+// again and only then marks it complete. So the medium, as the disk holds
+// it, is the clean tree. In both modes, into an empty folder and over a
+// tree, with a calendar and the closing sound.
 TEST_F(MediumTest, AfterAFailedFlushTheNextCompileWritesTheTreeAgain) {
   std::string a = Sound("a.mp3", "AAAA"), b = Sound("b.mp3", "BBBB");
   AddRouteToGroup(0, MakeRoute("a.bus", "1", "A", {{"S1", {{{}, {}, {a}}}, ""}}, {}));
@@ -511,42 +518,53 @@ TEST_F(MediumTest, AfterAFailedFlushTheNextCompileWritesTheTreeAgain) {
     c->Calendar = &cal;
     c->Compile(kDeviceColour);
   };
+  const struct {
+    const char* what;
+    fsys::TFlushCall fsyncCall, syncfsCall;
+  } failures[] = {
+      {"the flush fails", nullptr, FailedFlush},
+      {"the write of the closing sound fails", FailForCloseSound, nullptr},
+  };
   int n = 0;
-  for (bool cache : {true, false}) {
-    for (bool overATree : {false, true}) {
-      SCOPED_TRACE(std::string(cache ? "cache mode" : "non-cache mode") +
-                   (overATree ? ", over a tree" : ", into an empty folder"));
-      UseDisplay = cache;
-      const std::string o = tmp.File("out" + std::to_string(++n));
-      fsys::ForceDirectories(o);
-      if (overATree) {
+  for (const auto& failure : failures) {
+    for (bool cache : {true, false}) {
+      for (bool overATree : {false, true}) {
+        SCOPED_TRACE(std::string(failure.what) + (cache ? ", cache mode" : ", non-cache mode") +
+                     (overATree ? ", over a tree" : ", into an empty folder"));
+        UseDisplay = cache;
+        const std::string o = tmp.File("out" + std::to_string(++n));
+        fsys::ForceDirectories(o);
+        if (overATree) {
+          compile(o);
+          MakeRoute("b.bus", "2", "B changed", {{"S2", {}, ""}, {"S3", {}, ""}}, {});
+          Sound("a.mp3", "AAAB");
+          tmp.Write("prog/close_d.mp3", "CLOSE2");
+        }
+        TRunThatFailedToFlush failed(Native(o));
+        {
+          TFlushesFailing failing(failure.fsyncCall, failure.syncfsCall);
+          EXPECT_THROW(compile(o), EMediumError);
+        }
+        failed.Ended();
+        EXPECT_FALSE(fs::exists(Native(o) / "data.nfo"));
         compile(o);
-        MakeRoute("b.bus", "2", "B changed", {{"S2", {}, ""}, {"S3", {}, ""}}, {});
-        Sound("a.mp3", "AAAB");
+        EXPECT_EQ(fs::exists(Native(o) / "data.nfo"), cache);
+        failed.LookAtTheDisk();
+        const std::string clean = tmp.File("clean" + std::to_string(n));
+        compile(clean);
+        ExpectSameTree(WithoutDataNfo(Snapshot(Native(o))), WithoutDataNfo(Snapshot(Native(clean))));
+        // A flush that went through ends the distrust: the next compile
+        // changes nothing.
+        const auto before = FileIdentities(Native(o));
+        compile(o);
+        std::set<std::string> again = ReplacedFiles(before, FileIdentities(Native(o)));
+        again.erase("data.nfo");
+        EXPECT_TRUE(again.empty()) << *again.begin();
+        // Undone for the next case.
+        MakeRoute("b.bus", "2", "B", {{"S2", {}, ""}}, {});
+        Sound("a.mp3", "AAAA");
+        tmp.Write("prog/close_d.mp3", "CLOSE");
       }
-      TRunThatFailedToFlush failed(Native(o));
-      {
-        TFlushesFailing failing(nullptr, FailedFlush);
-        EXPECT_THROW(compile(o), EMediumError);
-      }
-      failed.Ended();
-      EXPECT_FALSE(fs::exists(Native(o) / "data.nfo"));
-      compile(o);
-      EXPECT_EQ(fs::exists(Native(o) / "data.nfo"), cache);
-      failed.LookAtTheDisk();
-      const std::string clean = tmp.File("clean" + std::to_string(n));
-      compile(clean);
-      ExpectSameTree(WithoutDataNfo(Snapshot(Native(o))), WithoutDataNfo(Snapshot(Native(clean))));
-      // A flush that went through ends the distrust: the next compile
-      // changes nothing.
-      const auto before = FileIdentities(Native(o));
-      compile(o);
-      std::set<std::string> again = ReplacedFiles(before, FileIdentities(Native(o)));
-      again.erase("data.nfo");
-      EXPECT_TRUE(again.empty()) << *again.begin();
-      // Undone for the next case.
-      MakeRoute("b.bus", "2", "B", {{"S2", {}, ""}}, {});
-      Sound("a.mp3", "AAAA");
     }
   }
 }

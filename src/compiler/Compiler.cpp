@@ -547,14 +547,14 @@ bool TCompiler::FlushFailedBefore() const {
   return std::find(folders.begin(), folders.end(), Canonical(output_).string()) != folders.end();
 }
 
-void TCompiler::NoteFlushOutcome(bool flushed) const {
+bool TCompiler::NoteFlushOutcome(bool flushed) const {
   const std::string list = fsys::Join(ProgramDir, kFlushFailedName);
   std::vector<std::string> folders;
   ReadFlushFailures(list, folders);
-  if (flushed && folders.empty()) return;
+  if (flushed && folders.empty()) return true;
   const std::string key = Canonical(output_).string();
   auto it = std::find(folders.begin(), folders.end(), key);
-  if ((it != folders.end()) != flushed) return;  // noted as it is
+  if ((it != folders.end()) != flushed) return true;  // noted as it is
   if (flushed)
     folders.erase(it);
   else
@@ -563,10 +563,8 @@ void TCompiler::NoteFlushOutcome(bool flushed) const {
   // flush, if at all: the user is told by this compile's message.
   std::string text, error;
   for (const auto& f : folders) text += f + "\n";
-  if (text.empty())
-    fsys::DeleteFile(list);
-  else
-    fsys::WriteFileAtomic(list, text, &error);
+  if (text.empty()) return fsys::DeleteFile(list);
+  return fsys::WriteFileAtomic(list, text, &error);
 }
 
 void TCompiler::RemoveDataNfo() {
@@ -607,6 +605,10 @@ void TCompiler::Compile(int code) {
   // found in the output folder is trusted.
   const bool noted = known && FlushFailedBefore();
   Writer->DeferIndexes(noted);
+  // Whether the note says what this compile leaves in doubt. Without it a
+  // compile that writes nothing flushes all the same: a kill of an earlier
+  // one, on a disk that lost its writes, would be noted nowhere else.
+  bool ledger = noted;
   passedOver_ = 0;
   recordRoutes_ = false;
   try {
@@ -615,7 +617,7 @@ void TCompiler::Compile(int code) {
       // once this compile's flush went through: a compile killed on a disk
       // that lost its writes (whose flush error no later flush reports
       // again) leaves it noted, and the next one trusts nothing there.
-      if (!noted) NoteFlushOutcome(false);
+      if (!noted) ledger = NoteFlushOutcome(false);
       RemoveDataNfo();
       RemoveTempFiles(output_);
     }
@@ -635,7 +637,7 @@ void TCompiler::Compile(int code) {
     // while the run went on is found then, as one that a write met before.
     bool failed = false;
     try {
-      Writer->CommitIndexes(known);
+      Writer->CommitIndexes(known, !ledger);
     } catch (const EMediumError&) {
       // the first error is the one to report; folders left without an index
       // are only written again next time
@@ -669,7 +671,7 @@ void TCompiler::Compile(int code) {
   try {
     // Every compile that wrote ends with a flush, in every mode: what it
     // wrote is on the disk, or the user is told.
-    Writer->CommitIndexes(known);
+    Writer->CommitIndexes(known, !ledger);
   } catch (const EMediumFlushError& e) {
     NoteFlushOutcome(false);
     // Named by the folder the user chose; by the folder of the file system

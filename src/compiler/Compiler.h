@@ -214,8 +214,9 @@ class TCompiler {
   // was never reached.
   bool FlushFailedBefore() const;
   // Notes the outcome of this compile's flush for the output folder; the
-  // list is written only when the note changes.
-  void NoteFlushOutcome(bool flushed) const;
+  // list is written only when the note changes. False when the list could
+  // not be written and so does not say it.
+  bool NoteFlushOutcome(bool flushed) const;
   void RemoveDataNfo();
   void CompileColour();
   std::string CompileGroup(int i);

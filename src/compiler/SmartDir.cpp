@@ -1106,7 +1106,7 @@ void TSmartDir::DropIndexes() {
   deferring_ = checkedInRun_ = trustNothing_ = false;
 }
 
-void TSmartDir::CommitIndexes(bool flushWrites) {
+void TSmartDir::CommitIndexes(bool flushWrites, bool evenUnwritten) {
   // An archive that could not be made is reported once the indexes kept so
   // far are written, as when it fails at once.
   // So is a file that could not be written.
@@ -1165,7 +1165,7 @@ void TSmartDir::CommitIndexes(bool flushWrites) {
     if (flushError) std::rethrow_exception(flushError);
   };
   if (pending_.empty()) {
-    if (flushWrites && flush()) unsynced_ = false;
+    if (flushWrites && (unsynced_ || evenUnwritten) && flush()) unsynced_ = false;
     report();
     return;
   }

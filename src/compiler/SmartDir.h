@@ -98,10 +98,12 @@ class TSmartDir {
   // loaded again, instead of flushing the disk for each folder.
   // CommitIndexes flushes the disk once, writes every kept index with the
   // time it was saved at, flushes again and stops deferring; with
-  // flushWrites it flushes the file systems of the run even when no index
-  // is kept and nothing was written (the caller marks the tree complete
-  // next: a write-back that failed before, unseen so far, is found then). Every file system the run wrote
-  // to is flushed; a flush that fails throws EMediumFlushError, and no index
+  // flushWrites it flushes the file systems of the run also when no index
+  // is kept (the caller marks the tree complete next), and with
+  // evenUnwritten also when the run wrote nothing (nothing tells then that
+  // an earlier run's write-back went through; files taken as found were
+  // read through the system's cache). Every file
+  // system the run wrote to is flushed; a flush that fails throws EMediumFlushError, and no index
   // is left to vouch for what it flushed. A folder whose
   // index was not written yet has no ".nfo" on the disk, so a run cut short
   // costs rewrites at most. DropIndexes forgets the kept indexes instead.
@@ -122,7 +124,7 @@ class TSmartDir {
   // disk are not read, a file found with the bytes wanted is written again
   // and an archive is made again; only what the run itself wrote is known.
   void DeferIndexes(bool trustNothing = false);
-  void CommitIndexes(bool flushWrites = false);
+  void CommitIndexes(bool flushWrites = false, bool evenUnwritten = false);
   void DropIndexes();
   bool TrustingNothing() const { return trustNothing_; }
   // The last CommitIndexes met a flush that failed, whichever failure it

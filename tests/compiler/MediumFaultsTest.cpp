@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -565,6 +566,73 @@ TEST_F(MediumTest, AfterAFailedFlushTheNextCompileWritesTheTreeAgain) {
         Sound("a.mp3", "AAAA");
         tmp.Write("prog/close_d.mp3", "CLOSE");
       }
+    }
+  }
+}
+
+namespace {
+
+std::atomic<int> g_syncfsCalls{0};
+
+int CountedSyncfs(int fd) {
+  ++g_syncfsCalls;
+  return ::syncfs(fd);
+}
+
+}  // namespace
+
+// A compile that writes nothing after one whose flush went through has
+// nothing to flush, in the same run of the program or a new one (which
+// takes in the files it finds, read through the system's cache): the
+// folder's note says that all it vouches for is on the disk. It flushes all
+// the same when the note could not be written, and a flush that fails then
+// fails it, as after a write.
+TEST_F(MediumTest, ACompileThatWritesNothingFlushesOnlyWhenNothingElseVouches) {
+  std::string a = Sound("a.mp3", "AAAA");
+  AddRouteToGroup(0, MakeRoute("a.bus", "1", "A", {{"S1", {{{}, {}, {a}}}, ""}}, {}));
+  AddRouteToGroup(0, MakeRoute("b.bus", "2", "B", {{"S2", {}, ""}}, {}));
+  tmp.Write("a-file", "not a folder");
+  const struct {
+    const char* what;
+    bool newRun, noteUnwritable, flushes;
+  } cases[] = {
+      {"nothing changed, the same run of the program", false, false, false},
+      {"nothing changed, a new run of the program", true, false, false},
+      {"the note of the folder cannot be written", false, true, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    for (bool cache : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (cache ? ", cache mode" : ", non-cache mode"));
+      UseDisplay = cache;
+      const std::string o = tmp.File("out" + std::to_string(++n));
+      auto writer = std::make_unique<TSmartDir>();
+      auto compile = [&] {
+        auto compiler = NewCompiler(o);
+        compiler->Writer = writer.get();
+        // A program folder below a file: nothing can be written there.
+        if (c.noteUnwritable) compiler->ProgramDir = tmp.File("a-file\\prog");
+        compiler->Compile(kDeviceColour);
+      };
+      fsys::ForceDirectories(o);
+      compile();
+      if (c.newRun) writer = std::make_unique<TSmartDir>();
+      const auto before = Snapshot(Native(o));
+      g_syncfsCalls = 0;
+      {
+        TFlushesFailing counting(nullptr, CountedSyncfs);
+        compile();
+      }
+      EXPECT_EQ(g_syncfsCalls > 0, c.flushes);
+      ExpectSameTree(WithoutDataNfo(Snapshot(Native(o))), WithoutDataNfo(before));
+      EXPECT_EQ(fs::exists(Native(o) / "data.nfo"), cache);
+      if (!c.flushes) continue;
+      if (c.newRun) writer = std::make_unique<TSmartDir>();
+      {
+        TFlushesFailing failing(nullptr, FailedFlush);
+        EXPECT_THROW(compile(), EMediumError);
+      }
+      EXPECT_FALSE(fs::exists(Native(o) / "data.nfo"));
     }
   }
 }

@@ -644,16 +644,10 @@ void TCompiler::Compile(int code) {
       failed = true;
     }
     failed = failed || Writer->FlushFailed();
+    // Any other stop (a write or flush that failed) may have lost any file
+    // of the run: the folder stays noted.
     try {
-      try {
-        throw;
-      } catch (const ECompileError&) {
-        throw;
-      } catch (...) {
-        // A write or flush that failed may have lost any file of the run.
-        failed = true;
-        throw;
-      }
+      throw;
     } catch (const ECompileError&) {
       // Stopped by the input: the note goes only when nothing before this
       // compile left the folder in doubt and all it wrote is on the disk.
@@ -673,7 +667,7 @@ void TCompiler::Compile(int code) {
     // wrote is on the disk, or the user is told.
     Writer->CommitIndexes(known, !ledger);
   } catch (const EMediumFlushError& e) {
-    NoteFlushOutcome(false);
+    if (known) NoteFlushOutcome(false);
     // Named by the folder the user chose; by the folder of the file system
     // that failed too, when that is another one mounted inside it.
     std::string reason = errtext::ErrnoReason(e.Error());

@@ -26,6 +26,9 @@ std::string ErrnoReason(int e) {
     case EMFILE: return Tr("программа открыла слишком много файлов");
     case ENFILE: return Tr("в системе открыто слишком много файлов");
     case EIO: return Tr("ошибка ввода-вывода диска");
+    // What a damaged file system answers (ext4 among others).
+    case EBADMSG:
+    case EUCLEAN: return Tr("файловая система носителя повреждена, её нужно проверить");
     case EXDEV: return Tr("файл нельзя переместить на другой диск");
     case ELOOP: return Tr("слишком много символических ссылок или ссылка указывает сама на себя");
     case EBUSY: return Tr("файл или устройство заняты");

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
@@ -353,6 +354,11 @@ void TVisScrollBar::paintEvent(QPaintEvent*) {
   if (!upImage.isNull()) p.drawImage(0, 0, upImage);
   if (!downImage.isNull()) p.drawImage(Span(len - down, down).topLeft(), downImage);
   if (!carrier_.isNull()) p.drawImage(Span(CarrierStart(), Extent(carrier_)).topLeft(), carrier_);
+  if (hasFocus()) {
+    p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
 }
 
 void TVisScrollBar::Step() { SetPosition(position_ + (repeatUp_ ? -1 : 1)); }
@@ -410,6 +416,28 @@ void TVisScrollBar::mouseReleaseEvent(QMouseEvent* e) {
   repeat_->stop();
   repaint();
 }
+
+void TVisScrollBar::keyPressEvent(QKeyEvent* e) {
+  constexpr int kPageSteps = 10;
+  if (e->modifiers() & ~Qt::KeypadModifier) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
+  switch (e->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left: SetPosition(position_ - 1); break;
+    case Qt::Key_Down:
+    case Qt::Key_Right: SetPosition(position_ + 1); break;
+    case Qt::Key_PageUp: SetPosition(position_ - kPageSteps); break;
+    case Qt::Key_PageDown: SetPosition(position_ + kPageSteps); break;
+    case Qt::Key_Home: SetPosition(min_); break;
+    case Qt::Key_End: SetPosition(max_); break;
+    default: QWidget::keyPressEvent(e);
+  }
+}
+
+void TVisScrollBar::focusInEvent(QFocusEvent*) { update(); }
+void TVisScrollBar::focusOutEvent(QFocusEvent*) { update(); }
 
 void TVisScrollBar::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);

@@ -141,6 +141,11 @@ class TVisScrollBar : public QWidget {
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
   void changeEvent(QEvent*) override;
+  // Up and Left step as the up button does, Down and Right as the down one;
+  // Page Up/Down take ten steps, Home and End go to Min and Max.
+  void keyPressEvent(QKeyEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
+  void focusOutEvent(QFocusEvent*) override;
 
  private:
   int Along(QPoint p) const { return horizontal_ ? p.x() : p.y(); }

@@ -83,6 +83,32 @@ TEST(VisScrollBar, SettersKeepTheRangeAndReportEachChange) {
   EXPECT_EQ(bar.Position(), -3);
 }
 
+// Keys step the bar as its end buttons do, page by ten and reach the ends;
+// a key with a modifier is left to the window.
+TEST(VisScrollBar, KeysMoveThePositionWithinTheRange) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int from, to;
+  };
+  const Case cases[] = {
+      {Qt::Key_Up, {}, -10, -11},       {Qt::Key_Left, {}, -10, -11},
+      {Qt::Key_Down, {}, -10, -9},      {Qt::Key_Right, {}, -10, -9},
+      {Qt::Key_PageUp, {}, -10, -20},   {Qt::Key_PageDown, {}, -10, 0},
+      {Qt::Key_PageDown, {}, -5, 0},    {Qt::Key_Up, {}, -255, -255},
+      {Qt::Key_Home, {}, -10, -255},    {Qt::Key_End, {}, -10, 0},
+      {Qt::Key_Up, Qt::AltModifier, -10, -10},
+  };
+  TVisScrollBar bar;
+  bar.SetMin(-255);
+  bar.SetMax(0);
+  for (const Case& c : cases) {
+    bar.SetPosition(c.from);
+    QTest::keyClick(&bar, c.key, c.mods);
+    EXPECT_EQ(bar.Position(), c.to) << "key " << c.key << " from " << c.from;
+  }
+}
+
 // ------------------------------------------------------ mouse on the bar
 
 class ScrollBarMouse : public testing::Test {

@@ -174,12 +174,15 @@ TSizeForm::TSizeForm(QWidget* parent) : TFramedDialog(parent, QSize(360, 260), t
   AddLabel(QTr("Высота"), QRect(30, 40, 120, 18));
   AddLabel(QTr("Ширина"), QRect(200, 40, 120, 18));
   HeightSB = new TVisScrollBar(Frame());
+  // On the Tab chain: the size is set from the keyboard too.
+  HeightSB->setFocusPolicy(Qt::StrongFocus);
   HeightSB->setObjectName("HeightSB");
   HeightSB->setGeometry(30, 62, 16, 80);
   HeightSB->SetMin(kMinHeightPosition);
   HeightSB->SetMax(kMaxHeightPosition);
   HeightSB->SetPosition(-1);
   WidthSB = new TVisScrollBar(Frame());
+  WidthSB->setFocusPolicy(Qt::StrongFocus);
   WidthSB->setObjectName("WidthSB");
   WidthSB->setGeometry(200, 62, 16, 80);
   WidthSB->SetMin(kMinWidthPosition);

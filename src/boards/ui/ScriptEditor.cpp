@@ -223,6 +223,8 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
 
   lblPause = label(QTr("Время отображения"), QRect(736, 188, 250, 18));
   sbPause = new TVisScrollBar(body);
+  // On the Tab chain: the pause is set from the keyboard too.
+  sbPause->setFocusPolicy(Qt::StrongFocus);
   sbPause->setObjectName("sbPause");
   sbPause->setGeometry(inBody(QRect(736, 208, 16, 50)));
   sbPause->SetMin(-255);
@@ -231,6 +233,7 @@ TfrmTabMain::TfrmTabMain(TScriptService& service, QWidget* parent)
   lblNum->setObjectName("lblNum");
   lblNum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   sbPause2 = new TVisScrollBar(body);
+  sbPause2->setFocusPolicy(Qt::StrongFocus);
   sbPause2->setObjectName("sbPause2");
   sbPause2->setGeometry(inBody(QRect(840, 208, 16, 50)));
   sbPause2->SetMin(-99);

@@ -140,11 +140,14 @@ TfrmBlockParams::TfrmBlockParams(QWidget* parent) : TFramedDialog(parent, QSize(
   lblNum2 = AddLabel(QStringLiteral("99"), QRect(252, 126, 30, 22));
   lblNum2->setObjectName("lblNum2");
   sbPause = new TVisScrollBar(Frame());
+  // On the Tab chain: the pause is set from the keyboard too.
+  sbPause->setFocusPolicy(Qt::StrongFocus);
   sbPause->setObjectName("sbPause");
   sbPause->setGeometry(180, 100, 16, 70);
   sbPause->SetMin(-255);
   sbPause->SetMax(0);
   sbPause2 = new TVisScrollBar(Frame());
+  sbPause2->setFocusPolicy(Qt::StrongFocus);
   sbPause2->setObjectName("sbPause2");
   sbPause2->setGeometry(290, 100, 16, 70);
   sbPause2->SetMin(-99);

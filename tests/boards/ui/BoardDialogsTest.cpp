@@ -203,6 +203,32 @@ TEST_F(EffectSpeedsTest, AFailedWriteKeepsTheWindowOpen) {
   EXPECT_EQ(fake_.Boxes[0].Kind, TMsgKind::Error);
 }
 
+// Both parts of the pause are on the Tab chain after the speed and take the
+// arrows: Up adds, Down takes away.
+TEST(BlockParamsDialog, ThePauseIsSetFromTheKeyboard) {
+  TfrmBlockParams f;
+  f.Fill({nullptr, 2, 3, 0});
+  f.show();
+  QApplication::setActiveWindow(&f);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  f.vcSpeed->setFocus();
+  QTest::keyClick(f.vcSpeed, Qt::Key_Tab);
+  ASSERT_EQ(f.focusWidget(), f.sbPause);
+  QTest::keyClick(f.sbPause, Qt::Key_Up);
+  QTest::keyClick(f.sbPause, Qt::Key_Up);
+  QTest::keyClick(f.sbPause, Qt::Key_Tab);
+  ASSERT_EQ(f.focusWidget(), f.sbPause2);
+  QTest::keyClick(f.sbPause2, Qt::Key_Up);
+  QTest::keyClick(f.sbPause2, Qt::Key_Down);
+  QTest::keyClick(f.sbPause2, Qt::Key_Up);
+  EXPECT_EQ(f.lblNum->text(), QStringLiteral("5"));
+  EXPECT_EQ(f.lblNum2->text(), QStringLiteral("01"));
+  TBlockParams p;
+  f.Read(p);
+  EXPECT_EQ(p.Seconds, 5);
+  EXPECT_EQ(p.Hundredths, 1);
+}
+
 TEST(BlockParamsDialog, EditsOfSecondsAndHundredths) {
   TfrmBlockParams f;
   f.show();

@@ -19,6 +19,7 @@
 #include "compiler/CompilerKavro03.h"
 #include "compiler/CompilerSoundList.h"
 #include "compiler/CompilerVideoList.h"
+#include "compiler/FolderRemake.h"
 #include "compiler/MediumFile.h"
 #include "compiler/RouteRecords.h"
 #include "compiler/SmartDir.h"
@@ -567,6 +568,11 @@ bool TCompiler::NoteFlushOutcome(bool flushed) const {
   return fsys::WriteFileAtomic(list, text, &error);
 }
 
+void TCompiler::RemakeOwnFolders() {
+  for (const auto& e : medium::ListNames(output_))
+    if (e.IsDir && IsEnteredFolder(e.Name, false)) medium::RemakeFolder(output_, e.Name);
+}
+
 void TCompiler::RemoveDataNfo() {
   // "data.nfo" tells the unit the medium is complete: it goes before the
   // first change, whatever the mode, and comes back only after the last one
@@ -620,6 +626,12 @@ void TCompiler::Compile(int code) {
       if (!noted) ledger = NoteFlushOutcome(false);
       RemoveDataNfo();
       RemoveTempFiles(output_);
+      // Folders too may have lost blocks the disk never got, which writing
+      // their files again does not write: after such a compile every folder
+      // of the tree is built again (a remake a kill cut short is finished
+      // first, whatever the compile).
+      medium::FinishRemakes(output_, [](std::string_view name) { return IsEnteredFolder(std::string(name), false); });
+      if (noted) RemakeOwnFolders();
     }
     if (code == kDeviceColour) {
       ReadRouteRecords();

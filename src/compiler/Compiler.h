@@ -218,6 +218,7 @@ class TCompiler {
   // not be written and so does not say it.
   bool NoteFlushOutcome(bool flushed) const;
   void RemoveDataNfo();
+  void RemakeOwnFolders();
   void CompileColour();
   std::string CompileGroup(int i);
   // A route's files, all made before the first is written: the writer

@@ -159,12 +159,41 @@ std::set<std::string> ReplacedFiles(const std::map<std::string, TFileIdentity>& 
   return paths;
 }
 
-TRunThatFailedToFlush::TRunThatFailedToFlush(std::filesystem::path root)
-    : root_(std::move(root)), before_(FileIdentities(root_)) {}
+std::map<std::string, TFileIdentity> FolderIdentities(const std::filesystem::path& root) {
+  std::map<std::string, TFileIdentity> out;
+  auto add = [&](const std::filesystem::path& p, const std::string& rel) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    out[rel] = {st.st_ino, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  };
+  add(root, "");
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    add(it->path(), std::filesystem::relative(it->path(), root).generic_string());
+  return out;
+}
 
-void TRunThatFailedToFlush::Ended() { after_ = FileIdentities(root_); }
+TRunThatFailedToFlush::TRunThatFailedToFlush(std::filesystem::path root)
+    : root_(std::move(root)), before_(FileIdentities(root_)), foldersBefore_(FolderIdentities(root_)) {}
+
+void TRunThatFailedToFlush::Ended() {
+  after_ = FileIdentities(root_);
+  foldersAfter_ = FolderIdentities(root_);
+}
 
 void TRunThatFailedToFlush::LookAtTheDisk() const {
+  const auto foldersNow = FolderIdentities(root_);
+  for (const auto& rel : ReplacedFiles(foldersBefore_, foldersAfter_)) {
+    auto it = foldersNow.find(rel);
+    if (it == foldersNow.end()) continue;
+    const TFileIdentity& then = foldersAfter_.at(rel);
+    if (it->second.ino != then.ino) continue;  // made anew since
+    if (rel.empty() && !(it->second == then)) continue;  // the output folder, written again
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(root_ / rel, ec))
+      std::filesystem::remove_all(e.path(), ec);
+  }
   const auto now = FileIdentities(root_);
   for (const auto& rel : ReplacedFiles(before_, after_)) {
     auto it = now.find(rel);

@@ -93,21 +93,30 @@ std::map<std::string, TFileIdentity> FileIdentities(const std::filesystem::path&
 std::set<std::string> ReplacedFiles(const std::map<std::string, TFileIdentity>& before,
                                     const std::map<std::string, TFileIdentity>& after);
 
+// The folders under root by relative path ("/" separators), root itself
+// as "".
+std::map<std::string, TFileIdentity> FolderIdentities(const std::filesystem::path& root);
+
 // A run whose flush failed: what it wrote may not be on the disk, while
 // the system's cache still reads it right. The disk is looked at later
 // (as after the medium was taken out and put back): each file that run
-// wrote that still stands as it left it holds bytes the disk did not get.
+// wrote that still stands as it left it holds bytes the disk did not get;
+// each folder whose entries it changed has lost them, unless it was made
+// anew since (a file system writes a folder's block again only when an
+// entry in that block changes; its index blocks stay lost). The output
+// folder itself, of a few entries in one block, is written again whenever
+// an entry changes.
 class TRunThatFailedToFlush {
  public:
   explicit TRunThatFailedToFlush(std::filesystem::path root);
   // Call once the run is over.
   void Ended();
-  // Puts on the "disk" what it holds of that run's files: not their bytes.
+  // Puts on the "disk" what it holds of that run's files and folders.
   void LookAtTheDisk() const;
 
  private:
   std::filesystem::path root_;
-  std::map<std::string, TFileIdentity> before_, after_;
+  std::map<std::string, TFileIdentity> before_, after_, foldersBefore_, foldersAfter_;
 };
 
 // The flushes of a card that fails: which calls fail is told by a plain

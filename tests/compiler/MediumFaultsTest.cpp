@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +32,7 @@
 
 #include "CompilerFixture.h"
 #include "compiler/CompilerSoundList.h"
+#include "compiler/FolderRemake.h"
 #include "compiler/MediumFile.h"
 #include "compiler/SmartDir.h"
 #include "model/Calendar.h"
@@ -566,6 +568,103 @@ TEST_F(MediumTest, AfterAFailedFlushTheNextCompileWritesTheTreeAgain) {
         Sound("a.mp3", "AAAA");
         tmp.Write("prog/close_d.mp3", "CLOSE");
       }
+    }
+  }
+}
+
+namespace {
+
+int g_remakeSteps = 0, g_killAt = 0;
+void KillAtRemakeStep() {
+  if (++g_remakeSteps == g_killAt) ::_exit(0);
+}
+void CountRemakeStep() { ++g_remakeSteps; }
+
+}  // namespace
+
+// After a compile whose flush failed, the next one builds every folder of
+// the tree again (a folder whose blocks the disk lost reads right from the
+// system's cache, and is not written again by writing its files), what
+// the user put in those folders staying where it was. Killed at any step
+// of that, the compile after it finishes the folders, and the medium is the
+// clean tree on the disk too. In both modes.
+TEST_F(MediumTest, AfterAFailedFlushEveryFolderIsBuiltAgainWhatTheUserPutThereStays) {
+  std::string a = Sound("a.mp3", "AAAA");
+  AddRouteToGroup(0, MakeRoute("a.bus", "1", "A", {{"S1", {{{}, {}, {a}}}, ""}}, {}));
+  AddRouteToGroup(0, MakeRoute("b.bus", "2", "B", {{"S2", {}, ""}}, {}));
+  auto compile = [&](const std::string& o) {
+    TSmartDir writer;  // a new run of the program
+    NewCompiler(o)->Compile(kDeviceColour);
+  };
+  auto putMine = [&](const std::string& o) {
+    fs::create_directories(Native(o) / "001" / "mine");
+    std::ofstream(Native(o) / "Sounds" / "mine.txt", std::ios::binary) << "mine";
+    std::ofstream(Native(o) / "001" / "mine" / "note.txt", std::ios::binary) << "note";
+  };
+  int n = 0;
+  for (bool cache : {true, false}) {
+    UseDisplay = cache;
+    const std::string clean = tmp.File("remade-clean" + std::to_string(cache));
+    fsys::ForceDirectories(clean);
+    Sound("a.mp3", "AAAB");  // what the failed compile changes
+    compile(clean);
+    Sound("a.mp3", "AAAA");
+    putMine(clean);
+    const auto want = WithoutDataNfo(Snapshot(Native(clean)));
+    // How many steps building the folders of a tree takes.
+    auto remakeSteps = [&](const std::string& o) {
+      const fs::path copy = Native(tmp.File("remade-count" + std::to_string(++n)));
+      fs::copy(Native(o), copy, fs::copy_options::recursive);
+      g_remakeSteps = 0;
+      medium::SetRemakeStepCall(CountRemakeStep);
+      for (const auto& e : fs::directory_iterator(copy))
+        if (e.is_directory()) medium::RemakeFolder(fsys::ProgramPath(copy), e.path().filename().string());
+      medium::SetRemakeStepCall(nullptr);
+      return g_remakeSteps;
+    };
+    for (int point = 0; point < 10; ++point) {
+      const std::string o = tmp.File("remade" + std::to_string(++n));
+      fsys::ForceDirectories(o);
+      compile(o);
+      putMine(o);
+      Sound("a.mp3", "AAAB");
+      TRunThatFailedToFlush failed(Native(o));
+      {
+        TFlushesFailing failing(nullptr, FailedFlush);
+        EXPECT_THROW(compile(o), EMediumError);
+      }
+      failed.Ended();
+      const int steps = remakeSteps(o);
+      ASSERT_GT(steps, 20);
+      const int killAt = std::vector<int>{0,         1,         2,         3,         steps / 4,
+                                          steps / 2, 3 * steps / 4, steps - 2, steps - 1, steps}[point];
+      SCOPED_TRACE(std::string(cache ? "cache mode" : "non-cache mode") +
+                   (killAt ? ", killed at step " + std::to_string(killAt) + " of " + std::to_string(steps)
+                           : ", not killed"));
+      if (killAt) {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          g_remakeSteps = 0;
+          g_killAt = killAt;
+          medium::SetRemakeStepCall(KillAtRemakeStep);
+          try {
+            compile(o);
+          } catch (...) {
+          }
+          ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not killed";
+        EXPECT_FALSE(fs::exists(Native(o) / "data.nfo"));
+      }
+      compile(o);
+      EXPECT_EQ(fs::exists(Native(o) / "data.nfo"), cache);
+      failed.LookAtTheDisk();
+      ExpectSameTree(WithoutDataNfo(Snapshot(Native(o))), want);
+      Sound("a.mp3", "AAAA");
     }
   }
 }

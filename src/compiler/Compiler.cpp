@@ -630,7 +630,8 @@ void TCompiler::Compile(int code) {
       // their files again does not write: after such a compile every folder
       // of the tree is built again (a remake a kill cut short is finished
       // first, whatever the compile).
-      medium::FinishRemakes(output_, [](std::string_view name) { return IsEnteredFolder(std::string(name), false); });
+      medium::FinishRemakes(output_,
+                            [](std::string_view name) { return IsEnteredFolder(std::string(name), false); });
       if (noted) RemakeOwnFolders();
     }
     if (code == kDeviceColour) {

@@ -1,6 +1,5 @@
 #include "compiler/FolderRemake.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -38,36 +37,10 @@ void Step() {
   throw EMediumError(errtext::NativeFileError(step, path, errno));
 }
 
-struct TEntry {
-  std::string name;  // native
-  bool dir = false;  // a folder itself, not a link to one
-};
-
-// Every entry of a folder; a listing that breaks off (a damaged folder)
-// fails rather than passing over what it did not list.
-std::vector<TEntry> Entries(const fs::path& dir) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) Fail(TFileStep::Read, dir);
-  std::vector<TEntry> out;
-  const int dfd = ::dirfd(d);
-  for (;;) {
-    errno = 0;
-    const struct dirent* e = ::readdir(d);
-    if (!e) break;
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    TEntry entry{e->d_name, e->d_type == DT_DIR};
-    if (e->d_type == DT_UNKNOWN) {
-      struct stat st {};
-      entry.dir = ::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-    }
-    out.push_back(std::move(entry));
-  }
-  const int error = errno;
-  ::closedir(d);
-  if (error != 0) {
-    errno = error;
-    Fail(TFileStep::Read, dir);
-  }
+// Every entry of a folder by its name on the disk.
+std::vector<TFolderName> Entries(const fs::path& dir) {
+  std::vector<TFolderName> out;
+  if (!ListNative(dir, out)) Fail(TFileStep::Read, dir);
   return out;
 }
 
@@ -81,7 +54,7 @@ bool OneFileSystem(const fs::path& dir, dev_t dev) {
   if ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT)) return false;
 #endif
   for (const auto& e : Entries(dir))
-    if (e.dir && !OneFileSystem(dir / e.name, dev)) return false;
+    if (e.IsDir && !OneFileSystem(dir / e.Name, dev)) return false;
   return true;
 }
 
@@ -93,12 +66,12 @@ void MoveInto(const fs::path& from, const fs::path& to) {
   Step();
   if (::mkdir(to.c_str(), st.st_mode & 07777) != 0 && errno != EEXIST) Fail(TFileStep::CreateFolder, to);
   for (const auto& e : Entries(from)) {
-    if (e.dir) {
-      MoveInto(from / e.name, to / e.name);
+    if (e.IsDir) {
+      MoveInto(from / e.Name, to / e.Name);
       continue;
     }
     Step();
-    if (::rename((from / e.name).c_str(), (to / e.name).c_str()) != 0) Fail(TFileStep::Replace, from / e.name);
+    if (::rename((from / e.Name).c_str(), (to / e.Name).c_str()) != 0) Fail(TFileStep::Replace, from / e.Name);
   }
   Step();
   if (::rmdir(from.c_str()) != 0) Fail(TFileStep::Delete, from);
@@ -138,12 +111,12 @@ void FinishRemakes(std::string_view parent, const std::function<bool(std::string
   const fs::path parentNative = fsys::NativePath(parent);
   if (!IsFolder(parentNative)) return;
   for (const auto& e : Entries(parentNative)) {
-    const std::string_view n = e.name;
-    if (!e.dir || n.size() <= kPrefix.size() + kSuffix.size() || !n.starts_with(kPrefix) || !n.ends_with(kSuffix))
+    const std::string_view n = e.Name;
+    if (!e.IsDir || n.size() <= kPrefix.size() + kSuffix.size() || !n.starts_with(kPrefix) || !n.ends_with(kSuffix))
       continue;
     const std::string name(n.substr(kPrefix.size(), n.size() - kPrefix.size() - kSuffix.size()));
     if (name == "." || name == ".." || !which(name)) continue;
-    Complete(parentNative / name, parentNative / e.name);
+    Complete(parentNative / name, parentNative / e.Name);
   }
 }
 

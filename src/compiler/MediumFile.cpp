@@ -140,22 +140,33 @@ std::vector<TScannedFile> ScanFolder(std::string_view dir, std::filesystem::path
   return out;
 }
 
-std::vector<TFolderName> ListNames(std::string_view dir) {
-  std::vector<TFolderName> out;
-  std::string native = fsys::NativePath(dir).string();
-  DIR* d = ::opendir(native.empty() ? "." : native.c_str());
-  if (!d) return out;
+bool ListNative(const std::filesystem::path& dir, std::vector<TFolderName>& out) {
+  out.clear();
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
   int dfd = ::dirfd(d);
-  while (struct dirent* e = ::readdir(d)) {
+  for (;;) {
+    errno = 0;
+    const struct dirent* e = ::readdir(d);
+    if (!e) break;
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    TFolderName f{enc::FromUtf8(e->d_name), e->d_type == DT_DIR};
+    TFolderName f{e->d_name, e->d_type == DT_DIR};
     if (e->d_type == DT_UNKNOWN) {
       struct stat st {};
       f.IsDir = ::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
     }
     out.push_back(std::move(f));
   }
+  const int error = errno;
   ::closedir(d);
+  errno = error;
+  return error == 0;
+}
+
+std::vector<TFolderName> ListNames(std::string_view dir) {
+  std::vector<TFolderName> out;
+  ListNative(fsys::NativePath(dir), out);
+  for (auto& f : out) f.Name = enc::FromUtf8(f.Name);
   return out;
 }
 

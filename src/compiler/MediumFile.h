@@ -76,12 +76,16 @@ struct TScannedFile {
 std::vector<TScannedFile> ScanFolder(std::string_view dir, std::filesystem::path* nativeDir = nullptr);
 
 struct TFolderName {
-  std::string Name;  // code page 1251
+  std::string Name;  // code page 1251 (from ListNative: the name on the disk)
   bool IsDir = false;  // a folder itself, not a link to one
 };
 // The names of a folder's entries, in no order, without reading the status
 // of each entry where the folder's listing tells its type.
 std::vector<TFolderName> ListNames(std::string_view dir);
+// The same by the names on the disk, of a native folder: false, with errno
+// set, when it cannot be opened or its listing breaks off (a damaged
+// folder), rather than passing over what was not listed.
+bool ListNative(const std::filesystem::path& dir, std::vector<TFolderName>& out);
 // The number of a folder's entries that are not folders themselves (links
 // count as files), read from its listing alone; the names of its folders
 // are added to *folders. 0 when it cannot be read.

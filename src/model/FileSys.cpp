@@ -39,18 +39,8 @@ bool Exists(const stdfs::path& p) {
 // order of the folder's listing.
 std::vector<std::string> FindNoCase(const stdfs::path& dir, const std::string& name, TFolderListings* listings) {
   if (listings) return listings->Find(dir, name);
-  std::vector<std::string> found;
-  std::error_code ec;
-  stdfs::directory_iterator it(dir.empty() ? stdfs::path(".") : dir, ec), end;
-  if (ec) return found;
-  std::string want = AnsiUpperCase(enc::FromUtf8(name));
-  for (; it != end; it.increment(ec)) {
-    if (ec) break;
-    std::string have = it->path().filename().string();
-    if (AnsiUpperCase(enc::FromUtf8(have)) == want) found.push_back(have);
-  }
-  std::sort(found.begin(), found.end());
-  return found;
+  TFolderListings once;
+  return once.Find(dir, name);
 }
 
 // A name of digits, dots, dashes and underscores has no other spelling in

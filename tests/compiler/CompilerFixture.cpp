@@ -1,6 +1,8 @@
 #include "CompilerFixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -177,19 +179,27 @@ std::map<std::string, TFileIdentity> FolderIdentities(const std::filesystem::pat
 TRunThatFailedToFlush::TRunThatFailedToFlush(std::filesystem::path root)
     : root_(std::move(root)), before_(FileIdentities(root_)), foldersBefore_(FolderIdentities(root_)) {}
 
+TRunThatFailedToFlush::~TRunThatFailedToFlush() {
+  for (const auto& [rel, fd] : changedFolders_) ::close(fd);
+}
+
 void TRunThatFailedToFlush::Ended() {
   after_ = FileIdentities(root_);
   foldersAfter_ = FolderIdentities(root_);
+  for (const auto& rel : ReplacedFiles(foldersBefore_, foldersAfter_)) {
+    const int fd = ::open((root_ / rel).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) changedFolders_[rel] = fd;
+  }
 }
 
 void TRunThatFailedToFlush::LookAtTheDisk() const {
   const auto foldersNow = FolderIdentities(root_);
-  for (const auto& rel : ReplacedFiles(foldersBefore_, foldersAfter_)) {
+  for (const auto& [rel, fd] : changedFolders_) {
     auto it = foldersNow.find(rel);
-    if (it == foldersNow.end()) continue;
-    const TFileIdentity& then = foldersAfter_.at(rel);
-    if (it->second.ino != then.ino) continue;  // made anew since
-    if (rel.empty() && !(it->second == then)) continue;  // the output folder, written again
+    struct stat held {};
+    if (it == foldersNow.end() || ::fstat(fd, &held) != 0) continue;
+    if (it->second.ino != held.st_ino) continue;  // made anew since
+    if (rel.empty() && !(it->second == foldersAfter_.at(rel))) continue;  // the output folder, written again
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(root_ / rel, ec))
       std::filesystem::remove_all(e.path(), ec);

@@ -109,6 +109,9 @@ std::map<std::string, TFileIdentity> FolderIdentities(const std::filesystem::pat
 class TRunThatFailedToFlush {
  public:
   explicit TRunThatFailedToFlush(std::filesystem::path root);
+  ~TRunThatFailedToFlush();
+  TRunThatFailedToFlush(const TRunThatFailedToFlush&) = delete;
+  TRunThatFailedToFlush& operator=(const TRunThatFailedToFlush&) = delete;
   // Call once the run is over.
   void Ended();
   // Puts on the "disk" what it holds of that run's files and folders.
@@ -117,6 +120,9 @@ class TRunThatFailedToFlush {
  private:
   std::filesystem::path root_;
   std::map<std::string, TFileIdentity> before_, after_, foldersBefore_, foldersAfter_;
+  // The folders whose entries the run changed, held open: a folder made
+  // anew since cannot get the number of one still held.
+  std::map<std::string, int> changedFolders_;
 };
 
 // The flushes of a card that fails: which calls fail is told by a plain
